@@ -15,6 +15,24 @@
 namespace pelicarte {
 
 void SessionGroupInputs::follow(NextTurnRedraw& redraw) const {
+    followUnsampled(redraw);
+    statusSampling.sampleChanges().subscribe(
+        &redraw, [&redraw](const StatusSampling::SampleChanges::Changes& changes) {
+            if (StatusSampling::SampleChanges::anyIn(changes, sampledFacets()))
+                redraw.schedule();
+        });
+}
+
+// The sampled facts the groups and their rows show, and whether a session has a screen at all or
+// showed an agent (which decides whether it counts as an agent's or only as another terminal);
+// not what the screen says, its folder or its tool activity.
+StatusSampling::SampleChanges::Facets SessionGroupInputs::sampledFacets() {
+    using Facet = StatusSampling::SampleFacet;
+    return Facet::state | Facet::rateLimit | Facet::subagents | Facet::agentKind |
+           Facet::screenSeen | Facet::agentSeen;
+}
+
+void SessionGroupInputs::followUnsampled(NextTurnRedraw& redraw) const {
     redraw.follow(savedServers.servers());
     redraw.follow(directory.sessionsByServerId());
     redraw.follow(savedServers.hiddenServerIds());
@@ -37,17 +55,6 @@ void SessionGroupInputs::follow(NextTurnRedraw& redraw) const {
     redraw.follow(favorites.recentlyUsedSessions());
     redraw.follow(windows.openSessionWindows());
     redraw.follow(workspaces.workspaces());
-    // The sampled facts the groups and their rows show, and whether a session has a screen at all
-    // or showed an agent (which decides whether it counts as an agent's or only as another
-    // terminal); not what the screen says, its folder or its tool activity.
-    using Facet = StatusSampling::SampleFacet;
-    const auto shown = Facet::state | Facet::rateLimit | Facet::subagents | Facet::agentKind |
-                       Facet::screenSeen | Facet::agentSeen;
-    statusSampling.sampleChanges().subscribe(
-        &redraw, [&redraw, shown](const StatusSampling::SampleChanges::Changes& changes) {
-            if (StatusSampling::SampleChanges::anyIn(changes, shown))
-                redraw.schedule();
-        });
 }
 
 } // namespace pelicarte

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PelicarteKit/sampling/StatusSampling.h"
+
 #include <functional>
 
 namespace pelicarte {
@@ -10,7 +12,6 @@ class Favorites;
 class NextTurnRedraw;
 class SessionTitles;
 class SessionWindows;
-class StatusSampling;
 class WorkspaceList;
 class SavedServers;
 class SessionDirectory;
@@ -31,6 +32,10 @@ struct SessionGroupInputs {
     StatusSampling& statusSampling;
 
     void follow(NextTurnRedraw& redraw) const;
+    // All but the sampling, for a follower that hears the samples by session itself.
+    void followUnsampled(NextTurnRedraw& redraw) const;
+    // The sampled facts the groups and their rows are worked out from.
+    static StatusSampling::SampleChanges::Facets sampledFacets();
 
     // The inputs of an owner of these features, reached by their accessors; the owner's header is
     // needed only where it is handed in.

@@ -470,6 +470,17 @@ QList<SessionRef> SessionGroups::sessionRefsInWorkspace(const QUuid& workspaceId
                            m_sources.workspaces->workspaces().get().at(index)));
 }
 
+bool SessionGroups::workspaceFiles(const QUuid& workspaceId, const SessionStateKey& key) const {
+    const qsizetype index = m_sources.workspaces->workspaceIndex(workspaceId);
+    if (index < 0)
+        return false;
+    const QList<WorkspaceItem>& items = m_sources.workspaces->workspaces().get().at(index).items;
+    return std::any_of(items.cbegin(), items.cend(), [&key](const WorkspaceItem& item) {
+        return item.serverId == key.serverId && item.tmuxSessionName == key.sessionName &&
+               item.socketName == key.socketName;
+    });
+}
+
 QList<SessionRef> SessionGroups::sessionRefs(PseudoWorkspaceKind group) const {
     switch (group) {
     case PseudoWorkspaceKind::attentionNeeded:

@@ -4,6 +4,7 @@
 #include "PelicarteKit/sessiongroups/PseudoWorkspaceKind.h"
 #include "PelicarteKit/workspacelist/OtherTerminalsMembership.h"
 
+#include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteCore/model/Workspace.h"
 
 #include <QDateTime>
@@ -66,6 +67,8 @@ public:
     QList<SessionRef> sessionsNeedingYou() const;
     QList<SessionRef> sessionRefs(PseudoWorkspaceKind group) const;
     QList<SessionRef> sessionRefsInWorkspace(const QUuid& workspaceId) const;
+    // Whether the workspace holds an item of the session, shown or not.
+    bool workspaceFiles(const QUuid& workspaceId, const SessionStateKey& key) const;
     QString otherTerminalLabel(const SessionRef& ref) const;
     QString deputyLabel(const SessionRef& ref) const;
     std::optional<QString> deputyDescription(const SessionRef& ref) const;

@@ -93,12 +93,12 @@ SidebarView::SidebarView(Services services, WindowEventBus& windowEvents, Window
         std::move(now), content);
     m_specialGroups = makeSection(tr("Session groups"), m_groups);
     m_specialGroups->setObjectName(QStringLiteral("sidebarSpecialGroups"));
-    m_workspaces =
-        new WorkspacesSection(*this,
-                              {m_services.workspaces, m_services.groups, m_services.statusSampling,
-                               m_services.labels, m_services.curation, m_services.favorites,
-                               m_services.windows, m_services.creation, m_services.upkeep},
-                              m_windowEvents, m_windowFocus, content);
+    m_workspaces = new WorkspacesSection(
+        *this,
+        {m_services.workspaces, m_services.groups, m_services.statusSampling, m_services.labels,
+         m_services.curation, m_services.favorites, m_services.windows, m_services.creation,
+         m_services.upkeep, groupInputs()},
+        m_windowEvents, m_windowFocus, content);
 
     auto* const rows = new QVBoxLayout(content);
     rows->setContentsMargins(6, 6, 6, 6);
@@ -177,14 +177,17 @@ void SidebarView::listen() {
             &SidebarRecovery::handleRecoverDetachedRequest);
 }
 
+SessionGroupInputs SidebarView::groupInputs() const {
+    return {m_services.savedServers,    m_services.directory,
+            m_services.staleSnapshots,  m_services.detachedConversations,
+            m_services.detachedAssists, m_services.titles,
+            m_services.favorites,       m_services.windows,
+            m_services.workspaces,      m_services.statusSampling};
+}
+
 void SidebarView::followGroups() {
     auto* const groups = new NextTurnRedraw([this] { m_groups->refresh(); }, this);
-    SessionGroupInputs{m_services.savedServers,    m_services.directory,
-                       m_services.staleSnapshots,  m_services.detachedConversations,
-                       m_services.detachedAssists, m_services.titles,
-                       m_services.favorites,       m_services.windows,
-                       m_services.workspaces,      m_services.statusSampling}
-        .follow(*groups);
+    groupInputs().follow(*groups);
     groups->follow(m_windowFocus.serverId());
     groups->follow(m_windowFocus.sessionName());
     groups->follow(m_windowFocus.socketName());

@@ -2,6 +2,7 @@
 
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/events/Published.h"
+#include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/groups/SessionSelectionModel.h"
 #include "PelicarteKit/navigation/SidebarSelection.h"
 #include "PelicarteKit/serversetup/AddServerView.h"
@@ -243,6 +244,8 @@ private:
     void rebuild();
     void applyTitle();
     void listen();
+    // What the computed groups are worked out from.
+    SessionGroupInputs groupInputs() const;
     void followGroups();
     void openDuplicateWindow(const std::optional<SessionWindowKey>& key);
     void presentDeleteConfirmation();

@@ -3,13 +3,14 @@
 
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/curation/Curation.h"
+#include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/groups/LastActiveText.h"
 #include "PelicarteKit/groups/SessionSelectionModel.h"
 #include "PelicarteKit/groups/SingleOrDoubleClick.h"
 #include "PelicarteKit/groups/WorkspaceNameOrder.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
+#include "PelicarteKit/labels/GroupSessionsModel.h"
 #include "PelicarteKit/labels/SessionLabels.h"
-#include "PelicarteKit/upkeep/SessionUpkeep.h"
 #include "PelicarteKit/navigation/SessionDragPayload.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
@@ -20,7 +21,7 @@
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/sidebar/WorkspaceRowHost.h"
-#include "PelicarteKit/sidebar/WorkspaceSessionLine.h"
+#include "PelicarteKit/upkeep/SessionUpkeep.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
@@ -175,12 +176,16 @@ void WorkspaceSidebarRow::scheduleAutoRename() {
 }
 
 void WorkspaceSidebarRow::refresh() {
-    const QList<WorkspaceItem> shown = m_services.groups.shownWorkspaceItems(m_workspace);
-    refreshHeader(shown.size());
+    refreshHeader(m_services.groups.shownWorkspaceItems(m_workspace).size());
     const bool open = m_host.workspaceExpanded(m_workspace.id);
     m_content->setVisible(open);
-    if (open)
-        refreshLines(shown);
+    if (!open)
+        return;
+    if (!m_sessions)
+        followSessions();
+    m_sessions->sync();
+    for (int row = 0; row < m_lineOrder.size(); ++row)
+        refreshLine(row);
 }
 
 void WorkspaceSidebarRow::refreshHeader(qsizetype shown) {
@@ -199,75 +204,133 @@ void WorkspaceSidebarRow::refreshHeader(qsizetype shown) {
                                             : tr("Workspace, collapsed"));
 }
 
-void WorkspaceSidebarRow::refreshLines(const QList<WorkspaceItem>& items) {
-    const auto& states = m_services.statusSampling.sessionStates().get();
-    const auto& withSubagents = m_services.statusSampling.sessionsWithRunningSubagents().get();
-    QHash<QUuid, WorkspaceSessionLine*> kept;
-    QList<WorkspaceSessionLine*> order;
-    auto* const layout = static_cast<QVBoxLayout*>(m_content->layout());
-    for (const WorkspaceItem& item : items) {
-        const SessionStateKey key{item.serverId, item.tmuxSessionName, item.socketName};
-        const auto found = states.constFind(key);
-        const std::optional<AwaitingState> state =
-            found == states.cend() ? std::nullopt : std::optional(*found);
-        WorkspaceSessionLine::Content content;
-        content.label = m_services.labels.displayLabel(item);
-        content.target = target(item, content.label);
-        content.isCurrent = isCurrent(item);
-        if (selecting())
-            content.ticked = m_host.selection().isSelected(key.identity());
-        content.tags = m_services.curation.tagsForSession(item.serverId, item.tmuxSessionName,
-                                                          item.socketName);
-        content.dot = {state,
-                       SessionRowKinds::classify(state, item.claudeConversationId.has_value()),
-                       withSubagents.contains(key),
-                       static_cast<int>(m_services.labels.sessionRunningSubagentCount(
-                           item.serverId, item.tmuxSessionName, item.socketName))};
-        WorkspaceSessionLine* line = m_lines.take(item.id);
-        if (line) {
-            line->setContent(content);
-        } else {
-            line = new WorkspaceSessionLine(content, m_content);
-            const QUuid id = item.id;
-            line->setToolTipText([this, id] {
-                const std::optional<WorkspaceItem> filed = findItem(id);
-                return filed ? sidebarHoverHint(*filed) + QLatin1Char('\n') +
-                                   SessionLineFrame::ownWindowHint()
-                             : QString();
+void WorkspaceSidebarRow::followSessions() {
+    // The lines also show a session's folder; the model hears each sample by session, so one
+    // sample brings in step only the rows of workspaces filing it.
+    const SessionGroupInputs inputs = m_services.groupInputs;
+    m_sessions = new GroupSessionsModel(
+        GroupSessionsModel::Source::workspace(m_workspace.id),
+        {m_services.groups, [inputs](NextTurnRedraw& redraw) { inputs.followUnsampled(redraw); },
+         &m_services.statusSampling,
+         SessionGroupInputs::sampledFacets() | StatusSampling::SampleFacet::workingDir},
+        this);
+    connect(m_sessions, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { insertLines(first, last); });
+    connect(m_sessions, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex&, int first, int last) { removeLines(first, last); });
+    connect(m_sessions, &QAbstractItemModel::rowsMoved, this,
+            [this](const QModelIndex&, int from, int, const QModelIndex&, int to) {
+                moveLine(from, to);
             });
-            connect(line, &WorkspaceSessionLine::clicked, this,
-                    [this, id](Qt::KeyboardModifiers modifiers) { lineClicked(id, modifiers); });
-            connect(line, &WorkspaceSessionLine::doubleClicked, this, [this, id] {
-                if (selecting())
-                    return;
-                if (const std::optional<WorkspaceItem> filed = findItem(id))
-                    openOwnWindow(*filed);
+    connect(m_sessions, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& top, const QModelIndex& bottom) {
+                for (int row = top.row(); row <= bottom.row(); ++row)
+                    refreshLine(row);
             });
-            connect(line, &WorkspaceSessionLine::menuRequested, this,
-                    [this, id](const QPoint& at) { showSessionMenu(id, at); });
-        }
-        kept.insert(item.id, line);
-        order.append(line);
-    }
-    for (WorkspaceSessionLine* gone : std::as_const(m_lines))
-        delete gone;
-    m_lines = std::move(kept);
-    if (order == m_lineOrder)
-        return;
-    // Tab and the arrows walk the lines in the order shown, then "Add terminal here".
-    QWidget* previous = m_header;
-    for (qsizetype index = 0; index < order.size(); ++index) {
-        layout->insertWidget(static_cast<int>(index), order[index]);
-        setTabOrder(previous, order[index]);
-        previous = order[index];
-    }
-    setTabOrder(previous, m_addTerminal);
-    m_lineOrder = std::move(order);
+    connect(m_sessions, &GroupSessionsModel::synced, this, &WorkspaceSidebarRow::chainLines);
+    insertLines(0, m_sessions->rowCount() - 1);
+    chainLines();
 }
 
-std::optional<WorkspaceItem> WorkspaceSidebarRow::findItem(const QUuid& itemId) const {
+void WorkspaceSidebarRow::insertLines(int first, int last) {
+    auto* const layout = static_cast<QVBoxLayout*>(m_content->layout());
+    for (int row = first; row <= last; ++row) {
+        WorkspaceSessionLine* const line = makeLine(lineContent(filedItem(m_sessions->ref(row))));
+        m_lineOrder.insert(row, line);
+        layout->insertWidget(row, line);
+    }
+    m_linesPlaced = false;
+}
+
+void WorkspaceSidebarRow::removeLines(int first, int last) {
+    for (int row = last; row >= first; --row)
+        delete m_lineOrder.takeAt(row);
+}
+
+// The model moves one row up at a time.
+void WorkspaceSidebarRow::moveLine(int from, int to) {
+    WorkspaceSessionLine* const line = m_lineOrder.takeAt(from);
+    m_lineOrder.insert(to, line);
+    static_cast<QVBoxLayout*>(m_content->layout())->insertWidget(to, line);
+    m_linesPlaced = false;
+}
+
+// Tab and the arrows walk the lines in the order shown, then "Add terminal here".
+void WorkspaceSidebarRow::chainLines() {
+    if (m_linesPlaced)
+        return;
+    QWidget* previous = m_header;
+    for (WorkspaceSessionLine* const line : std::as_const(m_lineOrder)) {
+        setTabOrder(previous, line);
+        previous = line;
+    }
+    setTabOrder(previous, m_addTerminal);
+    m_linesPlaced = true;
+}
+
+void WorkspaceSidebarRow::refreshLine(int row) {
+    m_lineOrder[row]->setContent(lineContent(filedItem(m_sessions->ref(row))));
+}
+
+WorkspaceSessionLine::Content WorkspaceSidebarRow::lineContent(const WorkspaceItem& item) const {
+    const SessionStateKey key{item.serverId, item.tmuxSessionName, item.socketName};
+    const auto& states = m_services.statusSampling.sessionStates().get();
+    const auto found = states.constFind(key);
+    const std::optional<AwaitingState> state =
+        found == states.cend() ? std::nullopt : std::optional(*found);
+    WorkspaceSessionLine::Content content;
+    content.label = m_services.labels.displayLabel(item);
+    content.target = target(item, content.label);
+    content.isCurrent = isCurrent(item);
+    if (selecting())
+        content.ticked = m_host.selection().isSelected(key.identity());
+    content.tags =
+        m_services.curation.tagsForSession(item.serverId, item.tmuxSessionName, item.socketName);
+    content.dot = {state, SessionRowKinds::classify(state, item.claudeConversationId.has_value()),
+                   m_services.statusSampling.sessionsWithRunningSubagents().get().contains(key),
+                   static_cast<int>(m_services.labels.sessionRunningSubagentCount(
+                       item.serverId, item.tmuxSessionName, item.socketName))};
+    return content;
+}
+
+WorkspaceSessionLine* WorkspaceSidebarRow::makeLine(const WorkspaceSessionLine::Content& content) {
+    auto* const line = new WorkspaceSessionLine(content, m_content);
+    line->setToolTipText([this, line] {
+        const std::optional<WorkspaceItem> filed = findItem(line->content().target);
+        return filed ? sidebarHoverHint(*filed) + QLatin1Char('\n') +
+                           SessionLineFrame::ownWindowHint()
+                     : QString();
+    });
+    connect(line, &WorkspaceSessionLine::clicked, this,
+            [this, line](Qt::KeyboardModifiers modifiers) { lineClicked(*line, modifiers); });
+    connect(line, &WorkspaceSessionLine::doubleClicked, this, [this, line] {
+        if (selecting())
+            return;
+        if (const std::optional<WorkspaceItem> filed = findItem(line->content().target))
+            openOwnWindow(*filed);
+    });
+    connect(line, &WorkspaceSessionLine::menuRequested, this,
+            [this, line](const QPoint& at) { showSessionMenu(*line, at); });
+    return line;
+}
+
+WorkspaceItem WorkspaceSidebarRow::filedItem(const SessionRef& ref) const {
+    if (const std::optional<WorkspaceItem> filed =
+            findItem({ref.serverId, ref.sessionName, ref.socketName, std::nullopt}))
+        return *filed;
+    WorkspaceItem bare;
+    bare.serverId = ref.serverId;
+    bare.tmuxSessionName = ref.sessionName;
+    bare.socketName = ref.socketName;
+    return bare;
+}
+
+std::optional<WorkspaceItem>
+WorkspaceSidebarRow::findItem(const SessionNavigationTarget& session) const {
     for (const WorkspaceItem& candidate : m_workspace.items)
-        if (candidate.id == itemId)
+        if (candidate.serverId == session.serverId &&
+            candidate.tmuxSessionName == session.sessionName &&
+            candidate.socketName == session.socketName)
             return candidate;
     return std::nullopt;
 }
@@ -326,8 +389,9 @@ void WorkspaceSidebarRow::openInThisWindow(const WorkspaceItem& item) {
     Q_EMIT m_windowEvents.openSession(target(item));
 }
 
-void WorkspaceSidebarRow::lineClicked(const QUuid& itemId, Qt::KeyboardModifiers modifiers) {
-    const std::optional<WorkspaceItem> found = findItem(itemId);
+void WorkspaceSidebarRow::lineClicked(const WorkspaceSessionLine& line,
+                                      Qt::KeyboardModifiers modifiers) {
+    const std::optional<WorkspaceItem> found = findItem(line.content().target);
     if (!found)
         return;
     if (selecting()) {
@@ -498,8 +562,8 @@ void WorkspaceSidebarRow::fillHeaderMenu(QMenu& menu) {
         ->setProperty("destructive", true);
 }
 
-void WorkspaceSidebarRow::showSessionMenu(const QUuid& itemId, const QPoint& at) {
-    const std::optional<WorkspaceItem> found = findItem(itemId);
+void WorkspaceSidebarRow::showSessionMenu(const WorkspaceSessionLine& line, const QPoint& at) {
+    const std::optional<WorkspaceItem> found = findItem(line.content().target);
     if (!found)
         return;
     auto* const menu = new QMenu(this);

@@ -2,13 +2,14 @@
 
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/directory/SessionRef.h"
+#include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/sidebar/WorkspaceDeletionConfirmation.h"
+#include "PelicarteKit/sidebar/WorkspaceSessionLine.h"
 
 #include "PelicarteCore/model/SessionNavigationTarget.h"
 #include "PelicarteCore/model/SessionWindowKey.h"
 #include "PelicarteCore/model/Workspace.h"
 
-#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -24,6 +25,7 @@ namespace pelicarte {
 
 class Curation;
 class Favorites;
+class GroupSessionsModel;
 class SessionCreation;
 class SessionGroups;
 class SessionLabels;
@@ -35,12 +37,11 @@ class WindowEventBus;
 class WindowFocus;
 class WorkspaceList;
 class WorkspaceRowHost;
-class WorkspaceSessionLine;
 
 // One workspace of the sidebar: a header (folder, name or its inline rename field, the count of
 // shown sessions) that opens the workspace, takes dropped sessions and carries the workspace's
-// menu; and, while open, one line per shown session and "Add terminal here". The lines are kept
-// by item id, so a publication redraws only what changed.
+// menu; and, while open, one line per shown session and "Add terminal here". The lines follow
+// the rows of the workspace's sessions model, so one session's sample redraws its line only.
 class WorkspaceSidebarRow : public QWidget {
     Q_OBJECT
 
@@ -56,6 +57,7 @@ public:
         SessionWindows& windows;
         SessionCreation& creation;
         SessionUpkeep& upkeep;
+        SessionGroupInputs groupInputs;
     };
 
     WorkspaceSidebarRow(const Services& services, WindowEventBus& windowEvents,
@@ -128,17 +130,27 @@ private:
     void scheduleAutoRename();
     void activateHeader();
     void refreshHeader(qsizetype shown);
-    void refreshLines(const QList<WorkspaceItem>& items);
+    // The lines exist from the first time the row is open.
+    void followSessions();
+    void insertLines(int first, int last);
+    void removeLines(int first, int last);
+    void moveLine(int from, int to);
+    void chainLines();
+    void refreshLine(int row);
+    WorkspaceSessionLine::Content lineContent(const WorkspaceItem& item) const;
+    WorkspaceSessionLine* makeLine(const WorkspaceSessionLine::Content& content);
     void openOwnWindow(const WorkspaceItem& item);
     void openInThisWindow(const WorkspaceItem& item);
-    void lineClicked(const QUuid& itemId, Qt::KeyboardModifiers modifiers);
-    void showSessionMenu(const QUuid& itemId, const QPoint& at);
+    void lineClicked(const WorkspaceSessionLine& line, Qt::KeyboardModifiers modifiers);
+    void showSessionMenu(const WorkspaceSessionLine& line, const QPoint& at);
     void showHeaderMenu(const QPoint& at);
     void postSessionRequest(void (WindowEventBus::*request)(const QVariantMap&),
                             const WorkspaceItem& item);
     void copyConnectionInfo(const WorkspaceItem& item);
     void setDropTargeted(bool targeted);
-    std::optional<WorkspaceItem> findItem(const QUuid& itemId) const;
+    // The filed item of a session; one the row's value has yet to file stands as a bare item.
+    WorkspaceItem filedItem(const SessionRef& ref) const;
+    std::optional<WorkspaceItem> findItem(const SessionNavigationTarget& session) const;
 
     const Services m_services;
     WindowEventBus& m_windowEvents;
@@ -160,8 +172,9 @@ private:
     SingleOrDoubleClick* m_headerClicks;
     QWidget* m_content;
     QPushButton* m_addTerminal;
-    QHash<QUuid, WorkspaceSessionLine*> m_lines;
+    GroupSessionsModel* m_sessions = nullptr;
     QList<WorkspaceSessionLine*> m_lineOrder;
+    bool m_linesPlaced = true;
     QPointer<QMessageBox> m_deletionDialog;
 };
 

@@ -31,7 +31,7 @@ WorkspacesSection::WorkspacesSection(SidebarView& sidebar,
     : QWidget(parent), m_sidebar(sidebar), m_services(services), m_windowEvents(windowEvents),
       m_windowFocus(windowFocus), m_refresh(new NextTurnRedraw([this] { refreshNow(); }, this)),
       m_workspacesRefresh(new NextTurnRedraw([this] { refreshWorkspaces(); }, this)),
-      m_sampledRefresh(new NextTurnRedraw([this] { refreshSampledSessions(); }, this)),
+      m_badgeRefresh(new NextTurnRedraw([this] { refreshWaitingBadge(); }, this)),
       m_plus(new QToolButton(this)), m_waitingBadge(new QLabel), m_hint(new QLabel(this)),
       m_addWorkspace(new QPushButton(tr("Add workspace…"), this)) {
     setObjectName(QStringLiteral("sidebarWorkspaces"));
@@ -133,17 +133,14 @@ WorkspacesSection::WorkspacesSection(SidebarView& sidebar,
         control->installEventFilter(&m_sidebar);
 
     m_workspacesRefresh->follow(m_services.workspaces.workspaces());
-    // The rows show neither what a screen says nor whether tool activity is hidden.
+    // A sample redraws the badge; the rows' lines follow their sessions on their own.
     using Facet = StatusSampling::SampleFacet;
-    const auto shown = Facet::state | Facet::rateLimit | Facet::subagents | Facet::workingDir |
-                       Facet::agentKind | Facet::screenSeen | Facet::agentSeen;
+    const auto counted = Facet::state | Facet::rateLimit;
     m_services.statusSampling.sampleChanges().subscribe(
-        this, [this, shown](const StatusSampling::SampleChanges::Changes& changes) {
-            for (auto change = changes.cbegin(); change != changes.cend(); ++change)
-                if (change.value() & shown)
-                    m_sampledSessions.insert(change.key());
-            if (!m_sampledSessions.isEmpty())
-                m_sampledRefresh->schedule();
+        this, [this, counted](const StatusSampling::SampleChanges::Changes& changes) {
+            if (std::any_of(changes.cbegin(), changes.cend(),
+                            [counted](auto facets) { return bool(facets & counted); }))
+                m_badgeRefresh->schedule();
         });
     m_refresh->follow(m_services.curation.tags());
     m_refresh->follow(m_services.curation.sessionTags());
@@ -172,7 +169,6 @@ void WorkspacesSection::scheduleRefresh() {
 }
 
 void WorkspacesSection::refreshNow() {
-    m_sampledSessions.clear();
     refreshWaitingBadge();
     m_hint->setVisible(m_services.workspaces.workspaces().get().isEmpty());
     refreshRows(RowRefresh::every);
@@ -182,19 +178,6 @@ void WorkspacesSection::refreshNow() {
 void WorkspacesSection::refreshWorkspaces() {
     m_hint->setVisible(m_services.workspaces.workspaces().get().isEmpty());
     refreshRows(RowRefresh::changed);
-}
-
-// A sample redraws the rows filing the sessions it changed, and the badge.
-void WorkspacesSection::refreshSampledSessions() {
-    const QSet<SessionStateKey> sampled = std::exchange(m_sampledSessions, {});
-    refreshWaitingBadge();
-    for (WorkspaceSidebarRow* const row : std::as_const(m_rowOrder)) {
-        const QList<WorkspaceItem>& items = row->workspace().items;
-        if (std::any_of(items.cbegin(), items.cend(), [&](const WorkspaceItem& item) {
-                return sampled.contains({item.serverId, item.tmuxSessionName, item.socketName});
-            }))
-            row->refresh();
-    }
 }
 
 void WorkspacesSection::refreshWaitingBadge() {

@@ -1,11 +1,9 @@
 #pragma once
 
-#include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/sidebar/WorkspaceSidebarRow.h"
 
 #include <QHash>
 #include <QList>
-#include <QSet>
 #include <QUuid>
 #include <QWidget>
 
@@ -54,7 +52,6 @@ private:
     enum class RowRefresh { every, changed };
     void refreshRows(RowRefresh which);
     void refreshWorkspaces();
-    void refreshSampledSessions();
     void refreshWaitingBadge();
 
     SidebarView& m_sidebar;
@@ -63,8 +60,7 @@ private:
     WindowFocus& m_windowFocus;
     NextTurnRedraw* m_refresh;
     NextTurnRedraw* m_workspacesRefresh;
-    NextTurnRedraw* m_sampledRefresh;
-    QSet<SessionStateKey> m_sampledSessions;
+    NextTurnRedraw* m_badgeRefresh;
     QToolButton* m_plus;
     QPushButton* m_waiting;
     QLabel* m_waitingBadge;

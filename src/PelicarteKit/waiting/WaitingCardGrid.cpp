@@ -1,7 +1,7 @@
 #include "PelicarteKit/waiting/WaitingCardGrid.h"
 
+#include "PelicarteKit/labels/GroupSessionsModel.h"
 #include "PelicarteKit/waiting/AdaptiveCardGrid.h"
-#include "PelicarteKit/waiting/OverviewCardModel.h"
 #include "PelicarteKit/waiting/ScrollBand.h"
 #include "PelicarteKit/waiting/WaitingCard.h"
 
@@ -11,8 +11,9 @@
 
 namespace pelicarte {
 
-WaitingCardGrid::WaitingCardGrid(WaitingCardEnvironment environment, const OverviewCardModel& model,
-                                 QScrollArea& scroll, QWidget* parent)
+WaitingCardGrid::WaitingCardGrid(WaitingCardEnvironment environment,
+                                 const GroupSessionsModel& model, QScrollArea& scroll,
+                                 QWidget* parent)
     : QWidget(parent), m_environment(std::move(environment)), m_model(model), m_scroll(scroll),
       m_grid(new AdaptiveCardGrid(AdaptiveCardGrid::waitingMetrics, this)),
       m_band(new ScrollBand(scroll)) {

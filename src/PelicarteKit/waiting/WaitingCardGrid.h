@@ -10,7 +10,7 @@ class QScrollArea;
 namespace pelicarte {
 
 class AdaptiveCardGrid;
-class OverviewCardModel;
+class GroupSessionsModel;
 class ScrollBand;
 class WaitingCard;
 
@@ -22,7 +22,7 @@ class WaitingCardGrid : public QWidget {
     Q_OBJECT
 
 public:
-    WaitingCardGrid(WaitingCardEnvironment environment, const OverviewCardModel& model,
+    WaitingCardGrid(WaitingCardEnvironment environment, const GroupSessionsModel& model,
                     QScrollArea& scroll, QWidget* parent = nullptr);
 
     // The cards in row order.
@@ -42,7 +42,7 @@ private:
     void revealInBand();
 
     WaitingCardEnvironment m_environment;
-    const OverviewCardModel& m_model;
+    const GroupSessionsModel& m_model;
     QScrollArea& m_scroll;
     AdaptiveCardGrid* m_grid;
     ScrollBand* m_band;

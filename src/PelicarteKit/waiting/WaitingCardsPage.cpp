@@ -1,8 +1,8 @@
 #include "PelicarteKit/waiting/WaitingCardsPage.h"
 
 #include "PelicarteKit/directory/StaleSnapshots.h"
+#include "PelicarteKit/labels/GroupSessionsModel.h"
 #include "PelicarteKit/onboarding/FleetStaleBanner.h"
-#include "PelicarteKit/waiting/OverviewCardModel.h"
 #include "PelicarteKit/waiting/ViewHeader.h"
 #include "PelicarteKit/waiting/WaitingCardGrid.h"
 
@@ -11,7 +11,7 @@
 namespace pelicarte {
 
 WaitingCardsPage::WaitingCardsPage(WaitingCardEnvironment environment,
-                                   const OverviewCardModel& model, NothingHereView::Look emptyLook,
+                                   const GroupSessionsModel& model, NothingHereView::Look emptyLook,
                                    const QString& emptyHeadline, QWidget* parent)
     : QScrollArea(parent), m_model(model), m_header(new ViewHeader(2)),
       m_grid(new WaitingCardGrid(environment, model, *this)),

@@ -7,7 +7,7 @@
 
 namespace pelicarte {
 
-class OverviewCardModel;
+class GroupSessionsModel;
 class ViewHeader;
 class WaitingCardGrid;
 
@@ -17,7 +17,7 @@ class WaitingCardsPage : public QScrollArea {
     Q_OBJECT
 
 public:
-    WaitingCardsPage(WaitingCardEnvironment environment, const OverviewCardModel& model,
+    WaitingCardsPage(WaitingCardEnvironment environment, const GroupSessionsModel& model,
                      NothingHereView::Look emptyLook, const QString& emptyHeadline,
                      QWidget* parent = nullptr);
 
@@ -29,7 +29,7 @@ public:
     NothingHereView& emptyState() const { return *m_empty; }
 
 private:
-    const OverviewCardModel& m_model;
+    const GroupSessionsModel& m_model;
     ViewHeader* m_header;
     WaitingCardGrid* m_grid;
     NothingHereView* m_empty;

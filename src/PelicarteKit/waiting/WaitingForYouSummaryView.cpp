@@ -1,7 +1,7 @@
 #include "PelicarteKit/waiting/WaitingForYouSummaryView.h"
 
+#include "PelicarteKit/labels/GroupSessionsModel.h"
 #include "PelicarteKit/waiting/FocusGameView.h"
-#include "PelicarteKit/waiting/OverviewCardModel.h"
 #include "PelicarteKit/waiting/WaitingCardsPage.h"
 
 #include <QButtonGroup>
@@ -30,8 +30,8 @@ WaitingForYouSummaryView::WaitingForYouSummaryView(WaitingCardEnvironment enviro
                                                    Sources sources, QWidget* parent)
     : QWidget(parent), m_environment(std::move(environment)), m_sources(std::move(sources)),
       m_picker(new QWidget(this)), m_tabs(new QButtonGroup(this)), m_pages(new QStackedLayout),
-      m_cards(new OverviewCardModel(
-          OverviewCardModel::Source::group(PseudoWorkspaceKind::waitingForYou),
+      m_cards(new GroupSessionsModel(
+          GroupSessionsModel::Source::group(PseudoWorkspaceKind::waitingForYou),
           {*m_sources.groups, m_sources.followInputs}, this)),
       m_gridPage(
           new WaitingCardsPage(m_environment, *m_cards, caughtUpLook(), tr("All caught up"))) {
@@ -67,7 +67,7 @@ WaitingForYouSummaryView::WaitingForYouSummaryView(WaitingCardEnvironment enviro
     column->setSpacing(0);
     column->addLayout(toolbar);
     column->addLayout(m_pages, 1);
-    connect(m_cards, &OverviewCardModel::synced, this, &WaitingForYouSummaryView::refresh);
+    connect(m_cards, &GroupSessionsModel::synced, this, &WaitingForYouSummaryView::refresh);
     refresh();
 }
 

@@ -16,7 +16,7 @@ namespace pelicarte {
 class FocusGameView;
 class FocusRun;
 class NextTurnRedraw;
-class OverviewCardModel;
+class GroupSessionsModel;
 class Preferences;
 class SessionGroups;
 class WaitingCardsPage;
@@ -66,7 +66,7 @@ private:
     QWidget* m_picker;
     QButtonGroup* m_tabs;
     QStackedLayout* m_pages;
-    OverviewCardModel* m_cards;
+    GroupSessionsModel* m_cards;
     WaitingCardsPage* m_gridPage;
     FocusGameView* m_focusRun = nullptr;
 };

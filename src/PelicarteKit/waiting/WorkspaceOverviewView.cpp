@@ -76,15 +76,15 @@ NothingHereView::Look nothingHereLook() {
 WorkspaceOverviewView::WorkspaceOverviewView(Source source, WaitingCardEnvironment environment,
                                              Sources sources, QWidget* parent)
     : QWidget(parent), m_source(std::move(source)), m_workspaces(*sources.workspaces),
-      m_cards(new OverviewCardModel(m_source, {*sources.groups, std::move(sources.followInputs)},
-                                    this)),
+      m_cards(new GroupSessionsModel(m_source, {*sources.groups, std::move(sources.followInputs)},
+                                     this)),
       m_page(new WaitingCardsPage(environment, *m_cards, nothingHereLook(), tr("Nothing here yet"),
                                   this)) {
     setObjectName(QStringLiteral("workspaceOverview"));
     auto* const layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_page);
-    connect(m_cards, &OverviewCardModel::synced, this, &WorkspaceOverviewView::refresh);
+    connect(m_cards, &GroupSessionsModel::synced, this, &WorkspaceOverviewView::refresh);
     refresh();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/directory/SessionRef.h"
-#include "PelicarteKit/waiting/OverviewCardModel.h"
+#include "PelicarteKit/labels/GroupSessionsModel.h"
 #include "PelicarteKit/waiting/WaitingCardEnvironment.h"
 
 #include <QWidget>
@@ -21,7 +21,7 @@ class WorkspaceOverviewView : public QWidget {
     Q_OBJECT
 
 public:
-    using Source = OverviewCardModel::Source;
+    using Source = GroupSessionsModel::Source;
 
     // What the view reads besides its cards' environment.
     struct Sources {
@@ -47,7 +47,7 @@ private:
 
     const Source m_source;
     const WorkspaceList& m_workspaces;
-    OverviewCardModel* m_cards;
+    GroupSessionsModel* m_cards;
     WaitingCardsPage* m_page;
 };
 

@@ -353,8 +353,69 @@ TEST_F(SidebarWorkspacesGuiTest, ASampleOfOneSessionRedrawsOnlyThatSessionsLineA
     EXPECT_EQ(lines[1]->content().dot.subagentCount, 0);
 }
 
-// With a hundred workspaces, a sample of one session refreshes only the row filing it: each row's
-// refresh redraws its header, so a row refreshed for another session's sample shows in its paints.
+// The lines follow the workspace's sessions: a state change redraws its own line in place, and
+// filing and unfiling move, add and drop lines while the others stay the same widgets.
+TEST_F(SidebarWorkspacesGuiTest, AWorkspacesLinesFollowItsSessionsInPlace) {
+    const QStringList names{"a", "b", "c", "d"};
+    QList<WorkspaceItem> items;
+    QHash<SessionStateKey, AwaitingState> states;
+    for (const QString& name : names) {
+        items.append(filed(server.id, name));
+        items.last().cachedTitle = name.toUpper();
+        states.insert({server.id, name, std::nullopt}, AwaitingState::agentBusy);
+    }
+    Workspace workspace = named("A", items);
+    model.workspaceList().replaceWorkspaces({workspace});
+    testing::SampledValues(model.statusSampling()).states(states);
+    SidebarView& view = open();
+    view.setWorkspaceExpanded(workspace.id, true);
+    settle();
+    const QList<WorkspaceSessionLine*> before = row(workspace.id).lines();
+    ASSERT_EQ(before.size(), 4);
+    std::vector<testing::PaintCount> counts(before.size());
+    QList<testing::PaintCount*> all;
+    for (qsizetype index = 0; index < before.size(); ++index) {
+        before[index]->installEventFilter(&counts[index]);
+        for (QWidget* const child : before[index]->findChildren<QWidget*>())
+            child->installEventFilter(&counts[index]);
+        all.append(&counts[index]);
+    }
+    ASSERT_TRUE(testing::paintsFallQuiet(all));
+
+    testing::SampledValues(model.statusSampling()).changeStates([&](auto& changed) {
+        changed.insert({server.id, "c", std::nullopt}, AwaitingState::agentReady);
+    });
+    settle();
+    EXPECT_EQ(row(workspace.id).lines(), before) << "a state change rebuilt lines";
+    EXPECT_EQ(before[2]->content().dot.state, AwaitingState::agentReady);
+    EXPECT_GT(counts[2].paints, 0) << "the changed session's line was not redrawn";
+    for (const qsizetype other : {0, 1, 3})
+        EXPECT_EQ(counts[other].paints, 0) << "line " << other << " was redrawn";
+
+    // "d" moves first, "b" leaves, "e" comes in after "a".
+    WorkspaceItem e = filed(server.id, "e");
+    e.cachedTitle = QStringLiteral("E");
+    workspace.items = {items[3], items[0], e, items[2]};
+    model.workspaceList().replaceWorkspaces({workspace});
+    settle();
+    const QList<WorkspaceSessionLine*> after = row(workspace.id).lines();
+    ASSERT_EQ(after.size(), 4);
+    EXPECT_EQ(after[0], before[3]);
+    EXPECT_EQ(after[1], before[0]);
+    EXPECT_EQ(after[3], before[2]);
+    QStringList shown;
+    for (const WorkspaceSessionLine* line : after)
+        shown << line->content().label;
+    EXPECT_EQ(shown, QStringList({"D", "A", "E", "C"}));
+    QWidget* walked = row(workspace.id).header();
+    for (WorkspaceSessionLine* const line : after) {
+        walked = walked->nextInFocusChain();
+        EXPECT_EQ(walked, line) << "Tab does not walk the lines in the order shown";
+    }
+}
+
+// With a hundred open workspaces, a sample of one session redraws only the line showing it: a row
+// redrawn for another session's sample shows in its paints.
 TEST_F(SidebarWorkspacesGuiTest, ASampleOfOneOfAHundredSessionsRefreshesOnlyItsRow) {
     QList<Workspace> workspaces;
     QList<PaneTail> tails;
@@ -372,7 +433,9 @@ TEST_F(SidebarWorkspacesGuiTest, ASampleOfOneOfAHundredSessionsRefreshesOnlyItsR
         tails.append(pane(name));
     }
     model.workspaceList().replaceWorkspaces(workspaces);
-    open();
+    SidebarView& view = open();
+    for (const Workspace& workspace : std::as_const(workspaces))
+        view.setWorkspaceExpanded(workspace.id, true);
     model.statusSampling().applyPaneTails(tails, server.id);
     settle();
     const QList<WorkspaceSidebarRow*> rows = section().rows();

@@ -1,27 +1,45 @@
-#include "PelicarteKit/waiting/OverviewCardModel.h"
+#include "PelicarteKit/labels/GroupSessionsModel.h"
 
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
 
-#include <QSet>
-
 namespace pelicarte {
 
-size_t qHash(const OverviewCardModel::Source& source, size_t seed) {
+size_t qHash(const GroupSessionsModel::Source& source, size_t seed) {
     if (const auto* id = std::get_if<QUuid>(&source.value))
         return qHashMulti(seed, 0, *id);
     return qHashMulti(seed, 1, int(std::get<PseudoWorkspaceKind>(source.value)));
 }
 
-OverviewCardModel::OverviewCardModel(Source source, Sources sources, QObject* parent)
+GroupSessionsModel::GroupSessionsModel(Source source, Sources sources, QObject* parent)
     : QAbstractListModel(parent), m_source(std::move(source)), m_groups(sources.groups),
       m_refs(listed()), m_redraw(new NextTurnRedraw([this] { sync(); }, this)) {
     sources.followInputs(*m_redraw);
+    if (sources.sampling)
+        sources.sampling->sampleChanges().subscribe(
+            this, [this, facets = sources.sampledFacets](const auto& changes) {
+                noteSampled(changes, facets);
+            });
+}
+
+void GroupSessionsModel::noteSampled(const StatusSampling::SampleChanges::Changes& changes,
+                                     StatusSampling::SampleChanges::Facets facets) {
+    for (auto change = changes.cbegin(); change != changes.cend(); ++change)
+        if ((change.value() & facets) && mayList(change.key()))
+            m_sampled.insert(change.key());
+    if (!m_sampled.isEmpty())
+        m_redraw->schedule();
+}
+
+// A workspace lists only what it files; a group may take in any session.
+bool GroupSessionsModel::mayList(const SessionStateKey& key) const {
+    const auto* const workspace = std::get_if<QUuid>(&m_source.value);
+    return !workspace || m_groups.workspaceFiles(*workspace, key);
 }
 
 // The groups' references leave out deputies, hidden servers and sessions the viewer may not
 // see; the waiting group is the dashboard's whole list, and the starred one priority-sorted.
-QList<SessionRef> OverviewCardModel::listed() const {
+QList<SessionRef> GroupSessionsModel::listed() const {
     const QList<SessionRef> refs =
         std::holds_alternative<QUuid>(m_source.value)
             ? m_groups.sessionRefsInWorkspace(std::get<QUuid>(m_source.value))
@@ -36,24 +54,29 @@ QList<SessionRef> OverviewCardModel::listed() const {
     return once;
 }
 
-void OverviewCardModel::sync() {
+void GroupSessionsModel::sync() {
     const QList<SessionRef> next = listed();
     removeRowsNotIn(next);
     for (int i = 0; i < next.size(); ++i) {
         placeRow(i, next[i]);
         SessionRef& shown = m_refs[i];
-        if (shown == next[i])
-            continue;
-        QList<int> roles{refRole};
+        QList<int> roles;
+        if (shown != next[i])
+            roles.append(refRole);
         if (shown.state != next[i].state)
             roles.append(stateRole);
+        if (m_sampled.contains({shown.serverId, shown.sessionName, shown.socketName}))
+            roles.append(sampleRole);
+        if (roles.isEmpty())
+            continue;
         shown = next[i];
         Q_EMIT dataChanged(index(i), index(i), roles);
     }
+    m_sampled.clear();
     Q_EMIT synced();
 }
 
-void OverviewCardModel::removeRowsNotIn(const QList<SessionRef>& listed) {
+void GroupSessionsModel::removeRowsNotIn(const QList<SessionRef>& listed) {
     QSet<QString> wanted;
     for (const SessionRef& ref : listed)
         wanted.insert(ref.cardIdentity());
@@ -70,7 +93,7 @@ void OverviewCardModel::removeRowsNotIn(const QList<SessionRef>& listed) {
     }
 }
 
-void OverviewCardModel::placeRow(int i, const SessionRef& ref) {
+void GroupSessionsModel::placeRow(int i, const SessionRef& ref) {
     const QString identity = ref.cardIdentity();
     if (i < m_refs.size() && m_refs[i].cardIdentity() == identity)
         return;
@@ -87,11 +110,11 @@ void OverviewCardModel::placeRow(int i, const SessionRef& ref) {
     endInsertRows();
 }
 
-int OverviewCardModel::rowCount(const QModelIndex& parent) const {
+int GroupSessionsModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(m_refs.size());
 }
 
-QVariant OverviewCardModel::data(const QModelIndex& index, int role) const {
+QVariant GroupSessionsModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     const SessionRef& ref = m_refs.at(index.row());
@@ -109,9 +132,12 @@ QVariant OverviewCardModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-QHash<int, QByteArray> OverviewCardModel::roleNames() const {
+QHash<int, QByteArray> GroupSessionsModel::roleNames() const {
     QHash<int, QByteArray> names = QAbstractListModel::roleNames();
-    names.insert({{identityRole, "identity"}, {refRole, "ref"}, {stateRole, "state"}});
+    names.insert({{identityRole, "identity"},
+                  {refRole, "ref"},
+                  {stateRole, "state"},
+                  {sampleRole, "sample"}});
     return names;
 }
 

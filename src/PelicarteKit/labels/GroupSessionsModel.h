@@ -1,9 +1,11 @@
 #pragma once
 
 #include "PelicarteKit/directory/SessionRef.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/sessiongroups/PseudoWorkspaceKind.h"
 
 #include <QAbstractListModel>
+#include <QSet>
 #include <QUuid>
 
 #include <functional>
@@ -17,9 +19,9 @@ class SessionGroups;
 // The sessions of one workspace or computed group, in the group's order, one row per session
 // card: a session recreated under its name is another card, so it leaves its row and comes
 // back in a new one. Follows the groups' inputs and reports each turn's changes as row inserts,
-// removes, moves and dataChanged of the sessions whose sampled state changed, so a grid touches
-// the changed cards only.
-class OverviewCardModel : public QAbstractListModel {
+// removes, moves and dataChanged of the sessions whose sampled state (or a followed facet)
+// changed, so a view touches the changed rows only.
+class GroupSessionsModel : public QAbstractListModel {
     Q_OBJECT
 
 public:
@@ -36,15 +38,21 @@ public:
         identityRole = Qt::UserRole + 1, // QString, SessionRef::cardIdentity()
         refRole,                         // SessionRef
         stateRole,                       // AwaitingState, none while unsampled
+        sampleRole,                      // nothing: a followed facet of the session changed
     };
 
     struct Sources {
         const SessionGroups& groups;
         // Subscribes a redraw to what the groups are worked out from.
         std::function<void(NextTurnRedraw&)> followInputs;
+        // When set, the model hears the sampling itself (followInputs leaves it out): a change of
+        // these facets of a session the source may list brings the rows in step, and the
+        // session's row, if listed, changes in sampleRole.
+        const StatusSampling* sampling = nullptr;
+        StatusSampling::SampleChanges::Facets sampledFacets = {};
     };
 
-    OverviewCardModel(Source source, Sources sources, QObject* parent = nullptr);
+    GroupSessionsModel(Source source, Sources sources, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -54,6 +62,9 @@ public:
     const SessionRef& ref(int row) const { return m_refs.at(row); }
     const QList<SessionRef>& refs() const { return m_refs; }
 
+    // Brings the rows in step now, for a view that draws them together with other inputs.
+    void sync();
+
 Q_SIGNALS:
     // After each turn that may have changed the list, once its rows are in step.
     void synced();
@@ -61,7 +72,9 @@ Q_SIGNALS:
 private:
     // The source's references, each session once (where it first comes).
     QList<SessionRef> listed() const;
-    void sync();
+    void noteSampled(const StatusSampling::SampleChanges::Changes& changes,
+                     StatusSampling::SampleChanges::Facets facets);
+    bool mayList(const SessionStateKey& key) const;
     void removeRowsNotIn(const QList<SessionRef>& listed);
     // Brings the reference's card to row i, moved up from further down or inserted.
     void placeRow(int i, const SessionRef& ref);
@@ -69,10 +82,11 @@ private:
     const Source m_source;
     const SessionGroups& m_groups;
     QList<SessionRef> m_refs;
+    QSet<SessionStateKey> m_sampled;
     NextTurnRedraw* m_redraw;
 };
 
 // The case number (0 for a workspace, 1 for a group), then the payload.
-size_t qHash(const OverviewCardModel::Source& source, size_t seed = 0);
+size_t qHash(const GroupSessionsModel::Source& source, size_t seed = 0);
 
 } // namespace pelicarte

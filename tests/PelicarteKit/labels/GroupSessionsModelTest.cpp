@@ -1,6 +1,7 @@
-#include "PelicarteKit/waiting/OverviewCardModel.h"
+#include "PelicarteKit/labels/GroupSessionsModel.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
@@ -22,10 +23,10 @@
 namespace pelicarte {
 namespace {
 
-using Source = OverviewCardModel::Source;
+using Source = GroupSessionsModel::Source;
 
 // The sampling tells of its writes a turn later, and the model follows a turn after that.
-void settle() {
+void settleCards() {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
 }
@@ -39,7 +40,7 @@ void keepComplaint(QtMsgType type, const QMessageLogContext&, const QString& mes
 
 // What the model told its views, one line per signal: "insert 1", "remove 0-1", "move 2 to 0",
 // "change 1 ref,state".
-QStringList* logSignals(const OverviewCardModel& model) {
+QStringList* logSignals(const GroupSessionsModel& model) {
     auto* const lines = new QStringList;
     const auto range = [](int first, int last) {
         return first == last ? QString::number(first)
@@ -81,7 +82,7 @@ struct CardsOfAWorkspace {
         setState("d", AwaitingState::agentReady);
         workspace = model.workspaceList().addWorkspace(QStringLiteral("Project"));
         file({"a", "b", "c"});
-        settle();
+        settleCards();
     }
 
     // Lists the four sessions, "b" created at bCreated.
@@ -117,11 +118,11 @@ struct CardsOfAWorkspace {
         model.workspaceList().replaceWorkspaces(workspaces);
     }
 
-    OverviewCardModel::Sources sources() {
+    GroupSessionsModel::Sources sources() {
         return {model.sessionGroups(), SessionGroupInputs::follower(model)};
     }
 
-    static QStringList shown(const OverviewCardModel& cards) {
+    static QStringList shown(const GroupSessionsModel& cards) {
         QStringList names;
         for (int i = 0; i < cards.rowCount(); ++i)
             names << cards.data(cards.index(i), Qt::DisplayRole).toString();
@@ -145,7 +146,7 @@ struct CardChange {
 
 // The model reports each change as the fewest row signals, a row changing only when its session's
 // sampled state did.
-TEST(OverviewCardModelTest, ReportsEachChangeAsTheCardsThatChanged) {
+TEST(GroupSessionsModelTest, ReportsEachChangeAsTheCardsThatChanged) {
     using T = CardsOfAWorkspace;
     const QList<CardChange> cases = {
         {"a session takes another state",
@@ -216,10 +217,10 @@ TEST(OverviewCardModelTest, ReportsEachChangeAsTheCardsThatChanged) {
     for (const CardChange& cardChange : cases) {
         SCOPED_TRACE(cardChange.what);
         T t;
-        OverviewCardModel cards(cardChange.waitingGroup
-                                    ? Source::group(PseudoWorkspaceKind::waitingForYou)
-                                    : Source::workspace(t.workspace),
-                                t.sources());
+        GroupSessionsModel cards(cardChange.waitingGroup
+                                     ? Source::group(PseudoWorkspaceKind::waitingForYou)
+                                     : Source::workspace(t.workspace),
+                                 t.sources());
         ASSERT_EQ(T::shown(cards), cardChange.waitingGroup ? QStringList({"a", "c", "d"})
                                                            : QStringList({"a", "b", "c"}));
         testerComplaints.clear();
@@ -229,7 +230,7 @@ TEST(OverviewCardModelTest, ReportsEachChangeAsTheCardsThatChanged) {
                 &cards, QAbstractItemModelTester::FailureReportingMode::Warning);
             const QStringList* const lines = logSignals(cards);
             cardChange.change(t);
-            settle();
+            settleCards();
             EXPECT_EQ(lines->join("; ").toStdString(),
                       cardChange.signalLines.join("; ").toStdString());
         }
@@ -240,22 +241,53 @@ TEST(OverviewCardModelTest, ReportsEachChangeAsTheCardsThatChanged) {
 }
 
 // Two samples change their two rows, each once; a row's roles carry its card's reference.
-TEST(OverviewCardModelTest, ARowCarriesItsCardsReference) {
+TEST(GroupSessionsModelTest, ARowCarriesItsCardsReference) {
     CardsOfAWorkspace t;
-    OverviewCardModel cards(Source::workspace(t.workspace), t.sources());
+    GroupSessionsModel cards(Source::workspace(t.workspace), t.sources());
     const QStringList* const lines = logSignals(cards);
     t.setState("a", AwaitingState::agentBusy);
     t.setState("c", AwaitingState::agentAwaitingDecision);
-    settle();
+    settleCards();
     EXPECT_EQ(lines->join("; ").toStdString(), "change 0 ref,state; change 2 ref,state");
 
     const QModelIndex c = cards.index(2);
-    const SessionRef ref = cards.data(c, OverviewCardModel::refRole).value<SessionRef>();
+    const SessionRef ref = cards.data(c, GroupSessionsModel::refRole).value<SessionRef>();
     EXPECT_EQ(ref.sessionName, "c");
     EXPECT_EQ(ref.state, AwaitingState::agentAwaitingDecision);
-    EXPECT_EQ(cards.data(c, OverviewCardModel::stateRole).value<AwaitingState>(),
+    EXPECT_EQ(cards.data(c, GroupSessionsModel::stateRole).value<AwaitingState>(),
               AwaitingState::agentAwaitingDecision);
-    EXPECT_EQ(cards.data(c, OverviewCardModel::identityRole).toString(), ref.cardIdentity());
+    EXPECT_EQ(cards.data(c, GroupSessionsModel::identityRole).toString(), ref.cardIdentity());
+}
+
+// A model that hears the samples itself: a followed facet of a listed session changes its row in
+// the sample role, a state as well in the state role, and a session not listed changes nothing.
+TEST(GroupSessionsModelTest, HearsTheSamplesOfItsSessions) {
+    CardsOfAWorkspace t;
+    GroupSessionsModel cards(
+        Source::workspace(t.workspace),
+        {t.model.sessionGroups(),
+         [inputs = SessionGroupInputs::of(t.model)](NextTurnRedraw& redraw) {
+             inputs.followUnsampled(redraw);
+         },
+         &t.model.statusSampling(),
+         StatusSampling::SampleFacet::workingDir | StatusSampling::SampleFacet::state});
+    QStringList* const lines = logSignals(cards);
+    const auto key = [&t](const char* name) {
+        return SessionStateKey{t.server.id, name, std::nullopt};
+    };
+    testing::SampledValues(t.model.statusSampling()).workingDirs({{key("d"), "/tmp"}});
+    settleCards();
+    EXPECT_EQ(lines->join("; ").toStdString(), "");
+
+    testing::SampledValues(t.model.statusSampling())
+        .workingDirs({{key("c"), "/src"}, {key("d"), "/var"}});
+    settleCards();
+    EXPECT_EQ(lines->join("; ").toStdString(), "change 2 sample");
+
+    lines->clear();
+    t.setState("b", AwaitingState::agentAwaitingDecision);
+    settleCards();
+    EXPECT_EQ(lines->join("; ").toStdString(), "change 1 ref,state,sample");
 }
 
 } // namespace
