@@ -5,14 +5,13 @@
 #include "Kestrix/view/BoxDrawingRenderer.h"
 #include "Kestrix/view/CellGlyphCache.h"
 #include "Kestrix/view/ColorConversions.h"
+#include "Kestrix/view/GlyphBatch.h"
 #include "Kestrix/view/LineImageLayers.h"
 #include "Kestrix/view/TerminalView.h"
 
 #include <QFontMetricsF>
-#include <QGlyphRun>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRawFont>
 
 #include <cmath>
 #include <limits>
@@ -248,49 +247,6 @@ public:
 
 private:
     std::vector<std::pair<double, double>> spans_;
-};
-
-// Glyphs of one font in drawing order, drawn in one call until the font changes.
-class GlyphBatch {
-public:
-    explicit GlyphBatch(QPainter& painter) : painter_(painter) {}
-
-    void add(const CellGlyphCache::FontGlyphs& fontGlyphs, const CellGlyphCache::Glyphs& glyphs,
-             QPointF at) {
-        // drawText starts its pen on a 64th of a pixel.
-        const QPointF pen(std::trunc(at.x() * 64) / 64, at.y());
-        for (const CellGlyphCache::Glyph& glyph : glyphs) {
-            const QRawFont& font = fontGlyphs.rawFont(glyph.font);
-            if (font_ != font) {
-                draw();
-                font_ = font;
-            }
-            indexes_.push_back(glyph.index);
-            positions_.push_back(pen + glyph.offset);
-        }
-    }
-    // Before the pen, the clip or the font changes.
-    void draw() {
-        if (indexes_.isEmpty()) {
-            return;
-        }
-        {
-            QGlyphRun run;
-            run.setRawFont(font_);
-            run.setGlyphIndexes(indexes_);
-            run.setPositions(positions_);
-            painter_.drawGlyphRun(QPointF(), run);
-        }
-        // The run has let go of the lists, so they keep their storage.
-        indexes_.clear();
-        positions_.clear();
-    }
-
-private:
-    QPainter& painter_;
-    QRawFont font_;
-    QList<quint32> indexes_;
-    QList<QPointF> positions_;
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Kestrix/engine/SelectionService.h"
 #include "Kestrix/view/CaretView.h"
+#include "Kestrix/view/CellGlyphCache.h"
 #include "Kestrix/view/TerminalView.h"
 
 #include "ViewFixture.h"
@@ -307,6 +308,48 @@ TEST(TerminalViewDrawingTest, CaretShapesFocusedAndUnfocused) {
     }
 }
 
+// A block caret draws its cell's character as Qt draws it, from the glyphs the rows are drawn
+// with: it shapes the character once, not on every paint.
+TEST(TerminalViewDrawingTest, BlockCaretDrawsItsCharacterShapedOnce) {
+    // Never shown and in a size no other test draws, so no row has shaped its characters.
+    QFont font = testing::pinnedFont();
+    font.setPixelSize(11);
+    TerminalView view(font);
+    view.getTerminal().logSink = [](std::string_view) {};
+    const QColor caret(0, 255, 0);
+    view.setCaretColor(caret);
+    view.setCaretViewTracksFocus(false);
+    view.feed(std::string_view("\x1b[2 qW\x1b[D"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.pendingDisplay(); }, 10000));
+    CaretView& caretView = view.caretView();
+    ASSERT_EQ(caretView.text(), u"W");
+    const auto blank = [&] {
+        QImage image(caretView.size(), QImage::Format_RGB32);
+        image.fill(Qt::black);
+        return image;
+    };
+    QImage drawn = blank();
+    caretView.render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
+    QImage expected = blank();
+    {
+        QPainter painter(&expected);
+        painter.fillRect(expected.rect(), caret);
+        painter.setFont(view.fontSet().normal);
+        painter.setPen(view.nativeForegroundColor());
+        const QFontMetricsF metrics(view.fontSet().normal, &caretView);
+        painter.drawText(
+            QPointF(0, caretView.height() - std::ceil(metrics.descent() + metrics.leading())),
+            QStringLiteral("W"));
+    }
+    EXPECT_EQ(drawn, expected);
+    EXPECT_NE(drawn.pixelColor(drawn.width() / 2, drawn.height() / 2), caret);
+    CellGlyphCache::FontGlyphs& glyphs = CellGlyphCache::shared().forFont(
+        QFont(view.fontSet().normal, &caretView), caretView.logicalDpiY());
+    EXPECT_EQ(glyphs.shapingCount(), 1);
+    caretView.render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
+    EXPECT_EQ(glyphs.shapingCount(), 1);
+}
+
 // One cell's character in the fonts of the view, as a row of the fixture below feeds it.
 struct Glyph {
     const char* text;
@@ -452,7 +495,7 @@ TEST(TerminalViewDrawingTest, TextLooksExactlyAsQtDrawsAtAFractionalScaleFactor)
 // The pixel tests again at device pixel ratio 2, in a child run of this binary.
 TEST(TerminalViewDrawingTest, PixelTestsHoldAtScaleFactorTwo) {
     testing::expectPassingAtScaleFactor(
-        "2", QStringLiteral("TerminalViewDrawingTest.*-*ScaleFactorTwo"), "13 tests");
+        "2", QStringLiteral("TerminalViewDrawingTest.*-*ScaleFactorTwo"), "14 tests");
 }
 
 } // namespace
