@@ -1,5 +1,7 @@
 #include "Kestrix/view/CaretView.h"
 
+#include "Kestrix/view/CellGlyphCache.h"
+#include "Kestrix/view/GlyphBatch.h"
 #include "Kestrix/view/TerminalView.h"
 
 #include <QApplication>
@@ -122,13 +124,22 @@ void CaretView::paintEvent(QPaintEvent*) {
         painter.fillRect(QRectF(0, 0, 2, bounds.height()), caretColor_);
         return;
     }
+    if (text_ == u" ") {
+        return;
+    }
     const TextAttributes attributes = terminal_->getAttributedValue(
         cell_.attribute, caretColor_, caretTextColor_.value_or(terminal_->nativeForegroundColor()));
     const QFontMetricsF metrics(terminal_->fontSet().normal, this);
     painter.setFont(attributes.font);
     painter.setPen(caretTextColor_.value_or(terminal_->nativeForegroundColor()));
-    painter.drawText(QPointF(0, bounds.height() - std::ceil(metrics.descent() + metrics.leading())),
-                     text_);
+    // The glyphs the rows draw the character with: shaping it on every paint took a fifth of a
+    // key's echo.
+    CellGlyphCache::FontGlyphs& fontGlyphs =
+        CellGlyphCache::shared().forFont(painter.font(), painter.device()->logicalDpiY());
+    GlyphBatch batch(painter);
+    batch.add(fontGlyphs, fontGlyphs.glyphs(text_),
+              QPointF(0, bounds.height() - std::ceil(metrics.descent() + metrics.leading())));
+    batch.draw();
 }
 
 } // namespace kestrix

@@ -245,7 +245,11 @@ public:
     QSize sizeHint() const override;
 
     // Row layout and drawing.
-    ViewLineInfo buildAttributedString(int row, const BufferLine& line, int cols);
+    // The layout of the cells before cols, or of those in columns alone (ranges of columns,
+    // ascending and apart), each range from the first character at or before its start that a
+    // layout from there draws as one from the row's start would.
+    ViewLineInfo buildAttributedString(int row, const BufferLine& line, int cols,
+                                       const std::vector<std::pair<int, int>>& columns = {});
     // Draws the rows the region reaches, the glyphs of cells near it only.
     void drawTerminalContents(const QRegion& dirty, QPainter& painter, int bufferOffset);
 

@@ -5,14 +5,13 @@
 #include "Kestrix/view/BoxDrawingRenderer.h"
 #include "Kestrix/view/CellGlyphCache.h"
 #include "Kestrix/view/ColorConversions.h"
+#include "Kestrix/view/GlyphBatch.h"
 #include "Kestrix/view/LineImageLayers.h"
 #include "Kestrix/view/TerminalView.h"
 
 #include <QFontMetricsF>
-#include <QGlyphRun>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRawFont>
 
 #include <cmath>
 #include <limits>
@@ -94,9 +93,29 @@ struct RunKey {
     friend bool operator==(const RunKey&, const RunKey&) = default;
 };
 
+// A character of the basic plane: never a cluster or a placeholder, which the next cell's
+// placeholder could continue.
+bool isPlain(std::int32_t code) {
+    return code >= 0 && code < 0xD800;
+}
+
+// The first cell of the character at from, or of the characters before it that a layout must
+// start from: the cells after a cluster or a placeholder are read in its light.
+int layoutStart(const BufferLine& line, int from) {
+    int start = std::min(from, line.dataSize());
+    while (start > 0 && (line.getWidth(start) == 0 || !isPlain(line.codeAt(start - 1)))) {
+        --start;
+    }
+    return std::max(start, 0);
+}
+
 } // namespace
 
-ViewLineInfo TerminalView::buildAttributedString(int row, const BufferLine& line, int cols) {
+ViewLineInfo TerminalView::buildAttributedString(int row, const BufferLine& line, int cols,
+                                                 const std::vector<std::pair<int, int>>& columns) {
+    const std::vector<std::pair<int, int>> ranges =
+        columns.empty() ? std::vector{std::pair{0, cols}} : columns;
+    std::size_t current = 0;
     RowBuilder builder;
     builder.pendingText.reserve(static_cast<std::size_t>(std::max(cols, 0)));
     builder.info.images = line.images;
@@ -111,7 +130,21 @@ ViewLineInfo TerminalView::buildAttributedString(int row, const BufferLine& line
             }
         }
     }
-    for (int c = 0; c < cols;) {
+    for (int c = layoutStart(line, std::min(ranges[0].first, cols)); c < cols;) {
+        if (c >= ranges[current].second) {
+            if (++current == ranges.size()) {
+                break;
+            }
+            // A gap: the next range's runs start afresh.
+            if (const int next = layoutStart(line, std::min(ranges[current].first, cols));
+                next > c) {
+                builder.close();
+                runKey.reset();
+                builder.previousPlaceholder.reset();
+                c = next;
+                continue;
+            }
+        }
         // The cell's words rather than a whole CharData, whose attribute would be unpacked for
         // every cell: it is only needed where a run starts.
         const CellStyle& style = line.styleAt(c);
@@ -245,52 +278,35 @@ public:
             return left < span.second && span.first < right;
         });
     }
+    // The ranges of columns, of cols cells of that width, that the spans reach: ascending and
+    // apart.
+    std::vector<std::pair<int, int>> columns(double cellWidth, int cols) const {
+        const auto column = [cols](double value) {
+            return static_cast<int>(std::clamp(value, 0.0, static_cast<double>(cols)));
+        };
+        std::vector<std::pair<int, int>> ranges;
+        for (const auto& [left, right] : spans_) {
+            // Right of the last column, that column's background reaches the view's edge.
+            const int from = std::min(column(std::floor(left / cellWidth)), std::max(cols - 1, 0));
+            const int to = column(std::ceil(right / cellWidth));
+            if (from < to) {
+                ranges.emplace_back(from, to);
+            }
+        }
+        std::sort(ranges.begin(), ranges.end());
+        std::vector<std::pair<int, int>> merged;
+        for (const auto& [from, to] : ranges) {
+            if (!merged.empty() && from <= merged.back().second) {
+                merged.back().second = std::max(merged.back().second, to);
+            } else {
+                merged.emplace_back(from, to);
+            }
+        }
+        return merged;
+    }
 
 private:
     std::vector<std::pair<double, double>> spans_;
-};
-
-// Glyphs of one font in drawing order, drawn in one call until the font changes.
-class GlyphBatch {
-public:
-    explicit GlyphBatch(QPainter& painter) : painter_(painter) {}
-
-    void add(const CellGlyphCache::FontGlyphs& fontGlyphs, const CellGlyphCache::Glyphs& glyphs,
-             QPointF at) {
-        // drawText starts its pen on a 64th of a pixel.
-        const QPointF pen(std::trunc(at.x() * 64) / 64, at.y());
-        for (const CellGlyphCache::Glyph& glyph : glyphs) {
-            const QRawFont& font = fontGlyphs.rawFont(glyph.font);
-            if (font_ != font) {
-                draw();
-                font_ = font;
-            }
-            indexes_.push_back(glyph.index);
-            positions_.push_back(pen + glyph.offset);
-        }
-    }
-    // Before the pen, the clip or the font changes.
-    void draw() {
-        if (indexes_.isEmpty()) {
-            return;
-        }
-        {
-            QGlyphRun run;
-            run.setRawFont(font_);
-            run.setGlyphIndexes(indexes_);
-            run.setPositions(positions_);
-            painter_.drawGlyphRun(QPointF(), run);
-        }
-        // The run has let go of the lists, so they keep their storage.
-        indexes_.clear();
-        positions_.clear();
-    }
-
-private:
-    QPainter& painter_;
-    QRawFont font_;
-    QList<quint32> indexes_;
-    QList<QPointF> positions_;
 };
 
 } // namespace
@@ -332,6 +348,11 @@ void TerminalView::drawRow(QPainter& painter, const QRegion& dirty, int row, dou
         line.renderMode == BufferLine::RenderLineMode::single
             ? DirtySpans(dirty, rowTop, rowTop + cellHeight, spanMargin * cellWidth)
             : DirtySpans::everywhere();
+    const std::vector<std::pair<int, int>> columns =
+        spans.columns(cellWidth, terminal_->buffer().cols());
+    if (columns.empty()) {
+        return;
+    }
     painter.save();
     switch (line.renderMode) {
     case BufferLine::RenderLineMode::single:
@@ -352,7 +373,8 @@ void TerminalView::drawRow(QPainter& painter, const QRegion& dirty, int row, dou
         painter.translate(0, -(rowTop + cellHeight));
         break;
     }
-    const ViewLineInfo info = buildAttributedString(row, line, terminal_->buffer().cols());
+    // Only the cells near the ones being repainted are laid out.
+    const ViewLineInfo info = buildAttributedString(row, line, terminal_->buffer().cols(), columns);
     std::vector<std::vector<GlyphRun>> runs;
     runs.reserve(info.segments.size());
     for (const ViewLineSegment& segment : info.segments) {

@@ -1,5 +1,6 @@
 #include "Kestrix/engine/SelectionService.h"
 #include "Kestrix/view/CaretView.h"
+#include "Kestrix/view/CellGlyphCache.h"
 #include "Kestrix/view/TerminalView.h"
 
 #include "ViewFixture.h"
@@ -92,6 +93,59 @@ TEST(TerminalViewDrawingTest, APaintDrawsOnlyTheRowsUnderItsRectangle) {
     EXPECT_EQ(paintedRows(16, 32), (std::vector<int>{1, 2}));
     // One pixel row into the next text row takes that row too.
     EXPECT_EQ(paintedRows(16, 17), (std::vector<int>{1, 2}));
+}
+
+// A paint of a few cells lays out only the cells near them, and draws them as a whole paint does:
+// beside a wide character, an emoji, a combining cluster and colours that change every cell.
+TEST(TerminalViewDrawingTest, APaintOfAFewCellsLaysOutOnlyTheCellsNearThem) {
+    auto view = shownView();
+    std::string colours = "\x1b[?25l";
+    for (int col = 0; col < 20; ++col) {
+        colours += "\x1b[" + std::to_string(31 + col % 7) + "m" + static_cast<char>('a' + col);
+    }
+    view->feed(colours +
+               "\x1b[0m\r\nab\xe6\x97\xa5wide\r\n\xf0\x9f\x98\x80 e\xcc\x81ok\x1b[4m|\x1b[0m");
+    const auto paint = [&](const QRegion& region) {
+        QImage image(view->size(), QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        QPainter painter(&image);
+        painter.setClipRegion(region);
+        view->drawTerminalContents(region, painter, view->getTerminal().buffer().yDisp());
+        return image;
+    };
+    const QImage whole = paint(QRect(QPoint(), view->size()));
+    struct Case {
+        int col;
+        int row;
+        const char* what;
+    };
+    for (const Case c :
+         {Case{10, 0, "colours"}, Case{3, 1, "the wide character's second half"},
+          Case{4, 1, "after the wide character"}, Case{1, 2, "the emoji's second half"},
+          Case{4, 2, "after the cluster"}, Case{6, 2, "the underlined cell"}}) {
+        const QRect cell(static_cast<int>(cw * c.col), static_cast<int>(ch * c.row),
+                         static_cast<int>(cw), static_cast<int>(ch));
+        EXPECT_EQ(paint(cell).copy(cell), whole.copy(cell)) << c.what;
+    }
+    // Two cells far apart on the row with a run in every cell: the cells between them are left
+    // out, as many as a whole row's half.
+    const QRect left(static_cast<int>(cw * 2), 0, static_cast<int>(cw), static_cast<int>(ch));
+    const QRect right(static_cast<int>(cw * 17), 0, static_cast<int>(cw), static_cast<int>(ch));
+    const size_t before = view->attributeCacheHits() + view->attributeCacheMisses();
+    const QImage both = paint(QRegion(left) + right);
+    EXPECT_LE(view->attributeCacheHits() + view->attributeCacheMisses() - before, 12U);
+    EXPECT_EQ(both.copy(left), whole.copy(left));
+    EXPECT_EQ(both.copy(right), whole.copy(right));
+    // A paint right of the last column alone, past the glyphs' margin (the scroller's strip in a
+    // small font), fills the view's edge.
+    QFont small = testing::pinnedFont();
+    small.setPixelSize(6);
+    view->setFont(small);
+    view->QWidget::resize(view->width() + 1, view->height());
+    QApplication::processEvents();
+    ASSERT_GT(view->width() - 4, view->cellDimension().width * (view->getTerminal().cols() + 2));
+    const QRect edge(view->width() - 4, 0, 4, static_cast<int>(view->cellDimension().height));
+    EXPECT_EQ(paint(edge).pixelColor(edge.center()), view->nativeBackgroundColor());
 }
 
 // The regions the view was asked to paint, from its paint events.
@@ -307,6 +361,48 @@ TEST(TerminalViewDrawingTest, CaretShapesFocusedAndUnfocused) {
     }
 }
 
+// A block caret draws its cell's character as Qt draws it, from the glyphs the rows are drawn
+// with: it shapes the character once, not on every paint.
+TEST(TerminalViewDrawingTest, BlockCaretDrawsItsCharacterShapedOnce) {
+    // Never shown and in a size no other test draws, so no row has shaped its characters.
+    QFont font = testing::pinnedFont();
+    font.setPixelSize(11);
+    TerminalView view(font);
+    view.getTerminal().logSink = [](std::string_view) {};
+    const QColor caret(0, 255, 0);
+    view.setCaretColor(caret);
+    view.setCaretViewTracksFocus(false);
+    view.feed(std::string_view("\x1b[2 qW\x1b[D"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.pendingDisplay(); }, 10000));
+    CaretView& caretView = view.caretView();
+    ASSERT_EQ(caretView.text(), u"W");
+    const auto blank = [&] {
+        QImage image(caretView.size(), QImage::Format_RGB32);
+        image.fill(Qt::black);
+        return image;
+    };
+    QImage drawn = blank();
+    caretView.render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
+    QImage expected = blank();
+    {
+        QPainter painter(&expected);
+        painter.fillRect(expected.rect(), caret);
+        painter.setFont(view.fontSet().normal);
+        painter.setPen(view.nativeForegroundColor());
+        const QFontMetricsF metrics(view.fontSet().normal, &caretView);
+        painter.drawText(
+            QPointF(0, caretView.height() - std::ceil(metrics.descent() + metrics.leading())),
+            QStringLiteral("W"));
+    }
+    EXPECT_EQ(drawn, expected);
+    EXPECT_NE(drawn.pixelColor(drawn.width() / 2, drawn.height() / 2), caret);
+    CellGlyphCache::FontGlyphs& glyphs = CellGlyphCache::shared().forFont(
+        QFont(view.fontSet().normal, &caretView), caretView.logicalDpiY());
+    EXPECT_EQ(glyphs.shapingCount(), 1);
+    caretView.render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
+    EXPECT_EQ(glyphs.shapingCount(), 1);
+}
+
 // One cell's character in the fonts of the view, as a row of the fixture below feeds it.
 struct Glyph {
     const char* text;
@@ -452,7 +548,7 @@ TEST(TerminalViewDrawingTest, TextLooksExactlyAsQtDrawsAtAFractionalScaleFactor)
 // The pixel tests again at device pixel ratio 2, in a child run of this binary.
 TEST(TerminalViewDrawingTest, PixelTestsHoldAtScaleFactorTwo) {
     testing::expectPassingAtScaleFactor(
-        "2", QStringLiteral("TerminalViewDrawingTest.*-*ScaleFactorTwo"), "13 tests");
+        "2", QStringLiteral("TerminalViewDrawingTest.*-*ScaleFactorTwo"), "15 tests");
 }
 
 } // namespace

@@ -165,6 +165,37 @@ std::string placeholder(int row, int col) {
     return QString::fromUcs4(&mark, 1).toStdString() + diacritic(row) + diacritic(col);
 }
 
+// Placeholder cells after the first name no column and take the next: a paint of one of them
+// alone shows its own slice, read along the cells before it.
+TEST(ImageDrawingTest, APaintOfOneContinuedPlaceholderShowsItsSlice) {
+    // 6 × 1 cells: red on the left half, blue on the right.
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 48; ++x) {
+            pixels.insert(pixels.end(),
+                          {uint8_t(x < 24 ? 255 : 0), 0, uint8_t(x < 24 ? 0 : 255), 255});
+        }
+    }
+    auto view = shownView();
+    view->feed(kittyCommand("a=t,q=2,f=32,s=48,v=16,i=7", pixels));
+    view->feed(kittyCommand("a=p,q=2,U=1,i=7,c=6,r=1"));
+    std::string row = "\x1b[38;5;7m" + placeholder(0, 0);
+    const char32_t mark = 0x10EEEE;
+    for (int col = 1; col < 6; ++col) {
+        row += QString::fromUcs4(&mark, 1).toStdString();
+    }
+    feedAndGrab(*view, row + "\x1b[m");
+    const QRect cell(40, 0, 8, 16);
+    QImage image(view->size(), QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    QPainter painter(&image);
+    painter.setClipRect(cell);
+    view->drawTerminalContents(cell, painter, view->getTerminal().buffer().yDisp());
+    painter.end();
+    EXPECT_TRUE(near(pixelAt(image, 44, 8), Qt::blue))
+        << pixelAt(image, 44, 8).name().toStdString();
+}
+
 // The drawing tests run on the QPainter path and on the GPU in both buffering modes.
 class ImageDrawingGuiTest : public ::testing::TestWithParam<DrawingPath> {
 protected:
