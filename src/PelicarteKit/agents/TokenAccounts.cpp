@@ -59,10 +59,10 @@ std::optional<QString> TokenAccounts::lookupOutcomeText(TokenLookupOutcome outco
 
 QCoro::Task<void> TokenAccounts::refreshTokenInventory(QUuid serverId, AppModelTaskScope scope) {
     const Server* found = m_sources.savedServers->savedServer(serverId);
-    if (!found || tokenRefreshInFlight.get().contains(serverId))
+    if (!found || m_tokenRefreshInFlight.get().contains(serverId))
         co_return;
     const Server server = *found;
-    tokenRefreshInFlight.modify([&](QSet<QUuid>& ids) { ids.insert(serverId); });
+    m_tokenRefreshInFlight.modify([&](QSet<QUuid>& ids) { ids.insert(serverId); });
     const QPointer<TokenAccounts> alive(this);
     std::optional<TokenLookupOutcome> outcome;
     std::exception_ptr failure;
@@ -76,7 +76,7 @@ QCoro::Task<void> TokenAccounts::refreshTokenInventory(QUuid serverId, AppModelT
         const QList<TokenAccount> accounts = KctokenListParser::parse(output);
         co_await whileAlive(this, AppModelCommandSuccessPublication::check(
                                       scope, QStringLiteral("refreshTokenInventory")));
-        tokenAccountsByServerId.modify(
+        m_tokenAccountsByServerId.modify(
             [&](QHash<QUuid, QList<TokenAccount>>& map) { map.insert(serverId, accounts); });
         outcome = accounts.isEmpty() ? TokenLookupOutcome::foundNone : TokenLookupOutcome::notRun;
     } catch (const CancellationError&) {
@@ -89,9 +89,9 @@ QCoro::Task<void> TokenAccounts::refreshTokenInventory(QUuid serverId, AppModelT
         outcome = isLoginRejection(failure) ? TokenLookupOutcome::authRejected
                                             : TokenLookupOutcome::unreachable;
     if (outcome)
-        tokenLookupOutcomeByServerId.modify(
+        m_tokenLookupOutcomeByServerId.modify(
             [&](QHash<QUuid, TokenLookupOutcome>& map) { map.insert(serverId, *outcome); });
-    tokenRefreshInFlight.modify([&](QSet<QUuid>& ids) { ids.remove(serverId); });
+    m_tokenRefreshInFlight.modify([&](QSet<QUuid>& ids) { ids.remove(serverId); });
 }
 
 // ---- Names and the start command ----

@@ -74,12 +74,19 @@ private:
     // First, since the published values are built on its model.
     const Sources m_sources;
 
-public:
     // A server without an entry has no known accounts, or was not looked up in this run.
-    Published<QHash<QUuid, QList<TokenAccount>>> tokenAccountsByServerId{m_sources.model, {}};
-    Published<QSet<QUuid>> tokenRefreshInFlight{m_sources.model, {}};
-    Published<QHash<QUuid, TokenLookupOutcome>> tokenLookupOutcomeByServerId{m_sources.model, {}};
+    Published<QHash<QUuid, QList<TokenAccount>>> m_tokenAccountsByServerId{m_sources.model, {}};
+    Published<QSet<QUuid>> m_tokenRefreshInFlight{m_sources.model, {}};
+    Published<QHash<QUuid, TokenLookupOutcome>> m_tokenLookupOutcomeByServerId{m_sources.model, {}};
 
+public:
+    const Published<QHash<QUuid, QList<TokenAccount>>>& tokenAccountsByServerId() const {
+        return m_tokenAccountsByServerId;
+    }
+    const Published<QSet<QUuid>>& tokenRefreshInFlight() const { return m_tokenRefreshInFlight; }
+    const Published<QHash<QUuid, TokenLookupOutcome>>& tokenLookupOutcomeByServerId() const {
+        return m_tokenLookupOutcomeByServerId;
+    }
     const QString& accountSocket() const { return m_sources.accountSocket; }
 
     // The line explaining a lookup that found nothing usable; none for one that never ran.

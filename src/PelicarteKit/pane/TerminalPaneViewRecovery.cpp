@@ -51,7 +51,7 @@ QList<TokenAccount> TerminalPaneView::accountsInMenuOrder(QList<TokenAccount> ac
 
 QList<TokenAccount> TerminalPaneView::resumableAccounts() const {
     QList<TokenAccount> accounts = accountsInMenuOrder(
-        m_services.tokenAccounts.tokenAccountsByServerId.get().value(m_session.serverId));
+        m_services.tokenAccounts.tokenAccountsByServerId().get().value(m_session.serverId));
     accounts.removeIf([](const TokenAccount& account) {
         return account.status != TokenAccount::Status::ok || !account.priority;
     });
@@ -242,15 +242,15 @@ QWidget* TerminalPaneView::buildAccountSwitchMenu() {
 void TerminalPaneView::fillAccountSwitchMenu(QMenu& menu) {
     menu.clear();
     const QList<TokenAccount> accounts =
-        m_services.tokenAccounts.tokenAccountsByServerId.get().value(m_session.serverId);
+        m_services.tokenAccounts.tokenAccountsByServerId().get().value(m_session.serverId);
     if (accounts.isEmpty() &&
-        m_services.tokenAccounts.tokenRefreshInFlight.get().contains(m_session.serverId)) {
+        m_services.tokenAccounts.tokenRefreshInFlight().get().contains(m_session.serverId)) {
         menu.addAction(QStringLiteral("Looking up accounts…"))->setEnabled(false);
         return;
     }
     if (accounts.isEmpty()) {
         if (const std::optional<QString> line = TokenAccounts::lookupOutcomeText(
-                m_services.tokenAccounts.tokenLookupOutcomeByServerId.get().value(
+                m_services.tokenAccounts.tokenLookupOutcomeByServerId().get().value(
                     m_session.serverId, TokenLookupOutcome::notRun)))
             menu.addAction(*line)->setEnabled(false);
         connect(menu.addAction(QStringLiteral("Look up available accounts")), &QAction::triggered,

@@ -148,7 +148,7 @@ AccountResume::resumeOnAnotherAccount(QUuid serverId, QString sessionName,
                                       QString account, AppModelTaskScope scope) {
     const QString errorKey =
         PerSessionSteeringConfig::storageKey(serverId, socketName, sessionName);
-    auto& errors = resumeOnAnotherAccountErrors;
+    auto& errors = m_resumeOnAnotherAccountErrors;
     const Server* found = m_sources.savedServers->savedServer(serverId);
     if (!found)
         co_return ResumeOnAnotherAccountResult::failed;
@@ -223,7 +223,7 @@ AccountResume::resumeOnAnotherAccount(QUuid serverId, QString sessionName,
 std::optional<QString>
 AccountResume::resumeOnAnotherAccountError(const QUuid& serverId, const QString& sessionName,
                                            const std::optional<QString>& socketName) const {
-    const auto& errors = resumeOnAnotherAccountErrors.get();
+    const auto& errors = m_resumeOnAnotherAccountErrors.get();
     const auto found =
         errors.constFind(PerSessionSteeringConfig::storageKey(serverId, socketName, sessionName));
     return found == errors.cend() ? std::nullopt : std::optional(*found);

@@ -75,9 +75,13 @@ private:
     // First, since the published values are built on its model.
     const Sources m_sources;
 
-public:
     // The last error of each session's switch, keyed by the session's steering storage key.
-    Published<QHash<QString, QString>> resumeOnAnotherAccountErrors{m_sources.model, {}};
+    Published<QHash<QString, QString>> m_resumeOnAnotherAccountErrors{m_sources.model, {}};
+
+public:
+    const Published<QHash<QString, QString>>& resumeOnAnotherAccountErrors() const {
+        return m_resumeOnAnotherAccountErrors;
+    }
 
     enum class InPlaceResumeKind { unreachable, confirmed, notConfirmed, cancelled };
     struct InPlaceResumeResult {

@@ -103,9 +103,9 @@ void startLookup(TokenAccounts& accounts, const QUuid& serverId) {
 
 ServerTokens serverTokens(const TokenAccounts& accounts, const QUuid& serverId) {
     return {
-        accounts.tokenAccountsByServerId.get().value(serverId),
-        accounts.tokenRefreshInFlight.get().contains(serverId),
-        accounts.tokenLookupOutcomeByServerId.get().value(serverId, TokenLookupOutcome::notRun)};
+        accounts.tokenAccountsByServerId().get().value(serverId),
+        accounts.tokenRefreshInFlight().get().contains(serverId),
+        accounts.tokenLookupOutcomeByServerId().get().value(serverId, TokenLookupOutcome::notRun)};
 }
 
 } // namespace pelicarte::AccountMenuRows

@@ -1,8 +1,8 @@
 #include "PelicarteKit/sidebar/NewTerminalRow.h"
 
+#include "PelicarteKit/agents/TokenAccounts.h"
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/agents/TokenAccounts.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
@@ -77,9 +77,9 @@ NewTerminalRow::NewTerminalRow(SidebarView& sidebar, Services services, QWidget*
                                            [this](bool creating) { showStartButton(creating); });
     // The menu follows the model while it is open.
     auto* const follow = new NextTurnRedraw([this] { refreshOpenMenu(); }, this);
-    follow->follow(m_services.tokenAccounts.tokenAccountsByServerId);
-    follow->follow(m_services.tokenAccounts.tokenLookupOutcomeByServerId);
-    follow->follow(m_services.tokenAccounts.tokenRefreshInFlight);
+    follow->follow(m_services.tokenAccounts.tokenAccountsByServerId());
+    follow->follow(m_services.tokenAccounts.tokenLookupOutcomeByServerId());
+    follow->follow(m_services.tokenAccounts.tokenRefreshInFlight());
     follow->follow(m_services.preferences.terminalLaunchers());
     follow->follow(m_services.preferences.defaultLauncherId());
     auto* const label = new NextTurnRedraw([this] { refreshStartButton(); }, this);

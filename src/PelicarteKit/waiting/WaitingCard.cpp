@@ -395,7 +395,7 @@ void WaitingCard::followModel() {
     follow(m_environment.steering->steeringErrors());
     follow(m_environment.steering->steeringSuggestions());
     follow(m_environment.steering->steeringInFlight());
-    follow(m_environment.accountResume->resumeOnAnotherAccountErrors);
+    follow(m_environment.accountResume->resumeOnAnotherAccountErrors());
     follow(m_environment.favorites->starredSessions());
     follow(m_environment.savedServers->servers());
     follow(m_environment.sessionDirectory->sessionsByServerId());

@@ -307,23 +307,23 @@ TEST_F(AppModelCreateSessionIntegration, DuplicatesFoldersWhoseNamesHoldFormatsA
 
 TEST_F(AppModelCreateSessionIntegration, AccountLookupsRecordTheirOutcome) {
     const auto outcome = [&] {
-        return model->tokenAccounts().tokenLookupOutcomeByServerId.get().value(box.id);
+        return model->tokenAccounts().tokenLookupOutcomeByServerId().get().value(box.id);
     };
     const auto accounts = [&] {
-        return model->tokenAccounts().tokenAccountsByServerId.get().value(box.id);
+        return model->tokenAccounts().tokenAccountsByServerId().get().value(box.id);
     };
     // A second lookup while one runs returns at once.
     QCoro::Task<void> first = model->tokenAccounts().refreshTokenInventory(box.id);
-    EXPECT_TRUE(model->tokenAccounts().tokenRefreshInFlight.get().contains(box.id));
+    EXPECT_TRUE(model->tokenAccounts().tokenRefreshInFlight().get().contains(box.id));
     runTask(model->tokenAccounts().refreshTokenInventory(box.id));
-    EXPECT_FALSE(model->tokenAccounts().tokenLookupOutcomeByServerId.get().contains(box.id));
+    EXPECT_FALSE(model->tokenAccounts().tokenLookupOutcomeByServerId().get().contains(box.id));
     runTask(std::move(first));
     EXPECT_EQ(outcome(), TokenLookupOutcome::notRun);
     QStringList emails;
     for (const TokenAccount& account : accounts())
         emails.append(account.email);
     EXPECT_EQ(emails, QStringList({"dev@x.io", "pro@x.io", "busy@x.io"}));
-    EXPECT_TRUE(model->tokenAccounts().tokenRefreshInFlight.get().isEmpty());
+    EXPECT_TRUE(model->tokenAccounts().tokenRefreshInFlight().get().isEmpty());
 
     QFile::remove(home + "/bin/kctoken");
     runTask(model->tokenAccounts().refreshTokenInventory(box.id));
@@ -350,7 +350,7 @@ TEST_F(AppModelCreateSessionIntegration, AccountLookupsRecordTheirOutcome) {
     server->start();
     EXPECT_EQ(outcome(), TokenLookupOutcome::unreachable);
     EXPECT_EQ(accounts().size(), 3);
-    EXPECT_TRUE(model->tokenAccounts().tokenRefreshInFlight.get().isEmpty());
+    EXPECT_TRUE(model->tokenAccounts().tokenRefreshInFlight().get().isEmpty());
 }
 
 TEST_F(AppModelCreateSessionIntegration, AccountSessionsStartDieAndSwitch) {

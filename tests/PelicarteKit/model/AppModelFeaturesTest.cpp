@@ -48,7 +48,7 @@ const FeatureValue featureValues[] = {
      [](AppModel& m) -> const PublishedNotifier& { return m.agentCommands().dispatchHistory(); }},
     {"resumeOnAnotherAccountErrors",
      [](AppModel& m) -> const PublishedNotifier& {
-         return m.accountResume().resumeOnAnotherAccountErrors;
+         return m.accountResume().resumeOnAnotherAccountErrors();
      }},
     {"connectionState",
      [](AppModel& m) -> const PublishedNotifier& {

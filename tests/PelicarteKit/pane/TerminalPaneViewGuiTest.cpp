@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/dictation/DictationHarness.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
+#include "PelicarteKit/model/ScriptedServer.h"
 #include "PelicarteKit/onboarding/HelpLinks.h"
 #include "PelicarteKit/viewing/SessionViewing.h"
 
@@ -43,6 +44,7 @@
 #include "support/RunTask.h"
 #include "support/SshServer.h"
 #include "support/SuiteWindowManager.h"
+#include "support/model/AccountToolReply.h"
 #include "support/model/AppModelFixture.h"
 #include "support/model/SampledValues.h"
 #include "support/model/SettledScreen.h"
@@ -104,12 +106,37 @@ protected:
             if (held)
                 held->fail(QStringLiteral("The test is over."));
     }
-    // A model whose own connections wait until modelConnections fails them.
+    // A model whose own connections wait until modelConnections fails them, but an account
+    // lookup's, which reach accountTool.
     void holdModelConnections() {
         modelConnections = std::make_shared<testing::HeldConnections>();
+        fixture.dependencies.connectionQuietSpell = std::chrono::milliseconds(0);
         fixture.dependencies.backgroundConnectionFactoryProvider =
-            [held = modelConnections](auto&&...) { return held; };
+            [this](auto&&...) -> std::shared_ptr<SSHConnectionFactoryProviding> {
+            if (lookingUpAccounts)
+                return std::make_shared<testing::ScriptedServer::Factory>(accountTool);
+            return modelConnections;
+        };
         fixture.make();
+    }
+    // Starts the model's account lookup of the pane's server, known for it alone; it ends when
+    // accountTool answers, at once unless held.
+    void startAccountLookup() {
+        const QList<Server> before = fixture.savedServers().servers().get();
+        knowPaneServer();
+        lookingUpAccounts = true;
+        TaskHandle::start([this](CancellationToken) -> QCoro::Task<void> {
+            co_await fixture.tokenAccounts().refreshTokenInventory(paneServer);
+            lookingUpAccounts = false;
+        });
+        saveServers(fixture.savedServers(), before);
+    }
+    // A failing answer fails the connection itself.
+    void lookUpAccounts(testing::ScriptedReply answer) {
+        accountTool.connectFailure = answer.failure;
+        accountTool.reply = [answer](const QString&) { return answer; };
+        startAccountLookup();
+        EXPECT_TRUE(waitUntil([&] { return !lookingUpAccounts; }));
     }
 
     TerminalPaneView& make(std::optional<QString> socket = std::nullopt, bool show = true) {
@@ -257,6 +284,9 @@ protected:
             return QStringLiteral(
                 R"({"action": "submit", "text": "run the tests", "reason": "r"})");
         });
+    // The server an account lookup reaches; it outlives the model's connections.
+    testing::ScriptedServer accountTool;
+    bool lookingUpAccounts = false;
     testing::AppModelFixture fixture;
     WindowEventBus bus;
     WindowFocus focus;
@@ -761,21 +791,11 @@ TEST_F(TerminalPaneViewGuiTest, EndedConversationBannerOffersTheWaysBack) {
     };
     refer(ProviderSessionRef::claude(QStringLiteral("0f3c2a9e-1b2d-4c5e-8f70-9a1b2c3d4e5f"),
                                      std::nullopt));
-    const auto account = [](QString email, std::optional<qint64> priority,
-                            TokenAccount::Status status = TokenAccount::Status::ok) {
-        TokenAccount made;
-        made.email = std::move(email);
-        made.priority = priority;
-        made.status = status;
-        return made;
-    };
-    TokenAccount second = account("a@b", 2);
-    second.capacityLabel = QStringLiteral("50%");
-    second.pinnedUser = QStringLiteral("bob");
-    fixture.tokenAccounts().tokenAccountsByServerId.modify([&](auto& byServer) {
-        byServer.insert(paneServer, {second, account("none@b", std::nullopt), account("first@b", 1),
-                                     account("limited@b", 0, TokenAccount::Status::rateLimited)});
-    });
+    lookUpAccounts(testing::ScriptedReply::text(
+        testing::accountToolReply({{"a@b", 2, "working", 0.5, "bob"},
+                                   {"none@b", std::nullopt},
+                                   {"first@b", 1},
+                                   {"limited@b", 0, "rate_limited"}})));
     rebuild();
     EXPECT_EQ(banner()->detail().text(),
               "Pick the conversation back up right here, or reopen it in a fresh "
@@ -785,7 +805,7 @@ TEST_F(TerminalPaneViewGuiTest, EndedConversationBannerOffersTheWaysBack) {
     QStringList items;
     for (QAction* action : menu->actions())
         items.append(action->isSeparator() ? QStringLiteral("—") : action->text());
-    EXPECT_EQ(items, QStringList({"Any working account", "—", "first@b", "a@b [50%] — bob", "—",
+    EXPECT_EQ(items, QStringList({"Any working account", "—", "first@b", "a@b [0.5x] — bob", "—",
                                   "Default account", "Refresh account list"}));
     ASSERT_TRUE(waitUntil([&] { return fadedIn(*banner()); }));
     testing::keepScreenshot(window.grab().toImage(), "pane-ended-conversation-banner");
@@ -1011,41 +1031,42 @@ TEST_F(TerminalPaneViewGuiTest, AccountSwitchMenuFollowsTheLookup) {
         return texts;
     };
     EXPECT_EQ(rows(), QStringList({"Look up available accounts"}));
-    fixture.tokenAccounts().tokenRefreshInFlight.set({paneServer});
+    // A lookup waiting for the tool's answer.
+    const auto holdLookup = [&] {
+        accountTool.hold = [](const QString&) { return true; };
+        startAccountLookup();
+        EXPECT_TRUE(waitUntil([&] { return accountTool.sent("kctoken") > 0; }));
+    };
+    holdLookup();
     EXPECT_EQ(rows(), QStringList({"(Looking up accounts…)"}));
-    fixture.tokenAccounts().tokenRefreshInFlight.set({});
-    const std::pair<TokenLookupOutcome, QString> outcomes[] = {
-        {TokenLookupOutcome::foundNone, "(No Claude accounts found on this server)"},
-        {TokenLookupOutcome::unreachable, "(Couldn't reach the server to look up accounts)"},
-        {TokenLookupOutcome::authRejected,
+    accountTool.release();
+    ASSERT_TRUE(waitUntil([&] { return !lookingUpAccounts; }));
+    // A tool that lists nothing, a server out of reach, and one refusing the key.
+    const std::pair<testing::ScriptedReply, QString> outcomes[] = {
+        {testing::ScriptedReply::text(testing::accountToolReply({})),
+         "(No Claude accounts found on this server)"},
+        {testing::ScriptedReply::error(SSHError::unreachable("box", 22, "Connection refused")),
+         "(Couldn't reach the server to look up accounts)"},
+        {testing::ScriptedReply::error(SSHError::authenticationFailed("Permission denied")),
          "(The server refused this device's key — re-install it on the server)"}};
-    for (const auto& [outcome, line] : outcomes) {
-        fixture.tokenAccounts().tokenLookupOutcomeByServerId.set({{paneServer, outcome}});
+    for (const auto& [answer, line] : outcomes) {
+        lookUpAccounts(answer);
         EXPECT_EQ(rows(), QStringList({line, "Look up available accounts"}));
     }
 
-    const auto account = [](QString email, std::optional<qint64> priority,
-                            TokenAccount::Status status = TokenAccount::Status::ok) {
-        TokenAccount made;
-        made.email = std::move(email);
-        made.priority = priority;
-        made.status = status;
-        return made;
-    };
-    TokenAccount second = account("a@b", 2);
-    second.capacityLabel = QStringLiteral("50%");
-    second.pinnedUser = QStringLiteral("bob");
-    fixture.tokenAccounts().tokenAccountsByServerId.set(
-        {{paneServer,
-          {second, account("none@b", std::nullopt), account("first@b", 1),
-           account("limited@b", 0, TokenAccount::Status::rateLimited)}}});
-    const QStringList listed{"(limited@b)", "first@b", "a@b [50%] — bob",
+    lookUpAccounts(testing::ScriptedReply::text(
+        testing::accountToolReply({{"a@b", 2, "working", 0.5, "bob"},
+                                   {"none@b", std::nullopt},
+                                   {"first@b", 1},
+                                   {"limited@b", 0, "rate_limited"}})));
+    const QStringList listed{"(limited@b)", "first@b", "a@b [0.5x] — bob",
                              "none@b",      "—",       "Refresh account list"};
     EXPECT_EQ(rows(), listed);
     // A list already known keeps its rows while a lookup runs.
-    fixture.tokenAccounts().tokenRefreshInFlight.set({paneServer});
+    holdLookup();
     EXPECT_EQ(rows(), listed);
-    fixture.tokenAccounts().tokenRefreshInFlight.set({});
+    accountTool.release();
+    ASSERT_TRUE(waitUntil([&] { return !lookingUpAccounts; }));
 
     QTimer::singleShot(300, &window, [&] {
         EXPECT_TRUE(menu.isVisible());

@@ -1,6 +1,6 @@
+#include "PelicarteKit/agents/TokenAccounts.h"
 #include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/agents/TokenAccounts.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/servers/ConnectionState.h"
 #include "PelicarteKit/servers/ServerConnections.h"
@@ -200,7 +200,7 @@ TEST_F(SidebarTerminalsIntegration, AccountsAreLookedUpGroupedAndStartedOnTheirS
     menu.actions()[0]->trigger();
     EXPECT_EQ(accountSection(), QStringList{"[Looking up accounts…]"});
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return model->tokenAccounts().tokenRefreshInFlight.get().isEmpty(); }, 30000));
+        [&] { return model->tokenAccounts().tokenRefreshInFlight().get().isEmpty(); }, 30000));
     const QString hostile = "x'$(touch x);@x.io";
     EXPECT_EQ(accountSection(),
               (QStringList{"## Priority -1", "[slow@x.io  rate-limited]", "## Priority 1", "A@x.io",
@@ -228,14 +228,20 @@ TEST_F(SidebarTerminalsIntegration, AccountsAreLookedUpGroupedAndStartedOnTheirS
     QFile strangerKey(strangerPath);
     ASSERT_TRUE(strangerKey.open(QIODevice::ReadOnly));
     fixture.secretStore->save(strangerKey.readAll(), QStringLiteral("stranger-key"));
-    model->tokenAccounts().tokenAccountsByServerId.set({});
+    // A lookup that finds none empties the list first.
+    writeScript("kctoken", R"(echo '{"accounts": []}')");
+    AccountMenuRows::startLookup(model->tokenAccounts(), box.id);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return model->tokenAccounts().tokenRefreshInFlight().get().isEmpty(); }, 30000));
+    ASSERT_EQ(accountSection(),
+              (QStringList{"[No Claude accounts found on this server]", "Try again"}));
     Server stranger = box;
     stranger.authMethod = ServerAuthMethod::importedKey(QStringLiteral("stranger-key"));
     testing::saveServers(model->savedServers(), {stranger});
     QTest::qWait(10);
     AccountMenuRows::startLookup(model->tokenAccounts(), box.id);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return model->tokenAccounts().tokenRefreshInFlight.get().isEmpty(); }, 30000));
+        [&] { return model->tokenAccounts().tokenRefreshInFlight().get().isEmpty(); }, 30000));
     EXPECT_EQ(accountSection(),
               (QStringList{"[The server refused this device's key — re-install it on the server]",
                            "Try again"}));
@@ -252,7 +258,7 @@ TEST_F(SidebarTerminalsIntegration, ReconnectWaitsForConfirmationAndKeepsTheOldS
     old.name = "old";
     AccountMenuRows::startLookup(model->tokenAccounts(), box.id);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return model->tokenAccounts().tokenRefreshInFlight.get().isEmpty(); }, 30000));
+        [&] { return model->tokenAccounts().tokenRefreshInFlight().get().isEmpty(); }, 30000));
 
     QMenu context;
     menus.addSubmenus(context, old);

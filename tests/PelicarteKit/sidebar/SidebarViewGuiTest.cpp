@@ -1,12 +1,14 @@
+#include "PelicarteKit/agents/TokenAccounts.h"
 #include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/directory/StaleSnapshots.h"
 #include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/agents/TokenAccounts.h"
+#include "PelicarteKit/model/ScriptedServer.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
+#include "PelicarteKit/sessions/AccountMenuRows.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/sidebar/NewTerminalRow.h"
@@ -19,6 +21,7 @@
 
 #include "../onboarding/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
+#include "support/model/AccountToolReply.h"
 #include "support/model/AppModelFixture.h"
 
 #include <QMenu>
@@ -65,15 +68,6 @@ ConnectionDiagnostic sidebarFailure(const QString& message,
     return diagnostic;
 }
 
-TokenAccount sidebarAccount(const QString& email, std::optional<qint64> priority,
-                            TokenAccount::Status status = TokenAccount::Status::ok) {
-    TokenAccount account;
-    account.email = email;
-    account.priority = priority;
-    account.status = status;
-    return account;
-}
-
 QAbstractButton* sidebarButtonOfRole(const QMessageBox& dialog, QMessageBox::ButtonRole role) {
     for (QAbstractButton* button : dialog.buttons())
         if (dialog.buttonRole(button) == role)
@@ -87,7 +81,34 @@ void sidebarSettle() {
 
 class SidebarViewGuiTest : public ::testing::Test {
 protected:
-    SidebarViewGuiTest() : model(fixture.make()) {}
+    SidebarViewGuiTest() : model(routeAccountLookups().make()) {}
+
+    // The model connects as it would, but while lookingUpAccounts its connections reach
+    // accountTool, each closing with its last use.
+    testing::AppModelFixture& routeAccountLookups() {
+        fixture.dependencies.connectionQuietSpell = std::chrono::milliseconds(0);
+        fixture.dependencies.backgroundConnectionFactoryProvider =
+            [this](auto&&...) -> std::shared_ptr<SSHConnectionFactoryProviding> {
+            if (lookingUpAccounts)
+                return std::make_shared<testing::ScriptedServer::Factory>(accountTool);
+            return model.serverConnections().makeConnectionFactory();
+        };
+        return fixture;
+    }
+    // Starts the account lookup of the server as its menu row does; it ends when accountTool
+    // answers, at once unless held. A failing answer fails the connection itself.
+    void startAccountLookup(const QUuid& serverId, const testing::ScriptedReply& answer) {
+        accountTool.connectFailure = answer.failure;
+        accountTool.reply = [answer](const QString&) { return answer; };
+        lookingUpAccounts = true;
+        AccountMenuRows::startLookup(model.tokenAccounts(), serverId);
+    }
+    void finishAccountLookup() {
+        accountTool.release();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return model.tokenAccounts().tokenRefreshInFlight().get().isEmpty(); }));
+        lookingUpAccounts = false;
+    }
 
     SidebarView& open() {
         SidebarView::Environment environment;
@@ -126,6 +147,9 @@ protected:
         return sidebarMenuText(menu);
     }
 
+    // The server an account lookup reaches; it outlives the model's connections.
+    testing::ScriptedServer accountTool;
+    bool lookingUpAccounts = false;
     testing::AppModelFixture fixture;
     AppModel& model;
     WindowEventBus bus;
@@ -426,36 +450,40 @@ TEST_F(SidebarViewGuiTest, AccountSectionFollowsTheLookupState) {
         sidebar->newTerminalRow()->fillAccountSection(menu);
         return sidebarMenuText(menu);
     };
-    const auto outcome = [&](TokenLookupOutcome value) {
-        model.tokenAccounts().tokenLookupOutcomeByServerId.set({{box.id, value}});
-    };
+    const auto hold = [&](const QString& command) { return command.contains("kctoken"); };
+    const auto found = testing::ScriptedReply::text(
+        testing::accountToolReply({{"slow@x", 1, "rate_limited"},
+                                   {"free@x", std::nullopt},
+                                   {"high@x", -1, "working", 20, "ci"}}));
     EXPECT_EQ(section(), QStringList{"Look up available accounts"});
-    model.tokenAccounts().tokenRefreshInFlight.set({box.id});
+    accountTool.hold = hold;
+    startAccountLookup(box.id, found);
     EXPECT_EQ(section(), QStringList{"[Looking up accounts…]"});
-    model.tokenAccounts().tokenRefreshInFlight.set({});
+    finishAccountLookup();
+    // A tool that lists nothing, a server out of reach, and one refusing the key.
     const struct {
-        TokenLookupOutcome outcome;
+        testing::ScriptedReply answer;
         QString line;
     } failures[] = {
-        {TokenLookupOutcome::foundNone, "No Claude accounts found on this server"},
-        {TokenLookupOutcome::unreachable, "Couldn't reach the server to look up accounts"},
-        {TokenLookupOutcome::authRejected,
+        {testing::ScriptedReply::text(testing::accountToolReply({})),
+         "No Claude accounts found on this server"},
+        {testing::ScriptedReply::error(SSHError::unreachable("box", 22, "Connection refused")),
+         "Couldn't reach the server to look up accounts"},
+        {testing::ScriptedReply::error(SSHError::authenticationFailed("Permission denied")),
          "The server refused this device's key — re-install it on the server"},
     };
     for (const auto& failure : failures) {
-        outcome(failure.outcome);
+        startAccountLookup(box.id, failure.answer);
+        finishAccountLookup();
         EXPECT_EQ(section(), (QStringList{"[" + failure.line + "]", "Try again"}));
     }
 
-    const TokenAccount slow = sidebarAccount("slow@x", 1, TokenAccount::Status::rateLimited);
-    TokenAccount high = sidebarAccount("high@x", -1);
-    high.capacityLabel = "max";
-    high.pinnedUser = "ci";
-    const TokenAccount other = sidebarAccount("free@x", std::nullopt);
-    model.tokenAccounts().tokenAccountsByServerId.set({{box.id, {slow, other, high}}});
+    startAccountLookup(box.id, found);
+    finishAccountLookup();
     // A lookup over known accounts keeps them on screen.
-    model.tokenAccounts().tokenRefreshInFlight.set({box.id});
-    EXPECT_EQ(section(), (QStringList{"## Priority -1", "high@x  [max]  as ci", "## Priority 1",
+    accountTool.hold = hold;
+    startAccountLookup(box.id, found);
+    EXPECT_EQ(section(), (QStringList{"## Priority -1", "high@x  [20x]  as ci", "## Priority 1",
                                       "[slow@x  rate-limited]", "## Other", "free@x", "--",
                                       "Refresh account list"}));
     QMenu menu;
@@ -463,6 +491,7 @@ TEST_F(SidebarViewGuiTest, AccountSectionFollowsTheLookupState) {
     EXPECT_EQ(sidebarMenuItem(menu, "slow@x  rate-limited")->property("symbol"), "tortoise.fill");
     EXPECT_EQ(sidebarMenuItem(menu, "free@x")->property("symbol"), "checkmark.circle.fill");
     testing::keepScreenshot(menu.grab().toImage(), "sidebar-account-picker");
+    finishAccountLookup();
 }
 
 TEST_F(SidebarViewGuiTest, DuplicateRequestsAndNewServersReachOnlyThisWindow) {

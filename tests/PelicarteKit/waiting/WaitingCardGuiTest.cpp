@@ -2,7 +2,9 @@
 
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/resume/AccountResume.h"
+#include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/sessions/ElidingLabel.h"
+#include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/waiting/AdaptiveCardGrid.h"
 #include "PelicarteKit/waiting/WaitingCard.h"
 #include "PelicarteKit/waiting/WaitingCardHeaderRow.h"
@@ -22,6 +24,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTest>
 #include <QTextDocument>
 #include <QToolButton>
@@ -584,7 +587,16 @@ TEST_F(WaitingCardGuiTest, ResumeOnlyWhenRateLimitedWithOneRequestAndTheModelsEr
     EXPECT_FALSE(card.resumeConfirmation().isVisible());
     EXPECT_EQ(acted, 0);
     keep(card, "resume-error");
-    h.model->accountResume().resumeOnAnotherAccountErrors.set({});
+    // A later attempt that gets past the checks clears it, here one whose server never answers.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    Server quiet = h.box;
+    quiet.hostname = QStringLiteral("127.0.0.1");
+    quiet.port = silent.serverPort();
+    saveServers(h.model->savedServers(), {quiet});
+    h.model->sessionTitles().noteSessionConversation(LiveTitleKey{h.box.id, "work", {}},
+                                                     QStringLiteral("id"));
+    card.startResume();
     WaitingCardHarness::settle();
     EXPECT_FALSE(card.resumeError().isVisible()) << "the model clears it, never the card";
 }
