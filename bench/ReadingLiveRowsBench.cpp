@@ -13,6 +13,7 @@
 #include "PelicarteKit/reading/TypingIndicatorRow.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
+#include "support/model/KeptDraft.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -81,7 +82,7 @@ struct LiveOverlay {
 
     const QTemporaryDir folder;
     std::unique_ptr<AppModel> model;
-    Published<QString> draft{QString()};
+    pelicarte::testing::KeptDraft draft;
     ReadingRefreshOwner owner;
     DiagnosticLog log{50, std::nullopt, 1};
     FixedReadingState loading;

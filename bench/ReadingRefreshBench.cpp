@@ -11,6 +11,8 @@
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 
+#include "support/model/KeptDraft.h"
+
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
@@ -50,7 +52,7 @@ void unchangedRefreshOfALongConversation(benchmark::State& state) {
     const QTemporaryDir folder;
     const auto model = ephemeralModel(folder);
     FixedReadingState fetched(longConversation());
-    Published<QString> draft{QString()};
+    pelicarte::testing::KeptDraft draft;
     ReadingRefreshOwner owner;
     DiagnosticLog log(50, std::nullopt, 1);
     ToolReadingOverlay::Dependencies dependencies;
@@ -90,7 +92,7 @@ BENCHMARK(leaseHandOffBetweenTwoOverlays)->Unit(benchmark::kMicrosecond);
 void rawTranscriptOf20000LinesOnScreen(benchmark::State& state) {
     const QTemporaryDir folder;
     const auto model = ephemeralModel(folder);
-    Published<QString> draft{QString()};
+    pelicarte::testing::KeptDraft draft;
     ToolReadingOverlay::Dependencies dependencies;
     FixedReadingState loading;
     dependencies.fetches = &loading;

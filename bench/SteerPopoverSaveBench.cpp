@@ -13,6 +13,7 @@
 
 #include "PelicarteCore/persistence/SteeringConfigStore.h"
 
+#include "support/model/KeptDraft.h"
 #include "support/model/OverlayServices.h"
 #include "support/model/StandaloneSummaries.h"
 
@@ -79,7 +80,7 @@ void BM_PublishedSummaryRedrawsTheGist(benchmark::State& state) {
     QTemporaryDir folder;
     auto model = ephemeralModel(folder);
     testing::StandaloneSummaries summaries(model->statusSampling(), model->steering());
-    Published<QString> draft{QString()};
+    pelicarte::testing::KeptDraft draft;
     const QUuid server = QUuid::createUuid();
     ToolReadingOverlay overlay({server,
                                 QStringLiteral("work"),

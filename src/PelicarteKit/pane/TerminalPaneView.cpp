@@ -619,7 +619,7 @@ void TerminalPaneView::installHandlers() {
             if (wasOn && !on)
                 readableViewClosed();
         });
-    onChange(briefDraft, same, [this](const QString&, const QString& draft) {
+    onChange(m_briefDraft, same, [this](const QString&, const QString& draft) {
         m_services.viewing.noteReplyComposing(paneIdentity(), !draft.isEmpty());
     });
     const auto retheme = [this, later](const auto&, const auto&) {
@@ -670,16 +670,16 @@ void TerminalPaneView::userTyped() {
 }
 
 void TerminalPaneView::readableViewClosed() {
-    const std::optional<QString> text = BriefDraftPreservation::textToType(briefDraft.get());
+    const std::optional<QString> text = BriefDraftPreservation::textToType(m_briefDraft.get());
     if (!text) {
-        briefDraft.set(QString());
+        m_briefDraft.set(QString());
         return;
     }
     // In a bare shell the draft's line breaks would run commands: it stays in the composer.
     if (!paneViewShowsAgent(paneViewSampledState(m_services.sampling, stateKey())))
         return;
     m_sessionModel->sendUserText(*text);
-    briefDraft.set(QString());
+    m_briefDraft.set(QString());
 }
 
 void TerminalPaneView::refreshRequested(const QVariantMap& userInfo) {
@@ -722,7 +722,7 @@ void TerminalPaneView::appear() {
         m_appearanceTask->cancel();
     m_appearedIdentity = identity;
     m_paneSessionIdentity = identity;
-    briefDraft.set(QString());
+    m_briefDraft.set(QString());
     m_reconnectBannerDismissed.set(false);
     const Session& s = m_session;
     m_windowFocus.set(s.serverId, s.sessionName, s.socketName);

@@ -5,6 +5,7 @@
 #include "PelicarteKit/dictation/DictationSessionModel.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/onboarding/HelpLinks.h"
+#include "PelicarteKit/pane/BriefDraftKeeping.h"
 #include "PelicarteKit/pane/RemoteFileUpload.h"
 #include "PelicarteKit/pane/TerminalFindBar.h"
 #include "PelicarteKit/pane/TerminalPaneServices.h"
@@ -57,7 +58,7 @@ class WindowFocus;
 // (with the readable overlay over it and a banner slot at its bottom edge). The pane owns its
 // session model for as long as it stays in place; a host that shows another session in the same
 // place calls setSession. GUI thread only.
-class TerminalPaneView : public QWidget {
+class TerminalPaneView : public QWidget, public BriefDraftKeeping {
     Q_OBJECT
 
 public:
@@ -77,7 +78,7 @@ public:
         // Switches the session's readable view on or off.
         std::function<void(const SessionStateKey&)> toggleReadableView;
         // The readable overlay of the pane's current session, made each time the readable view
-        // comes on; it reads and writes the pane's briefDraft.
+        // comes on; it reads and keeps the pane's brief draft.
         std::function<QWidget*(TerminalPaneView&, QWidget* parent)> makeReadableOverlay;
         // The steering suggestion banner of the pane's session; it decides itself what it shows,
         // sends through deliverSteeringSuggestion and shows steeringSendInFlight and its error.
@@ -237,7 +238,8 @@ public:
     bool readableViewOn() const;
 
     // The reply typed in the readable overlay, kept while it closes; the overlay edits it.
-    Published<QString> briefDraft{this, QString()};
+    const Published<QString>& briefDraft() const override { return m_briefDraft; }
+    void keepBriefDraft(const QString& text) override { m_briefDraft.set(text); }
     // Why the startup banner's last account switch brought no session up.
     const Published<std::optional<QString>>& accountSwitchError() const {
         return m_accountSwitchError;
@@ -344,6 +346,7 @@ private:
     // Follows the services, which go together: null once they are gone.
     QPointer<const StatusSampling> servicesAlive() const;
 
+    Published<QString> m_briefDraft{this, QString()};
     Published<std::optional<QString>> m_accountSwitchError{this, {}};
     Published<bool> m_reconnectBannerDismissed{this, false};
     Published<bool> m_reconnectInFlight{this, false};

@@ -1,6 +1,7 @@
 #include "PelicarteKit/reading/ReadingComposer.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
+#include "PelicarteKit/pane/BriefDraftKeeping.h"
 #include "PelicarteKit/reading/ReadingColors.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 
@@ -48,9 +49,10 @@ ReadingComposer::ReadingComposer(ToolReadingOverlay& overlay, QWidget* parent)
     m_attachmentRow->setObjectName(QStringLiteral("composerAttachment"));
     column->addWidget(m_attachmentRow);
     column->addWidget(makeInputRow());
-    takeDraft(overlay.composerText().get());
+    takeDraft(overlay.draft().briefDraft().get());
     fitFieldHeight();
-    overlay.composerText().subscribe(this, [this](const QString& draft) { takeDraft(draft); });
+    overlay.draft().briefDraft().subscribe(this,
+                                           [this](const QString& draft) { takeDraft(draft); });
     render();
 }
 
@@ -100,7 +102,7 @@ QWidget* ReadingComposer::makeInputRow() {
         if (m_writingDraft)
             return;
         const QScopedValueRollback guard(m_writingDraft, true);
-        m_overlay.composerText().set(m_field->toPlainText());
+        m_overlay.draft().keepBriefDraft(m_field->toPlainText());
         render();
     });
     layout->addWidget(m_field, 1, Qt::AlignBottom);

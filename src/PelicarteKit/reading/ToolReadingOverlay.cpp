@@ -86,11 +86,9 @@ bool opensWithSystem(const QUrl& link) {
 
 } // namespace
 
-ToolReadingOverlay::ToolReadingOverlay(Inputs inputs, Published<QString>& composerText,
-                                       Services services, Dependencies dependencies,
-                                       QWidget* parent)
-    : QWidget(parent), m_inputs(std::move(inputs)), m_composerText(composerText),
-      m_services(std::move(services)),
+ToolReadingOverlay::ToolReadingOverlay(Inputs inputs, BriefDraftKeeping& draft, Services services,
+                                       Dependencies dependencies, QWidget* parent)
+    : QWidget(parent), m_inputs(std::move(inputs)), m_draft(draft), m_services(std::move(services)),
       m_dependencies(completed(std::move(dependencies), m_services)) {
     setObjectName(QStringLiteral("readingOverlay"));
     openedAt = now();
@@ -140,8 +138,8 @@ QWidget* ToolReadingOverlay::makeForPane(TerminalPaneView& pane, Services servic
         return uploadThroughPane(pane, std::move(localFile), std::move(extension),
                                  std::move(server));
     };
-    auto* const overlay = new ToolReadingOverlay(
-        std::move(inputs), pane.briefDraft, std::move(services), std::move(dependencies), parent);
+    auto* const overlay = new ToolReadingOverlay(std::move(inputs), pane, std::move(services),
+                                                 std::move(dependencies), parent);
     connect(overlay, &ToolReadingOverlay::closeRequested, &viewing, [&viewing, key] {
         viewing.toggleHideToolActivity(key.serverId, key.sessionName, key.socketName);
     });

@@ -44,6 +44,7 @@ namespace pelicarte {
 
 struct AgentProfile;
 class AgentCommands;
+class BriefDraftKeeping;
 class ComposerPasteMonitor;
 class DiagnosticLog;
 class InstructionSending;
@@ -133,7 +134,7 @@ public:
     static constexpr std::chrono::seconds pasteStatusDuration{6};
     static constexpr double stuckLoadingSeconds = 90;
 
-    ToolReadingOverlay(Inputs inputs, Published<QString>& composerText, Services services,
+    ToolReadingOverlay(Inputs inputs, BriefDraftKeeping& draft, Services services,
                        Dependencies dependencies, QWidget* parent = nullptr);
     ~ToolReadingOverlay() override;
 
@@ -236,7 +237,7 @@ public:
     // ---- View state ----
 
     const Inputs& inputs() const { return m_inputs; }
-    Published<QString>& composerText() { return m_composerText; }
+    BriefDraftKeeping& draft() { return m_draft; }
     ReadingViewState state{
         {ReadingViewContent::Messages{}}, false, std::nullopt, {}, {}, 0, 0, false, false};
     bool hasLoadedOnce = false;
@@ -375,7 +376,7 @@ private:
     DiagnosticLog& log() const;
 
     Inputs m_inputs;
-    Published<QString>& m_composerText;
+    BriefDraftKeeping& m_draft;
     const Services m_services;
     Dependencies m_dependencies;
     QString m_loopKey;

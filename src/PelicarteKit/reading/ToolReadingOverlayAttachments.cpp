@@ -1,3 +1,4 @@
+#include "PelicarteKit/pane/BriefDraftKeeping.h"
 #include "PelicarteKit/pane/DroppedFileLoader.h"
 #include "PelicarteKit/pane/RemoteFileUpload.h"
 #include "PelicarteKit/reading/ReadingComposer.h"
@@ -112,10 +113,10 @@ QCoro::Task<void> ToolReadingOverlay::uploadAndInsert(QPointer<ToolReadingOverla
 
 // After a word a blank first; the path is followed by one.
 void ToolReadingOverlay::insertAttachmentPath(const QString& path) {
-    QString text = m_composerText.get();
+    QString text = m_draft.briefDraft().get();
     if (!text.isEmpty() && !text.endsWith(u' '))
         text += u' ';
-    m_composerText.set(text + path + u' ');
+    m_draft.keepBriefDraft(text + path + u' ');
     m_composer->field()->setFocus(Qt::OtherFocusReason);
     flashPasteStatus(QStringLiteral("Attached ") + path);
 }

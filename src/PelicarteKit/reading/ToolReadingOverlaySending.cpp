@@ -1,6 +1,7 @@
 #include "PelicarteKit/agents/InstructionSending.h"
 #include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/notifications/SessionNotifications.h"
+#include "PelicarteKit/pane/BriefDraftKeeping.h"
 #include "PelicarteKit/reading/ReadingComposer.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 #include "PelicarteKit/readingstate/ReadingOverlay.h"
@@ -61,18 +62,18 @@ bool ToolReadingOverlay::isSendBlocked() const {
 }
 
 bool ToolReadingOverlay::canSend() const {
-    return ComposerKeying::canSend(m_composerText.get(), sending, isSendBlocked());
+    return ComposerKeying::canSend(m_draft.briefDraft().get(), sending, isSendBlocked());
 }
 
 void ToolReadingOverlay::send() {
     const ComposerSendOutcome outcome =
-        ComposerKeying::sendOutcome(m_composerText.get(), sending, isSendBlocked());
+        ComposerKeying::sendOutcome(m_draft.briefDraft().get(), sending, isSendBlocked());
     if (!outcome.isSend())
         return;
     const QString text = *outcome.text;
     sending = true;
     sendError.reset();
-    m_composerText.set(QString());
+    m_draft.keepBriefDraft(QString());
     render();
     const QString noted = identity();
     const std::optional<QString> label =
@@ -97,7 +98,7 @@ void ToolReadingOverlay::send() {
             if (stillShown) {
                 // A cancelled delivery puts the text back too: it was never typed.
                 if (failure || result == InstructionSendResult::cancelled) {
-                    overlay->m_composerText.set(text);
+                    overlay->m_draft.keepBriefDraft(text);
                     overlay->sendError = failure;
                 }
             } else if (failure) {
@@ -118,10 +119,10 @@ void ToolReadingOverlay::send() {
 void ToolReadingOverlay::restoreUnsentReply() {
     auto& unsent = m_services.readingOverlay.unsentReplies;
     const auto found = unsent.constFind(identity());
-    if (found == unsent.cend() || !m_composerText.get().isEmpty())
+    if (found == unsent.cend() || !m_draft.briefDraft().get().isEmpty())
         return;
     sendError = found->error;
-    m_composerText.set(found->text);
+    m_draft.keepBriefDraft(found->text);
     unsent.erase(found);
 }
 

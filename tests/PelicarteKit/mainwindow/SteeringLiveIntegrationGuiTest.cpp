@@ -22,6 +22,7 @@
 #include "support/RunTask.h"
 #include "support/StandInAgent.h"
 #include "support/SuiteWindowManager.h"
+#include "support/model/KeptDraft.h"
 #include "support/model/WindowedModelOverSshd.h"
 
 #include <QDir>
@@ -186,7 +187,7 @@ TEST_F(SteeringLive, TheGatewaysSummaryReachesTheGistWithoutARefresh) {
     ToolReadingOverlay::Dependencies dependencies;
     dependencies.sleep = sleeper.function();
     dependencies.log = &fixture.log;
-    Published<QString> draft{QString()};
+    pelicarte::testing::KeptDraft draft;
     auto* const overlay = new ToolReadingOverlay(
         {box.id, "work", std::nullopt, std::nullopt, ReadingPaneConnectionStatus::connected, {}},
         draft, readingOverlayServices(*model), std::move(dependencies));

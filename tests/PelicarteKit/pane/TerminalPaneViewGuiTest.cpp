@@ -577,15 +577,15 @@ TEST_F(TerminalPaneViewGuiTest, ClosingTheReadableViewTypesTheDraftOnlyToAnAgent
     TerminalPaneView& view = make();
     setReadable(true);
     setState(AwaitingState::shellAfterAgent);
-    view.briefDraft.set(QStringLiteral("rm -rf build\nmake"));
+    view.keepBriefDraft(QStringLiteral("rm -rf build\nmake"));
     setReadable(false);
-    EXPECT_EQ(view.briefDraft.get(), "rm -rf build\nmake");
+    EXPECT_EQ(view.briefDraft().get(), "rm -rf build\nmake");
     EXPECT_FALSE(view.sessionModel().channelWarning().get());
 
     setReadable(true);
     setState(AwaitingState::agentReady);
     setReadable(false);
-    EXPECT_EQ(view.briefDraft.get(), "");
+    EXPECT_EQ(view.briefDraft().get(), "");
     // No channel in this pane: the typing shows as the no-connection warning.
     EXPECT_EQ(view.sessionModel().channelWarning().get(),
               TerminalSessionModel::noLiveConnectionMessage());

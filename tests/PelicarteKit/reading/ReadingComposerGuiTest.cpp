@@ -21,6 +21,7 @@
 #include "support/SuiteWindowManager.h"
 #include "support/WaitUntil.h"
 #include "support/model/AppModelFixture.h"
+#include "support/model/KeptDraft.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -197,7 +198,7 @@ protected:
     testing::FetchDouble fetch;
     SendDouble delivery;
     ReadingRefreshOwner owner;
-    Published<QString> draft{QString()};
+    pelicarte::testing::KeptDraft draft;
     QString paneShows =
         ToolReadingOverlay::sessionIdentity(composerServer, std::nullopt, QStringLiteral("work"));
     UploadDouble uploads;

@@ -136,7 +136,7 @@ TEST_F(ReadingComposerLive, PastedFilesGoUpAndTheReplyWithTheirPathsReachesTheAg
     EXPECT_EQ(sshd->runAsKeyUser("cat " + first), "first");
     EXPECT_EQ(sshd->runAsKeyUser("cat " + second), "second");
     EXPECT_EQ(sshd->runAsKeyUser("stat -c %a " + folder).trimmed(), "700");
-    EXPECT_EQ(pane->briefDraft.get(), "look at " + first + " " + second + " ");
+    EXPECT_EQ(pane->briefDraft().get(), "look at " + first + " " + second + " ");
 
     // The agent's records outlive its session: an earlier test's submissions may be there.
     const qsizetype submitted = agents.submitted(QStringLiteral("work")).size();
@@ -148,7 +148,7 @@ TEST_F(ReadingComposerLive, PastedFilesGoUpAndTheReplyWithTheirPathsReachesTheAg
               QList<QByteArray>{("look at " + first + " " + second).toUtf8()});
     EXPECT_TRUE(testing::StandInAgent::waitUntil([&] { return !overlay.sending; }));
     EXPECT_FALSE(overlay.sendError.has_value());
-    EXPECT_EQ(pane->briefDraft.get(), QString());
+    EXPECT_EQ(pane->briefDraft().get(), QString());
 }
 
 // An agent that no longer takes Enter keeps the typed reply in its box, where the screen shows it
@@ -176,7 +176,7 @@ TEST_F(ReadingComposerLive, AReplyTheAgentLeavesInItsBoxShowsOnItsScreenAndComes
         return screen().contains(QStringLiteral("read ") + path);
     })) << screen().toStdString();
     EXPECT_EQ(agents.submitted(QStringLiteral("work")).size(), submitted);
-    EXPECT_EQ(pane->briefDraft.get(), QStringLiteral("read ") + path);
+    EXPECT_EQ(pane->briefDraft().get(), QStringLiteral("read ") + path);
     EXPECT_EQ(overlay.sendError,
               QStringLiteral("We couldn’t confirm your reply went through — we’ve alerted you. "
                              "Check the session, and resend if it isn’t there."));

@@ -12,6 +12,7 @@
 
 #include "support/SuiteWindowManager.h"
 #include "support/model/AppModelFixture.h"
+#include "support/model/KeptDraft.h"
 #include "support/model/OverlayServices.h"
 #include "support/model/StandaloneSummaries.h"
 
@@ -90,7 +91,7 @@ protected:
     testing::ManualSleeper sleeper;
     testing::FetchDouble fetch;
     ReadingRefreshOwner owner;
-    Published<QString> draft{QString()};
+    pelicarte::testing::KeptDraft draft;
     QMainWindow window;
     ToolReadingOverlay* overlay = nullptr;
 };

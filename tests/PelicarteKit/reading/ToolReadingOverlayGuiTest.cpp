@@ -27,6 +27,7 @@
 #include "support/SuiteWindowManager.h"
 #include "support/WaitUntil.h"
 #include "support/model/AppModelFixture.h"
+#include "support/model/KeptDraft.h"
 
 #include <QDragEnterEvent>
 #include <QLabel>
@@ -134,7 +135,7 @@ protected:
     testing::ManualSleeper sleeper;
     testing::FetchDouble fetch;
     ReadingRefreshOwner owner;
-    Published<QString> draft{QString()};
+    pelicarte::testing::KeptDraft draft;
     testing::PathOpeningDouble paths;
     QList<QUrl> openedExternally;
     int closes = 0;

@@ -12,6 +12,7 @@
 #include "support/StandInAgent.h"
 #include "support/SuiteWindowManager.h"
 #include "support/WaitUntil.h"
+#include "support/model/KeptDraft.h"
 #include "support/model/SampledValues.h"
 #include "support/model/WindowedModelOverSshd.h"
 
@@ -138,7 +139,7 @@ protected:
     testing::ManualSleeper sleeper{fixture.now};
     AppModel* model = nullptr;
     testing::StandInAgent agents{*server};
-    Published<QString> draft{QString()};
+    pelicarte::testing::KeptDraft draft;
     // Each fetch's start and end, in the order of all starts and ends.
     QList<std::pair<int, int>> calls;
     QList<QDateTime> ended;
