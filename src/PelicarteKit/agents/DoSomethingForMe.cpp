@@ -102,7 +102,7 @@ void DoSomethingForMe::submitDoSomethingForMe(const QString& request) {
     const QString text = request.trimmed();
     if (text.isEmpty())
         return;
-    lastDoSomethingForMeFailure.set(std::nullopt);
+    m_lastDoSomethingForMeFailure.set(std::nullopt);
     TaskHandle::start(
         [service = QPointer<DoSomethingForMe>(this), text](CancellationToken) -> QCoro::Task<void> {
             if (!service)
@@ -110,13 +110,13 @@ void DoSomethingForMe::submitDoSomethingForMe(const QString& request) {
             const DoSomethingForMeResult result = co_await service->runDoSomethingForMe(text);
             if (!service || result.kind != DoSomethingForMeResult::Kind::failed)
                 co_return;
-            service->lastDoSomethingForMeFailure.set(DoSomethingForMeFailure{text, result.message});
+            service->m_lastDoSomethingForMeFailure.set(DoSomethingForMeFailure{text, result.message});
             Q_EMIT AppEventBus::shared().showDoSomethingForMe();
         });
 }
 
 void DoSomethingForMe::clearDoSomethingForMeFailure() {
-    lastDoSomethingForMeFailure.set(std::nullopt);
+    m_lastDoSomethingForMeFailure.set(std::nullopt);
 }
 
 QCoro::Task<DoSomethingForMeResult> DoSomethingForMe::runDoSomethingForMe(QString request,

@@ -100,9 +100,14 @@ private:
     // First, since the published values are built on its model.
     const Sources m_sources;
 
+    Published<std::optional<DoSomethingForMeFailure>> m_lastDoSomethingForMeFailure{m_sources.model,
+                                                                                    {}};
+
 public:
-    Published<std::optional<DoSomethingForMeFailure>> lastDoSomethingForMeFailure{m_sources.model,
-                                                                                  {}};
+    // The last request that failed, with its error, until a sheet restores it.
+    const Published<std::optional<DoSomethingForMeFailure>>& lastDoSomethingForMeFailure() const {
+        return m_lastDoSomethingForMeFailure;
+    }
     // The servers whose assistant this run started ahead of time and has not primed yet.
     QSet<QUuid> unprimedServerIds;
     // The session that the watcher follows, if any, and its memory.

@@ -78,7 +78,7 @@ AgentInstructionFiles::AgentInstructionFiles(Sources sources) : m_sources(std::m
 }
 
 void AgentInstructionFiles::forgetServer(const QUuid& serverId) {
-    agentInstructionReadinessByServerId.modify([&](auto& map) { map.remove(serverId); });
+    m_agentInstructionReadinessByServerId.modify([&](auto& map) { map.remove(serverId); });
     m_agentInstructionReadinessGenerationByServerId.remove(serverId);
     m_agentInstructionReadinessStableByServerId.remove(serverId);
 }
@@ -87,7 +87,7 @@ void AgentInstructionFiles::forgetServer(const QUuid& serverId) {
 
 AgentInstructionReadinessLoadState
 AgentInstructionFiles::agentInstructionReadinessState(const QUuid& serverId) const {
-    return agentInstructionReadinessByServerId.get().value(
+    return m_agentInstructionReadinessByServerId.get().value(
         serverId, AgentInstructionReadinessLoadState::idle());
 }
 
@@ -105,7 +105,7 @@ AgentInstructionFiles::previousSettledAgentInstructionReadiness(const QUuid& ser
 
 void AgentInstructionFiles::showAgentInstructionReadiness(
     const QUuid& serverId, const AgentInstructionReadinessLoadState& state) {
-    auto& shown = agentInstructionReadinessByServerId;
+    auto& shown = m_agentInstructionReadinessByServerId;
     if (const auto current = shown.get().constFind(serverId);
         current != shown.get().cend() && *current == state)
         return;

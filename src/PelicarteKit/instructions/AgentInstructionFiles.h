@@ -53,8 +53,10 @@ private:
 
 public:
     // Where each server's check of the agents' instruction files stands.
-    Published<QHash<QUuid, AgentInstructionReadinessLoadState>> agentInstructionReadinessByServerId{
-        m_sources.model, {}};
+    const Published<QHash<QUuid, AgentInstructionReadinessLoadState>>&
+    agentInstructionReadinessByServerId() const {
+        return m_agentInstructionReadinessByServerId;
+    }
 
     // What the agent-setup tab shows for the server; idle when it was never checked.
     AgentInstructionReadinessLoadState agentInstructionReadinessState(const QUuid& serverId) const;
@@ -94,6 +96,8 @@ private:
     // A cancelled save shows nothing; another failure its sentence.
     AgentInstructionDraftSaveResult failedSave(const std::exception_ptr& error) const;
 
+    Published<QHash<QUuid, AgentInstructionReadinessLoadState>>
+        m_agentInstructionReadinessByServerId{m_sources.model, {}};
     QHash<QUuid, quint64> m_agentInstructionReadinessGenerationByServerId;
     QHash<QUuid, AgentInstructionReadinessLoadState> m_agentInstructionReadinessStableByServerId;
 };

@@ -120,7 +120,7 @@ void DetailContainerView::listen() {
     connect(&m_bus, &WindowEventBus::openSession, this, &DetailContainerView::openSession);
     connect(&m_bus, &WindowEventBus::adoptSession, this, &DetailContainerView::adoptSession);
     connect(&m_bus, &WindowEventBus::openSidebar, this, &DetailContainerView::openSelection);
-    detailFollowChanges(m_model.remoteControl().remoteControlSelectIntent, this,
+    detailFollowChanges(m_model.remoteControl().remoteControlSelectIntent(), this,
                         [this](const auto& intent) { openForRemoteControl(intent); });
     connect(&m_bus, &WindowEventBus::switchSession, this, &DetailContainerView::switchSession);
     detailFollowChanges(m_focus.serverId(), this, [this](const auto&) { scheduleSave(); });

@@ -259,16 +259,15 @@ void DoSomethingForMeSheet::showEvent(QShowEvent* event) {
 
 // A failure is shown by one opening only: taken, then cleared.
 void DoSomethingForMeSheet::takeStoredFailure() {
-    Published<std::optional<DoSomethingForMeFailure>>& stored =
-        m_assistant.lastDoSomethingForMeFailure;
-    const std::optional<DoSomethingForMeFailure> failure = stored.get();
+    const std::optional<DoSomethingForMeFailure> failure =
+        m_assistant.lastDoSomethingForMeFailure().get();
     if (!failure)
         return;
     m_editor->setPlainText(failure->draft);
     m_lastError = failure->message;
     m_errorText->setText(failure->message);
     m_errorRow->show();
-    stored.set(std::nullopt);
+    m_assistant.clearDoSomethingForMeFailure();
 }
 
 QString DoSomethingForMeSheet::draft() const {

@@ -13,9 +13,9 @@ void RemoteControlRequests::requestRemoteControlSelect(const QUuid& serverId,
                                                        const QString& sessionName,
                                                        const std::optional<QString>& socketName,
                                                        const std::optional<QString>& title) {
-    const auto& previous = remoteControlSelectIntent.get();
+    const auto& previous = m_remoteControlSelectIntent.get();
     const qint64 token = previous ? previous->token + 1 : 1;
-    remoteControlSelectIntent.set(
+    m_remoteControlSelectIntent.set(
         RemoteControlSelectIntent{serverId, sessionName, socketName, title, token});
 }
 

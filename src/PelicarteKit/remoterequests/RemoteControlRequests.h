@@ -46,9 +46,14 @@ private:
     // First, since the published values are built on its model.
     const Sources m_sources;
 
+    Published<std::optional<RemoteControlSelectIntent>> m_remoteControlSelectIntent{m_sources.model,
+                                                                                    {}};
+
 public:
-    Published<std::optional<RemoteControlSelectIntent>> remoteControlSelectIntent{m_sources.model,
-                                                                                  {}};
+    // The last request to show a session, with its token.
+    const Published<std::optional<RemoteControlSelectIntent>>& remoteControlSelectIntent() const {
+        return m_remoteControlSelectIntent;
+    }
 
     // Publishes a remote-control request to show the session, its token one above the last.
     void requestRemoteControlSelect(const QUuid& serverId, const QString& sessionName,

@@ -132,7 +132,7 @@ AgentSetupTab::AgentSetupTab(SavedServers& savedServers, AgentInstructionFiles& 
     savedServers.servers().subscribe(this, [this](const QList<Server>&) {
         queue(m_serversQueued, &AgentSetupTab::showServers);
     });
-    instructionFiles.agentInstructionReadinessByServerId.subscribe(
+    instructionFiles.agentInstructionReadinessByServerId().subscribe(
         this, [this](const auto&) { queue(m_cardQueued, &AgentSetupTab::showCard); });
     showServers();
 }

@@ -1,7 +1,7 @@
-#include "PelicarteKit/dictation/DictationHarness.h"
-#include "PelicarteKit/dictation/CloudDictation.h"
-#include "PelicarteKit/mainwindow/DoSomethingForMeSheet.h"
 #include "PelicarteKit/agents/DoSomethingForMe.h"
+#include "PelicarteKit/dictation/CloudDictation.h"
+#include "PelicarteKit/dictation/DictationHarness.h"
+#include "PelicarteKit/mainwindow/DoSomethingForMeSheet.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/reading/SteeringViewStyle.h"
@@ -92,9 +92,10 @@ TEST_F(DoSomethingForMeSheetGuiTest, BlankDraftsKeepSendOffAndSendClosesAtOnce) 
     view.sendButton().click();
     EXPECT_FALSE(view.isVisible());
     // The model has no server: the failure waits for the next opening, with the request trimmed.
-    ASSERT_TRUE(testing::waitUntil(
-        [&] { return fixture.doSomethingForMe().lastDoSomethingForMeFailure.get().has_value(); }));
-    EXPECT_EQ(fixture.doSomethingForMe().lastDoSomethingForMeFailure.get()->draft, "x");
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return fixture.doSomethingForMe().lastDoSomethingForMeFailure().get().has_value();
+    }));
+    EXPECT_EQ(fixture.doSomethingForMe().lastDoSomethingForMeFailure().get()->draft, "x");
 }
 
 TEST_F(DoSomethingForMeSheetGuiTest, AFailureIsRestoredOnceAndTheFooterStaysPut) {
@@ -104,8 +105,11 @@ TEST_F(DoSomethingForMeSheetGuiTest, AFailureIsRestoredOnceAndTheFooterStaysPut)
     first.reject();
     ASSERT_TRUE(testing::waitUntil([&] { return sheet.isNull(); }));
 
-    fixture.doSomethingForMe().lastDoSomethingForMeFailure.set(DoSomethingForMeFailure{
-        "tidy the logs", "No server is configured yet. Add a server first."});
+    // The model has no server: the request fails, and the next opening restores it.
+    fixture.doSomethingForMe().submitDoSomethingForMe("tidy the logs");
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return fixture.doSomethingForMe().lastDoSomethingForMeFailure().get().has_value();
+    }));
     DoSomethingForMeSheet& view = open();
     QCoreApplication::processEvents();
     EXPECT_EQ(view.draft(), "tidy the logs");
@@ -118,7 +122,7 @@ TEST_F(DoSomethingForMeSheetGuiTest, AFailureIsRestoredOnceAndTheFooterStaysPut)
         << view.statusLine().mapTo(&view, QPoint()).y() << " "
         << view.editor().mapTo(&view, QPoint()).y() << " " << view.dictationLine().isVisible()
         << " " << view.height();
-    EXPECT_FALSE(fixture.doSomethingForMe().lastDoSomethingForMeFailure.get());
+    EXPECT_FALSE(fixture.doSomethingForMe().lastDoSomethingForMeFailure().get());
     shot("do-something-error");
     view.reject();
     ASSERT_TRUE(testing::waitUntil([&] { return sheet.isNull(); }));
@@ -198,9 +202,10 @@ TEST_F(DoSomethingForMeSheetGuiTest, ReturnBreaksTheLineCtrlReturnSendsEscapeCan
     view.editor().setFocus();
     QTest::keyClick(&view.editor(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_FALSE(view.isVisible());
-    ASSERT_TRUE(testing::waitUntil(
-        [&] { return fixture.doSomethingForMe().lastDoSomethingForMeFailure.get().has_value(); }));
-    EXPECT_EQ(fixture.doSomethingForMe().lastDoSomethingForMeFailure.get()->draft, "one");
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return fixture.doSomethingForMe().lastDoSomethingForMeFailure().get().has_value();
+    }));
+    EXPECT_EQ(fixture.doSomethingForMe().lastDoSomethingForMeFailure().get()->draft, "one");
 
     DoSomethingForMeSheet& second = open();
     QTest::keyClicks(&second.editor(), "two");

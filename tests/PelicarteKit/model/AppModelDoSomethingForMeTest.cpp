@@ -52,13 +52,13 @@ TEST(AppModelDoSomethingForMe, AFailedSubmissionKeepsTheDraftAndShowsTheSheetAga
     const DoSomethingForMeFailure expected{
         QStringLiteral("book a table"),
         QStringLiteral("No server is configured yet. Add a server first.")};
-    EXPECT_EQ(model.doSomethingForMe().lastDoSomethingForMeFailure.get(), expected);
+    EXPECT_EQ(model.doSomethingForMe().lastDoSomethingForMeFailure().get(), expected);
 
     // A blank submission does nothing at all, not even clearing the failure.
     model.doSomethingForMe().submitDoSomethingForMe(QStringLiteral("   "));
-    EXPECT_EQ(model.doSomethingForMe().lastDoSomethingForMeFailure.get(), expected);
+    EXPECT_EQ(model.doSomethingForMe().lastDoSomethingForMeFailure().get(), expected);
     model.doSomethingForMe().clearDoSomethingForMeFailure();
-    EXPECT_EQ(model.doSomethingForMe().lastDoSomethingForMeFailure.get(), std::nullopt);
+    EXPECT_EQ(model.doSomethingForMe().lastDoSomethingForMeFailure().get(), std::nullopt);
 }
 
 } // namespace app_model_do_something_for_me_test

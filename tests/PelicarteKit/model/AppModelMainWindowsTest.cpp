@@ -18,7 +18,7 @@ TEST(AppModelMainWindowsTest, RemoteControlTokensAreClaimedOnceInOrder) {
     model.remoteControl().requestRemoteControlSelect(server, "a", std::nullopt, std::nullopt);
     model.remoteControl().requestRemoteControlSelect(server, "b", QStringLiteral("sock"),
                                                      QStringLiteral("B"));
-    const auto intent = model.remoteControl().remoteControlSelectIntent.get();
+    const auto intent = model.remoteControl().remoteControlSelectIntent().get();
     ASSERT_TRUE(intent);
     EXPECT_EQ(*intent, (RemoteControlSelectIntent{server, "b", "sock", "B", 2}));
 

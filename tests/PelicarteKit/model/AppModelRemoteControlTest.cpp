@@ -4,8 +4,8 @@
 
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
-#include "PelicarteKit/remoterequests/RemoteControlRequests.h"
 #include "PelicarteKit/readingstate/ReadingOverlay.h"
+#include "PelicarteKit/remoterequests/RemoteControlRequests.h"
 #include "PelicarteKit/viewing/SessionViewing.h"
 
 #include "support/model/AppModelFixture.h"
@@ -33,7 +33,7 @@ protected:
 
     AppModel& model() { return *fixture.model; }
     const std::optional<RemoteControlSelectIntent>& intent() {
-        return model().remoteControl().remoteControlSelectIntent.get();
+        return model().remoteControl().remoteControlSelectIntent().get();
     }
     std::optional<SessionStateKey> active() {
         const ReadingOverlay& overlay = model().readingOverlay();
@@ -129,11 +129,12 @@ TEST_F(AppModelRemoteControl, NamesMatchByTheirRules) {
         {"other", QString("First box"), std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
-        model().remoteControl().remoteControlSelectIntent.set(std::nullopt);
+        // A selection publishes a new intent, with the next token.
+        const std::optional<RemoteControlSelectIntent> before = intent();
         const std::optional<QString> shown =
             model().remoteControl().remoteControlSelectSession(c.name, c.server, c.socket);
         const std::string label = (c.name + "/" + c.server.value_or("-")).toStdString();
-        EXPECT_EQ(intent().has_value(), c.serverId.has_value()) << label;
+        EXPECT_EQ(intent() != before, c.serverId.has_value()) << label;
         EXPECT_EQ(shown.has_value(), c.serverId.has_value()) << label;
         if (c.serverId && intent()) {
             EXPECT_EQ(intent()->serverId, *c.serverId) << label;

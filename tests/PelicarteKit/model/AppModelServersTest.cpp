@@ -35,7 +35,7 @@ namespace app_model_servers_test {
 // The server's entries in the published state and the check's generation and settled state.
 std::array<bool, 3> remembersInstructionCheck(const AgentInstructionFiles& files,
                                               const QUuid& serverId) {
-    return {files.agentInstructionReadinessByServerId.get().contains(serverId),
+    return {files.agentInstructionReadinessByServerId().get().contains(serverId),
             files.agentInstructionReadinessGenerationByServerId().contains(serverId),
             files.agentInstructionReadinessStableByServerId().contains(serverId)};
 }

@@ -164,7 +164,7 @@ TEST_F(RemoteControlResponderTest, OpensByIndexOrNameAndExplainsMisses) {
     EXPECT_EQ(ask(open(1, QString()))->selectedSession, "sock");
     EXPECT_EQ(ask(open(1, QString("plain")))->selectedSession, "plain");
     EXPECT_EQ(ask(open(std::nullopt, QString("dup"), QString("Second")))->selectedSession, "dup");
-    EXPECT_EQ(fixture.remoteControl().remoteControlSelectIntent.get()->serverId, second.id);
+    EXPECT_EQ(fixture.remoteControl().remoteControlSelectIntent().get()->serverId, second.id);
     EXPECT_EQ(error(open(-1, {})), "index -1 out of range (have 4 sessions)");
     EXPECT_EQ(error(open(4, {})), "index 4 out of range (have 4 sessions)");
     EXPECT_EQ(error(open({}, {})), "open-session needs an index or a session name");
