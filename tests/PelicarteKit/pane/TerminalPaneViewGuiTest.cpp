@@ -8,6 +8,7 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/agents/TokenAccounts.h"
 #include "PelicarteKit/creation/SessionCreation.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/DroppedFileLoader.h"
 #include "PelicarteKit/pane/EndedConversationBanner.h"
@@ -15,6 +16,7 @@
 #include "PelicarteKit/pane/TerminalAppLauncher.h"
 #include "PelicarteKit/pane/TerminalDictationHotkey.h"
 #include "PelicarteKit/pane/TerminalPaneActions.h"
+#include "PelicarteKit/pane/TerminalPaneToolbar.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/pane/TerminalSurface.h"
 #include "PelicarteKit/pane/TerminalThemeTarget.h"
@@ -40,6 +42,7 @@
 
 #include "support/AccessibilityAudit.h"
 #include "support/HeldChatClient.h"
+#include "support/PaintCount.h"
 #include "support/RunTask.h"
 #include "support/SshServer.h"
 #include "support/SuiteWindowManager.h"
@@ -64,6 +67,7 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -848,6 +852,31 @@ TEST_F(TerminalPaneViewGuiTest, AShownBannerDoesNotRepaintOnceItsFadeEnds) {
         EXPECT_EQ(counter.paints, 0) << "GPU " << gpu;
         banner()->removeEventFilter(&counter);
     }
+}
+
+// Keys typed into a quiet session, echoed in synchronized frames while the sampling lists the
+// same sessions again, change only the terminal's text: the toolbar and the scroller keep their
+// pixels.
+TEST_F(TerminalPaneViewGuiTest, TypingRepaintsNeitherTheToolbarNorTheScroller) {
+    holdStarts();
+    TerminalPaneView& view = make();
+    ASSERT_TRUE(waitUntil([&] { return view.surface()->isVisible(); }));
+    kestrix::TerminalView& terminal = view.surface()->terminalView();
+    terminal.feed(std::string_view("$ "));
+    testing::PaintCount toolbar;
+    toolbar.countTree(view.toolbar());
+    testing::PaintCount scroller;
+    terminal.scroller().installEventFilter(&scroller);
+    ASSERT_TRUE(testing::paintsFallQuiet({&toolbar, &scroller}));
+
+    for (const char key : std::string_view("ls -la")) {
+        QTest::keyClick(&terminal, key);
+        terminal.feed("\x1b[?2026h" + std::string(1, key) + "\x1b[?2026l");
+        fixture.sessionDirectory().noteListing(paneServer, {});
+        QTest::qWait(30);
+    }
+    EXPECT_EQ(toolbar.paints, 0);
+    EXPECT_EQ(scroller.paints, 0);
 }
 
 // The hint names any socket's pane of its session on its server; hiding it in one pane clears the
