@@ -16,7 +16,6 @@
 #include "PelicarteKit/pane/TerminalAppLauncher.h"
 #include "PelicarteKit/pane/TerminalDictationHotkey.h"
 #include "PelicarteKit/pane/TerminalPaneActions.h"
-#include "PelicarteKit/pane/TerminalPaneToolbar.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/pane/TerminalSurface.h"
 #include "PelicarteKit/pane/TerminalThemeTarget.h"
@@ -855,19 +854,21 @@ TEST_F(TerminalPaneViewGuiTest, AShownBannerDoesNotRepaintOnceItsFadeEnds) {
 }
 
 // Keys typed into a quiet session, echoed in synchronized frames while the sampling lists the
-// same sessions again, change only the terminal's text: the toolbar and the scroller keep their
-// pixels.
-TEST_F(TerminalPaneViewGuiTest, TypingRepaintsNeitherTheToolbarNorTheScroller) {
+// same sessions again, change only the terminal's text: the rest of the pane (its toolbar, its
+// banner slot) and the terminal's scroller keep their pixels.
+TEST_F(TerminalPaneViewGuiTest, TypingRepaintsOnlyTheTerminalsText) {
     holdStarts();
     TerminalPaneView& view = make();
     ASSERT_TRUE(waitUntil([&] { return view.surface()->isVisible(); }));
     kestrix::TerminalView& terminal = view.surface()->terminalView();
     terminal.feed(std::string_view("$ "));
-    testing::PaintCount toolbar;
-    toolbar.countTree(view.toolbar());
+    testing::PaintCount rest;
+    for (QWidget* const widget : view.findChildren<QWidget*>())
+        if (widget != view.surface() && !view.surface()->isAncestorOf(widget))
+            widget->installEventFilter(&rest);
     testing::PaintCount scroller;
     terminal.scroller().installEventFilter(&scroller);
-    ASSERT_TRUE(testing::paintsFallQuiet({&toolbar, &scroller}));
+    ASSERT_TRUE(testing::paintsFallQuiet({&rest, &scroller}));
 
     for (const char key : std::string_view("ls -la")) {
         QTest::keyClick(&terminal, key);
@@ -875,7 +876,7 @@ TEST_F(TerminalPaneViewGuiTest, TypingRepaintsNeitherTheToolbarNorTheScroller) {
         fixture.sessionDirectory().noteListing(paneServer, {});
         QTest::qWait(30);
     }
-    EXPECT_EQ(toolbar.paints, 0);
+    EXPECT_EQ(rest.paints, 0);
     EXPECT_EQ(scroller.paints, 0);
 }
 
