@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QTest>
+#include <QWidget>
 
 namespace pelicarte::testing {
 
@@ -14,6 +15,12 @@ public:
         if (event->type() == QEvent::Paint)
             ++paints;
         return false;
+    }
+    // Filters the widget and every widget in it.
+    void countTree(QWidget& root) {
+        root.installEventFilter(this);
+        for (QWidget* const child : root.findChildren<QWidget*>())
+            child->installEventFilter(this);
     }
     int paints = 0;
 };

@@ -166,9 +166,13 @@ QColor TerminalPaneToolbar::secondary() const {
 
 void TerminalPaneToolbar::apply(QToolButton& button, const Look& look) {
     button.setText(look.title);
-    button.setIcon(IconCatalogue::icon(look.symbolName, look.tint, 18));
-    button.setProperty("symbolName", look.symbolName);
-    button.setProperty("tint", look.tint);
+    // A new icon repaints and relayouts the button even when it draws the same.
+    if (button.property("symbolName").toString() != look.symbolName ||
+        button.property("tint").value<QColor>() != look.tint) {
+        button.setIcon(IconCatalogue::icon(look.symbolName, look.tint, 18));
+        button.setProperty("symbolName", look.symbolName);
+        button.setProperty("tint", look.tint);
+    }
     iconTooltip(button, look.tooltip, false);
 }
 

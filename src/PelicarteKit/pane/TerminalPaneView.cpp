@@ -310,6 +310,8 @@ QWidget* TerminalPaneView::buildTerminalArea() {
     m_bottomSlot->setObjectName(QStringLiteral("bottomBannerSlot"));
     auto* const slot = new QVBoxLayout(m_bottomSlot);
     slot->setContentsMargins(bottomBannerInset, 0, bottomBannerInset, bottomBannerInset);
+    // Shown with a banner only: over the terminal, an empty slot would repaint with its rows.
+    m_bottomSlot->hide();
     grid->addWidget(m_bottomSlot, 0, 0, Qt::AlignBottom);
     grid->addWidget(buildPasteToast(), 0, 0, Qt::AlignBottom | Qt::AlignHCenter);
     takeOverViewFindActions();

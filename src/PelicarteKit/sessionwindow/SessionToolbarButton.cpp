@@ -15,7 +15,13 @@ SessionToolbarButton::SessionToolbarButton(QWidget* parent) : QToolButton(parent
 
 void SessionToolbarButton::present(const QString& symbolName, const QString& label,
                                    const QString& help) {
-    setIcon(IconCatalogue::icon(symbolName, palette().color(QPalette::ButtonText), 18));
+    // A new icon repaints and relayouts the button even when it draws the same.
+    const QColor tint = palette().color(QPalette::ButtonText);
+    if (symbolName != m_symbolName || tint != m_tint) {
+        setIcon(IconCatalogue::icon(symbolName, tint, 18));
+        m_symbolName = symbolName;
+        m_tint = tint;
+    }
     setAccessibleName(label);
     setToolTip(help);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QToolButton>
 
 namespace pelicarte {
@@ -16,6 +17,10 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QString m_symbolName;
+    QColor m_tint;
 };
 
 } // namespace pelicarte

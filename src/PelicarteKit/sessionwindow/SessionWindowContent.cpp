@@ -274,14 +274,17 @@ void SessionWindowContent::evaluate() {
 
 void SessionWindowContent::applyTint() {
     const std::optional<QColor> tint = headerTint();
-    m_toolbar->setStyleSheet(
+    const QString sheet =
         tint ? QStringLiteral("QToolBar#sessionToolbar { background: rgba(%1, %2, %3, %4); "
                               "border: none; }")
                    .arg(tint->red())
                    .arg(tint->green())
                    .arg(tint->blue())
                    .arg(tint->alphaF())
-             : QString());
+             : QString();
+    // A style sheet, even the same one, repolishes and repaints the whole toolbar.
+    if (m_toolbar->styleSheet() != sheet)
+        m_toolbar->setStyleSheet(sheet);
 }
 
 // On the window that holds this content once it is shown, which a session window's frame is.

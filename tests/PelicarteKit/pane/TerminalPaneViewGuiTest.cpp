@@ -9,6 +9,7 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/agents/TokenAccounts.h"
 #include "PelicarteKit/creation/SessionCreation.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/DroppedFileLoader.h"
 #include "PelicarteKit/pane/EndedConversationBanner.h"
@@ -41,6 +42,7 @@
 
 #include "support/AccessibilityAudit.h"
 #include "support/HeldChatClient.h"
+#include "support/PaintCount.h"
 #include "support/RunTask.h"
 #include "support/SshServer.h"
 #include "support/SuiteWindowManager.h"
@@ -66,6 +68,7 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -868,6 +871,33 @@ TEST_F(TerminalPaneViewGuiTest, AShownBannerDoesNotRepaintOnceItsFadeEnds) {
         EXPECT_EQ(counter.paints, 0) << "GPU " << gpu;
         banner()->removeEventFilter(&counter);
     }
+}
+
+// Keys typed into a quiet session, echoed in synchronized frames while the sampling lists the
+// same sessions again, change only the terminal's text: the rest of the pane (its toolbar, its
+// banner slot) and the terminal's scroller keep their pixels.
+TEST_F(TerminalPaneViewGuiTest, TypingRepaintsOnlyTheTerminalsText) {
+    holdStarts();
+    TerminalPaneView& view = make();
+    ASSERT_TRUE(waitUntil([&] { return view.surface()->isVisible(); }));
+    kestrix::TerminalView& terminal = view.surface()->terminalView();
+    terminal.feed(std::string_view("$ "));
+    testing::PaintCount rest;
+    for (QWidget* const widget : view.findChildren<QWidget*>())
+        if (widget != view.surface() && !view.surface()->isAncestorOf(widget))
+            widget->installEventFilter(&rest);
+    testing::PaintCount scroller;
+    terminal.scroller().installEventFilter(&scroller);
+    ASSERT_TRUE(testing::paintsFallQuiet({&rest, &scroller}));
+
+    for (const char key : std::string_view("ls -la")) {
+        QTest::keyClick(&terminal, key);
+        terminal.feed("\x1b[?2026h" + std::string(1, key) + "\x1b[?2026l");
+        fixture.sessionDirectory().noteListing(paneServer, {});
+        QTest::qWait(30);
+    }
+    EXPECT_EQ(rest.paints, 0);
+    EXPECT_EQ(scroller.paints, 0);
 }
 
 // The hint names any socket's pane of its session on its server; hiding it in one pane clears the

@@ -20,6 +20,7 @@
 #include "PelicarteKit/windows/SessionWindows.h"
 
 #include "support/AccessibilityAudit.h"
+#include "support/PaintCount.h"
 #include "support/SuiteWindowManager.h"
 #include "support/model/AppModelFixture.h"
 #include "support/model/SampledValues.h"
@@ -293,6 +294,21 @@ TEST_F(SessionWindowContentGuiTest, TintedToolbarsShowTheirColour) {
             << shot.name << " " << seen.name().toStdString() << " "
             << expected.name().toStdString();
     }
+}
+
+// Each key typed at a ready agent's prompt asks the window to look again: its tinted toolbar,
+// unchanged, keeps its pixels.
+TEST_F(SessionWindowContentGuiTest, TypingRepaintsNothingOfTheToolbar) {
+    make();
+    setState(AwaitingState::agentReady);
+    testing::PaintCount paints;
+    paints.countTree(content->toolbar());
+    ASSERT_TRUE(testing::paintsFallQuiet({&paints}));
+    for (int typedKey = 0; typedKey < 5; ++typedKey) {
+        typedInThisPane(false);
+        QTest::qWait(30);
+    }
+    EXPECT_EQ(paints.paints, 0);
 }
 
 TEST_F(SessionWindowContentGuiTest, WhileShownTheWindowIsPoppedOutAndSaved) {
