@@ -12,7 +12,7 @@ size_t qHash(const GroupSessionsModel::Source& source, size_t seed) {
 }
 
 GroupSessionsModel::GroupSessionsModel(Source source, Sources sources, QObject* parent)
-    : QAbstractListModel(parent), m_source(std::move(source)), m_groups(sources.groups),
+    : KeyedListModel(parent), m_source(std::move(source)), m_groups(sources.groups),
       m_refs(listed()), m_redraw(new NextTurnRedraw([this] { sync(); }, this)) {
     sources.followInputs(*m_redraw);
     if (sources.sampling)
@@ -56,10 +56,14 @@ QList<SessionRef> GroupSessionsModel::listed() const {
 
 void GroupSessionsModel::sync() {
     const QList<SessionRef> next = listed();
-    removeRowsNotIn(next);
+    QStringList cards;
+    for (const SessionRef& ref : next)
+        cards.append(ref.cardIdentity());
+    matchRows(
+        m_refs, cards, [](const SessionRef& ref) { return ref.cardIdentity(); },
+        [&next](int i) { return next[i]; });
     for (int i = 0; i < next.size(); ++i) {
-        placeRow(i, next[i]);
-        SessionRef& shown = m_refs[i];
+        const SessionRef& shown = m_refs[i];
         QList<int> roles;
         if (shown != next[i])
             roles.append(refRole);
@@ -67,47 +71,10 @@ void GroupSessionsModel::sync() {
             roles.append(stateRole);
         if (m_sampled.contains({shown.serverId, shown.sessionName, shown.socketName}))
             roles.append(sampleRole);
-        if (roles.isEmpty())
-            continue;
-        shown = next[i];
-        Q_EMIT dataChanged(index(i), index(i), roles);
+        replaceRow(m_refs, i, next[i], roles);
     }
     m_sampled.clear();
     Q_EMIT synced();
-}
-
-void GroupSessionsModel::removeRowsNotIn(const QList<SessionRef>& listed) {
-    QSet<QString> wanted;
-    for (const SessionRef& ref : listed)
-        wanted.insert(ref.cardIdentity());
-    for (int last = int(m_refs.size()) - 1; last >= 0; --last) {
-        if (wanted.contains(m_refs[last].cardIdentity()))
-            continue;
-        int first = last;
-        while (first > 0 && !wanted.contains(m_refs[first - 1].cardIdentity()))
-            --first;
-        beginRemoveRows({}, first, last);
-        m_refs.remove(first, last - first + 1);
-        endRemoveRows();
-        last = first;
-    }
-}
-
-void GroupSessionsModel::placeRow(int i, const SessionRef& ref) {
-    const QString identity = ref.cardIdentity();
-    if (i < m_refs.size() && m_refs[i].cardIdentity() == identity)
-        return;
-    for (int from = i + 1; from < m_refs.size(); ++from) {
-        if (m_refs[from].cardIdentity() != identity)
-            continue;
-        beginMoveRows({}, from, from, {}, i);
-        m_refs.move(from, i);
-        endMoveRows();
-        return;
-    }
-    beginInsertRows({}, i, i);
-    m_refs.insert(i, ref);
-    endInsertRows();
 }
 
 int GroupSessionsModel::rowCount(const QModelIndex& parent) const {

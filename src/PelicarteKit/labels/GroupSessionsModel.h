@@ -1,10 +1,10 @@
 #pragma once
 
 #include "PelicarteKit/directory/SessionRef.h"
+#include "PelicarteKit/events/KeyedListModel.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/sessiongroups/PseudoWorkspaceKind.h"
 
-#include <QAbstractListModel>
 #include <QSet>
 #include <QUuid>
 
@@ -21,7 +21,7 @@ class SessionGroups;
 // back in a new one. Follows the groups' inputs and reports each turn's changes as row inserts,
 // removes, moves and dataChanged of the sessions whose sampled state (or a followed facet)
 // changed, so a view touches the changed rows only.
-class GroupSessionsModel : public QAbstractListModel {
+class GroupSessionsModel : public KeyedListModel {
     Q_OBJECT
 
 public:
@@ -75,9 +75,6 @@ private:
     void noteSampled(const StatusSampling::SampleChanges::Changes& changes,
                      StatusSampling::SampleChanges::Facets facets);
     bool mayList(const SessionStateKey& key) const;
-    void removeRowsNotIn(const QList<SessionRef>& listed);
-    // Brings the reference's card to row i, moved up from further down or inserted.
-    void placeRow(int i, const SessionRef& ref);
 
     const Source m_source;
     const SessionGroups& m_groups;
