@@ -12,6 +12,7 @@
 #include "../onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "support/AccessibilityAudit.h"
+#include "support/WaitUntil.h"
 #include "support/model/AppModelFixture.h"
 #include "support/model/DetachedListing.h"
 #include "support/model/ListedSessions.h"
@@ -283,19 +284,17 @@ TEST_F(FindSessionsViewGuiTest, RowsFollowEachChangeInPlaceAndReadAsAFreshSheet)
     testing::SampledValues(model.statusSampling()).changeStates([&](auto& states) {
         states.insert({server.id, "docs", std::nullopt}, AwaitingState::agentAwaitingDecision);
     });
-    QTest::qWait(1);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return docsRow->findChild<StatusDot*>()->inputs().state ==
+               AwaitingState::agentAwaitingDecision;
+    }));
     EXPECT_EQ(view.rows(), (QList<FindResultRow*>{pastRow, docsRow}));
-    EXPECT_EQ(docsRow->findChild<StatusDot*>()->inputs().state,
-              AwaitingState::agentAwaitingDecision);
 
     testing::listSessions(
         model.sessionDirectory(),
         {{server.id,
           {findTestSession("api"), findTestSession("docs"), findTestSession("needle-fix")}}});
-    QTest::qWait(1);
-    QCoreApplication::processEvents();
-    ASSERT_EQ(view.rows().size(), 3);
+    ASSERT_TRUE(testing::waitUntil([&] { return view.rows().size() == 3; }));
     EXPECT_EQ(view.rows()[0], pastRow);
     EXPECT_EQ(view.rows()[2], docsRow);
     EXPECT_EQ(badges(view), (QStringList{"press 1", "press 2", "press 3"}));
