@@ -30,8 +30,6 @@ class AgentDelivery : public QObject {
     Q_OBJECT
 
 public:
-    // The work of other features that a delivery sets off.
-
     // What a delivery reads: the saved servers, the sampled states, the recent use of sessions.
     struct Sources {
         ServerConnecting* connections = nullptr;
