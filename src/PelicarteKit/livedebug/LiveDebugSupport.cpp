@@ -80,7 +80,7 @@ void LiveDebugSupport::installSession() {
             this,
             [this] {
                 m_liveDebugStartedAt.reset();
-                pendingLiveDebugMutation.set(std::nullopt);
+                m_pendingLiveDebugMutation.set(std::nullopt);
             },
             Qt::QueuedConnection);
     });
@@ -123,7 +123,7 @@ AppStateSnapshot LiveDebugSupport::liveDebugSnapshot() const {
 }
 
 void LiveDebugSupport::handleLiveDebugProposal(const LiveDebugMutationProposal& proposal) {
-    if (pendingLiveDebugMutation.get()) {
+    if (m_pendingLiveDebugMutation.get()) {
         m_liveDebug->sendMutationOutcome(LiveDebugMutationOutcome::busy(proposal));
         return;
     }
@@ -134,7 +134,7 @@ void LiveDebugSupport::handleLiveDebugProposal(const LiveDebugMutationProposal& 
             LiveDebugMutationOutcome::invalid(proposal, invalid->reason));
         return;
     }
-    pendingLiveDebugMutation.set(PendingLiveDebugMutation{
+    m_pendingLiveDebugMutation.set(PendingLiveDebugMutation{
         proposal.id, proposal.session, std::get<LiveDebugMutationPlanner::Plan>(result)});
 }
 
@@ -184,7 +184,7 @@ bool LiveDebugSupport::applyLiveDebugPlan(const LiveDebugMutationPlanner::Plan& 
 }
 
 QCoro::Task<void> LiveDebugSupport::approvePendingLiveDebugMutation() {
-    const std::optional<PendingLiveDebugMutation> waiting = pendingLiveDebugMutation.get();
+    const std::optional<PendingLiveDebugMutation> waiting = m_pendingLiveDebugMutation.get();
     if (!waiting)
         co_return;
     const QPointer<LiveDebugSupport> self(this);
@@ -195,7 +195,7 @@ QCoro::Task<void> LiveDebugSupport::approvePendingLiveDebugMutation() {
         co_return;
     // The session may have ended or another decision landed while the owner was asked; the
     // session's end clears the change a turn later, so its identity is checked here too.
-    const std::optional<PendingLiveDebugMutation>& now = pendingLiveDebugMutation.get();
+    const std::optional<PendingLiveDebugMutation>& now = m_pendingLiveDebugMutation.get();
     if (!now || now->id != waiting->id || !m_liveDebug->isActive().get() ||
         m_liveDebug->sessionId() != waiting->session)
         co_return;
@@ -212,18 +212,18 @@ QCoro::Task<void> LiveDebugSupport::approvePendingLiveDebugMutation() {
     } else {
         m_liveDebug->sendMutationOutcome(LiveDebugMutationOutcome::expired(proposal));
     }
-    pendingLiveDebugMutation.set(std::nullopt);
+    m_pendingLiveDebugMutation.set(std::nullopt);
 }
 
 void LiveDebugSupport::denyPendingLiveDebugMutation() {
-    const std::optional<PendingLiveDebugMutation> waiting = pendingLiveDebugMutation.get();
+    const std::optional<PendingLiveDebugMutation> waiting = m_pendingLiveDebugMutation.get();
     if (!waiting)
         return;
     m_sources.log->info(QLatin1String(liveDebugCategory),
                         QStringLiteral("declined support change: ") + waiting->plan.summary);
     m_liveDebug->sendMutationOutcome(
         LiveDebugMutationOutcome::denied(proposalOf(*waiting), waiting->plan));
-    pendingLiveDebugMutation.set(std::nullopt);
+    m_pendingLiveDebugMutation.set(std::nullopt);
 }
 
 QCoro::Task<LiveDebugSupport::LiveDebugStartOutcome> LiveDebugSupport::startLiveDebug() {

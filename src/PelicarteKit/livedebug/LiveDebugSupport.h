@@ -3,6 +3,7 @@
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/livedebug/LiveDebugSessionCallbacks.h"
 #include "PelicarteKit/livedebug/PendingLiveDebugMutation.h"
+#include "PelicarteKit/livedebug/PendingLiveDebugMutationReading.h"
 
 #include "PelicarteCore/concurrency/CancellationToken.h"
 #include "PelicarteCore/diagnostics/DiagnosticsServerSummary.h"
@@ -35,7 +36,7 @@ class StatusSampling;
 
 // Live debug with support: the one session of the run, the state snapshot support reads, the
 // changes it proposes, and the gates that starting a session and approving a change pass through.
-class LiveDebugSupport : public QObject {
+class LiveDebugSupport : public QObject, public PendingLiveDebugMutationReading {
     Q_OBJECT
 
 public:
@@ -65,14 +66,11 @@ public:
     explicit LiveDebugSupport(Sources sources);
     ~LiveDebugSupport() override;
 
-private:
-    // First, since the published values are built on its model.
-    const Sources m_sources;
-
-public:
     // The one change proposed by support that waits for the user; dropped when live debug ends.
-    Published<std::optional<PendingLiveDebugMutation>> pendingLiveDebugMutation{m_sources.model,
-                                                                                {}};
+    const Published<std::optional<PendingLiveDebugMutation>>&
+    pendingLiveDebugMutation() const override {
+        return m_pendingLiveDebugMutation;
+    }
 
     // Makes the one session of the run, stopped when the application quits; when it ends, its
     // start time and any change awaiting the user's approval go with it.
@@ -97,6 +95,10 @@ private:
     bool applyLiveDebugPlan(const LiveDebugMutationPlanner::Plan& plan);
     bool liveDebugSettingChanged(const PendingLiveDebugMutation& pending) const;
 
+    // First, since the published values are built on its model.
+    const Sources m_sources;
+    Published<std::optional<PendingLiveDebugMutation>> m_pendingLiveDebugMutation{m_sources.model,
+                                                                                  {}};
     std::optional<QDateTime> m_liveDebugStartedAt;
     std::unique_ptr<LiveDebugSessioning> m_liveDebug;
 };

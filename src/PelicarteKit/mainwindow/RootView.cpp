@@ -7,6 +7,7 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/livedebug/LiveDebugSessioning.h"
 #include "PelicarteKit/livedebug/LiveDebugSupport.h"
+#include "PelicarteKit/livedebug/PendingLiveDebugMutationReading.h"
 #include "PelicarteKit/mainwindow/AddServerServices.h"
 #include "PelicarteKit/mainwindow/DoSomethingForMeSheet.h"
 #include "PelicarteKit/mainwindow/PersistenceBanner.h"
@@ -108,7 +109,9 @@ RootView::RootView(AppModel& model, WindowEventBus& bus, WindowFocus& focus,
     connect(&AppEventBus::shared(), &AppEventBus::showFind, this, &RootView::showFindSheet);
     connect(&AppEventBus::shared(), &AppEventBus::showDoSomethingForMe, this,
             &RootView::showDoSomethingForMeSheet);
-    model.liveDebugSupport().pendingLiveDebugMutation.subscribe(
+    const PendingLiveDebugMutationReading& pendingMutation =
+        environment.pendingMutation ? *environment.pendingMutation : model.liveDebugSupport();
+    pendingMutation.pendingLiveDebugMutation().subscribe(
         this, [this](const auto& pending) { followPendingMutation(pending); });
     model.liveDebugSupport().liveDebug().isActive().subscribe(this, [this, &model](bool) {
         // The value is stored after delivery: read it once the write is complete.

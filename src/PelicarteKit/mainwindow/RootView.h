@@ -15,6 +15,7 @@ class QToolButton;
 namespace pelicarte {
 
 class LiveDebugBanner;
+class PendingLiveDebugMutationReading;
 class SplashController;
 class PersistenceBanner;
 class WelcomeTourPresenter;
@@ -34,6 +35,8 @@ public:
         DetailContainerView::Environment detail;
         SplashController* splash = nullptr; // the shared splash when none
         SidebarView::Environment sidebar;
+        // The model's live debug support when none.
+        const PendingLiveDebugMutationReading* pendingMutation = nullptr;
     };
 
     RootView(AppModel& model, WindowEventBus& bus, WindowFocus& focus, Environment environment,

@@ -11,6 +11,7 @@
 #include "support/model/AppModelFixture.h"
 #include "support/model/FakeGatewayCredentials.h"
 #include "support/model/FakeLiveDebugSession.h"
+#include "support/model/LiveDebugProposals.h"
 #include "support/model/SampledValues.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@ using pelicarte::testing::AppModelFixture;
 using pelicarte::testing::logMessages;
 using pelicarte::testing::ManualSleeper;
 using pelicarte::testing::namedServer;
+using pelicarte::testing::portProposal;
 using pelicarte::testing::runTask;
 using pelicarte::testing::savedServerList;
 using pelicarte::testing::saveServers;
@@ -67,18 +69,6 @@ Server serverWith(const QString& name, ServerAuthMethod method) {
     Server server = namedServer(name);
     server.authMethod = std::move(method);
     return server;
-}
-
-LiveDebugMutationProposal portProposal(const QString& id, const QUuid& serverId, qint64 port) {
-    LiveDebugMutationProposal proposal;
-    proposal.type = QString::fromLatin1(liveDebugMutationProposalType);
-    proposal.v = 1;
-    proposal.session = QStringLiteral("session-") + id;
-    proposal.id = id;
-    proposal.kind = liveDebugMutationKindNames.name(LiveDebugMutationKind::setServerPort);
-    proposal.serverId = serverId.toString(QUuid::WithoutBraces);
-    proposal.intValue = port;
-    return proposal;
 }
 
 TEST(AppModelLiveDebug, TheSnapshotNamesEachLoginKindAndEverySampledSession) {
@@ -170,7 +160,7 @@ TEST(AppModelLiveDebug, RunningAsRootStartsAndApprovesWithoutAskingAndSaysSo) {
     saveServers(model.savedServers(), {server});
     test.runSession(QStringLiteral("session-p1"));
     model.liveDebugSupport().handleLiveDebugProposal(portProposal("p1", server.id, 2222));
-    const QString summary = model.liveDebugSupport().pendingLiveDebugMutation.get()->plan.summary;
+    const QString summary = model.liveDebugSupport().pendingLiveDebugMutation().get()->plan.summary;
     runTask(model.liveDebugSupport().approvePendingLiveDebugMutation());
     EXPECT_EQ(savedServerList(model.savedServers()).at(0).port, 2222);
     EXPECT_TRUE(test.reasons.isEmpty()) << "no prompt";
@@ -229,7 +219,7 @@ TEST(AppModelLiveDebug, OneProposalWaitsAndTheRestAreAnsweredAtOnce) {
     saveServers(model.savedServers(), {server});
 
     model.liveDebugSupport().handleLiveDebugProposal(portProposal("p1", server.id, 2222));
-    const auto& pending = model.liveDebugSupport().pendingLiveDebugMutation.get();
+    const auto& pending = model.liveDebugSupport().pendingLiveDebugMutation().get();
     ASSERT_TRUE(pending);
     EXPECT_EQ(pending->id, "p1");
     EXPECT_EQ(pending->session, "session-p1");
@@ -245,14 +235,14 @@ TEST(AppModelLiveDebug, OneProposalWaitsAndTheRestAreAnsweredAtOnce) {
     EXPECT_EQ(busy.detail, "another change is already awaiting approval");
     EXPECT_EQ(busy.id, "p2");
     EXPECT_EQ(busy.session, "session-p2");
-    EXPECT_EQ(model.liveDebugSupport().pendingLiveDebugMutation.get()->id, "p1");
+    EXPECT_EQ(model.liveDebugSupport().pendingLiveDebugMutation().get()->id, "p1");
 
-    model.liveDebugSupport().pendingLiveDebugMutation.set(std::nullopt);
+    model.liveDebugSupport().denyPendingLiveDebugMutation();
     model.liveDebugSupport().handleLiveDebugProposal(portProposal("p3", QUuid::createUuid(), 2222));
-    ASSERT_EQ(test.outcomes().size(), 2);
-    EXPECT_EQ(test.outcomes().at(1).state, LiveDebugMutationState::invalid);
-    EXPECT_EQ(test.outcomes().at(1).id, "p3");
-    EXPECT_FALSE(model.liveDebugSupport().pendingLiveDebugMutation.get());
+    ASSERT_EQ(test.outcomes().size(), 3);
+    EXPECT_EQ(test.outcomes().at(2).state, LiveDebugMutationState::invalid);
+    EXPECT_EQ(test.outcomes().at(2).id, "p3");
+    EXPECT_FALSE(model.liveDebugSupport().pendingLiveDebugMutation().get());
 }
 
 TEST(AppModelLiveDebug, ApprovalAppliesOnlyWhatStillWaitsOnceTheOwnerConfirms) {
@@ -260,7 +250,7 @@ TEST(AppModelLiveDebug, ApprovalAppliesOnlyWhatStillWaitsOnceTheOwnerConfirms) {
     AppModel& model = test.make();
     const Server server = namedServer("Alpha");
     saveServers(model.savedServers(), {server});
-    const auto& pending = model.liveDebugSupport().pendingLiveDebugMutation;
+    const auto& pending = model.liveDebugSupport().pendingLiveDebugMutation();
 
     // The owner cancels: nothing is sent and the proposal keeps waiting.
     model.liveDebugSupport().handleLiveDebugProposal(portProposal("p1", server.id, 2222));
@@ -355,7 +345,8 @@ TEST(AppModelLiveDebug, ApprovalAppliesNothingOnceTheSessionOrTheSettingMovedOn)
     approveWhile("p2", [&] { test.fixture.liveDebug->runningSessionId = QStringLiteral("next"); });
     EXPECT_TRUE(test.outcomes().isEmpty());
     EXPECT_EQ(savedServerList(model.savedServers()).at(0).port, 22);
-    model.liveDebugSupport().pendingLiveDebugMutation.set(std::nullopt);
+    test.fixture.liveDebug->setActive(false);
+    ManualSleeper::drain();
 
     // The user edited the port while the sheet was open: the edit stays.
     approveWhile("p3", [&] {
@@ -368,7 +359,7 @@ TEST(AppModelLiveDebug, ApprovalAppliesNothingOnceTheSessionOrTheSettingMovedOn)
     EXPECT_EQ(test.outcomes().at(0).state, LiveDebugMutationState::expired);
     EXPECT_EQ(test.outcomes().at(0).detail, "the setting changed since it was proposed");
     EXPECT_EQ(test.outcomes().at(0).id, "p3");
-    EXPECT_FALSE(model.liveDebugSupport().pendingLiveDebugMutation.get());
+    EXPECT_FALSE(model.liveDebugSupport().pendingLiveDebugMutation().get());
     EXPECT_TRUE(logMessages(test.fixture.log, QStringLiteral("live-debug")).isEmpty());
 }
 
@@ -392,14 +383,14 @@ TEST(AppModelLiveDebug, DecliningReportsDeniedWithTheSummary) {
     EXPECT_TRUE(test.outcomes().isEmpty()) << "nothing waits";
 
     model.liveDebugSupport().handleLiveDebugProposal(portProposal("p1", server.id, 2222));
-    const QString summary = model.liveDebugSupport().pendingLiveDebugMutation.get()->plan.summary;
+    const QString summary = model.liveDebugSupport().pendingLiveDebugMutation().get()->plan.summary;
     model.liveDebugSupport().denyPendingLiveDebugMutation();
     ASSERT_EQ(test.outcomes().size(), 1);
     EXPECT_EQ(test.outcomes().at(0).state, LiveDebugMutationState::denied);
     EXPECT_EQ(test.outcomes().at(0).detail, summary);
     EXPECT_EQ(logMessages(test.fixture.log, QStringLiteral("live-debug")),
               QStringList{QStringLiteral("declined support change: ") + summary});
-    EXPECT_FALSE(model.liveDebugSupport().pendingLiveDebugMutation.get());
+    EXPECT_FALSE(model.liveDebugSupport().pendingLiveDebugMutation().get());
     EXPECT_EQ(savedServerList(model.savedServers()).at(0).port, 22);
 }
 

@@ -50,6 +50,7 @@ public:
         environment.detail.scheduling = &clock;
         environment.detail.now = [this] { return now; };
         environment.splash = &splash;
+        environment.pendingMutation = pendingMutation;
         made->root = new RootView(model, *made->bus, *made->focus, std::move(environment),
                                   made->window.get());
         made->window->setWindowTitle(QStringLiteral("Pelicarte %1").arg(windows.size()));
@@ -77,6 +78,8 @@ public:
     ManualDelayedActions clock;
     QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
     std::vector<std::unique_ptr<FrameWindow>> windows;
+    // What the windows opened next show of a waiting change; the model's when none.
+    const PendingLiveDebugMutationReading* pendingMutation = nullptr;
 
 private:
     AppModel& makeModel(const std::function<void(AppModelFixture&)>& prepare) {

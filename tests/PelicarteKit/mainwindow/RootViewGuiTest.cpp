@@ -20,6 +20,8 @@
 
 #include "support/AccessibilityAudit.h"
 #include "support/model/FakeLiveDebugSession.h"
+#include "support/model/LiveDebugProposals.h"
+#include "support/model/ShownLiveDebugMutation.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -236,22 +238,27 @@ TEST_F(RootViewGuiTest, AFailedHandOffReopensTheTaskSheetWithTheRequestAndItsErr
 // The approval sheet cannot be dismissed: Escape leaves the change waiting, and the sheet goes
 // once the model settles or replaces the change.
 TEST_F(RootViewGuiTest, TheApprovalSheetFollowsTheWaitingChange) {
+    const Server server = rig.addServer("Alpha");
+    testing::ShownLiveDebugMutation shown(rig.model.liveDebugSupport());
+    rig.pendingMutation = &shown;
     FrameWindow& a = rig.open();
-    auto& pending = rig.model.liveDebugSupport().pendingLiveDebugMutation;
-    pending.set(PendingLiveDebugMutation{"m1", "s1", {}});
+    rig.fixture.liveDebug->setActive(true);
+    rig.fixture.liveDebug->callbacks.onMutationProposal(
+        testing::portProposal("m1", server.id, 2222));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return a.root->approvalSheet() && a.root->approvalSheet()->isVisible(); }));
     QTest::keyClick(a.root->approvalSheet(), Qt::Key_Escape);
     a.root->approvalSheet()->close();
     QApplication::processEvents();
     EXPECT_TRUE(a.root->approvalSheet()->isVisible());
-    EXPECT_TRUE(pending.get());
+    EXPECT_TRUE(rig.model.liveDebugSupport().pendingLiveDebugMutation().get());
     EXPECT_TRUE(rig.fixture.liveDebug->outcomes.isEmpty());
 
-    pending.set(PendingLiveDebugMutation{"m2", "s1", {}});
+    shown.show(PendingLiveDebugMutation{"m2", "s1", {}});
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return a.root->approvalSheet() && a.root->approvalSheet()->pending().id == "m2"; }));
-    pending.set(std::nullopt);
+    // The session's end drops the change.
+    rig.fixture.liveDebug->setActive(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !a.root->approvalSheet(); }));
     EXPECT_TRUE(rig.fixture.liveDebug->outcomes.isEmpty());
 }

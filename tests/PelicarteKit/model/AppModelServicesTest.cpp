@@ -13,6 +13,7 @@
 #include "fakes/FakeAIGateway.h"
 
 #include "support/model/FakeLiveDebugSession.h"
+#include "support/model/LiveDebugProposals.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,6 +32,7 @@ using pelicarte::testing::AppModelFixture;
 using pelicarte::testing::CallLog;
 using pelicarte::testing::ManualSleeper;
 using pelicarte::testing::noteSampled;
+using pelicarte::testing::portProposal;
 using pelicarte::testing::remembersTail;
 using pelicarte::testing::runTask;
 
@@ -42,14 +44,6 @@ public:
         co_return request.userContent + QLatin1Char('/') + apiKey;
     }
 };
-
-PendingLiveDebugMutation pendingChange() {
-    PendingLiveDebugMutation pending;
-    pending.id = QStringLiteral("p1");
-    pending.session = QStringLiteral("s1");
-    pending.plan.summary = QStringLiteral("port 22 → 2222");
-    return pending;
-}
 
 TEST(AppModelServices, TheSteeringClientIsTheInjectedOneElseTheConfiguredGateways) {
     AppModelFixture fixture;
@@ -132,16 +126,19 @@ TEST(AppModelServices, AChangeAwaitingApprovalIsDroppedWhenLiveDebugEnds) {
     AppModelFixture fixture;
     AppModel& model = fixture.make();
     ManualSleeper::drain();
+    const Server server = pelicarte::testing::namedServer(QStringLiteral("Alpha"));
+    pelicarte::testing::saveServers(model.savedServers(), {server});
+    const auto& pending = model.liveDebugSupport().pendingLiveDebugMutation();
     fixture.liveDebug->setActive(true);
-    model.liveDebugSupport().pendingLiveDebugMutation.set(pendingChange());
+    fixture.liveDebug->callbacks.onMutationProposal(portProposal("p1", server.id, 2222));
     ManualSleeper::drain();
-    EXPECT_EQ(model.liveDebugSupport().pendingLiveDebugMutation.get(), pendingChange());
+    ASSERT_TRUE(pending.get());
+    EXPECT_EQ(pending.get()->id, "p1");
 
     fixture.liveDebug->setActive(false);
-    EXPECT_TRUE(model.liveDebugSupport().pendingLiveDebugMutation.get())
-        << "cleared on a later turn, not inside";
+    EXPECT_TRUE(pending.get()) << "cleared on a later turn, not inside";
     ManualSleeper::drain();
-    EXPECT_FALSE(model.liveDebugSupport().pendingLiveDebugMutation.get());
+    EXPECT_FALSE(pending.get());
     EXPECT_FALSE(model.liveDebugSupport().liveDebugStartedAt());
 }
 

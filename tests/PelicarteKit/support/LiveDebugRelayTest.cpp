@@ -116,7 +116,7 @@ TEST_F(LiveDebugRelay, QueriesGetOneAnswerEachAndNonsenseGetsNone) {
 
 TEST_F(LiveDebugRelay, AProposalIsAppliedOnlyAfterApprovalAndEveryOutcomeReachesSupport) {
     startAndLink();
-    const auto& pending = fixture.liveDebugSupport().pendingLiveDebugMutation;
+    const auto& pending = fixture.liveDebugSupport().pendingLiveDebugMutation();
     relay.sendText(QJsonDocument([&] {
                        QJsonObject p = portProposal("m1", 2222);
                        p.insert("v", 1);
@@ -165,7 +165,7 @@ TEST_F(LiveDebugRelay, AProposalIsAppliedOnlyAfterApprovalAndEveryOutcomeReaches
 TEST_F(LiveDebugRelay, ADroppedRelayEndsTheSessionAndDropsTheWaitingChange) {
     startAndLink();
     exchange(portProposal("m1", 2222), 0);
-    const auto& pending = fixture.liveDebugSupport().pendingLiveDebugMutation;
+    const auto& pending = fixture.liveDebugSupport().pendingLiveDebugMutation();
     ASSERT_TRUE(QTest::qWaitFor([&] { return pending.get().has_value(); }));
     relay.drop();
     ASSERT_TRUE(

@@ -12,6 +12,8 @@
 
 #include "support/AccessibilityAudit.h"
 #include "support/model/FakeLiveDebugSession.h"
+#include "support/model/LiveDebugProposals.h"
+#include "support/model/ShownLiveDebugMutation.h"
 
 #include <QAccessible>
 #include <QFontInfo>
@@ -185,8 +187,11 @@ TEST_F(LiveDebugViews, TheBannerWrapsInANarrowWindowAndKeepsStopLast) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !banner.isVisible(); }));
 }
 
-TEST_F(LiveDebugViews, TheSheetShowsSupportTextPlainlyAndLocksWhileConfirming) {
+// Support's texts as the planner would never pass them: markup and a right-to-left override.
+TEST_F(LiveDebugViews, TheSheetShowsSupportTextPlainly) {
     const Server server = rig.addServer("Alpha");
+    pt::ShownLiveDebugMutation shown(rig.fixture.liveDebugSupport());
+    rig.pendingMutation = &shown;
     pt::FrameWindow& a = rig.open();
     LiveDebugMutationPlanner::Plan plan;
     plan.kind = LiveDebugMutationKind::setServerDisplayName;
@@ -196,10 +201,7 @@ TEST_F(LiveDebugViews, TheSheetShowsSupportTextPlainlyAndLocksWhileConfirming) {
     plan.newStringValue = plan.after;
     plan.description = QStringLiteral("Rename <i>Alpha</i>?");
     plan.summary = QStringLiteral("rename");
-    rig.fixture.liveDebug->runningSessionId = QStringLiteral("s1");
-    rig.fixture.liveDebug->setActive(true);
-    rig.fixture.liveDebugSupport().pendingLiveDebugMutation.set(
-        PendingLiveDebugMutation{"m1", "s1", plan});
+    shown.show(PendingLiveDebugMutation{"m1", "s1", plan});
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return a.root->approvalSheet() && a.root->approvalSheet()->isVisible(); }));
     LiveDebugMutationApprovalSheet& sheet = *a.root->approvalSheet();
@@ -215,6 +217,17 @@ TEST_F(LiveDebugViews, TheSheetShowsSupportTextPlainlyAndLocksWhileConfirming) {
     EXPECT_EQ(description->text(), "Rename <i>Alpha</i>?");
     EXPECT_TRUE(now->font().fixedPitch() || QFontInfo(now->font()).fixedPitch());
     pt::keepScreenshot(sheet.grab().toImage(), "live-debug-sheet");
+}
+
+TEST_F(LiveDebugViews, TheSheetLocksWhileConfirmingAndStopClosesIt) {
+    const Server server = rig.addServer("Alpha");
+    pt::FrameWindow& a = rig.open();
+    rig.fixture.liveDebug->runningSessionId = QStringLiteral("session-m1");
+    rig.fixture.liveDebug->setActive(true);
+    rig.fixture.liveDebug->callbacks.onMutationProposal(pt::portProposal("m1", server.id, 2222));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return a.root->approvalSheet() && a.root->approvalSheet()->isVisible(); }));
+    LiveDebugMutationApprovalSheet& sheet = *a.root->approvalSheet();
 
     auto* const approve = find<QPushButton>(sheet, "approveButton");
     auto* const decline = find<QPushButton>(sheet, "declineButton");
