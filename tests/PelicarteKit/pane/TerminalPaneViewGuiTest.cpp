@@ -216,9 +216,9 @@ protected:
         testing::tellConversation(fixture.sessionTitles(),
                                   {paneServer, QStringLiteral("work"), std::nullopt}, ref);
     }
-    // Starts a reconnect of a Claude conversation on the pane's server, known from then on, the
-    // server for its start: it waits at the model's held connection, where another on an
-    // unknown server fails at once.
+    // Starts a reconnect of a Claude conversation, known from then on (the sidecars keep telling
+    // it), on the pane's server, known only for the start: it waits at the model's held
+    // connection, where another on an unknown server fails at once.
     void startHeldReconnect(const std::function<void()>& start) {
         const QList<Server> before = fixture.savedServers().servers().get();
         refer(ProviderSessionRef::claude(QStringLiteral("0f3c2a9e-1b2d-4c5e-8f70-9a1b2c3d4e5f"),
