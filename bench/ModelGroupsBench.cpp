@@ -79,7 +79,9 @@ std::unique_ptr<AppModel> populatedModel(const QTemporaryDir& folder) {
     pelicarte::testing::listSessions(model->sessionDirectory(), listed);
     testing::SampledValues(model->statusSampling()).states(sampled);
     testing::SampledValues(model->statusSampling()).rateLimited(limited);
-    model->sessionTitles().liveSessionTitles.set(live);
+    for (auto title = live.cbegin(); title != live.cend(); ++title)
+        model->sessionTitles().recordLiveSessionTitle(title.key().serverId, title.key().sessionName,
+                                                      title.key().socketName, title.value());
     model->workspaceList().replaceWorkspaces(workspaces);
     return model;
 }
@@ -112,12 +114,12 @@ void RenderPassAfterANewTitleText(benchmark::State& state) {
     const QTemporaryDir folder;
     const std::unique_ptr<AppModel> model = populatedModel(folder);
     SessionTitles& titles = model->sessionTitles();
-    const LiveTitleKey titled = titles.liveSessionTitles.get().keys().first();
+    const LiveTitleKey titled = titles.liveSessionTitles().get().keys().first();
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        titles.liveSessionTitles.modify(
-            [&](auto& live) { live[titled] = QStringLiteral("Task, take %1").arg(++round); });
+        titles.recordLiveSessionTitle(titled.serverId, titled.sessionName, titled.socketName,
+                                      QStringLiteral("Task, take %1").arg(++round));
         state.ResumeTiming();
         renderPass(*model);
     }

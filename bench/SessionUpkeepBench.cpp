@@ -92,7 +92,9 @@ std::unique_ptr<AppModel> populatedModel(const QTemporaryDir& folder) {
     model->savedServers().replaceServers(servers);
     pelicarte::testing::listSessions(model->sessionDirectory(), listed);
     testing::SampledValues(model->statusSampling()).states(states);
-    model->sessionTitles().liveSessionTitles.set(titles);
+    for (auto title = titles.cbegin(); title != titles.cend(); ++title)
+        model->sessionTitles().recordLiveSessionTitle(title.key().serverId, title.key().sessionName,
+                                                      title.key().socketName, title.value());
     model->workspaceList().replaceWorkspaces(workspaces);
     return model;
 }

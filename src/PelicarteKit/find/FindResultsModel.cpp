@@ -59,7 +59,7 @@ void FindResultsModel::followSources() {
     m_sources.directory.sessionsByServerId().subscribe(this, later);
     m_sources.directory.sessionLabelsByServerId().subscribe(this, later);
     m_sources.workspaces.workspaces().subscribe(this, later);
-    m_sources.titles.liveSessionTitles.subscribe(this, later);
+    m_sources.titles.liveSessionTitles().subscribe(this, later);
     m_sources.titles.restoredSessionTitles().subscribe(this, later);
     m_sources.statusSampling.sampleChanges().subscribe(
         this, [this](const StatusSampling::SampleChanges::Changes& changes) {

@@ -49,7 +49,7 @@ void SessionGroupInputs::followUnsampled(NextTurnRedraw& redraw) const {
     redraw.follow(detachedAssists.resumeAssessmentsBySessionId());
     redraw.follow(titles.provisionalTitlesBySessionId());
     redraw.follow(titles.provisionalTitleInFlight());
-    redraw.follow(titles.liveSessionTitles);
+    redraw.follow(titles.liveSessionTitles());
     redraw.follow(titles.restoredSessionTitles());
     redraw.follow(favorites.starredSessions());
     redraw.follow(favorites.recentlyUsedSessions());

@@ -198,7 +198,7 @@ QString SessionLabels::resolvedDisplayLabel(const QUuid& serverId, const QString
     const SessionNameResolver::Inputs inputs{
         .assistantLabel = sessionAssistantLabel(serverId, sessionName),
         .liveTitle = titles.liveTitle,
-        .sharedLiveTitle = titleAcrossSocketSpellings(m_sources.titles->liveSessionTitles.get(),
+        .sharedLiveTitle = titleAcrossSocketSpellings(m_sources.titles->liveSessionTitles().get(),
                                                       serverId, sessionName, socketName),
         .cachedTitle = titles.cachedTitle,
         .paneTitle = titles.paneTitle,
@@ -251,7 +251,7 @@ SessionLabels::bestKnownConversationId(const QUuid& serverId, const QString& ses
 std::optional<ProviderSessionRef>
 SessionLabels::bestKnownProviderSessionRef(const QUuid& serverId, const QString& sessionName,
                                            const std::optional<QString>& socketName) const {
-    const auto& live = m_sources.titles->providerSessionRefsByTmux.get();
+    const auto& live = m_sources.titles->providerSessionRefsByTmux().get();
     for (const LiveTitleKey& key : LiveTitleKey::socketSpellings(serverId, sessionName, socketName))
         if (const auto ref = live.constFind(key); ref != live.cend() && ref->isUsable())
             return *ref;

@@ -62,7 +62,7 @@ void SessionListModel::followSources() {
     m_sources.staleSnapshots.staleSnapshotSince().subscribe(this, everything);
     m_sources.workspaces.workspaces().subscribe(this, everything);
     m_sources.workspaces.activeWorkspaceId().subscribe(this, everything);
-    m_sources.titles.liveSessionTitles.subscribe(this, everything);
+    m_sources.titles.liveSessionTitles().subscribe(this, everything);
     m_sources.titles.restoredSessionTitles().subscribe(this, everything);
     followSampling();
 }

@@ -4,11 +4,11 @@
 #include "PelicarteKit/recovery/SessionRecovery.h"
 #include "PelicarteCore/model/LiveTitleKey.h"
 #include "PelicarteKit/creation/SessionCreation.h"
+#include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/recovery/RecoveryClaim.h"
-#include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/ConnectionState.h"
@@ -468,7 +468,7 @@ SessionRecovery::oneClickRecoverHint(const QUuid& serverId, const QString& sessi
         return title && !title->isEmpty() &&
                m_sources.labels->isUsefulSessionTitle(*title, serverId);
     };
-    const std::optional<QString> live = m_sources.sessionTitles->liveSessionTitles.get().value(
+    const std::optional<QString> live = m_sources.sessionTitles->liveSessionTitles().get().value(
         LiveTitleKey{serverId, sessionName, socketName});
     if (useful(live))
         return OneClickRecoverHint{*live, Strategy::titleSearch};

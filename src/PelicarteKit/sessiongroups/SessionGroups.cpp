@@ -210,7 +210,7 @@ QList<SessionRef> SessionGroups::withoutTwins(const QList<SessionRef>& refs) con
 }
 
 bool SessionGroups::hasLiveTitle(const SessionRef& ref) const {
-    return m_sources.titles->liveSessionTitles.get().contains(
+    return m_sources.titles->liveSessionTitles().get().contains(
         {ref.serverId, ref.sessionName, ref.socketName});
 }
 
@@ -335,7 +335,7 @@ QList<SessionRef> SessionGroups::otherTerminalSessions() const {
             const SessionStateKey key{serverId, session.name, session.socketName};
             if (m_sources.statusSampling->sessionStates().get().contains(key) ||
                 m_sources.statusSampling->hasEverSeenAgent(key) ||
-                m_sources.titles->liveSessionTitles.get().contains(
+                m_sources.titles->liveSessionTitles().get().contains(
                     {serverId, session.name, session.socketName}) ||
                 hasListedTitle(session, serverId))
                 return;
@@ -435,7 +435,7 @@ bool SessionGroups::sessionBelongsOnlyInOtherTerminals(
     if (!m_sources.statusSampling->recentScrollbackTails().contains(key) ||
         m_sources.statusSampling->sessionStates().get().contains(key) ||
         m_sources.statusSampling->hasEverSeenAgent(key) ||
-        m_sources.titles->liveSessionTitles.get().contains({serverId, sessionName, socketName}))
+        m_sources.titles->liveSessionTitles().get().contains({serverId, sessionName, socketName}))
         return false;
     const TmuxSession* session =
         m_sources.listedSessions->find({serverId, sessionName, socketName});

@@ -95,8 +95,8 @@ bool isBusyMark(QChar character) {
 } // namespace
 
 SessionTitles::SessionTitles(Sources sources) : m_sources(std::move(sources)) {
-    liveSessionTitles.observe([this](const QHash<LiveTitleKey, QString>& old) {
-        if (!sameKeys(old, liveSessionTitles.get()))
+    m_liveSessionTitles.observe([this](const QHash<LiveTitleKey, QString>& old) {
+        if (!sameKeys(old, m_liveSessionTitles.get()))
             ++m_liveTitleKeysRevision;
     });
     connect(m_sources.statusSampling, &StatusSampling::paneTitleSeen, this,
@@ -256,10 +256,10 @@ void SessionTitles::recordLiveSessionTitle(const QUuid& serverId, const QString&
         QMetaObject::invokeMethod(this, &SessionTitles::landRecordedTitles, Qt::QueuedConnection);
     }
     const LiveTitleKey key{serverId, sessionName, socketName};
-    if (entryDiffers(liveSessionTitles.get(), key, std::optional(cleaned))) {
-        if (!liveSessionTitles.get().contains(key))
+    if (entryDiffers(m_liveSessionTitles.get(), key, std::optional(cleaned))) {
+        if (!m_liveSessionTitles.get().contains(key))
             ++m_liveTitleKeysRevision;
-        liveSessionTitles.changeQuietly(
+        m_liveSessionTitles.changeQuietly(
             [&](QHash<LiveTitleKey, QString>& titles) { titles.insert(key, cleaned); });
         m_recordedTitles->live = true;
     }
@@ -272,7 +272,7 @@ void SessionTitles::recordLiveSessionTitle(const QUuid& serverId, const QString&
 void SessionTitles::landRecordedTitles() {
     const RecordedTitles recorded = *std::exchange(m_recordedTitles, std::nullopt);
     if (recorded.live)
-        liveSessionTitles.announceChanges();
+        m_liveSessionTitles.announceChanges();
     if (recorded.restored) {
         m_restoredSessionTitles.announceChanges();
         persistSessionTitles();
@@ -352,8 +352,8 @@ void SessionTitles::scrubCachedTitleNoise(const QUuid& serverId) {
                 keys.append(it.key());
         return keys;
     };
-    if (const QList<LiveTitleKey> live = noise(liveSessionTitles.get()); !live.isEmpty())
-        liveSessionTitles.modify([&](QHash<LiveTitleKey, QString>& titles) {
+    if (const QList<LiveTitleKey> live = noise(m_liveSessionTitles.get()); !live.isEmpty())
+        m_liveSessionTitles.modify([&](QHash<LiveTitleKey, QString>& titles) {
             for (const LiveTitleKey& key : live)
                 titles.remove(key);
         });
@@ -474,7 +474,7 @@ void SessionTitles::applySidecarRecords(const QUuid& serverId,
             continue;
         const LiveTitleKey key{serverId, record.sessionName, record.socketName};
         if (!title.isEmpty()) {
-            storeIfDifferent(liveSessionTitles, key, title);
+            storeIfDifferent(m_liveSessionTitles, key, title);
             if (noteRestoredSessionTitle(key, title))
                 titlesChanged = true;
         }
@@ -487,7 +487,7 @@ void SessionTitles::applySidecarRecords(const QUuid& serverId,
                 *reference, m_sources.workspaceList
                                 ->savedItemFields(serverId, record.sessionName, record.socketName)
                                 .providerSessionRef);
-            storeIfDifferent(providerSessionRefsByTmux, key, merged);
+            storeIfDifferent(m_providerSessionRefsByTmux, key, merged);
         }
         if (record.ownerUser)
             if (const QString owner = trimmedBlanks(*record.ownerUser); !owner.isEmpty())
@@ -542,7 +542,7 @@ void SessionTitles::ingestAgentSessionIds(const QList<TmuxListParser::AgentSessi
     QHash<LiveTitleKey, QString> codexPaths = m_codexSessionPathsByTmux.get();
     QHash<LiveTitleKey, QString> geminiPaths = m_geminiSessionPathsByTmux.get();
     QHash<LiveTitleKey, QString> owners = m_agentSessionOwnersByTmux.get();
-    QHash<LiveTitleKey, ProviderSessionRef> references = providerSessionRefsByTmux.get();
+    QHash<LiveTitleKey, ProviderSessionRef> references = m_providerSessionRefsByTmux.get();
     const auto ofServer = [&](const LiveTitleKey& key) { return key.serverId == serverId; };
     codexPaths.removeIf([&](const auto& entry) { return ofServer(entry.key()); });
     geminiPaths.removeIf([&](const auto& entry) { return ofServer(entry.key()); });
@@ -593,7 +593,7 @@ void SessionTitles::ingestAgentSessionIds(const QList<TmuxListParser::AgentSessi
     m_codexSessionPathsByTmux.set(codexPaths);
     m_geminiSessionPathsByTmux.set(geminiPaths);
     m_agentSessionOwnersByTmux.set(owners);
-    providerSessionRefsByTmux.set(references);
+    m_providerSessionRefsByTmux.set(references);
     if (workspacesChanged)
         m_sources.workspaceList->saveWorkspaces();
     if (starredChanged)

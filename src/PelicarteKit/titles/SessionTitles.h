@@ -64,9 +64,14 @@ private:
     const Sources m_sources;
 
 public:
-    Published<QHash<LiveTitleKey, QString>> liveSessionTitles{m_sources.model, {}};
-    Published<QHash<LiveTitleKey, ProviderSessionRef>> providerSessionRefsByTmux{m_sources.model,
-                                                                                 {}};
+    // The sessions' titles as their panes and sidecars report them, and the agent conversations
+    // the sidecars and the agents' id records tell.
+    const Published<QHash<LiveTitleKey, QString>>& liveSessionTitles() const {
+        return m_liveSessionTitles;
+    }
+    const Published<QHash<LiveTitleKey, ProviderSessionRef>>& providerSessionRefsByTmux() const {
+        return m_providerSessionRefsByTmux;
+    }
     // The remembered titles, under the canonical socket.
     const Published<QHash<LiveTitleKey, QString>>& restoredSessionTitles() const {
         return m_restoredSessionTitles;
@@ -190,6 +195,9 @@ private:
     // any changed. Nothing is saved.
     bool changeItemsOf(const QUuid& serverId, const std::function<bool(WorkspaceItem&)>& change);
 
+    Published<QHash<LiveTitleKey, QString>> m_liveSessionTitles{m_sources.model, {}};
+    Published<QHash<LiveTitleKey, ProviderSessionRef>> m_providerSessionRefsByTmux{m_sources.model,
+                                                                                   {}};
     Published<QHash<LiveTitleKey, QString>> m_restoredSessionTitles{m_sources.model, {}};
     Published<QHash<LiveTitleKey, QString>> m_codexSessionPathsByTmux{m_sources.model, {}};
     Published<QHash<LiveTitleKey, QString>> m_geminiSessionPathsByTmux{m_sources.model, {}};

@@ -2,9 +2,9 @@
 #include "PelicarteKit/account/GatewayClients.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/background/SessionRefreshing.h"
 #include "PelicarteKit/delivery/AgentDelivery.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/background/SessionRefreshing.h"
 #include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
@@ -364,7 +364,7 @@ QCoro::Task<void> SessionUpkeep::reconcileDerivedSessionNames(QUuid serverId) {
             // and the agent is identified only for a name not yet delivered: the same outcome,
             // at a fraction of the cost.
             const std::optional<QString> agentTitle = SessionLabels::titleAcrossSocketSpellings(
-                m_sources.titles->liveSessionTitles.get(), key.serverId, key.sessionName,
+                m_sources.titles->liveSessionTitles().get(), key.serverId, key.sessionName,
                 key.socketName);
             if (agentTitle && !session_upkeep::agentTitleIsUnset(*agentTitle))
                 continue;

@@ -402,7 +402,7 @@ void WaitingCard::followModel() {
     follow(m_environment.sessionDirectory->sessionLabelsByServerId());
     follow(m_environment.sessionDirectory->remoteHostnamesByServerId());
     follow(m_environment.workspaceList->workspaces());
-    follow(m_environment.sessionTitles->liveSessionTitles);
+    follow(m_environment.sessionTitles->liveSessionTitles());
     follow(m_environment.sessionTitles->restoredSessionTitles());
     follow(m_environment.sessionTitles->provisionalTitlesBySessionId());
 }

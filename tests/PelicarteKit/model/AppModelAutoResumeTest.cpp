@@ -3,8 +3,8 @@
 #include "SessionEntries.h"
 
 #include "PelicarteKit/creation/SessionCreation.h"
-#include "PelicarteKit/resume/AccountResume.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/resume/AccountResume.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/titles/SessionTitles.h"
@@ -12,6 +12,7 @@
 
 #include "PelicarteCore/ssh/SSHError.h"
 #include "support/model/SampledValues.h"
+#include "support/model/ToldConversations.h"
 
 #include <QTest>
 
@@ -48,8 +49,7 @@ protected:
     }
 
     void setConversation(const ProviderSessionRef& ref) {
-        model->sessionTitles().providerSessionRefsByTmux.set(
-            {{LiveTitleKey{box.id, key.sessionName, key.socketName}, ref}});
+        tellConversation(model->sessionTitles(), {box.id, key.sessionName, key.socketName}, ref);
     }
     void setState(std::optional<AwaitingState> state) {
         QHash<SessionStateKey, AwaitingState> states;
@@ -170,9 +170,8 @@ TEST_F(AppModelAutoResumeTest, AbortsOrGoesOnByTriggerAndStateAfterTheDelay) {
         AppModel& local = localFixture.make();
         saveServers(local.savedServers(), {box});
         local.preferences().setSwitch(Preferences::Switch::autoResumeExitedAgents, true);
-        local.sessionTitles().providerSessionRefsByTmux.set(
-            {{LiveTitleKey{box.id, key.sessionName, key.socketName},
-              ProviderSessionRef::claude("abc", std::nullopt)}});
+        tellConversation(local.sessionTitles(), {box.id, key.sessionName, key.socketName},
+                         ProviderSessionRef::claude("abc", std::nullopt));
         pelicarte::testing::SampledValues(local.statusSampling())
             .states({{key, AwaitingState::shellAfterAgent}});
         local.accountResume().considerAutoResumeInPlace(key, c.trigger);

@@ -15,6 +15,7 @@
 #include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
 #include "support/model/StandaloneSummaries.h"
+#include "support/model/ToldConversations.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -247,12 +248,10 @@ TEST_F(PaneSamples, RateLimitIsMarkedAndResumedOnce) {
     model.preferences().setSwitch(Preferences::Switch::autoResumeExitedAgents, true);
     const SessionStateKey standingKey = keyOf("Do Something For Me", "kc");
     const SessionStateKey ordinaryKey = keyOf("Do Something For Me", "work");
-    QHash<LiveTitleKey, ProviderSessionRef> conversations;
     for (const SessionStateKey& key : {keyOf("qwen"), standingKey, ordinaryKey})
-        conversations.insert({key.serverId, key.sessionName, key.socketName},
-                             ProviderSessionRef::claude(
-                                 QUuid::createUuid().toString(QUuid::WithoutBraces), std::nullopt));
-    model.sessionTitles().providerSessionRefsByTmux.set(conversations);
+        tellConversation(model.sessionTitles(), {key.serverId, key.sessionName, key.socketName},
+                         ProviderSessionRef::claude(
+                             QUuid::createUuid().toString(QUuid::WithoutBraces), std::nullopt));
     const PaneTail limited = screen("qwen", "qwen-rate-limit", QStringLiteral("qwen"));
     publish(model, {limited});
     publish(model, {limited});
@@ -458,7 +457,7 @@ TEST_F(PaneSamples, LiveTitlesReachEveryWorkspaceFilingTheSessionOnce) {
     PaneTail titled = screen("work", "claude-busy");
     titled.paneTitle = QStringLiteral("✳ Fix tests");
     publish(model, {titled});
-    EXPECT_EQ(model.sessionTitles().liveSessionTitles.get().value({server, "work", std::nullopt}),
+    EXPECT_EQ(model.sessionTitles().liveSessionTitles().get().value({server, "work", std::nullopt}),
               "Fix tests");
     EXPECT_EQ(workspaceStore->saves, 1);
     for (const Workspace& w : model.workspaceList().workspaces().get())
@@ -472,8 +471,8 @@ TEST_F(PaneSamples, LiveTitlesReachEveryWorkspaceFilingTheSessionOnce) {
 
     int titleWrites = 0;
     QObject context;
-    model.sessionTitles().liveSessionTitles.subscribe(&context,
-                                                      [&](const auto&) { ++titleWrites; });
+    model.sessionTitles().liveSessionTitles().subscribe(&context,
+                                                        [&](const auto&) { ++titleWrites; });
     titleWrites = 0;
     publish(model, {titled});
     EXPECT_EQ(workspaceStore->saves, 1);
@@ -511,7 +510,7 @@ TEST_F(PaneSamples, ASweepWritesEachTitleMapOnceAndOnlyForTheTitlesThatChanged) 
     int liveWrites = 0;
     int restoredWrites = 0;
     int workspaceWrites = 0;
-    QObject::connect(&titles.liveSessionTitles, &PublishedNotifier::aboutToChange,
+    QObject::connect(&titles.liveSessionTitles(), &PublishedNotifier::aboutToChange,
                      [&] { ++liveWrites; });
     QObject::connect(&titles.restoredSessionTitles(), &PublishedNotifier::aboutToChange,
                      [&] { ++restoredWrites; });
@@ -527,7 +526,7 @@ TEST_F(PaneSamples, ASweepWritesEachTitleMapOnceAndOnlyForTheTitlesThatChanged) 
     EXPECT_EQ(workspaceWrites, 1);
     EXPECT_EQ(titleStore->saves, 1);
     EXPECT_EQ(workspaceStore->saves, 1);
-    EXPECT_EQ(titles.liveSessionTitles.get().size(), 100);
+    EXPECT_EQ(titles.liveSessionTitles().get().size(), 100);
     EXPECT_EQ(titles.restoredSessionTitles().get().size(), 100);
     EXPECT_EQ(cachedTitle(99), "Task 99");
 
@@ -538,7 +537,7 @@ TEST_F(PaneSamples, ASweepWritesEachTitleMapOnceAndOnlyForTheTitlesThatChanged) 
     EXPECT_EQ(workspaceWrites, 2);
     EXPECT_EQ(titleStore->saves, 2);
     EXPECT_EQ(workspaceStore->saves, 2);
-    EXPECT_EQ(titles.liveSessionTitles.get().value({server, "s7", std::nullopt}),
+    EXPECT_EQ(titles.liveSessionTitles().get().value({server, "s7", std::nullopt}),
               "Task 7, second try");
     EXPECT_EQ(cachedTitle(7), "Task 7, second try");
     EXPECT_EQ(cachedTitle(8), "Task 8");

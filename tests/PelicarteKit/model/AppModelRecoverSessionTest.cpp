@@ -13,6 +13,7 @@
 #include "PelicarteCore/ssh/SSHError.h"
 
 #include "support/model/ListedSessions.h"
+#include "support/model/ToldConversations.h"
 
 #include <QTest>
 
@@ -99,9 +100,7 @@ protected:
         ProviderSessionRef ref;
         ref.agentKind = kind;
         ref.sessionId = id;
-        model->sessionTitles().providerSessionRefsByTmux.modify([&](auto& refs) {
-            refs.insert(LiveTitleKey{box.id, sessionName, std::nullopt}, ref);
-        });
+        tellConversation(model->sessionTitles(), {box.id, sessionName, std::nullopt}, ref);
     }
     QStringList filed() const { return names(model->workspaceList().workspaces().get()[0].items); }
     ConnectionState::Kind state() const {
@@ -279,12 +278,18 @@ TEST_F(AppModelRecoverSessionTest, QuickRecoveryResumesWhatTheSessionHeld) {
               "Resumed the same conversation on a fresh, healthy account. (This conversation came "
               "from a remote-on-Mac tunnel, so the account swap only applies to the new terminal "
               "on this server — not to the original Mac session.)");
-    // Quick recovery files the session but remembers no conversation for it.
-    EXPECT_TRUE(model->sessionTitles().claudeSessionIdsByTmux().get().isEmpty());
+    // Quick recovery files the session but remembers no conversation for it: only the sidecars'.
+    EXPECT_EQ(model->sessionTitles().claudeSessionIdsByTmux().get(),
+              (QHash<LiveTitleKey, QString>{
+                  {{box.id, "upper", std::nullopt}, "0123ABCD-1111-2222-3333-444455556666"},
+                  {{box.id, "kcssh-mac", std::nullopt}, uuid}}));
 }
 
 TEST_F(AppModelRecoverSessionTest, QuickRecoveryFailuresSayWhy) {
-    knowConversation("grok", AgentKind::grok, "g");
+    // No record tells of a Grok conversation: it comes from a filed item.
+    WorkspaceItem grok = item(box.id, "grok");
+    grok.providerSessionRef = ProviderSessionRef{AgentKind::grok, "g", {}, {}};
+    model->workspaceList().replaceWorkspaces({filing, workspace(QStringLiteral("Kept"), {grok})});
     knowConversation("blank", AgentKind::claude, "  ");
     EXPECT_EQ(failureOf(quickRecover("grok")).kind,
               OneClickRecoverError::Kind::unsupportedProvider);
@@ -323,9 +328,10 @@ TEST_F(AppModelRecoverSessionTest, OwnerAndHintLookups) {
         scripted.sent("'/home/bob/bin/kcr --remote " + q + "carol" + q + " " + q + "abc" + q + "'"),
         1);
 
-    model->sessionDirectory().noteRemoteHostname(box.id, "box-host");
-    model->sessionTitles().liveSessionTitles.set(
-        {{LiveTitleKey{box.id, "t", std::nullopt}, "box-host"}});
+    // A pane's title that names the server once the user renames it after the host.
+    model->sessionTitles().recordLiveSessionTitle(box.id, "t", std::nullopt, "box-host");
+    editSavedServers(model->savedServers(),
+                     [](QList<Server>& servers) { servers[0].displayName = "box-host"; });
     pelicarte::testing::listSessions(
         model->sessionDirectory(), {{box.id, {listed("t", {}, QStringLiteral("Fix the parser"))}}});
     EXPECT_EQ(model->sessionRecovery().oneClickRecoverHint(box.id, "t", std::nullopt),

@@ -149,8 +149,8 @@ TEST_F(AppModelSessionGroupsTest, SavedTwinsOfOneEndpointKeepTheCopyWithALiveTit
     sample(serverB, "dup", AwaitingState::agentBusy);
     EXPECT_EQ(model.sessionGroups().inProgressSessions().value(0).serverId, serverA)
         << "lowest server id";
-    model.sessionTitles().liveSessionTitles.set(
-        {{{serverB, QStringLiteral("dup"), std::nullopt}, "Live"}});
+    model.sessionTitles().recordLiveSessionTitle(serverB, QStringLiteral("dup"), std::nullopt,
+                                                 "Live");
     const QList<SessionRef> shown = model.sessionGroups().inProgressSessions();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].serverId, serverB);
@@ -160,15 +160,14 @@ TEST_F(AppModelSessionGroupsTest, OnlyGainingOrLosingALiveTitleWorksTheGroupsOut
     constexpr AwaitingState states[] = {
         AwaitingState::agentBusy, AwaitingState::agentAwaitingDecision, AwaitingState::agentReady};
     QStringList names;
-    QHash<LiveTitleKey, QString> titles;
+    SessionTitles& live = model.sessionTitles();
     for (int i = 0; i < 100; ++i) {
         names.append(QStringLiteral("s%1").arg(i));
         sample(serverA, names.last(), states[i % 3]);
-        titles.insert({serverA, names.last(), std::nullopt}, QStringLiteral("Task %1").arg(i));
+        live.recordLiveSessionTitle(serverA, names.last(), std::nullopt,
+                                    QStringLiteral("Task %1").arg(i));
     }
     listInOrder(names);
-    SessionTitles& live = model.sessionTitles();
-    live.liveSessionTitles.set(titles);
     const SessionGroups& groups = model.sessionGroups();
     QList<SessionRef> shown = groups.inProgressSessions();
     ASSERT_EQ(shown.size(), 34);
@@ -178,16 +177,17 @@ TEST_F(AppModelSessionGroupsTest, OnlyGainingOrLosingALiveTitleWorksTheGroupsOut
         return !std::exchange(shown, now).isSharedWith(now);
     };
 
-    live.liveSessionTitles.modify([](auto& map) {
-        map[{serverA, "s3", std::nullopt}] = "Renamed";
-    });
-    EXPECT_FALSE(workedOutAgain()) << "a written text";
+    live.applySidecarRecords(serverA,
+                             {TmuxListParser::SidecarTitle{std::nullopt, "s3", "build-host",
+                                                           std::nullopt, std::nullopt}});
+    EXPECT_FALSE(workedOutAgain()) << "a text the sidecars tell";
     live.recordLiveSessionTitle(serverA, "s6", std::nullopt, "Task 6, second try");
     EXPECT_FALSE(workedOutAgain()) << "a sampled text";
-    EXPECT_EQ(live.liveSessionTitles.get().value({serverA, "s6", std::nullopt}),
+    EXPECT_EQ(live.liveSessionTitles().get().value({serverA, "s6", std::nullopt}),
               "Task 6, second try");
 
-    live.liveSessionTitles.modify([](auto& map) { map.remove({serverA, "s3", std::nullopt}); });
+    // The server's own name makes the sidecar's text noise.
+    live.rememberRemoteHostname("build-host", serverA);
     EXPECT_TRUE(workedOutAgain()) << "a lost title";
     live.recordLiveSessionTitle(serverA, "s3", std::nullopt, "Back again");
     EXPECT_TRUE(workedOutAgain()) << "a sampled new title";
@@ -321,8 +321,8 @@ TEST(SampledGroupsFreshness, EveryInputChangeGivesFreshGroups) {
          "needing:mine@A older@A"},
         {"live titles",
          [](AppModel& m, const QDateTime&) {
-             m.sessionTitles().liveSessionTitles.set(
-                 {{{serverB, QStringLiteral("dup"), std::nullopt}, "Live"}});
+             m.sessionTitles().recordLiveSessionTitle(serverB, QStringLiteral("dup"), std::nullopt,
+                                                      "Live");
          },
          "attention:mine@A older@A; limited:; waiting:; busy:dup@B; broken:; "
          "needing:mine@A older@A"},
@@ -435,7 +435,7 @@ TEST_F(AppModelSessionGroupsTest, DeputyTwinsKeepTheCopyWithACardThenALiveTitle)
         return shown.size() == 1 ? shown[0].serverId : QUuid();
     };
     EXPECT_EQ(shownOn(), serverA) << "lowest server id";
-    model.sessionTitles().liveSessionTitles.set({{{serverB, deputy.name, kcstartup}, "Live"}});
+    model.sessionTitles().recordLiveSessionTitle(serverB, deputy.name, kcstartup, "Live");
     EXPECT_EQ(shownOn(), serverB) << "a live title";
     model.sessionDirectory().noteDeputyCards(
         serverA, {DeputyDirectoryCard{"Reviewer", "code-review-box", "Reads diffs", "live"}});
@@ -632,8 +632,9 @@ TEST_F(AppModelSessionGroupsTest, DisplayLabelPicksTheMostTellingName) {
         << "friendly fallback";
 
     hostTitled.cachedTitle = QStringLiteral("Cached name");
-    model.sessionTitles().liveSessionTitles.set(
-        {{{serverA, QStringLiteral("box"), std::nullopt}, "   "}});
+    // A blank pane title is no live title.
+    model.sessionTitles().recordLiveSessionTitle(serverA, QStringLiteral("box"), std::nullopt,
+                                                 "   ");
     EXPECT_EQ(model.sessionLabels().displayLabel(hostTitled), QStringLiteral("Cached name"));
     model.sessionDirectory().noteSessionLabels(serverA, {{"box", "Assistant"}});
     EXPECT_EQ(model.sessionLabels().displayLabel(hostTitled), QStringLiteral("Assistant"));

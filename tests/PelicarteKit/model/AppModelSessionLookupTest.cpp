@@ -7,6 +7,7 @@
 #include "SessionEntries.h"
 
 #include "support/model/ListedSessions.h"
+#include "support/model/ToldConversations.h"
 
 #include <gtest/gtest.h>
 
@@ -52,10 +53,11 @@ TEST(SessionLookup, BestKnownConversationAndProviderReferences) {
     model.sessionTitles().noteSessionConversation({server, "live-empty", none}, "");
     model.sessionTitles().noteSessionConversation({server, "live", QStringLiteral("default")},
                                                   "live-id");
-    model.sessionTitles().providerSessionRefsByTmux.set(
-        {{{server, "p", none}, ref(AgentKind::codex, "codex-id")},
-         {{server, "skip", QStringLiteral("kc")}, ref(AgentKind::unknown, "x")},
-         {{server, "skip", none}, ref(AgentKind::gemini, "  ")}});
+    tellConversation(model.sessionTitles(), {server, "p", none}, ref(AgentKind::codex, "codex-id"));
+    // The agents' id records never name a blank conversation; a sidecar pass keeps one.
+    tellConversation(model.sessionTitles(), {server, "skip", QStringLiteral("kc")},
+                     ref(AgentKind::claude, "  "));
+    tellConversation(model.sessionTitles(), {server, "skip", none}, ref(AgentKind::claude, "\t"));
     model.workspaceList().replaceWorkspaces(
         {workspaceOf({item("live-empty", QStringLiteral("default"), "from-item"),
                       item("named", QStringLiteral("kc"), "kc-id"), item("walk", none, none),

@@ -50,7 +50,7 @@ TEST_F(AppModelSidecars, AConversationIdCarriesEvenATitleThatIsOnlyNoise) {
                  Sidecar{std::nullopt, "t", "box.example", std::nullopt, std::nullopt}});
 
     const LiveTitleKey key{box.id, "s", std::nullopt};
-    EXPECT_EQ(model->sessionTitles().liveSessionTitles.get(),
+    EXPECT_EQ(model->sessionTitles().liveSessionTitles().get(),
               (QHash<LiveTitleKey, QString>{{key, "box.example"}}));
     EXPECT_EQ(model->sessionTitles().restoredSessionTitles().get().value(key), "box.example");
     EXPECT_EQ(model->sessionTitles().claudeSessionIdsByTmux().get().value(key), "conv-1");
@@ -86,7 +86,7 @@ TEST_F(AppModelSidecars, WithoutIdOrTitleOnlyTheOwnerAndTheFavouritesSightingCha
     EXPECT_EQ(
         model->sessionTitles().claudeOwnerUsersByTmux().get().value({box.id, "s", std::nullopt}),
         "ann");
-    EXPECT_TRUE(model->sessionTitles().liveSessionTitles.get().isEmpty());
+    EXPECT_TRUE(model->sessionTitles().liveSessionTitles().get().isEmpty());
     EXPECT_EQ(model->workspaceList().workspaces().get()[0], before);
     EXPECT_EQ(model->favorites().starredSessions().get()[0].lastSeenConnected, fixture.now);
 
@@ -112,7 +112,8 @@ TEST_F(AppModelSidecars, AKnownOwnerStaysForTheSameConversationAndGoesWithADiffe
         box.id, {Sidecar{std::nullopt, "s", "", QString("CONV-1 "), {}}});
     EXPECT_EQ(itemAt(0).providerSessionRef->ownerUser, "ann");
     EXPECT_EQ(model->sessionTitles()
-                  .providerSessionRefsByTmux.get()
+                  .providerSessionRefsByTmux()
+                  .get()
                   .value({box.id, "s", std::nullopt})
                   .ownerUser,
               "ann");
@@ -127,9 +128,10 @@ TEST_F(AppModelSidecars, AgentIdsRewriteTheOtherAgentsMapsOfTheirServerOnly) {
     const QUuid elsewhere = QUuid::createUuid();
     const LiveTitleKey claudeKey{box.id, "c", std::nullopt};
     const LiveTitleKey otherServerKey{elsewhere, "x", std::nullopt};
-    model->sessionTitles().providerSessionRefsByTmux.set(
-        {{claudeKey, ProviderSessionRef::claude("conv", std::nullopt)},
-         {otherServerKey, ProviderSessionRef{AgentKind::codex, "x", {}, {}}}});
+    model->sessionTitles().applySidecarRecords(
+        box.id, {Sidecar{std::nullopt, "c", "", QString("conv"), std::nullopt}});
+    model->sessionTitles().ingestAgentSessionIds(
+        {AgentId{"codex", std::nullopt, "x", "x", "/h/.codex/x.jsonl", {}, {}}}, elsewhere);
     model->sessionTitles().ingestAgentSessionIds(
         {AgentId{"codex", std::nullopt, "k", "cx-1", "/h/.codex/k.jsonl", QString("bob"), {}},
          AgentId{"antigravity", QString("kc"), "g", "ag-1", "/h/ag.json", QString("eve"), {}},
@@ -141,19 +143,20 @@ TEST_F(AppModelSidecars, AgentIdsRewriteTheOtherAgentsMapsOfTheirServerOnly) {
               "/h/.codex/k.jsonl");
     EXPECT_EQ(model->sessionTitles().geminiSessionPathsByTmux().get().value(agKey), "/h/ag.json");
     EXPECT_EQ(model->sessionTitles().agentSessionOwnersByTmux().get().value(agKey), "eve");
-    EXPECT_EQ(model->sessionTitles().providerSessionRefsByTmux.get().value(codexKey),
+    EXPECT_EQ(model->sessionTitles().providerSessionRefsByTmux().get().value(codexKey),
               (ProviderSessionRef{AgentKind::codex, "cx-1", QString("bob"), {}}));
-    EXPECT_FALSE(model->sessionTitles().providerSessionRefsByTmux.get().contains(agKey));
+    EXPECT_FALSE(model->sessionTitles().providerSessionRefsByTmux().get().contains(agKey));
     EXPECT_FALSE(model->sessionTitles().codexSessionPathsByTmux().get().contains(
         {box.id, "z", std::nullopt}));
 
     model->sessionTitles().ingestAgentSessionIds({}, box.id);
-    EXPECT_TRUE(model->sessionTitles().codexSessionPathsByTmux().get().isEmpty());
+    EXPECT_EQ(model->sessionTitles().codexSessionPathsByTmux().get().keys(),
+              QList<LiveTitleKey>{otherServerKey});
     EXPECT_TRUE(model->sessionTitles().geminiSessionPathsByTmux().get().isEmpty());
     EXPECT_TRUE(model->sessionTitles().agentSessionOwnersByTmux().get().isEmpty());
-    EXPECT_EQ(model->sessionTitles().providerSessionRefsByTmux.get().keys().size(), 2);
-    EXPECT_TRUE(model->sessionTitles().providerSessionRefsByTmux.get().contains(claudeKey));
-    EXPECT_TRUE(model->sessionTitles().providerSessionRefsByTmux.get().contains(otherServerKey));
+    EXPECT_EQ(model->sessionTitles().providerSessionRefsByTmux().get().keys().size(), 2);
+    EXPECT_TRUE(model->sessionTitles().providerSessionRefsByTmux().get().contains(claudeKey));
+    EXPECT_TRUE(model->sessionTitles().providerSessionRefsByTmux().get().contains(otherServerKey));
 }
 
 TEST_F(AppModelSidecars, AFailedSidecarReadChangesNothingAtAll) {

@@ -315,9 +315,11 @@ TEST_F(AppModelSweep, TheNextTitlesReadSendsThePaneStatesOfItsScrollbacks) {
     };
     const LiveTitleKey old{box.id, QStringLiteral("old"), std::nullopt};
     for (const double at : {0.0, 16.0}) {
-        model->sessionTitles().liveSessionTitles.set({});
         sweepAt(at);
-        EXPECT_EQ(model->sessionTitles().liveSessionTitles.get().value(old), "Alpha") << at;
+        EXPECT_EQ(model->sessionTitles().liveSessionTitles().get().value(old), "Alpha") << at;
+        // Seen by this sweep, not only kept from the last one.
+        EXPECT_EQ(model->sessionTitles().restoredSessionTitleSeenAt().value(old), fixture.now)
+            << at;
     }
     EXPECT_EQ(scripted.sent(keeping), 1);
 }

@@ -115,10 +115,11 @@ TEST_F(AppModelTitles, ALearntHostNameScrubsItsNoiseFromThatServerOnly) {
         {workspace("A", {item(box.id, "a", std::nullopt, noise),
                          item(box.id, "b", std::nullopt, QString("Useful")),
                          item(other.id, "a", std::nullopt, noise)})});
-    model->sessionTitles().liveSessionTitles.set(
-        {{{box.id, "a", std::nullopt}, noise}, {{other.id, "a", std::nullopt}, noise}});
-    model->sessionTitles().noteRestoredSessionTitle({box.id, "a", std::nullopt}, noise);
-    model->sessionTitles().noteRestoredSessionTitle({other.id, "a", std::nullopt}, noise);
+    // Titles the sidecars told before the name was known.
+    for (const QUuid& server : {box.id, other.id})
+        model->sessionTitles().applySidecarRecords(
+            server,
+            {TmuxListParser::SidecarTitle{std::nullopt, "a", noise, std::nullopt, std::nullopt}});
 
     model->sessionTitles().rememberRemoteHostname(noise + "\n", box.id);
     EXPECT_EQ(model->sessionDirectory().remoteHostnamesByServerId().get().value(box.id), noise);
@@ -126,7 +127,7 @@ TEST_F(AppModelTitles, ALearntHostNameScrubsItsNoiseFromThatServerOnly) {
     EXPECT_EQ(items[0].cachedTitle, std::nullopt);
     EXPECT_EQ(items[1].cachedTitle, "Useful");
     EXPECT_EQ(items[2].cachedTitle, noise);
-    EXPECT_EQ(model->sessionTitles().liveSessionTitles.get().keys(),
+    EXPECT_EQ(model->sessionTitles().liveSessionTitles().get().keys(),
               QList<LiveTitleKey>({{other.id, "a", std::nullopt}}));
     EXPECT_EQ(model->sessionTitles().restoredSessionTitles().get().keys(),
               QList<LiveTitleKey>({{other.id, "a", std::nullopt}}));

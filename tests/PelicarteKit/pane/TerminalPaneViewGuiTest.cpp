@@ -50,6 +50,7 @@
 #include "support/model/AppModelFixture.h"
 #include "support/model/SampledValues.h"
 #include "support/model/SettledScreen.h"
+#include "support/model/ToldConversations.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -210,18 +211,14 @@ protected:
         known.authMethod = ServerAuthMethod::systemSSHConfig(QStringLiteral("box"));
         saveServers(fixture.savedServers(), {known});
     }
-    // The pane's session ran this conversation; none forgets it.
-    void refer(std::optional<ProviderSessionRef> ref) {
-        fixture.sessionTitles().providerSessionRefsByTmux.modify([&](auto& refs) {
-            const LiveTitleKey session{paneServer, QStringLiteral("work"), std::nullopt};
-            if (ref)
-                refs.insert(session, *ref);
-            else
-                refs.remove(session);
-        });
+    // The pane's session ran this conversation, as its agent's records tell.
+    void refer(const ProviderSessionRef& ref) {
+        testing::tellConversation(fixture.sessionTitles(),
+                                  {paneServer, QStringLiteral("work"), std::nullopt}, ref);
     }
-    // Starts a reconnect of a Claude conversation on the pane's server, known for its start: it
-    // waits at the model's held connection, where another on an unknown server fails at once.
+    // Starts a reconnect of a Claude conversation, known from then on (the sidecars keep telling
+    // it), on the pane's server, known only for the start: it waits at the model's held
+    // connection, where another on an unknown server fails at once.
     void startHeldReconnect(const std::function<void()>& start) {
         const QList<Server> before = fixture.savedServers().servers().get();
         refer(ProviderSessionRef::claude(QStringLiteral("0f3c2a9e-1b2d-4c5e-8f70-9a1b2c3d4e5f"),
@@ -229,7 +226,6 @@ protected:
         knowPaneServer();
         start();
         saveServers(fixture.savedServers(), before);
-        refer(std::nullopt);
     }
     // A channel whose last output is followed by a clean detach, pumped as a start's last step.
     void endConnection() {
@@ -752,6 +748,14 @@ TEST_F(TerminalPaneViewGuiTest, EndedConversationBannerOffersTheWaysBack) {
     newTerminal->click();
     ASSERT_TRUE(waitUntil([&] { return view.reconnectError().get().has_value(); }));
     EXPECT_EQ(*view.reconnectError().get(), notEnoughToRecover());
+    // Resuming anyway without a conversation says so and starts nothing.
+    const QString unknown = QStringLiteral("Don't know which supported conversation this tab was "
+                                           "running. Use Reconnect to pick one.");
+    TaskHandle::start([&](CancellationToken) -> QCoro::Task<void> {
+        co_await view.resumeAgentInPlace(ExternalTerminalLaunch::AutoAccount{});
+    });
+    ASSERT_TRUE(waitUntil([&] { return view.reconnectError().get() == unknown; }));
+    EXPECT_FALSE(view.reconnectInFlight().get());
     startHeldReconnect([&] { newTerminal->click(); });
     EXPECT_FALSE(newTerminal->isEnabled());
     view.startReconnect();
@@ -767,14 +771,6 @@ TEST_F(TerminalPaneViewGuiTest, EndedConversationBannerOffersTheWaysBack) {
     EXPECT_GE(view.reconnectError().get()->size(), failure.size());
     EXPECT_LE(banner()->detail().height(), EndedConversationBanner::maxErrorLines *
                                                banner()->detail().fontMetrics().lineSpacing());
-    // Resuming anyway without a conversation says so and starts nothing.
-    const QString unknown = QStringLiteral("Don't know which supported conversation this tab was "
-                                           "running. Use Reconnect to pick one.");
-    TaskHandle::start([&](CancellationToken) -> QCoro::Task<void> {
-        co_await view.resumeAgentInPlace(ExternalTerminalLaunch::AutoAccount{});
-    });
-    ASSERT_TRUE(waitUntil([&] { return view.reconnectError().get() == unknown; }));
-    EXPECT_FALSE(view.reconnectInFlight().get());
     // A reconnect whose connection is cancelled clears the error and shows none.
     startHeldReconnect([&] { newTerminal->click(); });
     EXPECT_FALSE(view.reconnectError().get());
@@ -1295,9 +1291,7 @@ TEST_F(TerminalPaneViewGuiTest, OpeningInTheUsersTerminal) {
     server.hostname = QStringLiteral("127.0.0.1");
     server.username = QStringLiteral("dev");
     saveServers(fixture.savedServers(), {server});
-    fixture.sessionTitles().providerSessionRefsByTmux.set(
-        {{LiveTitleKey{paneServer, QStringLiteral("work"), std::nullopt},
-          ProviderSessionRef::claude(QStringLiteral("conv-7"), std::nullopt)}});
+    refer(ProviderSessionRef::claude(QStringLiteral("conv-7"), std::nullopt));
     view.openInExternalTerminal();
     EXPECT_TRUE(waitUntil([&] { return read("skcr.log") == "Build box\nconv-7\n"; }))
         << read("skcr.log").toStdString();

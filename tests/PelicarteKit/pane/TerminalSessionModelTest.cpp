@@ -680,7 +680,7 @@ TEST_F(TerminalSessionModelTest, LiveTitlesDropTheirStatusGlyphsAndBlankOnesClea
     pane.updateLiveTitle(QStringLiteral("Reviewing"));
     pane.updateLiveTitle(QStringLiteral("Reviewing"));
     EXPECT_EQ(published, 5);
-    EXPECT_EQ(appModel().sessionTitles().liveSessionTitles().value(
+    EXPECT_EQ(appModel().sessionTitles().liveSessionTitles().get().value(
                   LiveTitleKey{serverId, QStringLiteral("build"), std::nullopt}),
               QStringLiteral("Reviewing"));
 }
