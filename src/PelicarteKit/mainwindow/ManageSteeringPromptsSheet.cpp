@@ -1,9 +1,8 @@
 #include "PelicarteKit/mainwindow/ManageSteeringPromptsSheet.h"
 
-
 #include "PelicarteCore/model/ManageSteeringPromptDraft.h"
-#include "PelicarteKit/reading/SteeringViewStyle.h"
 #include "PelicarteKit/steering/Steering.h"
+#include "PelicarteKit/steering/SteeringViewStyle.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>

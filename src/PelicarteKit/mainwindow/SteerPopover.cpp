@@ -5,8 +5,8 @@
 #include "PelicarteKit/account/LoginWindowController.h"
 #include "PelicarteKit/mainwindow/ManageSteeringPromptsSheet.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
-#include "PelicarteKit/reading/SteeringViewStyle.h"
 #include "PelicarteKit/steering/Steering.h"
+#include "PelicarteKit/steering/SteeringViewStyle.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -2,8 +2,8 @@
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
-#include "PelicarteKit/reading/SteeringViewStyle.h"
 #include "PelicarteKit/steering/Steering.h"
+#include "PelicarteKit/steering/SteeringViewStyle.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"

@@ -2,8 +2,8 @@
 
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"
 #include "PelicarteKit/mainwindow/SteeringSuggestionBanner.h"
-#include "PelicarteKit/reading/SteeringViewStyle.h"
 #include "PelicarteKit/steering/Steering.h"
+#include "PelicarteKit/steering/SteeringViewStyle.h"
 
 #include "support/AccessibilityAudit.h"
 #include "support/SuiteWindowManager.h"
