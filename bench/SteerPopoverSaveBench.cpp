@@ -5,9 +5,9 @@
 #include "EphemeralModel.h"
 #include "OffscreenBenchMain.h"
 
-#include "PelicarteKit/mainwindow/SteerPopover.h"
 #include "PelicarteKit/reading/ReadingDecisionGist.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
+#include "PelicarteKit/steering/SteerPopover.h"
 #include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/steering/SteeringTriggers.h"
 

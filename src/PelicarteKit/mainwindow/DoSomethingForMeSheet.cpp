@@ -1,9 +1,9 @@
 #include "PelicarteKit/mainwindow/DoSomethingForMeSheet.h"
 
-#include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/agents/DoSomethingForMe.h"
+#include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/preferences/Preferences.h"
-#include "PelicarteKit/reading/SteeringViewStyle.h"
+#include "PelicarteKit/steering/SteeringViewStyle.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 

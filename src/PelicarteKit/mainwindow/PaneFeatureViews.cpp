@@ -1,9 +1,9 @@
 #include "PelicarteKit/mainwindow/PaneFeatureViews.h"
 
-#include "PelicarteKit/mainwindow/SteerPopover.h"
-#include "PelicarteKit/mainwindow/SteeringSuggestionBanner.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
+#include "PelicarteKit/steering/SteerPopover.h"
+#include "PelicarteKit/steering/SteeringSuggestionBanner.h"
 
 namespace pelicarte {
 
@@ -30,12 +30,18 @@ QWidget* readingOverlayForPane(TerminalPaneView& pane, QWidget* parent) {
 }
 
 QWidget* steeringBannerForPane(TerminalPaneView& pane, QWidget* parent) {
-    return SteeringSuggestionBanner::makeForPane(pane, pane.services().steering, parent);
+    const TerminalPaneView::Session& session = pane.session();
+    return SteeringSuggestionBanner::makeForPane(
+        pane, pane.services().steering, {session.serverId, session.sessionName, session.socketName},
+        parent);
 }
 
 QWidget* steerPopoverForPane(TerminalPaneView& pane, QWidget* anchor) {
     const TerminalPaneServices& services = pane.services();
-    return SteerPopover::makeForPane(pane, services.steering, *services.gatewaySession, anchor);
+    const TerminalPaneView::Session& session = pane.session();
+    return SteerPopover::makeForPane(services.steering, *services.gatewaySession,
+                                     {session.serverId, session.sessionName, session.socketName},
+                                     anchor);
 }
 
 } // namespace pelicarte

@@ -11,6 +11,7 @@
 #include "PelicarteKit/pane/TerminalPaneServices.h"
 #include "PelicarteKit/pane/TerminalPaneToolbarProviders.h"
 #include "PelicarteKit/pane/TerminalSessionModel.h"
+#include "PelicarteKit/steering/SteeringSuggestionSending.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/model/ProviderSessionRef.h"
@@ -58,7 +59,9 @@ class WindowFocus;
 // (with the readable overlay over it and a banner slot at its bottom edge). The pane owns its
 // session model for as long as it stays in place; a host that shows another session in the same
 // place calls setSession. GUI thread only.
-class TerminalPaneView : public QWidget, public BriefDraftKeeping {
+class TerminalPaneView : public QWidget,
+                         public BriefDraftKeeping,
+                         public SteeringSuggestionSending {
     Q_OBJECT
 
 public:
@@ -188,7 +191,7 @@ public:
     void performReconnectUsingAccount(const QString& email);
 
     // Steering: the banner's Send, and a proposal taken for automatic delivery.
-    QCoro::Task<void> deliverSteeringSuggestion(SteeringSuggestion suggestion);
+    QCoro::Task<void> deliverSteeringSuggestion(SteeringSuggestion suggestion) override;
     QCoro::Task<void> deliverAutoSubmit(SteeringSuggestion suggestion);
 
     // Uploads the clipboard's image and types its path into the session.
@@ -250,8 +253,8 @@ public:
     const Published<bool>& reconnectInFlight() const { return m_reconnectInFlight; }
     const Published<std::optional<QString>>& reconnectError() const { return m_reconnectError; }
     const Published<bool>& accountSwitchInFlight() const { return m_accountSwitchInFlight; }
-    const Published<bool>& steeringSendInFlight() const { return m_steeringSendInFlight; }
-    const Published<std::optional<QString>>& steeringSendError() const {
+    const Published<bool>& steeringSendInFlight() const override { return m_steeringSendInFlight; }
+    const Published<std::optional<QString>>& steeringSendError() const override {
         return m_steeringSendError;
     }
     const Published<std::optional<QString>>& pasteStatus() const { return m_pasteStatus; }

@@ -1,6 +1,7 @@
 #include "PelicarteKit/reading/ReadingComposer.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
+#include "PelicarteKit/icons/SymbolLabel.h"
 #include "PelicarteKit/pane/BriefDraftKeeping.h"
 #include "PelicarteKit/reading/ReadingColors.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
@@ -67,7 +68,7 @@ QWidget* ReadingComposer::makeLine(const QString& symbolName, const QColor& colo
     auto* const layout = new QHBoxLayout(row);
     layout->setContentsMargins(14, 6, 14, 0);
     layout->setSpacing(6);
-    layout->addWidget(m_overlay.symbolLabel(symbolName, 12, colour, row), 0, Qt::AlignVCenter);
+    layout->addWidget(symbolLabel(symbolName, 12, colour, row), 0, Qt::AlignVCenter);
     text = m_overlay.textLabel(QString(), composerCaptionScale, false, row);
     QPalette colours = text->palette();
     colours.setColor(QPalette::WindowText, colour);

@@ -1,7 +1,7 @@
 #include "PelicarteKit/reading/ReadingDecisionGist.h"
 
+#include "PelicarteKit/icons/SymbolLabel.h"
 #include "PelicarteKit/reading/ReadingColors.h"
-#include "PelicarteKit/reading/ToolReadingOverlay.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -51,9 +51,8 @@ ReadingDecisionGist::ReadingDecisionGist(bool isLight, QWidget* parent)
                                    ReadingColors::secondaryText(isLight), this);
     title->setText(tr("In short"));
     title->setObjectName(QStringLiteral("gistHeader"));
-    header->addWidget(ToolReadingOverlay::symbolLabel(QStringLiteral("sparkles"),
-                                                      title->fontMetrics().height(), purple(),
-                                                      this));
+    header->addWidget(
+        symbolLabel(QStringLiteral("sparkles"), title->fontMetrics().height(), purple(), this));
     header->addWidget(title);
     header->addStretch(1);
     header->addSpacing(4);

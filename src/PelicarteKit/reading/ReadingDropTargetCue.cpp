@@ -1,8 +1,8 @@
 #include "PelicarteKit/reading/ReadingDropTargetCue.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
+#include "PelicarteKit/icons/SymbolLabel.h"
 #include "PelicarteKit/reading/ReadingColors.h"
-#include "PelicarteKit/reading/ToolReadingOverlay.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,7 +38,7 @@ ReadingDropTargetCue::ReadingDropTargetCue(bool isLight, QWidget* parent) : QWid
     row->setContentsMargins(10, 5, 10, 5);
     row->setSpacing(4);
     const QColor text = ReadingColors::primaryText(isLight);
-    row->addWidget(ToolReadingOverlay::symbolLabel(QStringLiteral("paperclip"), 12, text, capsule));
+    row->addWidget(symbolLabel(QStringLiteral("paperclip"), 12, text, capsule));
     auto* const label = new QLabel(tr("Drop to attach"), capsule);
     label->setTextFormat(Qt::PlainText);
     QFont caption = label->font();

@@ -1,7 +1,7 @@
 #include "PelicarteKit/reading/ReadingPromptNotice.h"
 
+#include "PelicarteKit/icons/SymbolLabel.h"
 #include "PelicarteKit/reading/ReadingColors.h"
-#include "PelicarteKit/reading/ToolReadingOverlay.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -43,9 +43,8 @@ ReadingPromptNotice::ReadingPromptNotice(const SessionStatus::AwaitingPrompt& pr
     auto* const headline = new QHBoxLayout;
     headline->setSpacing(6);
     const QFont caption = scaledFont(font(), 0.85, QFont::DemiBold);
-    headline->addWidget(ToolReadingOverlay::symbolLabel(QStringLiteral("hand.raised.fill"),
-                                                        QFontMetrics(caption).height(),
-                                                        accent(isLight), this));
+    headline->addWidget(symbolLabel(QStringLiteral("hand.raised.fill"),
+                                    QFontMetrics(caption).height(), accent(isLight), this));
     QLabel* const title = noticeText(promptHeadline(prompt.kind, assistantName), caption,
                                      accent(isLight), this);
     title->setObjectName(QStringLiteral("promptHeadline"));

@@ -1,8 +1,8 @@
 #include "PelicarteKit/reading/ReadingTodoStrip.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
+#include "PelicarteKit/icons/SymbolLabel.h"
 #include "PelicarteKit/reading/ReadingColors.h"
-#include "PelicarteKit/reading/ToolReadingOverlay.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -133,8 +133,8 @@ QPushButton* ReadingTodoStrip::makeHeader() {
     row->setContentsMargins(12, 7, 12, 7);
     row->setSpacing(8);
     const QColor secondary = ReadingColors::secondaryText(m_isLight);
-    row->addWidget(ToolReadingOverlay::symbolLabel(QStringLiteral("checklist"), 14,
-                                                   IconCatalogue::accent(palette()), button));
+    row->addWidget(
+        symbolLabel(QStringLiteral("checklist"), 14, IconCatalogue::accent(palette()), button));
     row->addWidget(todoLabel(tr("To-dos"), todoFont(font(), todoCaptionScale, QFont::DemiBold),
                              ReadingColors::primaryText(m_isLight), button));
     m_summary =
@@ -253,13 +253,13 @@ QWidget* ReadingTodoStrip::makeIndicator(ReadingTodoStatus status, QWidget* pare
         return dot;
     }
     case ReadingTodoStatus::completed:
-        return ToolReadingOverlay::symbolLabel(QStringLiteral("checkmark.circle.fill"),
-                                               todoGlyphWidth, QColor(52, 199, 89), parent);
+        return symbolLabel(QStringLiteral("checkmark.circle.fill"), todoGlyphWidth,
+                           QColor(52, 199, 89), parent);
     case ReadingTodoStatus::pending:
         break;
     }
-    return ToolReadingOverlay::symbolLabel(QStringLiteral("circle"), todoGlyphWidth,
-                                           ReadingColors::secondaryText(m_isLight), parent);
+    return symbolLabel(QStringLiteral("circle"), todoGlyphWidth,
+                       ReadingColors::secondaryText(m_isLight), parent);
 }
 
 void ReadingTodoStrip::setPulseOpacity(qreal opacity) {

@@ -164,10 +164,6 @@ public:
 
     // ---- Texts ----
 
-    // A decorative symbol; the text beside it says it all.
-    static QLabel* symbolLabel(const QString& symbolName, int pixelSize, const QColor& colour,
-                               QWidget* parent);
-
     static QString stalePillText(const ReadingContentHysteresis::StalePill& pill);
     static QString undisplayedChipText(qint64 count);
     static QString salvagedRecordLine(const ReadingSalvagedRecord& record);

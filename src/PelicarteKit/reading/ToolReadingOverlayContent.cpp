@@ -1,6 +1,7 @@
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
+#include "PelicarteKit/icons/SymbolLabel.h"
 #include "PelicarteKit/reading/ReadingColors.h"
 #include "PelicarteKit/reading/ReadingConversationView.h"
 #include "PelicarteKit/reading/ReadingStripFrame.h"
@@ -58,19 +59,6 @@ QLabel* ToolReadingOverlay::textLabel(const QString& text, qreal scale, bool sec
         label->setPalette(colours);
     }
     return label;
-}
-
-QLabel* ToolReadingOverlay::symbolLabel(const QString& symbolName, int pixelSize,
-                                        const QColor& colour, QWidget* parent) {
-    auto* const symbol = new QLabel(parent);
-    symbol->setObjectName(QStringLiteral("symbol"));
-    symbol->setProperty("symbolName", symbolName);
-    symbol->setPixmap(IconCatalogue::icon(symbolName, colour, pixelSize).pixmap(pixelSize));
-    symbol->setFixedSize(pixelSize, pixelSize);
-    // Decoration: the text beside it says it all.
-    symbol->setAccessibleName(QString());
-    symbol->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return symbol;
 }
 
 QWidget* ToolReadingOverlay::divider() {

@@ -1,7 +1,7 @@
 #include "PelicarteKit/waiting/WaitingCardStyle.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/reading/SteeringViewStyle.h"
+#include "PelicarteKit/steering/SteeringViewStyle.h"
 
 #include <QLabel>
 #include <QProgressBar>

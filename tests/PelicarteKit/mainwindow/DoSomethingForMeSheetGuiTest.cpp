@@ -4,7 +4,7 @@
 #include "PelicarteKit/mainwindow/DoSomethingForMeSheet.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/preferences/Preferences.h"
-#include "PelicarteKit/reading/SteeringViewStyle.h"
+#include "PelicarteKit/steering/SteeringViewStyle.h"
 
 #include "support/AccessibilityAudit.h"
 #include "support/SuiteWindowManager.h"

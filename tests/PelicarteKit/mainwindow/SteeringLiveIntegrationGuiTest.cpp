@@ -2,7 +2,6 @@
 #include "PelicarteKit/dictation/DictationHarness.h"
 #include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/mainwindow/PaneFeatureViews.h"
-#include "PelicarteKit/mainwindow/SteeringSuggestionBanner.h"
 #include "PelicarteKit/model/ManualSleeper.h"
 #include "PelicarteKit/pane/TerminalDictationHotkey.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
@@ -12,6 +11,7 @@
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/steering/Steering.h"
+#include "PelicarteKit/steering/SteeringSuggestionBanner.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 
 #include "PelicarteCore/dispatch/GatewayAddress.h"

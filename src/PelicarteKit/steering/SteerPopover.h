@@ -22,7 +22,6 @@ namespace pelicarte {
 class GatewaySession;
 class ManageSteeringPromptsSheet;
 class Steering;
-class TerminalPaneView;
 
 // The panel under a pane's steering button that sets up steering for its session: mode, prompt
 // from the library and extra instructions. Every change is saved at once, keeping the session's
@@ -45,9 +44,9 @@ public:
     SteerPopover(Steering& steering, GatewaySession& account, Session session,
                  QWidget* parent = nullptr, SignIn signIn = {});
 
-    // Opens under the anchor for the pane's session; closes and deletes itself when done.
-    static QWidget* makeForPane(TerminalPaneView& pane, Steering& steering,
-                                GatewaySession& gatewaySession, QWidget* anchor);
+    // Opens under the anchor for a pane's session; closes and deletes itself when done.
+    static QWidget* makeForPane(Steering& steering, GatewaySession& gatewaySession, Session session,
+                                QWidget* anchor);
     void showUnder(QWidget& anchor);
 
     void hydrateLocalsFromModel();

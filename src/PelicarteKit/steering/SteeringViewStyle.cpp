@@ -1,8 +1,7 @@
-#include "PelicarteKit/reading/SteeringViewStyle.h"
+#include "PelicarteKit/steering/SteeringViewStyle.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/reading/ReadingDecisionGist.h"
-#include "PelicarteKit/reading/ToolReadingOverlay.h"
+#include "PelicarteKit/icons/SymbolLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -44,17 +43,23 @@ QColor SteeringViewStyle::accent(const QWidget& widget) {
     return IconCatalogue::accent(widget.palette());
 }
 
-QColor SteeringViewStyle::red() { return QColor(255, 59, 48); }
+QColor SteeringViewStyle::red() {
+    return QColor(255, 59, 48);
+}
 
-QColor SteeringViewStyle::orange() { return QColor(255, 149, 0); }
+QColor SteeringViewStyle::orange() {
+    return QColor(255, 149, 0);
+}
 
-QColor SteeringViewStyle::purple() { return ReadingDecisionGist::purple(); }
+QColor SteeringViewStyle::purple() {
+    return QColor(175, 82, 222);
+}
 
 QLabel* SteeringViewStyle::symbol(const QString& name, const QColor& colour, qreal scale,
                                   QWidget* parent) {
     QFont font = parent->font();
     font.setPointSizeF(font.pointSizeF() * scale);
-    return ToolReadingOverlay::symbolLabel(name, QFontMetrics(font).height(), colour, parent);
+    return symbolLabel(name, QFontMetrics(font).height(), colour, parent);
 }
 
 SteeringViewStyle::WarningRow SteeringViewStyle::warningRow(qreal scale, const QColor& textColour,

@@ -1,12 +1,11 @@
-#include "PelicarteKit/mainwindow/SteerPopover.h"
+#include "PelicarteKit/steering/SteerPopover.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/LoginWindow.h"
 #include "PelicarteKit/account/LoginWindowController.h"
-#include "PelicarteKit/mainwindow/ManageSteeringPromptsSheet.h"
-#include "PelicarteKit/pane/TerminalPaneView.h"
-#include "PelicarteKit/reading/SteeringViewStyle.h"
+#include "PelicarteKit/steering/ManageSteeringPromptsSheet.h"
 #include "PelicarteKit/steering/Steering.h"
+#include "PelicarteKit/steering/SteeringViewStyle.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -78,12 +77,9 @@ SteerPopover::SteerPopover(Steering& steering, GatewaySession& account, Session 
     hydrateLocalsFromModel();
 }
 
-QWidget* SteerPopover::makeForPane(TerminalPaneView& pane, Steering& steering,
-                                   GatewaySession& gatewaySession, QWidget* anchor) {
-    const TerminalPaneView::Session& session = pane.session();
-    auto* const popover =
-        new SteerPopover(steering, gatewaySession,
-                         {session.serverId, session.sessionName, session.socketName}, anchor);
+QWidget* SteerPopover::makeForPane(Steering& steering, GatewaySession& gatewaySession,
+                                   Session session, QWidget* anchor) {
+    auto* const popover = new SteerPopover(steering, gatewaySession, std::move(session), anchor);
     popover->setAttribute(Qt::WA_DeleteOnClose);
     if (anchor)
         popover->showUnder(*anchor);

@@ -1,9 +1,9 @@
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"
-#include "PelicarteKit/mainwindow/SteeringSuggestionBanner.h"
-#include "PelicarteKit/reading/SteeringViewStyle.h"
 #include "PelicarteKit/steering/Steering.h"
+#include "PelicarteKit/steering/SteeringSuggestionBanner.h"
+#include "PelicarteKit/steering/SteeringViewStyle.h"
 
 #include "support/AccessibilityAudit.h"
 #include "support/SuiteWindowManager.h"
@@ -20,7 +20,8 @@
 namespace pelicarte {
 namespace {
 
-const QUuid bannerServer = QUuid::fromString(QStringLiteral("6e2f3a4b-5c6d-4e7f-9081-92a3b4c5d6e7"));
+const QUuid bannerServer =
+    QUuid::fromString(QStringLiteral("6e2f3a4b-5c6d-4e7f-9081-92a3b4c5d6e7"));
 
 SteeringSuggestion suggestionAt(const QDateTime& producedAt) {
     SteeringSuggestion suggestion;
@@ -79,9 +80,8 @@ TEST(SteeringSuggestionBannerTimes, RelativeTimeInWholeMinutesOnly) {
     const struct {
         qint64 age;
         QString text;
-    } cases[] = {{0, "just now"},     {59, "just now"},      {60, "1m ago"},
-                 {119, "1m ago"},     {120, "2m ago"},       {3 * 3600, "180m ago"},
-                 {-30, "just now"},   {-3600, "just now"}};
+    } cases[] = {{0, "just now"}, {59, "just now"},       {60, "1m ago"},    {119, "1m ago"},
+                 {120, "2m ago"}, {3 * 3600, "180m ago"}, {-30, "just now"}, {-3600, "just now"}};
     for (const auto& c : cases)
         EXPECT_EQ(SteeringSuggestionBanner::relativeTime(now.addSecs(-c.age), now), c.text)
             << c.age;

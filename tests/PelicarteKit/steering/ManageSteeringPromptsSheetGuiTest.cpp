@@ -1,8 +1,8 @@
 #include "SteeringTestSupport.h"
 
-#include "PelicarteKit/mainwindow/ManageSteeringPromptsSheet.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
+#include "PelicarteKit/steering/ManageSteeringPromptsSheet.h"
 #include "PelicarteKit/steering/Steering.h"
 
 #include "PelicarteCore/persistence/SteeringPromptStore.h"

@@ -1,9 +1,9 @@
-#include "PelicarteKit/mainwindow/SteeringSuggestionBanner.h"
+#include "PelicarteKit/steering/SteeringSuggestionBanner.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/pane/TerminalPaneView.h"
-#include "PelicarteKit/reading/SteeringViewStyle.h"
 #include "PelicarteKit/steering/Steering.h"
+#include "PelicarteKit/steering/SteeringSuggestionSending.h"
+#include "PelicarteKit/steering/SteeringViewStyle.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"
@@ -65,17 +65,13 @@ SteeringSuggestionBanner::SteeringSuggestionBanner(Steering& steering, Session s
         });
 }
 
-QWidget* SteeringSuggestionBanner::makeForPane(TerminalPaneView& pane, Steering& steering,
-                                               QWidget* parent) {
-    const TerminalPaneView::Session& session = pane.session();
+QWidget* SteeringSuggestionBanner::makeForPane(SteeringSuggestionSending& pane, Steering& steering,
+                                               Session session, QWidget* parent) {
     auto* const banner = new SteeringSuggestionBanner(
-        steering, {session.serverId, session.sessionName, session.socketName},
-        [pane = QPointer<TerminalPaneView>(&pane)](const SteeringSuggestion& suggestion) {
-            if (!pane)
-                return;
-            TaskHandle::start([pane, suggestion](CancellationToken) -> QCoro::Task<void> {
-                if (pane)
-                    co_await pane->deliverSteeringSuggestion(suggestion);
+        steering, std::move(session),
+        [&pane](const SteeringSuggestion& suggestion) {
+            TaskHandle::start([&pane, suggestion](CancellationToken) -> QCoro::Task<void> {
+                co_await pane.deliverSteeringSuggestion(suggestion);
             });
         },
         {}, parent);

@@ -3,12 +3,12 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/LoginWindow.h"
 #include "PelicarteKit/account/LoginWindowController.h"
-#include "PelicarteKit/mainwindow/ManageSteeringPromptsSheet.h"
-#include "PelicarteKit/mainwindow/SteerPopover.h"
-#include "PelicarteKit/mainwindow/SteeringSuggestionBanner.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
+#include "PelicarteKit/steering/ManageSteeringPromptsSheet.h"
+#include "PelicarteKit/steering/SteerPopover.h"
 #include "PelicarteKit/steering/Steering.h"
+#include "PelicarteKit/steering/SteeringSuggestionBanner.h"
 
 #include "PelicarteCore/persistence/SteeringConfigStore.h"
 

@@ -1,9 +1,10 @@
-#include "PelicarteKit/mainwindow/ManageSteeringPromptsSheet.h"
+#include "PelicarteKit/steering/ManageSteeringPromptsSheet.h"
 
+#include "PelicarteKit/icons/IconCatalogue.h"
+#include "PelicarteKit/steering/Steering.h"
+#include "PelicarteKit/steering/SteeringViewStyle.h"
 
 #include "PelicarteCore/model/ManageSteeringPromptDraft.h"
-#include "PelicarteKit/reading/SteeringViewStyle.h"
-#include "PelicarteKit/steering/Steering.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
@@ -36,8 +37,7 @@ QLabel* promptCaption(const QString& text, qreal scale, QWidget* parent) {
 
 // Save's test trims spaces and tabs only.
 bool blankOfSpacesAndTabs(const QString& text) {
-    return std::all_of(text.cbegin(), text.cend(),
-                       [](QChar c) { return c == u' ' || c == u'\t'; });
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c == u' ' || c == u'\t'; });
 }
 
 } // namespace
@@ -227,10 +227,9 @@ QWidget* ManageSteeringPromptsSheet::makeRow(const SteeringPrompt& prompt) {
     }
     layout->addStretch(1);
     if (prompt.allowsAutoSubmit) {
-        QLabel* const plane =
-            SteeringViewStyle::symbol(QStringLiteral("paperplane.fill"),
-                                      SteeringViewStyle::accent(*this), SteeringViewStyle::caption,
-                                      row);
+        QLabel* const plane = SteeringViewStyle::symbol(QStringLiteral("paperplane.fill"),
+                                                        SteeringViewStyle::accent(*this),
+                                                        SteeringViewStyle::caption, row);
         plane->setObjectName(QStringLiteral("autoSubmitMark"));
         layout->addWidget(plane);
     }

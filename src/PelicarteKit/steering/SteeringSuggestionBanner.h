@@ -16,7 +16,7 @@ class QPushButton;
 namespace pelicarte {
 
 class Steering;
-class TerminalPaneView;
+class SteeringSuggestionSending;
 
 // The latest steering suggestion of one session, above its terminal: whether it would submit or
 // only suggest, the prompt it came from, its age, why, and the proposed message or menu choice,
@@ -36,8 +36,10 @@ public:
     SteeringSuggestionBanner(Steering& steering, Session session, Send onSend,
                              std::function<QDateTime()> clock = {}, QWidget* parent = nullptr);
 
-    // The banner of the pane's session, sending through the pane and showing its send state.
-    static QWidget* makeForPane(TerminalPaneView& pane, Steering& steering, QWidget* parent);
+    // The banner of a pane's session, sending through the pane and showing its send state. The
+    // parent is the pane or inside it, so the pane outlives the banner.
+    static QWidget* makeForPane(SteeringSuggestionSending& pane, Steering& steering,
+                                Session session, QWidget* parent);
 
     // "just now" under a minute (the future included), else whole minutes and "m ago".
     static QString relativeTime(const QDateTime& producedAt, const QDateTime& now);
