@@ -1,19 +1,28 @@
 // The sidebar's workspaces: a publication for 20 open workspaces of 100 filed sessions each (one
 // session changed state) refreshes the section, target under 16 ms on the GUI thread, creating
 // no widget for an unchanged line ("widgetsCreated" counts the widgets that one refresh added).
+// The computed groups: one session's sample among 200 recently used ones, in the list variant with
+// "In progress" and "Recently used" open, reads again only that session's entry rows
+// ("entryRowsRead" counts the rows one sample made or read again, of "entryRows" shown).
 #include "EphemeralModel.h"
 #include "OffscreenBenchMain.h"
 #include "PublicationBench.h"
 
+#include "PelicarteKit/favorites/Favorites.h"
+#include "PelicarteKit/groups/GroupEntriesModel.h"
+#include "PelicarteKit/groups/PseudoWorkspaceRow.h"
 #include "PelicarteKit/mainwindow/RootView.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
+#include "PelicarteKit/sidebar/SpecialGroupsSection.h"
 #include "PelicarteKit/sidebar/WorkspaceSidebarRow.h"
 #include "PelicarteKit/sidebar/WorkspacesSection.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
+#include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
 
 #include <QApplication>
@@ -79,6 +88,67 @@ void sidebarWorkspacesRefreshOnAPublication(benchmark::State& state) {
     state.counters["lines"] = static_cast<double>(lines);
 }
 BENCHMARK(sidebarWorkspacesRefreshOnAPublication)->Unit(benchmark::kMillisecond);
+
+constexpr int groupsBenchSessions = 200;
+
+void specialGroupsRowsOnASample(benchmark::State& state) {
+    const QTemporaryDir folder;
+    const auto model = ephemeralModel(folder);
+    Server server;
+    server.id = QUuid::createUuid();
+    server.displayName = QStringLiteral("bench");
+    model->savedServers().replaceServers({server});
+    QList<TmuxSession> listed;
+    QList<SessionStateKey> keys;
+    QHash<SessionStateKey, AwaitingState> states;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int i = 0; i < groupsBenchSessions; ++i) {
+        TmuxSession session;
+        session.name = QStringLiteral("s%1").arg(i);
+        listed.append(session);
+        keys.append({server.id, session.name, std::nullopt});
+        states.insert(keys.last(), AwaitingState::agentBusy);
+        model->favorites().noteRecentlyUsed(server.id, session.name, std::nullopt, now.addSecs(-i));
+    }
+    testing::listSessions(model->sessionDirectory(), {{server.id, listed}});
+    testing::SampledValues(model->statusSampling()).states(states);
+    model->standardDefaults().set(QStringLiteral("pelicarte.compactSpecialGroups"), false);
+    WindowEventBus bus;
+    WindowFocus focus;
+    SidebarView view(RootView::sidebarServices(*model), bus, focus);
+    view.setPseudoExpansion(PseudoWorkspaceKind::inProgress, true);
+    view.specialGroups().refresh();
+    view.resize(320, 900);
+    view.show();
+    QCoreApplication::processEvents();
+
+    qsizetype read = 0;
+    qsizetype shown = 0;
+    for (const PseudoWorkspaceRow* group : view.specialGroups().shownGroupRows()) {
+        const GroupEntriesModel* const entries = &group->shownEntries();
+        shown += entries->rowCount();
+        QObject::connect(entries, &QAbstractItemModel::dataChanged,
+                         [&read](const QModelIndex& top, const QModelIndex& bottom) {
+                             read += bottom.row() - top.row() + 1;
+                         });
+        QObject::connect(
+            entries, &QAbstractItemModel::rowsInserted,
+            [&read](const QModelIndex&, int first, int last) { read += last - first + 1; });
+    }
+    // Each round one session turns ready or busy again, moving between the two status groups.
+    timePublications(
+        state, view,
+        [&](int round) {
+            AwaitingState& sampled = states[keys[(round / 2) % keys.size()]];
+            sampled = sampled == AwaitingState::agentBusy ? AwaitingState::agentReady
+                                                          : AwaitingState::agentBusy;
+        },
+        [&](int) { testing::SampledValues(model->statusSampling()).states(states); });
+    state.counters["entryRows"] = static_cast<double>(shown);
+    state.counters["entryRowsRead"] =
+        benchmark::Counter(static_cast<double>(read), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(specialGroupsRowsOnASample)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

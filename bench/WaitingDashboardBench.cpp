@@ -83,11 +83,10 @@ void dashboardUpdatesOnAPublication(benchmark::State& state) {
     WaitingCardEnvironment environment = waitingCardServices(*model);
     environment.windowEvents = &bus;
     environment.animated = false;
-    WaitingForYouSummaryView view(environment,
-                                  {.groups = &model->sessionGroups(),
-                                   .followInputs = SessionGroupInputs::follower(*model),
-                                   .preferences = &model->preferences(),
-                                   .focusRun = &model->focusRun()});
+    WaitingForYouSummaryView view(environment, {.groups = &model->sessionGroups(),
+                                                .groupInputs = SessionGroupInputs::of(*model),
+                                                .preferences = &model->preferences(),
+                                                .focusRun = &model->focusRun()});
     view.resize(1200, 900);
     view.show();
     QCoreApplication::processEvents();
@@ -154,7 +153,7 @@ void overviewFollowsOneSessionsChange(benchmark::State& state) {
     WorkspaceOverviewView view(WorkspaceOverviewView::Source::workspace(workspace), environment,
                                {.groups = &model->sessionGroups(),
                                 .workspaces = &model->workspaceList(),
-                                .followInputs = SessionGroupInputs::follower(*model)});
+                                .groupInputs = SessionGroupInputs::of(*model)});
     view.resize(1200, 900);
     view.show();
     for (int i = 0; i < 4; ++i)

@@ -84,7 +84,10 @@ CompactSpecialGroupsBar::CompactSpecialGroupsBar(
       m_openGroup(new QWidget(this)),
       m_detachedList(new CompactDetachedList(detached, std::move(detachedActions),
                                              detachedDefaultVisibleCount, m_openGroup)),
-      m_rowsLayout(new QVBoxLayout), m_rows(environment, m_openGroup, m_rowsLayout) {
+      m_rowsLayout(new QVBoxLayout),
+      m_rows(
+          environment, [this](const SessionRef&) { return rowOptions(); }, m_openGroup,
+          m_rowsLayout) {
     setObjectName(QStringLiteral("compactSpecialGroupsBar"));
     auto* const chipRow = new QWidget(this);
     m_chipRow = new WrappingHStack(6, 6, chipRow);
@@ -226,7 +229,7 @@ void CompactSpecialGroupsBar::styleChip(QPushButton& button, const ChipEntry& ch
                  text.name(QColor::HexArgb), palette().color(QPalette::Highlight).name()));
 }
 
-void CompactSpecialGroupsBar::refresh() {
+void CompactSpecialGroupsBar::refresh(const GroupEntriesModel::Reread& reread) {
     // Each group once per refresh: the counts and the open list share them.
     const Lists lists = currentLists();
     const QList<ChipEntry> specs = chipsOf(lists);
@@ -255,9 +258,9 @@ void CompactSpecialGroupsBar::refresh() {
         m_chipRow->invalidate();
     m_openGroup->setVisible(open != nullptr);
     if (open)
-        showOpenGroup(*open, lists.of(open->id));
+        showOpenGroup(*open, lists.of(open->id), reread);
     else
-        showRows(std::nullopt, {});
+        showRows(std::nullopt, {}, reread);
 }
 
 QString CompactSpecialGroupsBar::emptyHintFor(PseudoWorkspaceKind kind) const {
@@ -278,7 +281,8 @@ QString CompactSpecialGroupsBar::emptyHintFor(PseudoWorkspaceKind kind) const {
     }
 }
 
-void CompactSpecialGroupsBar::showOpenGroup(const ChipEntry& chip, const QList<SessionRef>& list) {
+void CompactSpecialGroupsBar::showOpenGroup(const ChipEntry& chip, const QList<SessionRef>& list,
+                                            const GroupEntriesModel::Reread& reread) {
     m_headingIcon->setPixmap(IconCatalogue::icon(chip.systemImage, chip.accent, 14).pixmap(14, 14));
     m_heading->setText(chip.title);
     m_headingCount->setText(QString::number(chip.count));
@@ -290,24 +294,25 @@ void CompactSpecialGroupsBar::showOpenGroup(const ChipEntry& chip, const QList<S
     m_detachedList->setVisible(detached);
     if (detached)
         m_detachedList->refresh();
-    showRows(chip.id, list);
+    showRows(chip.id, list, reread);
 }
 
+// Rows kept from another chip's list take that chip's options: all read their entries again.
 void CompactSpecialGroupsBar::showRows(std::optional<PseudoWorkspaceKind> kind,
-                                       const QList<SessionRef>& list) {
-    const QString key = kind ? selectionGroupKey(*kind) : QString();
-    const bool isBroken = kind == PseudoWorkspaceKind::brokenConnections;
-    m_rows.show(
-        list,
-        [&](const SessionRef&) {
-            PseudoWorkspaceEntryRow::Options options;
-            options.isBroken = isBroken;
-            options.allowsWorkspaceFiling = true;
-            options.selectionOrdered = list;
-            options.selectionGroupKey = key;
-            return options;
-        },
-        m_buttons.value(PseudoWorkspaceKind::detachedConversations), nullptr);
+                                       const QList<SessionRef>& list,
+                                       const GroupEntriesModel::Reread& reread) {
+    const bool sameChip = kind == m_rowsKind;
+    m_rowsKind = kind;
+    m_rows.show(list, sameChip ? reread : std::nullopt,
+                m_buttons.value(PseudoWorkspaceKind::detachedConversations), nullptr);
+}
+
+PseudoWorkspaceEntryRow::Options CompactSpecialGroupsBar::rowOptions() const {
+    PseudoWorkspaceEntryRow::Options options;
+    options.isBroken = m_rowsKind == PseudoWorkspaceKind::brokenConnections;
+    options.allowsWorkspaceFiling = true;
+    options.selectionGroupKey = m_rowsKind ? selectionGroupKey(*m_rowsKind) : QString();
+    return options;
 }
 
 QString CompactSpecialGroupsBar::selectionGroupKey(PseudoWorkspaceKind kind) {

@@ -95,8 +95,9 @@ public:
     const QList<PseudoWorkspaceEntryRow*>& entryRows() const { return m_rows.rows(); }
     CompactDetachedList& detachedList() const { return *m_detachedList; }
 
-    // Reads the counts and the open list again; the owner calls it when the groups change.
-    void refresh();
+    // Reads the counts and the open list again; the owner calls it when the groups change. The
+    // open list's kept rows read their entries again when changed or to be reread.
+    void refresh(const GroupEntriesModel::Reread& reread = std::nullopt);
 
 private:
     QPushButton* makeChip(PseudoWorkspaceKind kind);
@@ -112,8 +113,11 @@ private:
     };
     Lists currentLists() const;
     QList<ChipEntry> chipsOf(const Lists& lists) const;
-    void showOpenGroup(const ChipEntry& chip, const QList<SessionRef>& list);
-    void showRows(std::optional<PseudoWorkspaceKind> kind, const QList<SessionRef>& list);
+    void showOpenGroup(const ChipEntry& chip, const QList<SessionRef>& list,
+                       const GroupEntriesModel::Reread& reread);
+    void showRows(std::optional<PseudoWorkspaceKind> kind, const QList<SessionRef>& list,
+                  const GroupEntriesModel::Reread& reread);
+    PseudoWorkspaceEntryRow::Options rowOptions() const;
     QString emptyHintFor(PseudoWorkspaceKind kind) const;
 
     const SessionGroups& m_groups;
@@ -134,6 +138,8 @@ private:
     CompactDetachedList* m_detachedList;
     QVBoxLayout* m_rowsLayout;
     EntryRowList m_rows;
+    // The chip whose list the rows show, whose options they have.
+    std::optional<PseudoWorkspaceKind> m_rowsKind;
 };
 
 } // namespace pelicarte

@@ -4,57 +4,81 @@
 
 namespace pelicarte {
 
-EntryRowList::EntryRowList(const PseudoWorkspaceEntryRow::Environment& environment, QWidget* owner,
-                           QVBoxLayout* layout)
-    : m_environment(environment), m_owner(owner), m_layout(layout) {}
+EntryRowList::EntryRowList(const PseudoWorkspaceEntryRow::Environment& environment,
+                           OptionsFor optionsFor, QWidget* owner, QVBoxLayout* layout)
+    : m_environment(environment), m_optionsFor(std::move(optionsFor)), m_owner(owner),
+      m_layout(layout) {
+    QObject::connect(&m_model, &QAbstractItemModel::rowsInserted, owner,
+                     [this](const QModelIndex&, int first, int last) { insertRows(first, last); });
+    QObject::connect(&m_model, &QAbstractItemModel::rowsAboutToBeRemoved, owner,
+                     [this](const QModelIndex&, int first, int last) { removeRows(first, last); });
+    QObject::connect(&m_model, &QAbstractItemModel::rowsMoved, owner,
+                     [this](const QModelIndex&, int from, int, const QModelIndex&, int to) {
+                         moveRow(from, to);
+                     });
+    QObject::connect(&m_model, &QAbstractItemModel::dataChanged, owner,
+                     [this](const QModelIndex& top, const QModelIndex& bottom) {
+                         rereadRows(top.row(), bottom.row());
+                     });
+}
 
-void EntryRowList::show(const QList<SessionRef>& refs, const OptionsFor& optionsFor,
+void EntryRowList::show(const QList<SessionRef>& refs, const GroupEntriesModel::Reread& reread,
                         QWidget* before, QWidget* after) {
-    QHash<QString, PseudoWorkspaceEntryRow*> kept;
-    QList<PseudoWorkspaceEntryRow*> order;
-    kept.reserve(refs.size());
-    order.reserve(refs.size());
-    for (const SessionRef& ref : refs) {
-        const QString id = ref.id();
-        if (kept.contains(id))
-            continue;
-        PseudoWorkspaceEntryRow* row = m_rows.take(id);
-        if (row)
-            row->setEntry(ref, optionsFor(ref));
-        else
-            row = new PseudoWorkspaceEntryRow(m_environment, ref, optionsFor(ref), m_owner);
-        kept.insert(id, row);
-        order.append(row);
-    }
-    // The rows of sessions gone from the list leave the layout as they are deleted.
-    QList<PseudoWorkspaceEntryRow*> placed;
-    placed.reserve(m_order.size());
-    for (PseudoWorkspaceEntryRow* const row : std::as_const(m_order))
-        if (!m_rows.contains(row->ref().id()))
-            placed.append(row);
-    qDeleteAll(m_rows);
-    m_rows = std::move(kept);
-    if (order == m_order)
+    m_model.setEntries(refs, reread);
+    if (m_placed)
         return;
-    // Moving a widget in a box layout shifts every item after it: only rows out of place move,
-    // and only links of the focus chain that change are set (each walks the window's chain).
+    chain(before, after);
+    m_placed = true;
+}
+
+PseudoWorkspaceEntryRow::Options EntryRowList::optionsFor(const SessionRef& ref) const {
+    PseudoWorkspaceEntryRow::Options options = m_optionsFor(ref);
+    options.shownInOrder = &m_model;
+    return options;
+}
+
+void EntryRowList::insertRows(int first, int last) {
+    for (int row = first; row <= last; ++row) {
+        const SessionRef& ref = m_model.entries().at(row);
+        auto* const entry =
+            new PseudoWorkspaceEntryRow(m_environment, ref, optionsFor(ref), m_owner);
+        m_order.insert(row, entry);
+        m_layout->insertWidget(row, entry);
+    }
+    m_placed = false;
+}
+
+void EntryRowList::removeRows(int first, int last) {
+    for (int row = last; row >= first; --row)
+        delete m_order.takeAt(row);
+}
+
+// The model moves one row up at a time; moving a widget in a box layout shifts the items after it.
+void EntryRowList::moveRow(int from, int to) {
+    PseudoWorkspaceEntryRow* const entry = m_order.takeAt(from);
+    m_order.insert(to, entry);
+    m_layout->insertWidget(to, entry);
+    m_placed = false;
+}
+
+void EntryRowList::rereadRows(int first, int last) {
+    for (int row = first; row <= last; ++row) {
+        const SessionRef& ref = m_model.entries().at(row);
+        m_order[row]->setEntry(ref, optionsFor(ref));
+    }
+}
+
+// Only links of the focus chain that change are set: each walks the window's chain.
+void EntryRowList::chain(QWidget* before, QWidget* after) const {
     QWidget* previous = before;
-    const auto chain = [&previous](QWidget* next) {
+    const auto link = [&previous](QWidget* next) {
         if (previous && next && previous->nextInFocusChain() != next)
             QWidget::setTabOrder(previous, next);
         previous = next;
     };
-    for (qsizetype index = 0; index < order.size(); ++index) {
-        PseudoWorkspaceEntryRow* const row = order[index];
-        if (placed.value(index) != row) {
-            placed.removeOne(row);
-            placed.insert(index, row);
-            m_layout->insertWidget(static_cast<int>(index), row);
-        }
-        chain(row);
-    }
-    chain(after);
-    m_order = std::move(order);
+    for (PseudoWorkspaceEntryRow* const entry : m_order)
+        link(entry);
+    link(after);
 }
 
 } // namespace pelicarte

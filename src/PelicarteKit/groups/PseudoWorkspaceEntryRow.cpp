@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/directory/StaleSnapshots.h"
 #include "PelicarteKit/favorites/Favorites.h"
+#include "PelicarteKit/groups/GroupEntriesModel.h"
 #include "PelicarteKit/groups/LastActiveText.h"
 #include "PelicarteKit/groups/SessionSelectionModel.h"
 #include "PelicarteKit/groups/WorkspaceNameOrder.h"
@@ -440,8 +441,7 @@ void PseudoWorkspaceEntryRow::paintEvent(QPaintEvent* event) {
 }
 
 QList<SessionRef> PseudoWorkspaceEntryRow::selectionGroup() const {
-    return m_options.selectionOrdered.isEmpty() ? QList<SessionRef>{m_ref}
-                                                : m_options.selectionOrdered;
+    return m_options.shownInOrder ? m_options.shownInOrder->entries() : QList<SessionRef>{m_ref};
 }
 
 void PseudoWorkspaceEntryRow::toggleSelection(bool shiftDown) {

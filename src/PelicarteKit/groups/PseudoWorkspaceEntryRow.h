@@ -24,6 +24,7 @@ namespace pelicarte {
 class ElidingLabel;
 class Favorites;
 class FavoriteReconnection;
+class GroupEntriesModel;
 class SessionLabels;
 class SessionSelectionModel;
 class SessionWindows;
@@ -73,8 +74,8 @@ public:
         std::optional<QString> subtitle = std::nullopt;
         bool showsDisconnectedState = false;
         bool allowsWorkspaceFiling = false;
-        // The group's rows in display order, for Shift ranges; empty: the row alone.
-        QList<SessionRef> selectionOrdered = {};
+        // The group's rows in display order, for Shift ranges; none: the row alone.
+        const GroupEntriesModel* shownInOrder = nullptr;
         QString selectionGroupKey = {};
         ContextItems contextItems = {};
     };

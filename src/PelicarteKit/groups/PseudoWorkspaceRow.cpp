@@ -28,7 +28,10 @@ PseudoWorkspaceRow::PseudoWorkspaceRow(const PseudoWorkspaceEntryRow::Environmen
       m_group(std::move(group)), m_disclosure(new QToolButton(this)),
       m_header(new QToolButton(this)), m_count(new QLabel(this)), m_body(new QWidget(this)),
       m_emptyHint(new QLabel(m_body)), m_rowsLayout(new QVBoxLayout),
-      m_more(new QPushButton(m_body)), m_rows(environment, m_body, m_rowsLayout) {
+      m_more(new QPushButton(m_body)),
+      m_rows(
+          environment, [this](const SessionRef& ref) { return optionsFor(ref); }, m_body,
+          m_rowsLayout) {
     setObjectName(QStringLiteral("pseudoWorkspaceRow"));
     buildHeader();
     m_emptyHint->setObjectName(QStringLiteral("pseudoEmptyHint"));
@@ -102,10 +105,11 @@ void PseudoWorkspaceRow::buildHeader() {
 }
 
 void PseudoWorkspaceRow::setEntries(QList<SessionRef> entries,
-                                    std::optional<qsizetype> defaultVisibleCount) {
+                                    std::optional<qsizetype> defaultVisibleCount,
+                                    const GroupEntriesModel::Reread& reread) {
     m_entries = std::move(entries);
     m_defaultVisibleCount = defaultVisibleCount;
-    refresh();
+    redraw(reread);
 }
 
 QList<SessionRef> PseudoWorkspaceRow::visibleEntries() const {
@@ -132,6 +136,10 @@ void PseudoWorkspaceRow::openOverview() {
 }
 
 void PseudoWorkspaceRow::refresh() {
+    redraw(std::nullopt);
+}
+
+void PseudoWorkspaceRow::redraw(const GroupEntriesModel::Reread& reread) {
     const bool open = m_expansion.groupExpanded(m_group.kind);
     m_disclosure->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
     m_header->setAccessibleDescription(open ? tr("Expanded") : tr("Collapsed"));
@@ -139,8 +147,8 @@ void PseudoWorkspaceRow::refresh() {
     m_count->setVisible(!m_entries.isEmpty());
     m_body->setVisible(open);
     // A closed group builds no rows.
-    const QList<SessionRef> visible = open ? visibleEntries() : QList<SessionRef>();
-    refreshRows(visible);
+    m_rows.show(open ? visibleEntries() : QList<SessionRef>(), reread,
+                m_overview ? static_cast<QWidget*>(m_overview) : m_header, m_more);
     m_emptyHint->setVisible(m_entries.isEmpty());
     const qsizetype hidden = m_entries.size() - visibleEntries().size();
     if (hidden > 0)
@@ -151,8 +159,7 @@ void PseudoWorkspaceRow::refresh() {
                                       *m_defaultVisibleCount < m_entries.size()));
 }
 
-PseudoWorkspaceEntryRow::Options
-PseudoWorkspaceRow::optionsFor(const SessionRef& ref, const QList<SessionRef>& visible) const {
+PseudoWorkspaceEntryRow::Options PseudoWorkspaceRow::optionsFor(const SessionRef& ref) const {
     PseudoWorkspaceEntryRow::Options options;
     options.isBroken = m_group.isBroken;
     options.markStarred = m_group.markStarred;
@@ -163,16 +170,9 @@ PseudoWorkspaceRow::optionsFor(const SessionRef& ref, const QList<SessionRef>& v
         options.subtitle = m_group.subtitleProvider(ref);
     options.showsDisconnectedState = m_group.showsDisconnectedState;
     options.allowsWorkspaceFiling = m_group.allowsWorkspaceFiling;
-    options.selectionOrdered = visible;
     options.selectionGroupKey = m_group.title;
     options.contextItems = m_group.contextItems;
     return options;
-}
-
-void PseudoWorkspaceRow::refreshRows(const QList<SessionRef>& visible) {
-    m_rows.show(
-        visible, [this, &visible](const SessionRef& ref) { return optionsFor(ref, visible); },
-        m_overview ? static_cast<QWidget*>(m_overview) : m_header, m_more);
 }
 
 } // namespace pelicarte

@@ -48,9 +48,11 @@ public:
     PseudoWorkspaceRow(const PseudoWorkspaceEntryRow::Environment& environment,
                        GroupExpansion& expansion, Group group, QWidget* parent = nullptr);
 
-    // The group's sessions in display order, and how many show while it is cut (none: all).
-    void setEntries(QList<SessionRef> entries, std::optional<qsizetype> defaultVisibleCount);
-    // Draws the entries again; rows are kept by session id.
+    // The group's sessions in display order, and how many show while it is cut (none: all). Rows
+    // are kept by session id; a kept row reads its entry again when it changed or is to be reread.
+    void setEntries(QList<SessionRef> entries, std::optional<qsizetype> defaultVisibleCount,
+                    const GroupEntriesModel::Reread& reread = std::nullopt);
+    // Draws the group again, every row reading its entry again.
     void refresh();
 
     const QList<SessionRef>& entries() const { return m_entries; }
@@ -67,12 +69,12 @@ public:
     QLabel* emptyHintLabel() const { return m_emptyHint; }
     QPushButton* moreButton() const { return m_more; }
     const QList<PseudoWorkspaceEntryRow*>& rows() const { return m_rows.rows(); }
+    const GroupEntriesModel& shownEntries() const { return m_rows.model(); }
 
 private:
     void buildHeader();
-    void refreshRows(const QList<SessionRef>& visible);
-    PseudoWorkspaceEntryRow::Options optionsFor(const SessionRef& ref,
-                                                const QList<SessionRef>& visible) const;
+    void redraw(const GroupEntriesModel::Reread& reread);
+    PseudoWorkspaceEntryRow::Options optionsFor(const SessionRef& ref) const;
 
     PseudoWorkspaceEntryRow::Environment m_environment;
     GroupExpansion& m_expansion;

@@ -14,6 +14,16 @@
 
 namespace pelicarte {
 
+SessionGroupInputs::SessionGroupInputs(SavedServers& servers, SessionDirectory& sessions,
+                                       StaleSnapshots& stale, DetachedConversations& detached,
+                                       DetachedAssists& assists, SessionTitles& sessionTitles,
+                                       Favorites& starred, SessionWindows& sessionWindows,
+                                       WorkspaceList& workspaceList, StatusSampling& sampling)
+    : savedServers(servers), directory(sessions), staleSnapshots(stale),
+      detachedConversations(detached), detachedAssists(assists), titles(sessionTitles),
+      favorites(starred), windows(sessionWindows), workspaces(workspaceList),
+      statusSampling(sampling) {}
+
 void SessionGroupInputs::follow(NextTurnRedraw& redraw) const {
     followUnsampled(redraw);
     statusSampling.sampleChanges().subscribe(

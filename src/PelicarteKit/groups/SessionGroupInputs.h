@@ -1,8 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/sampling/StatusSampling.h"
-
-#include <functional>
+#include "PelicarteKit/sessiongroups/GroupInputsFollowing.h"
 
 namespace pelicarte {
 
@@ -18,8 +17,14 @@ class SessionDirectory;
 class StaleSnapshots;
 
 // The published values that the computed session groups and the sessions' display labels are
-// derived from, and the sampled screens, for the views that show them.
-struct SessionGroupInputs {
+// derived from, and the sampled screens, for the views that show them. A view keeps a copy.
+struct SessionGroupInputs final : GroupInputsFollowing {
+    SessionGroupInputs(SavedServers& servers, SessionDirectory& sessions, StaleSnapshots& stale,
+                       DetachedConversations& detached, DetachedAssists& assists,
+                       SessionTitles& sessionTitles, Favorites& starred,
+                       SessionWindows& sessionWindows, WorkspaceList& workspaceList,
+                       StatusSampling& sampling);
+
     SavedServers& savedServers;
     SessionDirectory& directory;
     StaleSnapshots& staleSnapshots;
@@ -31,9 +36,8 @@ struct SessionGroupInputs {
     WorkspaceList& workspaces;
     StatusSampling& statusSampling;
 
-    void follow(NextTurnRedraw& redraw) const;
-    // All but the sampling, for a follower that hears the samples by session itself.
-    void followUnsampled(NextTurnRedraw& redraw) const;
+    void follow(NextTurnRedraw& redraw) const override;
+    void followUnsampled(NextTurnRedraw& redraw) const override;
     // The sampled facts the groups and their rows are worked out from.
     static StatusSampling::SampleChanges::Facets sampledFacets();
 
@@ -48,10 +52,6 @@ struct SessionGroupInputs {
     }
     template <typename Owner> static void follow(NextTurnRedraw& redraw, Owner& owner) {
         of(owner).follow(redraw);
-    }
-    // The same follow, for a view that is handed it instead of the owner.
-    template <typename Owner> static std::function<void(NextTurnRedraw&)> follower(Owner& owner) {
-        return [inputs = of(owner)](NextTurnRedraw& redraw) { inputs.follow(redraw); };
     }
 };
 

@@ -1,6 +1,7 @@
 #include "PelicarteKit/labels/GroupSessionsModel.h"
 
 #include "PelicarteKit/events/NextTurnRedraw.h"
+#include "PelicarteKit/sessiongroups/GroupInputsFollowing.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
 
 namespace pelicarte {
@@ -14,12 +15,15 @@ size_t qHash(const GroupSessionsModel::Source& source, size_t seed) {
 GroupSessionsModel::GroupSessionsModel(Source source, Sources sources, QObject* parent)
     : KeyedListModel(parent), m_source(std::move(source)), m_groups(sources.groups),
       m_refs(listed()), m_redraw(new NextTurnRedraw([this] { sync(); }, this)) {
-    sources.followInputs(*m_redraw);
-    if (sources.sampling)
-        sources.sampling->sampleChanges().subscribe(
-            this, [this, facets = sources.sampledFacets](const auto& changes) {
-                noteSampled(changes, facets);
-            });
+    if (!sources.sampling) {
+        sources.inputs.follow(*m_redraw);
+        return;
+    }
+    sources.inputs.followUnsampled(*m_redraw);
+    sources.sampling->sampleChanges().subscribe(
+        this, [this, facets = sources.sampledFacets](const auto& changes) {
+            noteSampled(changes, facets);
+        });
 }
 
 void GroupSessionsModel::noteSampled(const StatusSampling::SampleChanges::Changes& changes,

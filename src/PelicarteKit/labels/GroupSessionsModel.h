@@ -8,11 +8,11 @@
 #include <QSet>
 #include <QUuid>
 
-#include <functional>
 #include <variant>
 
 namespace pelicarte {
 
+class GroupInputsFollowing;
 class NextTurnRedraw;
 class SessionGroups;
 
@@ -43,10 +43,10 @@ public:
 
     struct Sources {
         const SessionGroups& groups;
-        // Subscribes a redraw to what the groups are worked out from.
-        std::function<void(NextTurnRedraw&)> followInputs;
-        // When set, the model hears the sampling itself (followInputs leaves it out): a change of
-        // these facets of a session the source may list brings the rows in step, and the
+        // What the groups are worked out from, followed while the model is made.
+        const GroupInputsFollowing& inputs;
+        // When set, the model hears the sampling itself (and follows the inputs unsampled): a
+        // change of these facets of a session the source may list brings the rows in step, and the
         // session's row, if listed, changes in sampleRole.
         const StatusSampling* sampling = nullptr;
         StatusSampling::SampleChanges::Facets sampledFacets = {};

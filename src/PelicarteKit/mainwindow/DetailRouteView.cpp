@@ -40,7 +40,7 @@ WaitingCardEnvironment waitingCardEnvironment(AppModel& model, WindowEventBus& w
 WorkspaceOverviewView::Sources overviewSources(AppModel& model) {
     return {.groups = &model.sessionGroups(),
             .workspaces = &model.workspaceList(),
-            .followInputs = SessionGroupInputs::follower(model)};
+            .groupInputs = SessionGroupInputs::of(model)};
 }
 
 } // namespace
@@ -90,7 +90,7 @@ WorkspaceCanvasView::Sources DetailRouteView::canvasSources(AppModel& model, Win
             model.staleSnapshots(),
             model.sessionLabels(),
             model.sessionWindows(),
-            SessionGroupInputs::follower(model),
+            SessionGroupInputs::of(model),
             terminalPaneServicesOf(model),
             focus};
 }
@@ -128,18 +128,17 @@ QWidget* DetailRouteView::makeContent(AppModel& model, WindowEventBus& windowEve
         return new SettingsView(settingsViewServices(model), this);
     case Case::allWorkspaces:
         return new WorkspacesOverviewView({model.workspaceList(), model.sessionGroups(),
-                                           model.sessionLabels(),
-                                           SessionGroupInputs::follower(model)},
+                                           model.sessionLabels(), SessionGroupInputs::of(model)},
                                           windowEvents, this);
     case Case::performance:
         return new PerformanceView({.history = &model.performanceSnapshots(),
                                     .defaults = &model.standardDefaults(),
-                                    .followCountInputs = SessionGroupInputs::follower(model)},
+                                    .groupInputs = SessionGroupInputs::of(model)},
                                    {}, this);
     case Case::waitingForYouSummary:
         return new WaitingForYouSummaryView(waitingCardEnvironment(model, windowEvents),
                                             {.groups = &model.sessionGroups(),
-                                             .followInputs = SessionGroupInputs::follower(model),
+                                             .groupInputs = SessionGroupInputs::of(model),
                                              .preferences = &model.preferences(),
                                              .focusRun = &model.focusRun()},
                                             this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/performance/ChartSeries.h"
 #include "PelicarteKit/performance/TrendWindow.h"
 
@@ -13,7 +14,6 @@ namespace pelicarte {
 
 class DefaultsStore;
 class KpiGrid;
-class NextTurnRedraw;
 class PerformanceHistoryReading;
 class StartedEndedStrip;
 class TrendSection;
@@ -29,12 +29,12 @@ public:
     static constexpr const char* hiddenTrendSeriesKey = "pelicarte.performance.hiddenTrendSeries";
     using Clock = std::function<QDateTime()>;
 
-    // The history with its live counts, the defaults that keep the hidden lines, and the follow
-    // of the values the live counts are worked out from.
+    // The history with its live counts, the defaults that keep the hidden lines, and the values
+    // the live counts are worked out from.
     struct Sources {
         const PerformanceHistoryReading* history = nullptr;
         DefaultsStore* defaults = nullptr;
-        std::function<void(NextTurnRedraw&)> followCountInputs;
+        SessionGroupInputs groupInputs;
     };
 
     explicit PerformanceView(Sources sources, Clock clock = {}, QWidget* parent = nullptr);

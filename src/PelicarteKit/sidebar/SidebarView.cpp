@@ -3,13 +3,13 @@
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/groups/SessionGroupInputs.h"
 
+#include "PelicarteKit/agents/TokenAccounts.h"
 #include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/detached/DetachedAssists.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/groups/CompactSpecialGroupsBar.h"
 #include "PelicarteKit/groups/WorkspaceNameOrder.h"
 #include "PelicarteKit/labels/SessionLabels.h"
-#include "PelicarteKit/agents/TokenAccounts.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/servers/SavedServers.h"
@@ -186,8 +186,9 @@ SessionGroupInputs SidebarView::groupInputs() const {
 }
 
 void SidebarView::followGroups() {
+    // The section hears the samples itself, so that a sample redraws only its sessions' rows.
     auto* const groups = new NextTurnRedraw([this] { m_groups->refresh(); }, this);
-    groupInputs().follow(*groups);
+    groupInputs().followUnsampled(*groups);
     groups->follow(m_windowFocus.serverId());
     groups->follow(m_windowFocus.sessionName());
     groups->follow(m_windowFocus.socketName());

@@ -1,9 +1,11 @@
 #include "PelicarteKit/sidebar/SpecialGroupsSection.h"
 
 #include "PelicarteKit/detached/DetachedConversations.h"
+#include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/groups/CompactSpecialGroupsBar.h"
 #include "PelicarteKit/groups/DetachedConversationsRow.h"
+#include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
@@ -40,7 +42,8 @@ SpecialGroupsSection::SpecialGroupsSection(SidebarView& sidebar,
       m_bar(new CompactSpecialGroupsBar(environment, m_sources.groups,
                                         m_sources.detachedConversations,
                                         sidebar.compactSpecialSelection, detachedActions(), this)),
-      m_detached(makeDetachedRow()) {
+      m_detached(makeDetachedRow()),
+      m_samples(new NextTurnRedraw([this] { redraw(std::exchange(m_sampled, {})); }, this)) {
     setObjectName(QStringLiteral("specialGroupsSection"));
     auto* const layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -48,7 +51,18 @@ SpecialGroupsSection::SpecialGroupsSection(SidebarView& sidebar,
     layout->addWidget(m_bar);
     buildGroups();
     layout->addWidget(m_detached);
+    environment.statusSampling.sampleChanges().subscribe(
+        this, [this](const auto& changes) { noteSampled(changes); });
     refresh();
+}
+
+void SpecialGroupsSection::noteSampled(const StatusSampling::SampleChanges::Changes& changes) {
+    const auto facets = SessionGroupInputs::sampledFacets();
+    for (auto change = changes.cbegin(); change != changes.cend(); ++change)
+        if (change.value() & facets)
+            m_sampled.insert(change.key());
+    if (!m_sampled.isEmpty())
+        m_samples->schedule();
 }
 
 // The detached group and the chip bar's list reopen through the same sidebar operations.
@@ -206,10 +220,15 @@ QList<SessionRef> SpecialGroupsSection::entriesFor(Kind kind,
 }
 
 void SpecialGroupsSection::refresh() {
+    m_sampled.clear();
+    redraw(std::nullopt);
+}
+
+void SpecialGroupsSection::redraw(const GroupEntriesModel::Reread& reread) {
     m_compact = m_sources.preferences.useCompactSpecialGroups();
     m_bar->setVisible(m_compact);
     if (m_compact)
-        m_bar->refresh();
+        m_bar->refresh(reread);
     const QStringList visibleRecents =
         SidebarFavorites::recentlyUsedVisibleIds(m_sources.groups, m_now());
     for (const Kind kind : std::as_const(m_order)) {
@@ -223,9 +242,10 @@ void SpecialGroupsSection::refresh() {
             shown = !entries.isEmpty();
         row->setVisible(shown);
         if (shown)
-            row->setEntries(std::move(entries), kind == Kind::recentlyUsed
-                                                    ? std::optional(visibleRecents.size())
-                                                    : std::nullopt);
+            row->setEntries(std::move(entries),
+                            kind == Kind::recentlyUsed ? std::optional(visibleRecents.size())
+                                                       : std::nullopt,
+                            reread);
     }
     m_detached->setVisible(!m_compact);
     if (!m_compact) {

@@ -3,6 +3,7 @@
 #include "PelicarteKit/groups/DetachedConversationsRow.h"
 #include "PelicarteKit/groups/GroupExpansion.h"
 #include "PelicarteKit/groups/PseudoWorkspaceRow.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/sessiongroups/PseudoWorkspaceKind.h"
 
 #include <QDateTime>
@@ -16,13 +17,15 @@ namespace pelicarte {
 class CompactSpecialGroupsBar;
 class DetachedAssists;
 class DetachedConversations;
+class NextTurnRedraw;
 class Preferences;
 class SessionGroups;
 class SessionTitles;
 class SidebarView;
 
 // The computed groups of the sidebar, in the variant the preference names each time it is drawn:
-// collapsible group rows, or the chip bar with the four groups that stay rows.
+// collapsible group rows, or the chip bar with the four groups that stay rows. It hears the
+// samples itself: a sample lists the groups again, and only the rows of its sessions redraw.
 class SpecialGroupsSection : public QWidget, public GroupExpansion {
     Q_OBJECT
 
@@ -40,7 +43,7 @@ public:
                          const PseudoWorkspaceEntryRow::Environment& environment, Sources sources,
                          std::function<QDateTime()> now, QWidget* parent = nullptr);
 
-    // Reads the groups, the preference and the favourites again.
+    // Reads the groups, the preference and the favourites again; every row reads its entry again.
     void refresh();
 
     // The sidebar keeps the flags; opening one group may close others, so all are drawn again.
@@ -60,6 +63,8 @@ private:
     DetachedConversationsRow::Actions detachedActions();
     DetachedConversationsRow* makeDetachedRow();
     QList<SessionRef> entriesFor(PseudoWorkspaceKind kind, const QStringList& visibleRecents) const;
+    void noteSampled(const StatusSampling::SampleChanges::Changes& changes);
+    void redraw(const GroupEntriesModel::Reread& reread);
 
     SidebarView& m_sidebar;
     PseudoWorkspaceEntryRow::Environment m_environment;
@@ -69,6 +74,9 @@ private:
     QHash<PseudoWorkspaceKind, PseudoWorkspaceRow*> m_rows;
     QList<PseudoWorkspaceKind> m_order;
     DetachedConversationsRow* m_detached;
+    // The sessions sampled since the groups were last drawn.
+    QSet<SessionStateKey> m_sampled;
+    NextTurnRedraw* m_samples;
     bool m_compact = true;
 };
 

@@ -3,7 +3,6 @@
 
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/curation/Curation.h"
-#include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/groups/LastActiveText.h"
 #include "PelicarteKit/groups/SessionSelectionModel.h"
 #include "PelicarteKit/groups/SingleOrDoubleClick.h"
@@ -207,11 +206,9 @@ void WorkspaceSidebarRow::refreshHeader(qsizetype shown) {
 void WorkspaceSidebarRow::followSessions() {
     // The lines also show a session's folder; the model hears each sample by session, so one
     // sample brings in step only the rows of workspaces filing it.
-    const SessionGroupInputs inputs = m_services.groupInputs;
     m_sessions = new GroupSessionsModel(
         GroupSessionsModel::Source::workspace(m_workspace.id),
-        {m_services.groups, [inputs](NextTurnRedraw& redraw) { inputs.followUnsampled(redraw); },
-         &m_services.statusSampling,
+        {m_services.groups, m_services.groupInputs, &m_services.statusSampling,
          SessionGroupInputs::sampledFacets() | StatusSampling::SampleFacet::workingDir},
         this);
     connect(m_sessions, &QAbstractItemModel::rowsInserted, this,

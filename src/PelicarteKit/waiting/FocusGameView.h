@@ -1,11 +1,10 @@
 #pragma once
 
+#include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/waiting/FocusRunHistory.h"
 #include "PelicarteKit/waiting/WaitingCardEnvironment.h"
 
 #include <QWidget>
-
-#include <functional>
 
 class QAction;
 class QLabel;
@@ -18,7 +17,6 @@ class QVBoxLayout;
 namespace pelicarte {
 
 class FocusRun;
-class NextTurnRedraw;
 class Preferences;
 class WaitingCard;
 
@@ -36,7 +34,7 @@ public:
         Preferences& preferences;
         FocusRun& focusRun;
         // Redraws on each change of what the queue is made of.
-        std::function<void(NextTurnRedraw&)> followInputs;
+        SessionGroupInputs groupInputs;
     };
 
     FocusGameView(WaitingCardEnvironment environment, Services services, QWidget* parent = nullptr);

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "PelicarteKit/directory/SessionRef.h"
+#include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/waiting/WaitingCardEnvironment.h"
 
 #include <QWidget>
-
-#include <functional>
 
 class QButtonGroup;
 class QPushButton;
@@ -15,7 +14,6 @@ namespace pelicarte {
 
 class FocusGameView;
 class FocusRun;
-class NextTurnRedraw;
 class GroupSessionsModel;
 class Preferences;
 class SessionGroups;
@@ -33,7 +31,7 @@ public:
     // What the view reads besides its cards' environment.
     struct Sources {
         const SessionGroups* groups = nullptr;
-        std::function<void(NextTurnRedraw&)> followInputs;
+        SessionGroupInputs groupInputs;
         // The focus run's streak and queue.
         Preferences* preferences = nullptr;
         FocusRun* focusRun = nullptr;

@@ -1,16 +1,14 @@
 #pragma once
 
 #include "PelicarteKit/directory/SessionRef.h"
+#include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/labels/GroupSessionsModel.h"
 #include "PelicarteKit/waiting/WaitingCardEnvironment.h"
 
 #include <QWidget>
 
-#include <functional>
-
 namespace pelicarte {
 
-class NextTurnRedraw;
 class SessionGroups;
 class WaitingCardsPage;
 class WorkspaceList;
@@ -27,7 +25,7 @@ public:
     struct Sources {
         const SessionGroups* groups = nullptr;
         const WorkspaceList* workspaces = nullptr;
-        std::function<void(NextTurnRedraw&)> followInputs;
+        SessionGroupInputs groupInputs;
     };
 
     WorkspaceOverviewView(Source source, WaitingCardEnvironment environment, Sources sources,

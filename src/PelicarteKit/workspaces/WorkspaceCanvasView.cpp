@@ -31,7 +31,7 @@ WorkspaceCanvasView::WorkspaceCanvasView(const QUuid& workspaceId, Sources sourc
       m_list(new QScrollArea(this)), m_header(new ViewHeader(4)),
       m_rows(new TerminalRowList(m_sources.labels)), m_band(new ScrollBand(*m_list)),
       m_redraw(new NextTurnRedraw([this] { refresh(); }, this)) {
-    m_sources.followInputs(*m_redraw);
+    m_sources.groupInputs.follow(*m_redraw);
     setObjectName(QStringLiteral("workspaceCanvas"));
     m_missing->setObjectName(QStringLiteral("workspaceNotFound"));
     m_missing->setTextFormat(Qt::PlainText);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 
 #include "PelicarteCore/model/Workspace.h"
@@ -7,7 +8,6 @@
 #include <QUuid>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class QLabel;
@@ -47,8 +47,8 @@ public:
         StaleSnapshots& staleSnapshots;
         const SessionLabels& labels;
         SessionWindows& windows;
-        // The follow of what the cards' rows are derived from.
-        std::function<void(NextTurnRedraw&)> followInputs;
+        // What the cards' rows are derived from.
+        SessionGroupInputs groupInputs;
         // The one terminal's pane is made with these, the window's bus and its focus.
         TerminalPaneServices paneServices;
         WindowFocus& focus;

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "PelicarteKit/groups/SessionGroupInputs.h"
+
 #include "PelicarteCore/model/Workspace.h"
 
 #include <QHash>
 #include <QWidget>
-
-#include <functional>
 
 class QLabel;
 class QPushButton;
@@ -35,7 +35,7 @@ public:
         WorkspaceList& workspaces;
         const SessionGroups& groups;
         const SessionLabels& labels;
-        std::function<void(NextTurnRedraw&)> followInputs;
+        SessionGroupInputs groupInputs;
     };
 
     WorkspacesOverviewView(Sources sources, WindowEventBus& windowEvents,

@@ -1,5 +1,6 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
+#include "PelicarteKit/groups/GroupEntriesModel.h"
 #include "PelicarteKit/groups/PseudoWorkspaceEntryRow.h"
 #include "PelicarteKit/groups/SessionSelectionModel.h"
 #include "PelicarteKit/labels/SessionLabels.h"
@@ -172,7 +173,9 @@ TEST_F(PseudoWorkspaceEntryRowGuiTest, ADisconnectedFavoriteShowsItsRememberedTi
 TEST_F(PseudoWorkspaceEntryRowGuiTest, ClicksOpenHereOrInANewWindowAndTickInSelectMode) {
     QSignalSpy opens(&bus, &WindowEventBus::openSession);
     const QList<SessionRef> group{ref("work"), ref("busy-one"), ref("third")};
-    const Row::Options options{.selectionOrdered = group, .selectionGroupKey = "In progress"};
+    GroupEntriesModel shown;
+    shown.setEntries(group, std::nullopt);
+    const Row::Options options{.shownInOrder = &shown, .selectionGroupKey = "In progress"};
     const std::unique_ptr<Row> first = row(group[0], options);
     const std::unique_ptr<Row> third = row(group[2], options);
 
@@ -218,7 +221,9 @@ void doubleClickWithTheMouse(QWidget& row) {
 TEST_F(PseudoWorkspaceEntryRowGuiTest, MouseClicksOpenAtOnceAndADoubleClickTicksNothing) {
     QSignalSpy opens(&bus, &WindowEventBus::openSession);
     const QList<SessionRef> group{ref("work"), ref("busy-one")};
-    const Row::Options options{.selectionOrdered = group, .selectionGroupKey = "In progress"};
+    GroupEntriesModel shown;
+    shown.setEntries(group, std::nullopt);
+    const Row::Options options{.shownInOrder = &shown, .selectionGroupKey = "In progress"};
     const std::unique_ptr<Row> first = row(group[0], options);
     const std::unique_ptr<Row> second = row(group[1], options);
 

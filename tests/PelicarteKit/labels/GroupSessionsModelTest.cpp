@@ -1,7 +1,6 @@
 #include "PelicarteKit/labels/GroupSessionsModel.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
@@ -118,9 +117,7 @@ struct CardsOfAWorkspace {
         model.workspaceList().replaceWorkspaces(workspaces);
     }
 
-    GroupSessionsModel::Sources sources() {
-        return {model.sessionGroups(), SessionGroupInputs::follower(model)};
-    }
+    GroupSessionsModel::Sources sources() { return {model.sessionGroups(), inputs}; }
 
     static QStringList shown(const GroupSessionsModel& cards) {
         QStringList names;
@@ -131,6 +128,7 @@ struct CardsOfAWorkspace {
 
     testing::AppModelFixture fixture;
     AppModel& model;
+    const SessionGroupInputs inputs = SessionGroupInputs::of(model);
     Server server;
     QDateTime created;
     QUuid workspace;
@@ -265,11 +263,7 @@ TEST(GroupSessionsModelTest, HearsTheSamplesOfItsSessions) {
     CardsOfAWorkspace t;
     GroupSessionsModel cards(
         Source::workspace(t.workspace),
-        {t.model.sessionGroups(),
-         [inputs = SessionGroupInputs::of(t.model)](NextTurnRedraw& redraw) {
-             inputs.followUnsampled(redraw);
-         },
-         &t.model.statusSampling(),
+        {t.model.sessionGroups(), SessionGroupInputs::of(t.model), &t.model.statusSampling(),
          StatusSampling::SampleFacet::workingDir | StatusSampling::SampleFacet::state});
     QStringList* const lines = logSignals(cards);
     const auto key = [&t](const char* name) {

@@ -49,7 +49,7 @@ protected:
         view = std::make_unique<PerformanceView>(
             PerformanceView::Sources{.history = &*recorded,
                                      .defaults = fixture.standardDefaults().get(),
-                                     .followCountInputs = SessionGroupInputs::follower(fixture)},
+                                     .groupInputs = SessionGroupInputs::of(fixture)},
             [this] { return fixture.now; });
         view->resize(900, 1100);
         view->show();

@@ -913,7 +913,7 @@ TEST_F(SidebarWorkspacesGuiTest, TheOverviewAgreesAndADroppedPlainShellShowsInBo
     settle();
 
     WorkspacesOverviewView overview({model.workspaceList(), model.sessionGroups(),
-                                     model.sessionLabels(), SessionGroupInputs::follower(model)},
+                                     model.sessionLabels(), SessionGroupInputs::of(model)},
                                     bus);
     QStringList cardNames;
     QStringList cardCounts;

@@ -5,6 +5,7 @@
 #include "PelicarteKit/groups/CompactSpecialGroupsBar.h"
 #include "PelicarteKit/groups/DetachedConversationEntryRow.h"
 #include "PelicarteKit/groups/DetachedConversationsRow.h"
+#include "PelicarteKit/groups/GroupEntriesModel.h"
 #include "PelicarteKit/groups/PseudoWorkspaceRow.h"
 #include "PelicarteKit/groups/SessionSelectionModel.h"
 #include "PelicarteKit/mainwindow/RootView.h"
@@ -241,6 +242,138 @@ TEST_F(SpecialGroupsSectionGuiTest, ASampleKeepsTheOpenDetachedRowsAsTheyAre) {
     listDetached();
     ASSERT_EQ(detached.shownRows().size(), 3);
     EXPECT_EQ(detached.shownRows()[1]->accessibleName(), "Renamed");
+}
+
+// What a group's rows model told its rows, one line per signal: "Recently used: change 1".
+QStringList* logRowSignals(const PseudoWorkspaceRow& group) {
+    auto* const lines = new QStringList;
+    const GroupEntriesModel* const model = &group.shownEntries();
+    const QString title = group.header()->text() + QStringLiteral(": ");
+    const auto log = [lines, title](const QString& what, int first, int last) {
+        lines->append(title + what + QLatin1Char(' ') +
+                      (first == last ? QString::number(first)
+                                     : QStringLiteral("%1-%2").arg(first).arg(last)));
+    };
+    QObject::connect(
+        model, &QAbstractItemModel::rowsInserted, model,
+        [log](const QModelIndex&, int first, int last) { log("insert", first, last); });
+    QObject::connect(
+        model, &QAbstractItemModel::rowsRemoved, model,
+        [log](const QModelIndex&, int first, int last) { log("remove", first, last); });
+    QObject::connect(model, &QAbstractItemModel::rowsMoved, model,
+                     [log](const QModelIndex&, int from, int, const QModelIndex&, int to) {
+                         log("move", from, to);
+                     });
+    QObject::connect(model, &QAbstractItemModel::dataChanged, model,
+                     [log](const QModelIndex& top, const QModelIndex& bottom) {
+                         log("change", top.row(), bottom.row());
+                     });
+    QObject::connect(model, &QObject::destroyed, [lines] { delete lines; });
+    return lines;
+}
+
+// A sample of one session redraws only that session's entry rows: the other rows stay the same
+// widgets, are not read again and are not repainted; a focus change still redraws every row.
+TEST_F(SpecialGroupsSectionGuiTest, ASampleOfOneSessionRedrawsOnlyItsEntryRows) {
+    list({{"a", AwaitingState::agentBusy},
+          {"b", AwaitingState::agentBusy},
+          {"c", AwaitingState::agentReady},
+          {"d", AwaitingState::agentBusy}});
+    // The first sweep shows every session's screen.
+    const SessionStateKey b{server.id, "b", std::nullopt};
+    testing::SampledValues(model.statusSampling()).runningSubagents({{b, 1}});
+    QList<RecentlyUsedSession> recents;
+    for (const char* name : {"a", "b", "c", "d"})
+        recents.append({server.id, name, std::nullopt, fixture.now.addSecs(-60)});
+    useInOrder(recents);
+    showSidebar();
+    useList();
+    sidebar->setPseudoExpansion(Kind::inProgress, true);
+    section().refresh();
+    PseudoWorkspaceRow* const progress = section().groupRow(Kind::inProgress);
+    PseudoWorkspaceRow* const recent = section().groupRow(Kind::recentlyUsed);
+    ASSERT_EQ(names(progress->shownEntries().entries()), (QStringList{"a", "b", "d"}));
+    ASSERT_EQ(names(recent->shownEntries().entries()), (QStringList{"a", "b", "c", "d"}));
+    const QList<PseudoWorkspaceEntryRow*> progressRows = progress->rows();
+    const QList<PseudoWorkspaceEntryRow*> recentRows = recent->rows();
+    std::vector<testing::PaintCount> counts(progressRows.size() + recentRows.size());
+    QList<testing::PaintCount*> all;
+    for (qsizetype index = 0; index < qsizetype(counts.size()); ++index) {
+        (progressRows + recentRows)[index]->installEventFilter(&counts[index]);
+        all.append(&counts[index]);
+    }
+    ASSERT_TRUE(testing::paintsFallQuiet(all));
+    QStringList* const progressLog = logRowSignals(*progress);
+    QStringList* const recentLog = logRowSignals(*recent);
+    const auto logged = [&] {
+        const QString both = (*progressLog + *recentLog).join("; ");
+        progressLog->clear();
+        recentLog->clear();
+        return both.toStdString();
+    };
+
+    // Its subagents change only how "b" is drawn, in both its rows.
+    testing::SampledValues(model.statusSampling()).runningSubagents({{b, 2}});
+    QTest::qWait(50);
+    EXPECT_EQ(logged(), "In progress: change 1; Recently used: change 1");
+    EXPECT_EQ(progress->rows(), progressRows);
+    EXPECT_EQ(recent->rows(), recentRows);
+    EXPECT_EQ(recentRows[1]->statusDot()->inputs().subagentCount, 2);
+    for (qsizetype index = 0; index < qsizetype(counts.size()); ++index) {
+        const PseudoWorkspaceEntryRow* const row = (progressRows + recentRows)[index];
+        if (row->ref().sessionName == "b")
+            EXPECT_GT(counts[index].paints, 0) << "a row of the sampled session was not redrawn";
+        else
+            EXPECT_EQ(counts[index].paints, 0)
+                << row->ref().sessionName.toStdString() << "'s row was redrawn";
+    }
+
+    // "b" is ready now: it leaves "In progress" and its recent row changes in place.
+    testing::SampledValues(model.statusSampling()).changeStates([&](auto& states) {
+        states.insert(b, AwaitingState::agentReady);
+    });
+    QTest::qWait(50);
+    EXPECT_EQ(logged(), "In progress: remove 1; Recently used: change 1");
+    EXPECT_EQ(progress->rows(),
+              (QList<PseudoWorkspaceEntryRow*>{progressRows[0], progressRows[2]}));
+    EXPECT_EQ(recent->rows(), recentRows);
+    EXPECT_EQ(recentRows[1]->ref().state, AwaitingState::agentReady);
+
+    focus.set(server.id, "c", std::nullopt);
+    QTest::qWait(20);
+    EXPECT_EQ(logged(),
+              "In progress: change 0; In progress: change 1; Recently used: change 0; "
+              "Recently used: change 1; Recently used: change 2; Recently used: change 3");
+    EXPECT_TRUE(recentRows[2]->isCurrent());
+}
+
+// The recents cut follows the clock: a sample of another session draws the groups again with the
+// time of that turn, as a full redraw would.
+TEST_F(SpecialGroupsSectionGuiTest, ASampleRedrawsTheRecentsCutAtItsOwnTime) {
+    list({{"r1", {}},
+          {"r2", {}},
+          {"r3", {}},
+          {"r4", {}},
+          {"r5", {}},
+          {"active", AwaitingState::agentBusy},
+          {"other", AwaitingState::agentBusy}});
+    QList<RecentlyUsedSession> recents;
+    for (const char* name : {"r1", "r2", "r3", "r4", "r5"})
+        recents.append({server.id, name, std::nullopt, fixture.now.addSecs(-9000000)});
+    recents.append({server.id, "active", std::nullopt, fixture.now.addSecs(-30 * 60)});
+    useInOrder(recents);
+    showSidebar();
+    useList();
+    PseudoWorkspaceRow* const recent = section().groupRow(Kind::recentlyUsed);
+    ASSERT_EQ(recent->rows().size(), 6);
+
+    fixture.now = fixture.now.addSecs(20 * 60);
+    testing::SampledValues(model.statusSampling()).changeStates([&](auto& states) {
+        states.insert({server.id, "other", std::nullopt}, AwaitingState::agentReady);
+    });
+    QTest::qWait(50);
+    EXPECT_EQ(names(recent->shownEntries().entries()), (QStringList{"r1", "r2", "r3", "r4", "r5"}));
+    EXPECT_EQ(recent->moreButton()->text(), "Show 1 more");
 }
 
 // While a server is down its rows show the last sampled state, dimmed and marked with its time;

@@ -46,7 +46,7 @@ protected:
     FocusGameView& show() {
         view = std::make_unique<FocusGameView>(
             h.environment(), FocusGameView::Services{h.model->preferences(), h.model->focusRun(),
-                                                     SessionGroupInputs::follower(*h.model)});
+                                                     SessionGroupInputs::of(*h.model)});
         view->setWindowTitle(QStringLiteral("Focus run"));
         view->resize(720, 820);
         view->show();

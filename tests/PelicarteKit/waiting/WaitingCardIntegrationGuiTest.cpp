@@ -155,8 +155,8 @@ TEST_F(WaitingCardIntegration, TheFocusRunCountsADeliveredReplyAndAMarkDone) {
     agents.control("ready", "renames");
     sweep();
     ASSERT_TRUE(needing("ready"));
-    FocusGameView run(environment(), {model->preferences(), model->focusRun(),
-                                      SessionGroupInputs::follower(*model)});
+    FocusGameView run(environment(),
+                      {model->preferences(), model->focusRun(), SessionGroupInputs::of(*model)});
     run.setWindowTitle(QStringLiteral("Focus run"));
     run.resize(720, 820);
     run.show();

@@ -131,19 +131,18 @@ protected:
         return *view;
     }
     WaitingForYouSummaryView& dashboard(QSize size = {760, 600}) {
-        return host(new WaitingForYouSummaryView(
-                        environment(), {.groups = &model->sessionGroups(),
-                                        .followInputs = SessionGroupInputs::follower(*model),
-                                        .preferences = &model->preferences(),
-                                        .focusRun = &model->focusRun()}),
+        return host(new WaitingForYouSummaryView(environment(),
+                                                 {.groups = &model->sessionGroups(),
+                                                  .groupInputs = SessionGroupInputs::of(*model),
+                                                  .preferences = &model->preferences(),
+                                                  .focusRun = &model->focusRun()}),
                     size);
     }
     WorkspaceOverviewView& overview(const Source& source) {
-        return host(
-            new WorkspaceOverviewView(source, environment(),
-                                      {.groups = &model->sessionGroups(),
-                                       .workspaces = &model->workspaceList(),
-                                       .followInputs = SessionGroupInputs::follower(*model)}));
+        return host(new WorkspaceOverviewView(source, environment(),
+                                              {.groups = &model->sessionGroups(),
+                                               .workspaces = &model->workspaceList(),
+                                               .groupInputs = SessionGroupInputs::of(*model)}));
     }
     static QStringList cardNames(const WaitingCardsPage& page) {
         QStringList names;

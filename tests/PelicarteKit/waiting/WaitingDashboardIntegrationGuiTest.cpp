@@ -115,7 +115,7 @@ TEST_F(WaitingDashboardIntegration, TheRealSamplerFillsTheGridAndAStoppedServerT
     view = std::make_unique<WaitingForYouSummaryView>(
         environment,
         WaitingForYouSummaryView::Sources{.groups = &model->sessionGroups(),
-                                          .followInputs = SessionGroupInputs::follower(*model)});
+                                          .groupInputs = SessionGroupInputs::of(*model)});
     view->resize(1000, 700);
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));

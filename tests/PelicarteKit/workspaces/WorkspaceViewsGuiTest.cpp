@@ -109,7 +109,7 @@ protected:
     WorkspacesOverviewView& overview() {
         return host(
             new WorkspacesOverviewView({model.workspaceList(), model.sessionGroups(),
-                                        model.sessionLabels(), SessionGroupInputs::follower(model)},
+                                        model.sessionLabels(), SessionGroupInputs::of(model)},
                                        bus));
     }
     TmuxSession listed(const QString& name, std::optional<QString> socket,

@@ -1,0 +1,56 @@
+#include "PelicarteKit/groups/GroupEntriesModel.h"
+
+namespace pelicarte {
+
+namespace {
+
+QList<SessionRef> eachSessionOnce(const QList<SessionRef>& entries) {
+    QList<SessionRef> once;
+    QSet<QString> seen;
+    for (const SessionRef& ref : entries)
+        if (!seen.contains(ref.id())) {
+            seen.insert(ref.id());
+            once.append(ref);
+        }
+    return once;
+}
+
+} // namespace
+
+void GroupEntriesModel::setEntries(const QList<SessionRef>& entries, const Reread& reread) {
+    const QList<SessionRef> next = eachSessionOnce(entries);
+    QStringList ids;
+    ids.reserve(next.size());
+    for (const SessionRef& ref : next)
+        ids.append(ref.id());
+    const QList<bool> inserted = matchRows(
+        m_entries, ids, [](const SessionRef& ref) { return ref.id(); },
+        [&next](int i) { return next[i]; });
+    for (int i = 0; i < next.size(); ++i) {
+        const SessionRef& shown = m_entries[i];
+        const bool read =
+            !reread || reread->contains({shown.serverId, shown.sessionName, shown.socketName});
+        if (!inserted[i] && (read || shown != next[i]))
+            replaceRow(m_entries, i, next[i], {refRole});
+    }
+}
+
+int GroupEntriesModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_entries.size());
+}
+
+QVariant GroupEntriesModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const SessionRef& ref = m_entries.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return ref.sessionName;
+    case refRole:
+        return QVariant::fromValue(ref);
+    default:
+        return {};
+    }
+}
+
+} // namespace pelicarte
