@@ -3,7 +3,8 @@
 // resizing no unchanged card ("cardsMoved" counts the cards one update moved or resized); a
 // workspace overview of 100 cards builds only the card of a session that came; and a
 // workspace of 1,000 terminals shows its first screen, target under 50 ms, with row cards made
-// only for the band near the visible part ("rowCards").
+// only for the band near the visible part ("rowCards"); a sample of one of its sessions reads
+// again only that session's row card ("rowCardsRead").
 #include "EphemeralModel.h"
 #include "OffscreenBenchMain.h"
 #include "PublicationBench.h"
@@ -251,6 +252,66 @@ void canvasShowsItsFirstScreen(benchmark::State& state) {
     state.counters["rowCards"] = static_cast<double>(made);
 }
 BENCHMARK(canvasShowsItsFirstScreen)->Unit(benchmark::kMillisecond);
+
+// The same workspace shown, one of its sessions on screen takes another state each round. Counts
+// the row cards one sample read again ("rowCardsRead", of "rowCards" made): a card read again
+// takes back its label as its accessible name, so each round first marks every card with another.
+void canvasRowsOnASample(benchmark::State& state) {
+    const QTemporaryDir folder;
+    const auto model = ephemeralModel(folder);
+    const Server server = benchServer();
+    model->savedServers().replaceServers({server});
+    Workspace workspace;
+    workspace.id = QUuid::createUuid();
+    workspace.name = QStringLiteral("Many");
+    QList<TmuxSession> listed;
+    QHash<SessionStateKey, AwaitingState> states;
+    for (int i = 0; i < canvasBenchItems; ++i) {
+        WorkspaceItem item;
+        item.id = QUuid::createUuid();
+        item.serverId = server.id;
+        item.tmuxSessionName = QStringLiteral("job-%1").arg(i);
+        item.cachedTitle = QStringLiteral("Job %1").arg(i);
+        workspace.items.append(item);
+        TmuxSession session;
+        session.name = item.tmuxSessionName;
+        listed.append(session);
+        states.insert({server.id, session.name, std::nullopt}, AwaitingState::agentBusy);
+    }
+    model->workspaceList().replaceWorkspaces({workspace});
+    testing::listSessions(model->sessionDirectory(), {{server.id, listed}});
+    testing::SampledValues(model->statusSampling()).states(states);
+    WindowEventBus bus;
+    WindowFocus focus;
+    WorkspaceCanvasView canvas(workspace.id, DetailRouteView::canvasSources(*model, focus), bus);
+    canvas.resize(900, 800);
+    canvas.show();
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::processEvents();
+
+    const QString unread = QStringLiteral("unread");
+    qsizetype read = 0;
+    timePublications(
+        state, canvas,
+        [&](int round) {
+            for (TerminalRowCard* const card : canvas.rows().cards())
+                card->setAccessibleName(unread);
+            AwaitingState& sampled = states[{server.id, listed[round % 5].name, std::nullopt}];
+            sampled = sampled == AwaitingState::agentBusy ? AwaitingState::agentReady
+                                                          : AwaitingState::agentBusy;
+        },
+        [&](int) {
+            testing::SampledValues(model->statusSampling()).states(states);
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            for (const TerminalRowCard* const card : canvas.rows().cards())
+                read += card->accessibleName() != unread ? 1 : 0;
+        });
+    state.counters["rowCards"] = static_cast<double>(canvas.rows().cards().size());
+    state.counters["rowCardsRead"] =
+        benchmark::Counter(static_cast<double>(read), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(canvasRowsOnASample)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
