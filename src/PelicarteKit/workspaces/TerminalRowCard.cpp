@@ -34,7 +34,6 @@ TerminalRowCard::TerminalRowCard(WorkspaceItem item, const SessionLabels& labels
     m_sessionName->setTextFormat(Qt::PlainText);
     m_sessionName->setFont(SymbolGlyph::scaledFont(font(), 0.85));
     m_sessionName->setForegroundRole(QPalette::PlaceholderText);
-    m_sessionName->setText(m_item.tmuxSessionName);
     m_lastActive->setTextFormat(Qt::PlainText);
     m_lastActive->setFont(SymbolGlyph::scaledFont(font(), 0.85));
     m_lastActive->setForegroundRole(QPalette::PlaceholderText);
@@ -58,7 +57,13 @@ TerminalRowCard::TerminalRowCard(WorkspaceItem item, const SessionLabels& labels
     refresh();
 }
 
+void TerminalRowCard::setItem(WorkspaceItem item) {
+    m_item = std::move(item);
+    refresh();
+}
+
 void TerminalRowCard::refresh() {
+    m_sessionName->setText(m_item.tmuxSessionName);
     const QString label = m_labels.displayLabel(m_item);
     m_label->setFullText(label);
     setAccessibleName(label);

@@ -25,8 +25,8 @@ public:
                     QWidget* parent = nullptr);
 
     const WorkspaceItem& item() const { return m_item; }
-    // Reads the label and the last activity again.
-    void refresh();
+    // Takes the item as it is now and reads the label and the last activity again.
+    void setItem(WorkspaceItem item);
     // The relative time, empty while the model knows no activity.
     QString lastActiveText() const;
     // The card's menu, in its order; the caller owns it.
@@ -46,6 +46,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    void refresh();
+
     WorkspaceItem m_item;
     const SessionLabels& m_labels;
     Clock m_now;

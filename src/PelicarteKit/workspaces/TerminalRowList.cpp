@@ -1,5 +1,7 @@
 #include "PelicarteKit/workspaces/TerminalRowList.h"
 
+#include "PelicarteKit/workspaces/WorkspaceItemsModel.h"
+
 #include <algorithm>
 
 namespace pelicarte {
@@ -8,10 +10,26 @@ namespace {
 constexpr int rowListSpacing = 8;
 }
 
-TerminalRowList::TerminalRowList(const SessionLabels& labels, QWidget* parent)
-    : QWidget(parent), m_labels(labels) {
+TerminalRowList::TerminalRowList(const WorkspaceItemsModel& model, const SessionLabels& labels,
+                                 QWidget* parent)
+    : QWidget(parent), m_model(model), m_labels(labels) {
     setObjectName(QStringLiteral("terminalRows"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(&m_model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { insertRows(first, last); });
+    connect(&m_model, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex&, int first, int last) { removeRows(first, last); });
+    connect(&m_model, &QAbstractItemModel::rowsMoved, this,
+            [this](const QModelIndex&, int from, int, const QModelIndex&, int to) {
+                moveRow(from, to);
+            });
+    connect(&m_model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& top, const QModelIndex& bottom) {
+                rereadRows(top.row(), bottom.row());
+            });
+    connect(&m_model, &WorkspaceItemsModel::synced, this, &TerminalRowList::placeRows);
+    insertRows(0, m_model.rowCount() - 1);
+    placeRows();
 }
 
 int TerminalRowList::rowHeight() const {
@@ -24,17 +42,30 @@ int TerminalRowList::rowHeight() const {
 }
 
 QSize TerminalRowList::sizeHint() const {
-    const int rows = int(m_items.size());
+    const int rows = int(m_cards.size());
     const int height = rows == 0 ? 0 : rows * rowHeight() + (rows - 1) * rowListSpacing;
     return {0, height};
 }
 
-void TerminalRowList::setItems(const QList<WorkspaceItem>& items) {
-    if (items == m_items)
-        return;
-    m_items = items;
-    setFixedHeight(sizeHint().height());
-    fillBand();
+void TerminalRowList::insertRows(int first, int last) {
+    for (int row = first; row <= last; ++row)
+        m_cards.insert(row, nullptr);
+}
+
+void TerminalRowList::removeRows(int first, int last) {
+    for (int row = last; row >= first; --row)
+        delete m_cards.takeAt(row);
+}
+
+// The model moves one row up at a time.
+void TerminalRowList::moveRow(int from, int to) {
+    m_cards.move(from, to);
+}
+
+void TerminalRowList::rereadRows(int first, int last) {
+    for (int row = first; row <= last; ++row)
+        if (TerminalRowCard* const card = m_cards[row])
+            card->setItem(m_model.items().at(row));
 }
 
 void TerminalRowList::setBand(const QRect& band) {
@@ -49,48 +80,46 @@ void TerminalRowList::resizeEvent(QResizeEvent* event) {
     fillBand();
 }
 
+void TerminalRowList::placeRows() {
+    setFixedHeight(sizeHint().height());
+    fillBand();
+}
+
 void TerminalRowList::fillBand() {
     const int pitch = rowHeight() + rowListSpacing;
     const int first = std::max(0, m_band.top() / pitch);
-    const int last = std::min(int(m_items.size()) - 1, m_band.bottom() / pitch);
-    QHash<QUuid, TerminalRowCard*> kept;
+    const int last = std::min(int(m_cards.size()) - 1, m_band.bottom() / pitch);
     QList<TerminalRowCard*> order;
-    for (int index = first; index <= last; ++index) {
-        const WorkspaceItem& item = m_items[index];
-        TerminalRowCard* card = m_cards.take(item.id);
-        if (card && card->item() != item) {
-            delete card;
-            card = nullptr;
+    for (int row = 0; row < m_cards.size(); ++row) {
+        TerminalRowCard*& card = m_cards[row];
+        if (row < first || row > last) {
+            delete std::exchange(card, nullptr);
+            continue;
         }
-        if (!card) {
-            card = new TerminalRowCard(item, m_labels, {}, this);
-            connect(card, &TerminalRowCard::openRequested, this,
-                    [this, item] { Q_EMIT openRequested(item); });
-            connect(card, &TerminalRowCard::openInNewWindowRequested, this,
-                    [this, item] { Q_EMIT openInNewWindowRequested(item); });
-            card->show();
-        }
-        card->setGeometry(0, index * pitch, width(), rowHeight());
-        kept.insert(item.id, card);
+        if (!card)
+            card = makeCard(m_model.items().at(row));
+        card->setGeometry(0, row * pitch, width(), rowHeight());
         order.append(card);
     }
-    qDeleteAll(m_cards);
-    m_cards = std::move(kept);
     // Tab walks the rows in their order, whenever each card was made.
     for (int i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
-void TerminalRowList::refreshCards() {
-    for (TerminalRowCard* const card : std::as_const(m_cards))
-        card->refresh();
+TerminalRowCard* TerminalRowList::makeCard(const WorkspaceItem& item) {
+    auto* const card = new TerminalRowCard(item, m_labels, {}, this);
+    connect(card, &TerminalRowCard::openRequested, this,
+            [this, card] { Q_EMIT openRequested(card->item()); });
+    connect(card, &TerminalRowCard::openInNewWindowRequested, this,
+            [this, card] { Q_EMIT openInNewWindowRequested(card->item()); });
+    card->show();
+    return card;
 }
 
 QList<TerminalRowCard*> TerminalRowList::cards() const {
-    QList<TerminalRowCard*> cards = m_cards.values();
-    std::sort(cards.begin(), cards.end(),
-              [](const TerminalRowCard* a, const TerminalRowCard* b) { return a->y() < b->y(); });
-    return cards;
+    QList<TerminalRowCard*> made = m_cards;
+    made.removeAll(nullptr);
+    return made;
 }
 
 } // namespace pelicarte

@@ -4,28 +4,31 @@
 
 #include "PelicarteCore/model/WorkspaceItem.h"
 
-#include <QHash>
+#include <QList>
 #include <QRect>
 #include <QWidget>
 
 namespace pelicarte {
 
+class WorkspaceItemsModel;
+
 // A workspace's terminals as a column of row cards, 8 points apart, as tall as all of them but
 // with cards made only for the rows within a band the owner gives (what lies near the visible
-// part); a card is kept by its item's id while its row stays in the band.
+// part). The rows follow the items model: a card keeps to its item's row as rows come, go and
+// move, and reads its item again only when that row changes; the cards are placed once the
+// model's rows are in step.
 class TerminalRowList : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TerminalRowList(const SessionLabels& labels, QWidget* parent = nullptr);
+    TerminalRowList(const WorkspaceItemsModel& model, const SessionLabels& labels,
+                    QWidget* parent = nullptr);
 
-    void setItems(const QList<WorkspaceItem>& items);
     // The band in this widget's coordinates.
     void setBand(const QRect& band);
-    // Reads every made card's label and activity again.
-    void refreshCards();
     // The made cards, in row order.
     QList<TerminalRowCard*> cards() const;
+    const WorkspaceItemsModel& model() const { return m_model; }
 
     QSize sizeHint() const override;
 
@@ -39,12 +42,19 @@ protected:
 
 private:
     int rowHeight() const;
+    void insertRows(int first, int last);
+    void removeRows(int first, int last);
+    void moveRow(int from, int to);
+    void rereadRows(int first, int last);
+    void placeRows();
     void fillBand();
+    TerminalRowCard* makeCard(const WorkspaceItem& item);
 
+    const WorkspaceItemsModel& m_model;
     const SessionLabels& m_labels;
-    QList<WorkspaceItem> m_items;
     QRect m_band;
-    QHash<QUuid, TerminalRowCard*> m_cards;
+    // One slot per model row, the card where one is made.
+    QList<TerminalRowCard*> m_cards;
     mutable int m_rowHeight = 0;
 };
 

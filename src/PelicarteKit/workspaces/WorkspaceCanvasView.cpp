@@ -29,9 +29,13 @@ WorkspaceCanvasView::WorkspaceCanvasView(const QUuid& workspaceId, Sources sourc
       m_empty(new NothingHereView({QStringLiteral("rectangle.3.group"), {}, 0.6, 10},
                                   tr("No terminals in this workspace yet"), this)),
       m_list(new QScrollArea(this)), m_header(new ViewHeader(4)),
-      m_rows(new TerminalRowList(m_sources.labels)), m_band(new ScrollBand(*m_list)),
-      m_redraw(new NextTurnRedraw([this] { refresh(); }, this)) {
-    m_sources.groupInputs.follow(*m_redraw);
+      m_items(new WorkspaceItemsModel(this)),
+      m_rows(new TerminalRowList(*m_items, m_sources.labels)), m_band(new ScrollBand(*m_list)),
+      m_redraw(new NextTurnRedraw([this] { refresh(std::nullopt); }, this)),
+      m_samples(new NextTurnRedraw([this] { refresh(std::exchange(m_sampled, {})); }, this)) {
+    m_sources.groupInputs.followUnsampled(*m_redraw);
+    m_sources.groupInputs.statusSampling.sampleChanges().subscribe(
+        this, [this](const auto& changes) { noteSampled(changes); });
     setObjectName(QStringLiteral("workspaceCanvas"));
     m_missing->setObjectName(QStringLiteral("workspaceNotFound"));
     m_missing->setTextFormat(Qt::PlainText);
@@ -63,7 +67,16 @@ WorkspaceCanvasView::WorkspaceCanvasView(const QUuid& workspaceId, Sources sourc
     connect(m_rows, &TerminalRowList::openRequested, this, &WorkspaceCanvasView::openTerminal);
     connect(m_rows, &TerminalRowList::openInNewWindowRequested, this,
             &WorkspaceCanvasView::openTerminalInNewWindow);
-    refresh();
+    refresh(std::nullopt);
+}
+
+void WorkspaceCanvasView::noteSampled(const StatusSampling::SampleChanges::Changes& changes) {
+    const auto facets = SessionGroupInputs::sampledFacets();
+    for (auto change = changes.cbegin(); change != changes.cend(); ++change)
+        if (change.value() & facets)
+            m_sampled.insert(change.key());
+    if (!m_sampled.isEmpty())
+        m_samples->schedule();
 }
 
 WorkspaceCanvasView::LayoutChoice
@@ -85,7 +98,9 @@ std::optional<Workspace> WorkspaceCanvasView::workspace() const {
     return std::nullopt;
 }
 
-void WorkspaceCanvasView::refresh() {
+void WorkspaceCanvasView::refresh(const WorkspaceItemsModel::Reread& reread) {
+    if (!reread)
+        m_sampled.clear();
     const std::optional<Workspace> shown = workspace();
     setWindowTitle(shown ? shown->name : tr("Workspace"));
     m_layout = layoutChoice(shown);
@@ -94,6 +109,9 @@ void WorkspaceCanvasView::refresh() {
         delete m_pane;
         m_pane = nullptr;
     }
+    // The cards are made only for the list, and read afresh when it comes back.
+    if (m_layout.kind != Case::multipleTerminals)
+        m_items->setItems({}, std::nullopt);
     switch (m_layout.kind) {
     case Case::missing:
         m_pages->setCurrentWidget(m_missing);
@@ -107,8 +125,7 @@ void WorkspaceCanvasView::refresh() {
     case Case::multipleTerminals: {
         const Workspace& listed = *m_layout.workspace;
         m_header->setTexts(listed.name, QString::number(listed.items.size()) + tr(" terminals"));
-        m_rows->setItems(listed.items);
-        m_rows->refreshCards();
+        m_items->setItems(listed.items, reread);
         m_pages->setCurrentWidget(m_list);
         followBand();
         break;

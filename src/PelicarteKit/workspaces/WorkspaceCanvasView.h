@@ -2,6 +2,8 @@
 
 #include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/workspaces/WorkspaceItemsModel.h"
 
 #include "PelicarteCore/model/Workspace.h"
 
@@ -29,7 +31,8 @@ class WorkspaceList;
 class StaleSnapshots;
 
 // One workspace's terminals: the only one live, two or more as a list of cards, an empty state,
-// or a note when no workspace has the id. The layout is chosen again on every publication.
+// or a note when no workspace has the id. The layout is chosen again on every publication; the
+// view hears the samples itself, and a sample reads again only its sessions' cards.
 class WorkspaceCanvasView : public QWidget {
     Q_OBJECT
 
@@ -76,7 +79,8 @@ Q_SIGNALS:
     void closeRequested();
 
 private:
-    void refresh();
+    void noteSampled(const StatusSampling::SampleChanges::Changes& changes);
+    void refresh(const WorkspaceItemsModel::Reread& reread);
     void showPane(const WorkspaceItem& item);
     void followBand();
 
@@ -88,9 +92,12 @@ private:
     NothingHereView* m_empty;
     QScrollArea* m_list;
     ViewHeader* m_header;
+    WorkspaceItemsModel* m_items;
     TerminalRowList* m_rows;
     ScrollBand* m_band;
     NextTurnRedraw* m_redraw;
+    QSet<SessionStateKey> m_sampled;
+    NextTurnRedraw* m_samples;
     TerminalPaneView* m_pane = nullptr;
     LayoutChoice m_layout{LayoutChoice::Case::missing, {}, {}};
 };

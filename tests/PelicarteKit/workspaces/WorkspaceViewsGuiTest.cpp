@@ -27,11 +27,13 @@
 #include "support/PaintCount.h"
 #include "support/model/AppModelFixture.h"
 #include "support/model/ListedSessions.h"
+#include "support/model/SampledValues.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -207,6 +209,87 @@ TEST_F(WorkspaceViewsGuiTest, AThousandItemsCountWithoutSeparatorsAndMakeOnlyThe
     settle();
     EXPECT_EQ(view.rows().cards().last()->item(), items.last());
     EXPECT_LT(view.rows().cards().size(), 60);
+}
+
+// Each card stays with its item as the rows come, go and move: it is placed in its new row, opens
+// its own item and shows the item's new title.
+TEST_F(WorkspaceViewsGuiTest, ACardStaysWithItsItemAsRowsComeGoAndMove) {
+    QList<WorkspaceItem> items;
+    for (const char* name : {"a", "b", "c", "d"})
+        items << item(QString::fromLatin1(name));
+    const QUuid id = addWorkspace(QStringLiteral("Moving"), items);
+    WorkspaceCanvasView& view = canvas(id);
+    const QList<TerminalRowCard*> before = view.rows().cards();
+    ASSERT_EQ(before.size(), 4);
+    const QPointer<TerminalRowCard> gone = before[1];
+    WorkspaceItem retitled = items[0];
+    retitled.cachedTitle = QStringLiteral("Renamed");
+    const WorkspaceItem added = item(QStringLiteral("e"));
+    setItems(id, {items[3], retitled, items[2], added});
+
+    const QList<TerminalRowCard*> after = view.rows().cards();
+    ASSERT_EQ(after.size(), 4);
+    EXPECT_EQ(after.mid(0, 3), (QList<TerminalRowCard*>{before[3], before[0], before[2]}));
+    EXPECT_TRUE(gone.isNull());
+    EXPECT_EQ(after[3]->item(), added);
+    EXPECT_EQ(after[1]->accessibleName(), "Renamed");
+    for (int row = 1; row < after.size(); ++row)
+        EXPECT_LT(after[row - 1]->y(), after[row]->y());
+    QStringList opened;
+    QObject::connect(&bus, &WindowEventBus::openSession,
+                     [&](const SessionNavigationTarget& target) { opened << target.sessionName; });
+    for (TerminalRowCard* const card : after)
+        QTest::mouseClick(card, Qt::LeftButton);
+    EXPECT_EQ(opened.join(",").toStdString(), "d,a,c,e");
+}
+
+// A card read again takes back its label as its accessible name: the cards are marked with
+// another first. A sample reads again the cards of its session only, under any spelling of the
+// card's socket, keeping every card; another change reads every card.
+TEST_F(WorkspaceViewsGuiTest, ASampleReadsAgainOnlyItsSessionsRowCard) {
+    const QList<WorkspaceItem> items{item(QStringLiteral("a")), item(QStringLiteral("b")),
+                                     item(QStringLiteral("c"), box.id, QStringLiteral("work"))};
+    WorkspaceCanvasView& view = canvas(addWorkspace(QStringLiteral("Three"), items));
+    const QList<TerminalRowCard*> cards = view.rows().cards();
+    ASSERT_EQ(cards.size(), 3);
+    const auto readAgain = [&](const std::function<void()>& change) {
+        for (TerminalRowCard* const card : cards)
+            card->setAccessibleName(QStringLiteral("unread"));
+        change();
+        settle();
+        EXPECT_EQ(view.rows().cards(), cards);
+        QStringList read;
+        for (const TerminalRowCard* const card : cards)
+            if (card->accessibleName() != "unread")
+                read << card->item().tmuxSessionName;
+        return read.join(",").toStdString();
+    };
+    struct Sample {
+        SessionStateKey key;
+        const char* read;
+    };
+    const QList<Sample> samples{
+        {{box.id, "b", std::nullopt}, "b"},          {{box.id, "c", QStringLiteral("work")}, "c"},
+        {{box.id, "c", std::nullopt}, "c"},          {{box.id, "c", QStringLiteral("other")}, ""},
+        {{box.id, "a", QStringLiteral("work")}, ""}, {{other.id, "a", std::nullopt}, ""},
+    };
+    const auto toggle = [&](const SessionStateKey& key) {
+        testing::SampledValues(model.statusSampling()).changeStates([&](auto& states) {
+            states.insert(key, states.value(key) == AwaitingState::agentBusy
+                                   ? AwaitingState::agentReady
+                                   : AwaitingState::agentBusy);
+        });
+    };
+    for (const Sample& sample : samples) {
+        SCOPED_TRACE(sample.key.identity().toStdString());
+        EXPECT_EQ(readAgain([&] { toggle(sample.key); }), sample.read);
+    }
+    EXPECT_EQ(readAgain([&] {
+                  pelicarte::testing::listSessions(
+                      model.sessionDirectory(),
+                      {{box.id, {listed("a", std::nullopt, std::nullopt)}}});
+              }),
+              "a,b,c");
 }
 
 TEST_F(WorkspaceViewsGuiTest, StaleNoticeShowsOnlyInTheListLayout) {
