@@ -20,18 +20,37 @@ bool sameIds(const QList<WorkspaceItem>& shown, const QList<WorkspaceItem>& next
 
 } // namespace
 
-// Most new lists (every sample's) keep the same items in the same order: those need no matching.
 void WorkspaceItemsModel::setItems(const QList<WorkspaceItem>& items, const Reread& reread) {
-    const QList<bool> inserted =
-        sameIds(m_items, items) ? QList<bool>(items.size(), false) : matchIds(items);
-    const QList<WorkspaceItem>& shown = m_items;
-    for (int i = 0; i < items.size(); ++i)
-        if (!inserted[i] && (!reread || shown[i] != items[i] || sampled(shown[i], *reread)))
-            replaceRow(m_items, i, items[i], {itemRole});
+    const QList<bool> inserted = matchIds(items);
+    if (!reread) {
+        readAll(items);
+    } else {
+        const QList<WorkspaceItem>& shown = m_items;
+        for (int i = 0; i < items.size(); ++i)
+            if (!inserted[i] && (shown[i] != items[i] || sampled(shown[i], *reread)))
+                replaceRow(m_items, i, items[i], {itemRole});
+    }
     Q_EMIT synced();
 }
 
+// The rows hold the items' ids already: each takes its item, in one change of them all.
+void WorkspaceItemsModel::readAll(const QList<WorkspaceItem>& items) {
+    m_items = items;
+    if (!m_items.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(m_items.size()) - 1), {itemRole});
+}
+
+// A first list comes as one insert, and most new lists (every sample's) keep the same items in
+// the same order: those need no matching.
 QList<bool> WorkspaceItemsModel::matchIds(const QList<WorkspaceItem>& items) {
+    if (m_items.isEmpty() && !items.isEmpty()) {
+        beginInsertRows({}, 0, int(items.size()) - 1);
+        m_items = items;
+        endInsertRows();
+        return QList<bool>(items.size(), true);
+    }
+    if (sameIds(m_items, items))
+        return QList<bool>(items.size(), false);
     QStringList ids;
     ids.reserve(items.size());
     for (const WorkspaceItem& item : items)

@@ -13,7 +13,8 @@ namespace pelicarte {
 
 // A workspace's items in order, one row per item, kept by the item's id. Its owner hands it each
 // new list; it reports the rows that came, went or moved, and a dataChanged for each row whose
-// item changed or whose session is to be read again, so the list rereads those rows' cards only.
+// item changed or whose session is to be read again (for every row at once when all are), so the
+// list rereads those rows' cards only.
 class WorkspaceItemsModel : public KeyedListModel {
     Q_OBJECT
 
@@ -42,6 +43,7 @@ Q_SIGNALS:
 private:
     // Brings the rows to the items' ids; whether each row was inserted.
     QList<bool> matchIds(const QList<WorkspaceItem>& items);
+    void readAll(const QList<WorkspaceItem>& items);
 
     QList<WorkspaceItem> m_items;
 };

@@ -29,8 +29,9 @@ QStringList names(const WorkspaceItemsModel& model) {
     return shown;
 }
 
-// A new list is told as the rows that came, went or moved, and a change of each row whose item
-// changed or whose session was sampled under any spelling of its socket; then once as in step.
+// A new list is told as the rows that came, went or moved (the first as one insert), and a change
+// of each row whose item changed or whose session was sampled under any spelling of its socket;
+// then once as in step.
 TEST(WorkspaceItemsModel, TellsEachNewListAsTheRowsThatChanged) {
     const WorkspaceItem a = filed("a");
     const WorkspaceItem b = filed("b");
@@ -47,10 +48,7 @@ TEST(WorkspaceItemsModel, TellsEachNewListAsTheRowsThatChanged) {
     using Keys = QSet<SessionStateKey>;
     const QList<Case> cases{
         {"the same list", {a, b, c}, Keys{}, ""},
-        {"every row read again",
-         {a, b, c},
-         std::nullopt,
-         "change 0 item; change 1 item; change 2 item"},
+        {"every row read again", {a, b, c}, std::nullopt, "change 0-2 item"},
         {"a sampled session", {a, b, c}, Keys{key("b")}, "change 1 item"},
         {"its own socket", {a, b, c}, Keys{key("c", QStringLiteral("work"))}, "change 2 item"},
         {"no socket", {a, b, c}, Keys{key("c")}, "change 2 item"},
@@ -64,6 +62,13 @@ TEST(WorkspaceItemsModel, TellsEachNewListAsTheRowsThatChanged) {
          "remove 1; move 1 to 0; insert 2; change 1 item"},
         {"all gone", {}, std::nullopt, "remove 0-2"},
     };
+    {
+        SCOPED_TRACE("the first list");
+        WorkspaceItemsModel model;
+        testing::ListModelWatch watch(model);
+        model.setItems({a, b, c}, Keys{});
+        EXPECT_EQ(watch.take(), "insert 0-2");
+    }
     for (const Case& change : cases) {
         SCOPED_TRACE(change.what);
         WorkspaceItemsModel model;
