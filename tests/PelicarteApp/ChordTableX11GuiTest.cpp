@@ -13,6 +13,7 @@
 #include "Kestrix/engine/SelectionService.h"
 #include "Kestrix/view/TerminalView.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QPointer>
@@ -165,6 +166,20 @@ TEST_F(ChordTableX11GuiTest, AFocusedTerminalKeepsItsProgramsChords) {
     focusOn(view);
     press("ctrl+shift+q");
     EXPECT_TRUE(eventually([&] { return app->model().sessionWindows().isTerminating(); }));
+}
+
+// A key that types text is the program's even where a shortcut of the window would take it.
+TEST_F(ChordTableX11GuiTest, AFocusedTerminalTakesTheKeysThatTypeTextBeforeAnyShortcut) {
+    auto* const plainKey = new QAction(window);
+    plainKey->setShortcut(QKeySequence(Qt::Key_Z));
+    window->addAction(plainKey);
+    QSignalSpy triggered(plainKey, &QAction::triggered);
+    focusOn(view);
+    EXPECT_EQ(programGets("z"), Events{"z"});
+    EXPECT_EQ(triggered.count(), 0);
+    focusOn(outside);
+    press("z");
+    EXPECT_TRUE(eventually([&] { return triggered.count() == 1; })) << triggered.count();
 }
 
 TEST_F(ChordTableX11GuiTest, OutsideATerminalBothColumnsAct) {

@@ -483,8 +483,8 @@ private:
     KittyKeyboardFlags activeKittyFlags() const;
     // The key is the shortcut of one of the view's edit actions, enabled or not.
     bool isEditShortcut(const QKeyEvent& event) const;
-    // Ctrl+letter, Ctrl+punctuation and Alt chords belong to the program, never to an
-    // application shortcut; the view's own edit chords stay shortcuts.
+    // Ctrl+letter, Ctrl+punctuation and Alt chords, and keys that type text, belong to the
+    // program, never to an application shortcut; the view's own edit chords stay shortcuts.
     bool isProgramChord(const QKeyEvent& event) const;
     void legacyKeyDown(const KeyInput& event);
     void kittyKeyDown(const KeyInput& event);

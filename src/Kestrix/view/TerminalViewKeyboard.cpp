@@ -28,6 +28,14 @@ bool isOptionAsMetaToggle(const KeyInput& event) {
     return event.control && event.shift && event.alt && event.qtKey == Qt::Key_O;
 }
 
+// A key that types printable text, Shift at most held: claimed from the shortcuts, it also spares
+// the search of every application shortcut at each typed key.
+bool typesText(const QKeyEvent& event, Qt::KeyboardModifiers modifiers) {
+    const QString text = event.text();
+    return (modifiers & ~Qt::ShiftModifier) == Qt::NoModifier && !text.isEmpty() &&
+           std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
+}
+
 bool isModifierKey(int qtKey) {
     switch (qtKey) {
     case Qt::Key_Shift:
@@ -113,7 +121,7 @@ bool TerminalView::isProgramChord(const QKeyEvent& event) const {
     if (modifiers.testFlag(Qt::AltModifier))
         return true;
     if (!modifiers.testFlag(Qt::ControlModifier))
-        return false;
+        return typesText(event, modifiers);
     const int key = event.key();
     const bool letter = key >= Qt::Key_A && key <= Qt::Key_Z;
     // Printable Latin-1 keys that are neither letters, digits nor space.

@@ -54,25 +54,52 @@ std::optional<QString> readText(const QString& path) {
     return text;
 }
 
-// The log's lines that carry an event line, read one line at a time: the day's log runs to
-// megabytes, and holding all of it at every flush leaves the heap that much larger for good.
-// Nothing when the file cannot be read or is not valid UTF-8 anywhere, as for the whole text.
+// How much of the log one read takes: enough that the day's megabytes take few reads.
+constexpr qint64 logReadBlockBytes = 256 * 1024;
+
+// Appends the lines of text (whole lines, each with its newline but perhaps the last) that carry
+// the marker.
+void appendEventLines(QByteArrayView text, QByteArrayView marker, QString& lines) {
+    for (qsizetype hit = text.indexOf(marker); hit >= 0;) {
+        const qsizetype start = text.first(hit).lastIndexOf('\n') + 1;
+        const qsizetype newline = text.indexOf('\n', hit);
+        const qsizetype end = newline < 0 ? text.size() : newline + 1;
+        lines += QStringDecoder(QStringDecoder::Utf8).decode(text.sliced(start, end - start));
+        hit = end < text.size() ? text.indexOf(marker, end) : -1;
+    }
+}
+
+// The log's lines that carry an event line, read in blocks: the day's log runs to megabytes, and
+// holding all of it at every flush leaves the heap that much larger for good, while a read per
+// line holds the GUI thread for as many allocations. Nothing when the file cannot be read or is
+// not valid UTF-8 anywhere, as for the whole text.
 std::optional<QString> readEventLines(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray marker(TelemetryTuning::logBridgePrefix);
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QByteArrayView marker(TelemetryTuning::logBridgePrefix);
+    QStringDecoder validator(QStringDecoder::Utf8);
+    // One block and its decoding, reused: a fresh buffer per read would be mapped and unmapped.
+    QByteArray block(logReadBlockBytes, Qt::Uninitialized);
+    QString decoded(validator.requiredSpace(logReadBlockBytes), Qt::Uninitialized);
     QString lines;
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine();
-        if (line.isEmpty())
-            break;
-        const QString text = decoder.decode(line);
-        if (line.contains(marker))
-            lines += text;
+    // The lines not yet scanned: what follows the last newline of the blocks read so far.
+    QByteArray unscanned;
+    for (qint64 read = file.read(block.data(), logReadBlockBytes); read > 0;
+         read = file.read(block.data(), logReadBlockBytes)) {
+        const QByteArrayView bytes(block.constData(), read);
+        validator.appendToBuffer(decoded.data(), bytes);
+        const qsizetype lastNewline = bytes.lastIndexOf('\n');
+        if (lastNewline < 0) {
+            unscanned += bytes;
+            continue;
+        }
+        unscanned += bytes.first(lastNewline + 1);
+        appendEventLines(unscanned, marker, lines);
+        unscanned = bytes.sliced(lastNewline + 1).toByteArray();
     }
-    if (file.error() != QFileDevice::NoError || decoder.hasError())
+    appendEventLines(unscanned, marker, lines);
+    if (file.error() != QFileDevice::NoError || validator.hasError())
         return std::nullopt;
     return lines;
 }

@@ -447,6 +447,38 @@ TEST_F(TelemetryReporterTest, LogBridgeReadsNothingOfALogThatIsNotUtf8Anywhere) 
     EXPECT_EQ(reporter.pending().first().eventType, "roster_stale");
 }
 
+// The log is read in parts: event lines that cross where a read may end are found whole, and the
+// last line counts without its newline.
+TEST_F(TelemetryReporterTest, LogBridgeFindsTheEventLinesOfALongLogWhereverTheyLie) {
+    const QString path = dir.filePath("logs/pelicarte-2025-03-04.log");
+    auto withLog = options();
+    withLog.logFileProvider = [path] { return std::optional(path); };
+    const auto eventLine = [](int second) {
+        return QStringLiteral("2025-03-04T09:00:%1.000Z WARNING [status-poll] "
+                              "PLT-EVENT|roster_stale|status-poll|{\"n\":\"%2\"}\n")
+            .arg(second, 2, 10, QLatin1Char('0'))
+            .arg(second)
+            .toUtf8();
+    };
+    const QByteArray filler = "2025-03-04T09:00:00.000Z INFO [app] " + QByteArray(57, 'x') + "\n";
+    constexpr int events = 17;
+    QByteArray text;
+    for (int second = 1; second < events; ++second) {
+        // Each event line crosses the next multiple of 64 KiB.
+        while (text.size() + filler.size() < second * 64 * 1024 - 20)
+            text += filler;
+        text += QByteArray(second * 64 * 1024 - 20 - text.size(), 'x') + "\n" + eventLine(second);
+    }
+    text += eventLine(events).chopped(1);
+    writeFile(path, text);
+
+    TelemetryReporter reporter(withLog);
+    reporter.sweepLogBridge();
+    ASSERT_EQ(reporter.pending().size(), events);
+    for (int i = 0; i < events; ++i)
+        EXPECT_EQ(reporter.pending()[i].context, (TelemetryContext{{"n", QString::number(i + 1)}}));
+}
+
 TEST_F(TelemetryReporterTest, CrashSweepRecordsTheFiveNewestOnce) {
     QString text;
     for (int second = 1; second <= 7; ++second)
