@@ -67,7 +67,8 @@ void BM_EchoRepaint(benchmark::State& state) {
                          static_cast<int>(cell.height * 30));
     view.caretView().tracksFocus = state.range(0) == 0;
     view.show();
-    view.feed(busyScreen(100, 30) + "\x1b[H\x1b[2K");
+    // US ASCII designated, as tmux's attribute reset leaves it.
+    view.feed(busyScreen(100, 30) + "\x1b(B\x1b[H\x1b[2K");
     while (view.pendingDisplay())
         QCoreApplication::processEvents();
     const bool cold = state.range(1) == 1;
