@@ -4,7 +4,10 @@
 // the end of its paint in a shown 100 × 30 view, the echo as tmux sends it when the program also
 // writes the key far to the right of the row: the letter, a cursor move, the letter, a cursor
 // move back (run it with QT_QPA_PLATFORM=xcb under an X server to include the window system); its
-// argument 1 draws the caret as in a focused window, a block with the cell's character on it.
+// first argument 1 draws the caret as in a focused window, a block with the cell's character on
+// it. Its second argument 1 turns the event loop and walks 64 MB between keys, outside the timing:
+// in the application a key comes after other work has taken the caches, while back-to-back echoes
+// find them warm (about twice as fast under Xvfb).
 #include "BusyScreen.h"
 #include "Kestrix/view/CaretView.h"
 #include "Kestrix/view/TerminalView.h"
@@ -17,8 +20,17 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
+
+// Touches every cache line of a buffer larger than the caches, so what comes next starts cold.
+void evictCaches() {
+    static std::vector<char> other(64 << 20);
+    for (size_t at = 0; at < other.size(); at += 64)
+        ++other[at];
+    benchmark::DoNotOptimize(other.data());
+}
 
 void BM_FullRepaint(benchmark::State& state) {
     QFont font("DejaVu Sans Mono");
@@ -55,11 +67,19 @@ void BM_EchoRepaint(benchmark::State& state) {
                          static_cast<int>(cell.height * 30));
     view.caretView().tracksFocus = state.range(0) == 0;
     view.show();
-    view.feed(busyScreen(100, 30) + "\x1b[H\x1b[2K");
+    // US ASCII designated, as tmux's attribute reset leaves it.
+    view.feed(busyScreen(100, 30) + "\x1b(B\x1b[H\x1b[2K");
     while (view.pendingDisplay())
         QCoreApplication::processEvents();
+    const bool cold = state.range(1) == 1;
     int column = 0;
     for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            QCoreApplication::processEvents();
+            evictCaches();
+            state.ResumeTiming();
+        }
         const char key = static_cast<char>('a' + column % 26);
         const std::string far = std::to_string(93 - column);
         const std::string echo = std::string(1, key) + "\x1b[" + far + "C" + key + "\x1b[" +
@@ -70,7 +90,10 @@ void BM_EchoRepaint(benchmark::State& state) {
         QCoreApplication::sendPostedEvents(&view, QEvent::MetaCall);
     }
 }
-BENCHMARK(BM_EchoRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EchoRepaint)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"caret", "cold"})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -519,7 +519,8 @@ void Terminal::selectCharset(uint8_t intermediate, uint8_t finalByte) {
     default:
         return;
     }
-    setgCharset(slot, *mapping);
+    // US ASCII maps nothing: printed as if no set were designated, a run takes the fast path.
+    setgCharset(slot, mapping->empty() ? std::nullopt : std::optional(*mapping));
 }
 
 // MARK: - Payloads

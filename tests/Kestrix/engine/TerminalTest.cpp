@@ -376,6 +376,10 @@ TEST(TerminalTest, DamagedCellsFollowTheCellsThatChanged) {
         {"\x1b[1;20H", "z", 0, Runs{{18, 20}}},
         // The wide character the run cuts in half loses its other half with it.
         {"\xe6\x97\xa5\r", "q", 0, Runs{{0, 2}}},
+        // US ASCII designated, as a program's attribute reset sends it, maps no character.
+        {"\x1b(B\x1b[m", "a", 0, Runs{{0, 2}}},
+        {"\x1b(0\x1b(B", "a", 0, Runs{{0, 2}}},
+        {"\x1b(0", "q", 0, std::nullopt},
         {"", "\x1b[K", 0, std::nullopt},
         {"", "a\r\n\x1b[2Kb", 1, std::nullopt},
         {"\x1b[1;20H", "yz", 0, std::nullopt},
