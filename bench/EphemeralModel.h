@@ -5,6 +5,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 
+#include "PelicarteCore/model/Server.h"
 #include "PelicarteCore/persistence/InMemoryKnownHostsStore.h"
 #include "PelicarteCore/persistence/InMemorySecretStore.h"
 #include "PelicarteCore/persistence/InMemoryServerStore.h"
@@ -35,4 +36,12 @@ ephemeralModel(const QTemporaryDir& folder,
     if (adjust)
         adjust(d);
     return std::make_unique<AppModel>(d);
+}
+
+// A server named "bench" with an id of its own, for the model benchmarks to save.
+inline pelicarte::Server benchServer() {
+    pelicarte::Server server;
+    server.id = QUuid::createUuid();
+    server.displayName = QStringLiteral("bench");
+    return server;
 }

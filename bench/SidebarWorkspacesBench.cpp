@@ -39,9 +39,7 @@ constexpr int sidebarBenchItems = 100;
 void sidebarWorkspacesRefreshOnAPublication(benchmark::State& state) {
     const QTemporaryDir folder;
     const auto model = ephemeralModel(folder);
-    Server server;
-    server.id = QUuid::createUuid();
-    server.displayName = QStringLiteral("bench");
+    const Server server = benchServer();
     model->savedServers().replaceServers({server});
     QList<Workspace> workspaces;
     QList<SessionStateKey> keys;
@@ -94,9 +92,7 @@ constexpr int groupsBenchSessions = 200;
 void specialGroupsRowsOnASample(benchmark::State& state) {
     const QTemporaryDir folder;
     const auto model = ephemeralModel(folder);
-    Server server;
-    server.id = QUuid::createUuid();
-    server.displayName = QStringLiteral("bench");
+    const Server server = benchServer();
     model->savedServers().replaceServers({server});
     QList<TmuxSession> listed;
     QList<SessionStateKey> keys;

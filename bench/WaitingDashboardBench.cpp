@@ -52,13 +52,6 @@ public:
     QSet<QObject*> moved;
 };
 
-Server benchServer() {
-    Server server;
-    server.id = QUuid::createUuid();
-    server.displayName = QStringLiteral("bench");
-    return server;
-}
-
 void dashboardUpdatesOnAPublication(benchmark::State& state) {
     const QTemporaryDir folder;
     const auto model = ephemeralModel(folder);
@@ -218,11 +211,8 @@ void overviewFollowsOneSessionsChange(benchmark::State& state) {
 }
 BENCHMARK(overviewFollowsOneSessionsChange)->Unit(benchmark::kMillisecond);
 
-void canvasShowsItsFirstScreen(benchmark::State& state) {
-    const QTemporaryDir folder;
-    const auto model = ephemeralModel(folder);
-    const Server server = benchServer();
-    model->savedServers().replaceServers({server});
+// A workspace of the canvas benchmarks' many terminals on server.
+Workspace manyItemsWorkspace(const Server& server) {
     Workspace workspace;
     workspace.id = QUuid::createUuid();
     workspace.name = QStringLiteral("Many");
@@ -234,6 +224,15 @@ void canvasShowsItsFirstScreen(benchmark::State& state) {
         item.cachedTitle = QStringLiteral("Job %1").arg(i);
         workspace.items.append(item);
     }
+    return workspace;
+}
+
+void canvasShowsItsFirstScreen(benchmark::State& state) {
+    const QTemporaryDir folder;
+    const auto model = ephemeralModel(folder);
+    const Server server = benchServer();
+    model->savedServers().replaceServers({server});
+    const Workspace workspace = manyItemsWorkspace(server);
     model->workspaceList().replaceWorkspaces({workspace});
     WindowEventBus bus;
     WindowFocus focus;
@@ -261,18 +260,10 @@ void canvasRowsOnASample(benchmark::State& state) {
     const auto model = ephemeralModel(folder);
     const Server server = benchServer();
     model->savedServers().replaceServers({server});
-    Workspace workspace;
-    workspace.id = QUuid::createUuid();
-    workspace.name = QStringLiteral("Many");
+    const Workspace workspace = manyItemsWorkspace(server);
     QList<TmuxSession> listed;
     QHash<SessionStateKey, AwaitingState> states;
-    for (int i = 0; i < canvasBenchItems; ++i) {
-        WorkspaceItem item;
-        item.id = QUuid::createUuid();
-        item.serverId = server.id;
-        item.tmuxSessionName = QStringLiteral("job-%1").arg(i);
-        item.cachedTitle = QStringLiteral("Job %1").arg(i);
-        workspace.items.append(item);
+    for (const WorkspaceItem& item : workspace.items) {
         TmuxSession session;
         session.name = item.tmuxSessionName;
         listed.append(session);

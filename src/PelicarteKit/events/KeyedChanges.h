@@ -4,6 +4,7 @@
 
 #include <QFlags>
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <utility>
@@ -33,6 +34,18 @@ public:
     static bool anyIn(const Changes& changes, Facets facets) {
         return std::any_of(changes.cbegin(), changes.cend(),
                            [facets](Facets noted) { return bool(noted & facets); });
+    }
+
+    // Adds to into each key of a turn's changes that changed in one of the facets and that accept
+    // takes.
+    template <typename Accept>
+    static void collectKeys(const Changes& changes, Facets facets, QSet<Key>& into, Accept accept) {
+        for (auto change = changes.cbegin(); change != changes.cend(); ++change)
+            if ((change.value() & facets) && accept(change.key()))
+                into.insert(change.key());
+    }
+    static void collectKeys(const Changes& changes, Facets facets, QSet<Key>& into) {
+        collectKeys(changes, facets, into, [](const Key&) { return true; });
     }
 
     // Calls handler with each turn's changes while context lives. A note made by the handler

@@ -28,9 +28,8 @@ GroupSessionsModel::GroupSessionsModel(Source source, Sources sources, QObject* 
 
 void GroupSessionsModel::noteSampled(const StatusSampling::SampleChanges::Changes& changes,
                                      StatusSampling::SampleChanges::Facets facets) {
-    for (auto change = changes.cbegin(); change != changes.cend(); ++change)
-        if ((change.value() & facets) && mayList(change.key()))
-            m_sampled.insert(change.key());
+    StatusSampling::SampleChanges::collectKeys(
+        changes, facets, m_sampled, [this](const SessionStateKey& key) { return mayList(key); });
     if (!m_sampled.isEmpty())
         m_redraw->schedule();
 }

@@ -57,10 +57,8 @@ SpecialGroupsSection::SpecialGroupsSection(SidebarView& sidebar,
 }
 
 void SpecialGroupsSection::noteSampled(const StatusSampling::SampleChanges::Changes& changes) {
-    const auto facets = SessionGroupInputs::sampledFacets();
-    for (auto change = changes.cbegin(); change != changes.cend(); ++change)
-        if (change.value() & facets)
-            m_sampled.insert(change.key());
+    StatusSampling::SampleChanges::collectKeys(changes, SessionGroupInputs::sampledFacets(),
+                                               m_sampled);
     if (!m_sampled.isEmpty())
         m_samples->schedule();
 }
