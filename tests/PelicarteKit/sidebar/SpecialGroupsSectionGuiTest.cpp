@@ -311,28 +311,39 @@ TEST_F(SpecialGroupsSectionGuiTest, ASampleOfOneSessionRedrawsOnlyItsEntryRows) 
         recentLog->clear();
         return both.toStdString();
     };
+    // Each change below reaches both groups' rows in one redraw.
+    const auto bothGroupsHeard = [&] { return !progressLog->isEmpty() && !recentLog->isEmpty(); };
+    // The window paints every row it dirtied in one pass, so once "b"'s rows are painted any
+    // other redrawn row is counted too.
+    const auto rowsOfBPainted = [&] {
+        for (qsizetype index = 0; index < qsizetype(counts.size()); ++index)
+            if ((progressRows + recentRows)[index]->ref().sessionName == "b" &&
+                counts[index].paints == 0)
+                return false;
+        return true;
+    };
 
     // Its subagents change only how "b" is drawn, in both its rows.
     testing::SampledValues(model.statusSampling()).runningSubagents({{b, 2}});
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor(bothGroupsHeard));
+    EXPECT_TRUE(QTest::qWaitFor(rowsOfBPainted)) << "a row of the sampled session was not redrawn";
     EXPECT_EQ(logged(), "In progress: change 1; Recently used: change 1");
     EXPECT_EQ(progress->rows(), progressRows);
     EXPECT_EQ(recent->rows(), recentRows);
     EXPECT_EQ(recentRows[1]->statusDot()->inputs().subagentCount, 2);
     for (qsizetype index = 0; index < qsizetype(counts.size()); ++index) {
         const PseudoWorkspaceEntryRow* const row = (progressRows + recentRows)[index];
-        if (row->ref().sessionName == "b")
-            EXPECT_GT(counts[index].paints, 0) << "a row of the sampled session was not redrawn";
-        else
+        if (row->ref().sessionName != "b") {
             EXPECT_EQ(counts[index].paints, 0)
                 << row->ref().sessionName.toStdString() << "'s row was redrawn";
+        }
     }
 
     // "b" is ready now: it leaves "In progress" and its recent row changes in place.
     testing::SampledValues(model.statusSampling()).changeStates([&](auto& states) {
         states.insert(b, AwaitingState::agentReady);
     });
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor(bothGroupsHeard));
     EXPECT_EQ(logged(), "In progress: remove 1; Recently used: change 1");
     EXPECT_EQ(progress->rows(),
               (QList<PseudoWorkspaceEntryRow*>{progressRows[0], progressRows[2]}));
@@ -340,7 +351,7 @@ TEST_F(SpecialGroupsSectionGuiTest, ASampleOfOneSessionRedrawsOnlyItsEntryRows) 
     EXPECT_EQ(recentRows[1]->ref().state, AwaitingState::agentReady);
 
     focus.set(server.id, "c", std::nullopt);
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor(bothGroupsHeard));
     EXPECT_EQ(logged(),
               "In progress: change 0; In progress: change 1; Recently used: change 0; "
               "Recently used: change 1; Recently used: change 2; Recently used: change 3");
@@ -371,8 +382,9 @@ TEST_F(SpecialGroupsSectionGuiTest, ASampleRedrawsTheRecentsCutAtItsOwnTime) {
     testing::SampledValues(model.statusSampling()).changeStates([&](auto& states) {
         states.insert({server.id, "other", std::nullopt}, AwaitingState::agentReady);
     });
-    QTest::qWait(50);
-    EXPECT_EQ(names(recent->shownEntries().entries()), (QStringList{"r1", "r2", "r3", "r4", "r5"}));
+    const QStringList cut{"r1", "r2", "r3", "r4", "r5"};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return names(recent->shownEntries().entries()) == cut; }))
+        << names(recent->shownEntries().entries()).join(", ").toStdString();
     EXPECT_EQ(recent->moreButton()->text(), "Show 1 more");
 }
 
