@@ -34,13 +34,8 @@ DetachedConversationListModel::DetachedConversationListModel(
 
 void DetachedConversationListModel::sync() {
     const QList<DetachedConversationRef>& next = m_conversations.detachedClaudeSessions().get();
-    QStringList wanted;
-    wanted.reserve(next.size());
-    for (const DetachedConversationRef& ref : next)
-        wanted.append(ref.id());
-    const QList<bool> inserted = matchRows(
-        m_refs, wanted, [](const DetachedConversationRef& ref) { return ref.id(); },
-        [&next](int i) { return next[i]; });
+    const QList<bool> inserted =
+        matchRows(m_refs, next, [](const DetachedConversationRef& ref) { return ref.id(); });
     for (int i = 0; i < next.size(); ++i)
         if (!inserted[i])
             replaceRow(m_refs, i, next[i], detachedChangedRoles(m_refs[i].entry, next[i].entry));

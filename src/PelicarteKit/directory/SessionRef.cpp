@@ -48,4 +48,15 @@ size_t qHash(const SessionRef& ref, size_t seed) {
     return hash.add(ref.createdAt).result();
 }
 
+QList<SessionRef> eachSessionOnce(const QList<SessionRef>& refs) {
+    QList<SessionRef> once;
+    QSet<QString> seen;
+    for (const SessionRef& ref : refs)
+        if (!seen.contains(ref.id())) {
+            seen.insert(ref.id());
+            once.append(ref);
+        }
+    return once;
+}
+
 } // namespace pelicarte

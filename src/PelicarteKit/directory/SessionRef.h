@@ -3,6 +3,7 @@
 #include "PelicarteCore/status/AwaitingState.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QUuid>
 
@@ -34,5 +35,8 @@ struct SessionRef {
 };
 
 size_t qHash(const SessionRef& ref, size_t seed = 0);
+
+// The references in order, each session once, where it first comes.
+QList<SessionRef> eachSessionOnce(const QList<SessionRef>& refs);
 
 } // namespace pelicarte

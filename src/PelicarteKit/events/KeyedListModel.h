@@ -22,6 +22,9 @@ protected:
     // each wanted row, whether it was inserted.
     template <typename Entry, typename IdOf, typename Make>
     QList<bool> matchRows(QList<Entry>& entries, const QStringList& wanted, IdOf idOf, Make make);
+    // The same where the wanted rows are next's own entries, known by the same idOf.
+    template <typename Entry, typename IdOf>
+    QList<bool> matchRows(QList<Entry>& entries, const QList<Entry>& next, IdOf idOf);
 
     // Stores the row's next entry and tells the views of the roles it changed in, if any.
     template <typename Entry>
@@ -59,6 +62,15 @@ QList<bool> KeyedListModel::matchRows(QList<Entry>& entries, const QStringList& 
         inserted.append(true);
     }
     return inserted;
+}
+
+template <typename Entry, typename IdOf>
+QList<bool> KeyedListModel::matchRows(QList<Entry>& entries, const QList<Entry>& next, IdOf idOf) {
+    QStringList wanted;
+    wanted.reserve(next.size());
+    for (const Entry& entry : next)
+        wanted.append(idOf(entry));
+    return matchRows(entries, wanted, idOf, [&next](int i) { return next[i]; });
 }
 
 // An id wanted n times keeps its first n rows.

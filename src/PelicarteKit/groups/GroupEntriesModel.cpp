@@ -2,30 +2,10 @@
 
 namespace pelicarte {
 
-namespace {
-
-QList<SessionRef> eachSessionOnce(const QList<SessionRef>& entries) {
-    QList<SessionRef> once;
-    QSet<QString> seen;
-    for (const SessionRef& ref : entries)
-        if (!seen.contains(ref.id())) {
-            seen.insert(ref.id());
-            once.append(ref);
-        }
-    return once;
-}
-
-} // namespace
-
 void GroupEntriesModel::setEntries(const QList<SessionRef>& entries, const Reread& reread) {
     const QList<SessionRef> next = eachSessionOnce(entries);
-    QStringList ids;
-    ids.reserve(next.size());
-    for (const SessionRef& ref : next)
-        ids.append(ref.id());
-    const QList<bool> inserted = matchRows(
-        m_entries, ids, [](const SessionRef& ref) { return ref.id(); },
-        [&next](int i) { return next[i]; });
+    const QList<bool> inserted =
+        matchRows(m_entries, next, [](const SessionRef& ref) { return ref.id(); });
     for (int i = 0; i < next.size(); ++i) {
         const SessionRef& shown = m_entries[i];
         const bool read =

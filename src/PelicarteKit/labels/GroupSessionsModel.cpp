@@ -43,28 +43,15 @@ bool GroupSessionsModel::mayList(const SessionStateKey& key) const {
 // The groups' references leave out deputies, hidden servers and sessions the viewer may not
 // see; the waiting group is the dashboard's whole list, and the starred one priority-sorted.
 QList<SessionRef> GroupSessionsModel::listed() const {
-    const QList<SessionRef> refs =
+    return eachSessionOnce(
         std::holds_alternative<QUuid>(m_source.value)
             ? m_groups.sessionRefsInWorkspace(std::get<QUuid>(m_source.value))
-            : m_groups.sessionRefs(std::get<PseudoWorkspaceKind>(m_source.value));
-    QList<SessionRef> once;
-    QSet<QString> seen;
-    for (const SessionRef& ref : refs)
-        if (!seen.contains(ref.id())) {
-            seen.insert(ref.id());
-            once.append(ref);
-        }
-    return once;
+            : m_groups.sessionRefs(std::get<PseudoWorkspaceKind>(m_source.value)));
 }
 
 void GroupSessionsModel::sync() {
     const QList<SessionRef> next = listed();
-    QStringList cards;
-    for (const SessionRef& ref : next)
-        cards.append(ref.cardIdentity());
-    matchRows(
-        m_refs, cards, [](const SessionRef& ref) { return ref.cardIdentity(); },
-        [&next](int i) { return next[i]; });
+    matchRows(m_refs, next, [](const SessionRef& ref) { return ref.cardIdentity(); });
     for (int i = 0; i < next.size(); ++i) {
         const SessionRef& shown = m_refs[i];
         QList<int> roles;

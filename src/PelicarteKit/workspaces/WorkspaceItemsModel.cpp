@@ -51,13 +51,7 @@ QList<bool> WorkspaceItemsModel::matchIds(const QList<WorkspaceItem>& items) {
     }
     if (sameIds(m_items, items))
         return QList<bool>(items.size(), false);
-    QStringList ids;
-    ids.reserve(items.size());
-    for (const WorkspaceItem& item : items)
-        ids.append(item.id.toString());
-    return matchRows(
-        m_items, ids, [](const WorkspaceItem& item) { return item.id.toString(); },
-        [&items](int i) { return items[i]; });
+    return matchRows(m_items, items, [](const WorkspaceItem& item) { return item.id.toString(); });
 }
 
 int WorkspaceItemsModel::rowCount(const QModelIndex& parent) const {
