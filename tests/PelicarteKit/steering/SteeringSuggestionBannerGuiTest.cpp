@@ -62,6 +62,12 @@ protected:
     static QString key(const QString& session = QStringLiteral("work")) {
         return PerSessionSteeringConfig::storageKey(bannerServer, std::nullopt, session);
     }
+    // Laid out as the event loop lays a new suggestion out before it paints.
+    void keepLook(const QString& name) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        testing::keepScreenshot(window.grab().toImage(), name);
+    }
+
     void stage(const SteeringSuggestion& suggestion, const QString& session = "work") {
         fixture.steering().restageSteeringSuggestion(suggestion, bannerServer, session,
                                                      std::nullopt);
@@ -102,7 +108,7 @@ TEST_F(SteeringSuggestionBannerGuiTest, NothingWithoutAnEntryThenTheSuggestionIn
     EXPECT_EQ(banner->proposal().text(), suggestion.text);
     EXPECT_TRUE(banner->sendButton().isVisible());
     EXPECT_FALSE(banner->errorLabel().isVisible());
-    testing::keepScreenshot(window.grab().toImage(), "steering-banner-suggest");
+    keepLook("steering-banner-suggest");
 
     suggestion.action = SteeringSuggestion::Action::submit;
     suggestion.usedStrongerModel = true;
@@ -122,7 +128,7 @@ TEST_F(SteeringSuggestionBannerGuiTest, NothingWithoutAnEntryThenTheSuggestionIn
     banner->sendButton().click();
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent.first().selectionNumber, 2);
-    testing::keepScreenshot(window.grab().toImage(), "steering-banner-submit-badge");
+    keepLook("steering-banner-submit-badge");
 }
 
 TEST_F(SteeringSuggestionBannerGuiTest, ModelTextsStayPlainAndNothingToSendLeavesDismiss) {
@@ -175,7 +181,7 @@ TEST_F(SteeringSuggestionBannerGuiTest, WhileSendingBothButtonsWaitAndAFailureSh
     EXPECT_EQ(banner->errorLabel().palette().color(QPalette::WindowText),
               SteeringViewStyle::orange());
     EXPECT_TRUE(banner->isVisible());
-    testing::keepScreenshot(window.grab().toImage(), "steering-banner-error");
+    keepLook("steering-banner-error");
 }
 
 TEST_F(SteeringSuggestionBannerGuiTest, ReturnSendsOnlyFromInsideTheBanner) {
