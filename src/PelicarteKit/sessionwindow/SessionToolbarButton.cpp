@@ -22,8 +22,12 @@ void SessionToolbarButton::present(const QString& symbolName, const QString& lab
         m_symbolName = symbolName;
         m_tint = tint;
     }
-    setAccessibleName(label);
-    setToolTip(help);
+    // Qt sets both anew even when unchanged, and tells assistive tools of each new name: the
+    // window presents its buttons again at every typed key.
+    if (label != accessibleName())
+        setAccessibleName(label);
+    if (help != toolTip())
+        setToolTip(help);
 }
 
 void SessionToolbarButton::keyPressEvent(QKeyEvent* event) {

@@ -296,19 +296,36 @@ TEST_F(SessionWindowContentGuiTest, TintedToolbarsShowTheirColour) {
     }
 }
 
+// Counts the hover help set on a widget and every widget in it.
+class HelpChanges : public QObject {
+public:
+    explicit HelpChanges(QWidget& root) {
+        root.installEventFilter(this);
+        for (QWidget* const child : root.findChildren<QWidget*>())
+            child->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        changes += event->type() == QEvent::ToolTipChange;
+        return false;
+    }
+    int changes = 0;
+};
+
 // Each key typed at a ready agent's prompt asks the window to look again: its tinted toolbar,
-// unchanged, keeps its pixels.
+// unchanged, keeps its pixels and its controls their help and names.
 TEST_F(SessionWindowContentGuiTest, TypingRepaintsNothingOfTheToolbar) {
     make();
     setState(AwaitingState::agentReady);
     testing::PaintCount paints;
     paints.countTree(content->toolbar());
     ASSERT_TRUE(testing::paintsFallQuiet({&paints}));
+    const HelpChanges help(content->toolbar());
     for (int typedKey = 0; typedKey < 5; ++typedKey) {
         typedInThisPane(false);
         QTest::qWait(30);
     }
     EXPECT_EQ(paints.paints, 0);
+    EXPECT_EQ(help.changes, 0);
 }
 
 TEST_F(SessionWindowContentGuiTest, WhileShownTheWindowIsPoppedOutAndSaved) {
