@@ -278,8 +278,13 @@ TEST_F(TmuxServiceIntegration, PaneTextLikeTheSweepsFramingStaysInItsPane) {
         tmux(call + " new-session -d -x 80 -y 24 -s " + name + " " +
              quoted(printed + "; exec sleep 1000") + " && " + call + " select-pane -t '=" + name +
              ":' -T 'ti\\tle ~ \\u'");
+        // Printed, and past the shell into its sleep: the sweep and the read alone then find the
+        // same command.
+        const QString target = " -t '=" + name + ":'";
         for (int i = 0; i < 100; ++i) {
-            if (tmux(call + " capture-pane -p -t '=" + name + ":'").contains("forged"))
+            if (tmux(call + " capture-pane -p" + target).contains("forged") &&
+                tmux(call + " display-message -p" + target + " '#{pane_current_command}'")
+                        .trimmed() == "sleep")
                 break;
             QCoro::waitFor(QCoro::sleepFor(50ms));
         }
