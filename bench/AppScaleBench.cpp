@@ -506,14 +506,14 @@ struct Figures {
 };
 
 void row(const char* what, double app, double anchor, const char* unit, const char* goal) {
-    std::printf("%-44s %10.2f %10.2f %8.1fx  %s %s\n", what, app, anchor,
+    std::printf("%-44s %10.2f %10.2f %8.2fx  %s %s\n", what, app, anchor,
                 anchor > 0 ? app / anchor : 0.0, unit, goal);
 }
 
 void spreadRows(const char* what, const std::vector<double>& app, const std::vector<double>& anchor,
                 const char* goal) {
     const Spread a = spread(app), b = spread(anchor);
-    std::printf("%-44s %10.2f %10.2f %8.1fx  ms %s (p90 %.1f / %.1f, max %.1f / %.1f, n %zu / "
+    std::printf("%-44s %10.2f %10.2f %8.2fx  ms %s (p90 %.2f / %.2f, max %.1f / %.1f, n %zu / "
                 "%zu)\n",
                 what, a.median, b.median, b.median > 0 ? a.median / b.median : 0.0, goal, a.p90,
                 b.p90, a.max, b.max, app.size(), anchor.size());
