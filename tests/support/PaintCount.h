@@ -8,6 +8,13 @@
 
 namespace pelicarte::testing {
 
+// Filters the events of root and of every widget in it through filter.
+inline void filterTree(QWidget& root, QObject& filter) {
+    root.installEventFilter(&filter);
+    for (QWidget* const child : root.findChildren<QWidget*>())
+        child->installEventFilter(&filter);
+}
+
 // Counts the paints of the widgets it filters the events of.
 class PaintCount : public QObject {
 public:
@@ -17,11 +24,7 @@ public:
         return false;
     }
     // Filters the widget and every widget in it.
-    void countTree(QWidget& root) {
-        root.installEventFilter(this);
-        for (QWidget* const child : root.findChildren<QWidget*>())
-            child->installEventFilter(this);
-    }
+    void countTree(QWidget& root) { filterTree(root, *this); }
     int paints = 0;
 };
 

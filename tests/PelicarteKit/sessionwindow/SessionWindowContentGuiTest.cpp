@@ -299,11 +299,7 @@ TEST_F(SessionWindowContentGuiTest, TintedToolbarsShowTheirColour) {
 // Counts the hover help set on a widget and every widget in it.
 class HelpChanges : public QObject {
 public:
-    explicit HelpChanges(QWidget& root) {
-        root.installEventFilter(this);
-        for (QWidget* const child : root.findChildren<QWidget*>())
-            child->installEventFilter(this);
-    }
+    explicit HelpChanges(QWidget& root) { testing::filterTree(root, *this); }
     bool eventFilter(QObject*, QEvent* event) override {
         changes += event->type() == QEvent::ToolTipChange;
         return false;
