@@ -246,12 +246,14 @@ std::optional<std::pair<int, int>> TerminalView::selectedColumnsRange(int row, i
 
 void TerminalView::setFont(const QFont& font) {
     fontSet_ = makeFontSet(font);
+    typedCharactersShaped_ = false;
     resetFont();
     selectNone();
 }
 
 void TerminalView::resetFontSize() {
     fontSet_ = makeFontSet(systemMonospacedFont());
+    typedCharactersShaped_ = false;
 }
 
 void TerminalView::setLineSpacing(double value) {

@@ -432,6 +432,9 @@ private:
     void markGpuViewForDisplay();
     // After an echo's repaint: spares the next echo a wait for the window system.
     void settleBackingStoreAfter(const QRegion& painted);
+    // After the first paint in a font: shapes the characters a keyboard types, from the one given
+    // on, a few per turn of the event loop, so that their first echoes find them shaped.
+    void shapeTypedCharacters(char16_t from);
     // The screen rows' changed cells from start to end, in pixels, right being the rows' edge.
     QRegion damagedCellsRegion(int start, int end, int right) const;
     void setup();
@@ -548,6 +551,8 @@ private:
     // That paint is under way: it draws within its own turn, where a posted update request would
     // wait for a later one, behind the other events.
     bool paintingAtOnce_ = false;
+    // The typed characters were shaped, or are being shaped, in the normal font of the set.
+    bool typedCharactersShaped_ = false;
     // The generation of the last feed, and since its first feed: the first screen of a new attach
     // does not wait for the frame timer, nor does its redraw at the view's size that follows.
     std::uint64_t lastFedGeneration_ = 0;

@@ -1,6 +1,7 @@
 #include "Kestrix/engine/SearchService.h"
 #include "Kestrix/engine/SelectionService.h"
 #include "Kestrix/view/CaretView.h"
+#include "Kestrix/view/CellGlyphCache.h"
 #include "Kestrix/view/TerminalDebugView.h"
 #include "Kestrix/view/TerminalView.h"
 
@@ -599,6 +600,25 @@ void TerminalView::paintEvent(QPaintEvent* event) {
     }
     QPainter painter(this);
     drawTerminalContents(event->region(), painter, terminal_->buffer().yDisp());
+    if (!typedCharactersShaped_) {
+        typedCharactersShaped_ = true;
+        QTimer::singleShot(0, this, [this] { shapeTypedCharacters(u'!'); });
+    }
+}
+
+void TerminalView::shapeTypedCharacters(char16_t from) {
+    // A key typed meanwhile waits for no more than one turn's few shapings.
+    constexpr int perTurn = 8;
+    // As a painter holds the font after setFont, for this view's resolution.
+    CellGlyphCache::FontGlyphs& glyphs =
+        CellGlyphCache::shared().forFont(QFont(fontSet_.normal, this), logicalDpiY());
+    char16_t character = from;
+    for (int shaped = 0; shaped < perTurn && character <= u'~'; ++shaped, ++character) {
+        glyphs.glyphs(QStringView(&character, 1));
+    }
+    if (character <= u'~') {
+        QTimer::singleShot(0, this, [this, character] { shapeTypedCharacters(character); });
+    }
 }
 
 // MARK: - Engine callbacks

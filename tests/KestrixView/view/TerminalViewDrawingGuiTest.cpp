@@ -403,6 +403,29 @@ TEST(TerminalViewDrawingTest, BlockCaretDrawsItsCharacterShapedOnce) {
     EXPECT_EQ(glyphs.shapingCount(), 1);
 }
 
+// Once a view has painted, the characters a keyboard types are shaped while it idles: the first
+// echo of each finds its glyphs and shapes nothing.
+TEST(TerminalViewDrawingTest, TypedCharactersAreShapedBeforeTheirFirstEcho) {
+    // A size no other test draws, so that only this view shapes in it.
+    QFont font = testing::pinnedFont();
+    font.setPixelSize(15);
+    TerminalView view(font);
+    view.getTerminal().logSink = [](std::string_view) {};
+    view.QWidget::resize(400, 100);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const CellGlyphCache::FontGlyphs& glyphs =
+        CellGlyphCache::shared().forFont(QFont(view.fontSet().normal, &view), view.logicalDpiY());
+    // Every printable character but the space, which is never drawn.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return glyphs.shapingCount() == '~' - ' '; }, 10000));
+    const int shaped = glyphs.shapingCount();
+    feedAndGrab(view, "echo Hello, World! {~/x_y} | sed 's/[0-9]*$//' && exit");
+    EXPECT_EQ(glyphs.shapingCount(), shaped);
+    // The rows draw from these glyphs: a character no keyboard types is shaped there.
+    feedAndGrab(view, "\u00e9");
+    EXPECT_EQ(glyphs.shapingCount(), shaped + 1);
+}
+
 // One cell's character in the fonts of the view, as a row of the fixture below feeds it.
 struct Glyph {
     const char* text;
@@ -548,7 +571,7 @@ TEST(TerminalViewDrawingTest, TextLooksExactlyAsQtDrawsAtAFractionalScaleFactor)
 // The pixel tests again at device pixel ratio 2, in a child run of this binary.
 TEST(TerminalViewDrawingTest, PixelTestsHoldAtScaleFactorTwo) {
     testing::expectPassingAtScaleFactor(
-        "2", QStringLiteral("TerminalViewDrawingTest.*-*ScaleFactorTwo"), "15 tests");
+        "2", QStringLiteral("TerminalViewDrawingTest.*-*ScaleFactorTwo"), "16 tests");
 }
 
 } // namespace
