@@ -167,9 +167,11 @@ TEST_F(AgentDiscovery, SidecarsNameTheirSessionsAndScrollbackNamesExitedOnes) {
     startSession("quoted", "printf \"\\\"Refactor\\\" 10:42 and \\\"Deploy\\\" 11:05\\n\"; "
                            "exec sleep 1000");
     awaitFiles(home + "/.claude/sessions", 3);
-    const std::pair<QString, QString> lastShown[] = {
-        {"old", "beta"}, {"prompt", "$ ls"}, {"scrolled", "100"}, {"boxed", "Ship it"},
-        {"quoted", "Deploy"}};
+    const std::pair<QString, QString> lastShown[] = {{"old", "beta"},
+                                                     {"prompt", "$ ls"},
+                                                     {"scrolled", "100"},
+                                                     {"boxed", "Ship it"},
+                                                     {"quoted", "Deploy"}};
     for (const auto& [session, text] : lastShown)
         awaitShown(session, text);
 
@@ -201,9 +203,15 @@ TEST_F(AgentDiscovery, TheDiscoveryRoundAnswersAsItsReadsDoAlone) {
     startSession("old", "printf \"Session renamed to: Alpha\\n\"; exec sleep 1000");
     startSession("api", "exec $HOME/bin/codex " + rollout);
     awaitFiles(home + "/.claude/sessions", 1);
+    // The agent's id and both titles are there before the round, which would otherwise read them
+    // before the agent wrote its sidecar and the reads alone after.
+    const auto settled = [&] {
+        return !runTask(service->discoverAgentSessionIds()).isEmpty() &&
+               runTask(service->discoverSidecarTitles()).size() == 2;
+    };
     QElapsedTimer timer;
     timer.start();
-    while (runTask(service->discoverAgentSessionIds()).isEmpty() && timer.elapsed() < 10000)
+    while (!settled() && timer.elapsed() < 10000)
         QThread::msleep(50);
 
     const auto round = runTask(service->discoveryRound(
