@@ -167,11 +167,9 @@ TEST_F(AgentDiscovery, SidecarsNameTheirSessionsAndScrollbackNamesExitedOnes) {
     startSession("quoted", "printf \"\\\"Refactor\\\" 10:42 and \\\"Deploy\\\" 11:05\\n\"; "
                            "exec sleep 1000");
     awaitFiles(home + "/.claude/sessions", 3);
-    const std::pair<QString, QString> lastShown[] = {{"old", "beta"},
-                                                     {"prompt", "$ ls"},
-                                                     {"scrolled", "100"},
-                                                     {"boxed", "Ship it"},
-                                                     {"quoted", "Deploy"}};
+    const std::pair<QString, QString> lastShown[] = {
+        {"old", "beta"}, {"prompt", "$ ls"}, {"scrolled", "100"}, {"boxed", "Ship it"},
+        {"quoted", "Deploy"}};
     for (const auto& [session, text] : lastShown)
         awaitShown(session, text);
 
@@ -203,8 +201,8 @@ TEST_F(AgentDiscovery, TheDiscoveryRoundAnswersAsItsReadsDoAlone) {
     startSession("old", "printf \"Session renamed to: Alpha\\n\"; exec sleep 1000");
     startSession("api", "exec $HOME/bin/codex " + rollout);
     awaitFiles(home + "/.claude/sessions", 1);
-    // The agent's id and both titles are there before the round, which would otherwise read them
-    // before the agent wrote its sidecar and the reads alone after.
+    // The stand-in fills its sidecar a moment after creating it: a round that read it empty would
+    // differ from the reads alone after it.
     const auto settled = [&] {
         return !runTask(service->discoverAgentSessionIds()).isEmpty() &&
                runTask(service->discoverSidecarTitles()).size() == 2;
