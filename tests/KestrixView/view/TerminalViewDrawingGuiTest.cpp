@@ -406,9 +406,11 @@ TEST(TerminalViewDrawingTest, BlockCaretDrawsItsCharacterShapedOnce) {
 // Once a view has painted, the characters a keyboard types are shaped while it idles: the first
 // echo of each finds its glyphs and shapes nothing.
 TEST(TerminalViewDrawingTest, TypedCharactersAreShapedBeforeTheirFirstEcho) {
-    // A size no other test draws, so that only this view shapes in it.
+    // A size no other test and no earlier run in this process draws, so that only this view
+    // shapes in it.
+    static int pixelSize = 40;
     QFont font = testing::pinnedFont();
-    font.setPixelSize(15);
+    font.setPixelSize(++pixelSize);
     TerminalView view(font);
     view.getTerminal().logSink = [](std::string_view) {};
     view.QWidget::resize(400, 100);
