@@ -5,12 +5,13 @@
 // echo program that hides the cursor, and into one that shows it (a blinking caret in the app)
 // and echoes each key a second time far to the right on the same row, where the pixels are read,
 // since the caret's blink changes the pixels beside it on its own; both sides type fresh and
-// again after the app's rounds below. Opening a session is timed from the click on its row, made
-// through XTest, to tmux's status line on the screen, beside xterm's start with its default font
-// to the same (--open-only runs turns of both alone, one after the other). Rounds of a
-// workspace's overview, the dashboard and a pane print the size, the heap in use and the threads
-// of the process after each (--rounds-only runs them alone, without the anchor and the other
-// figures). The memory check gives a pane's terminal a 20 MB `cat` whole (from a shell on the
+// again after the app's rounds below, their windows open together and typed into in turns of
+// ten keys, so that both are measured in the same minutes. Opening a session is timed from the
+// click on its row, made through XTest, to tmux's status line on the screen, beside xterm's start
+// with its default font to the same (--open-only runs turns of both alone, one after the other).
+// Rounds of a workspace's overview, the dashboard and a pane print the size, the heap in use and
+// the threads of the process after each (--rounds-only runs them alone, without the anchor and the
+// other figures). The memory check gives a pane's terminal a 20 MB `cat` whole (from a shell on the
 // app's connection, since tmux hands its client only the screen) and prints the app's RSS before
 // and after and the lines the terminal holds (--cat-only runs it alone).
 // Build it in Release; it needs xterm, xdotool and xwininfo (scripts/setup.sh installs them). Run
@@ -84,6 +85,8 @@ using testing::SshServer;
 
 constexpr int agentCount = 100;
 constexpr int keystrokes = 40;
+// The blocks of keys of one case, half of them each side's, taken in turns.
+constexpr int typingBlocks = 8;
 // The steady figures are read over several windows of two 16 s sampling rounds each, so a round
 // that reads more than most (every fourth walks the processes again) falls inside a window as
 // often as it comes; the rows give their mean and spread.
@@ -274,16 +277,16 @@ QRect rightHalf(const QRect& area) {
                  area.height());
 }
 
-// Types keystrokes letters into whatever has the focus, area being where they appear. The log of
-// the session is emptied first, so a second run reads its own keys only.
-Typing typeInto(const Screen& screen, const QRect& area, const SshServer& server,
-                const QString& session) {
+// Types count letters into whatever has the focus, area being where they appear, and adds them to
+// typing; first is the block's first key among all the side's keys, which sets the letters and
+// the pauses. The log of the session is emptied first, so a later block reads its own keys only.
+void typeInto(const Screen& screen, const QRect& area, const SshServer& server,
+              const QString& session, int first, int count, Typing& typing) {
     server.runAsKeyUser(QStringLiteral(": > ~/%1.log").arg(session));
     const QString logPath = server.keyUserHome() + "/" + session + ".log";
-    Typing typing;
     std::vector<qint64> pressed;
     std::vector<std::optional<qint64>> drawn;
-    for (int i = 0; i < keystrokes; ++i) {
+    for (int i = first; i < first + count; ++i) {
         const QByteArray before = screen.grab(area);
         const qint64 press = bench::monotonicNanoseconds();
         screen.type(xcb_keysym_t('a' + i % 26));
@@ -301,7 +304,6 @@ Typing typeInto(const Screen& screen, const QRect& area, const SshServer& server
                 typing.echoToPixels.push_back(ms(*drawn[i] - received[i]));
         }
     }
-    return typing;
 }
 
 // A process's CPU and its children's, as a share of one core over a window.
@@ -353,6 +355,22 @@ void seed(const SshServer& server) {
         server.runAsKeyUser(QStringLiteral("tmux new-session -d -x 100 -y 30 -s caret-%1 \"python3 "
                                            "$HOME/echo.py $HOME/caret-%1.log caret\"")
                                 .arg(side));
+}
+
+QString run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(20000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+QString xdotool(const QStringList& arguments) {
+    return run(QStringLiteral("xdotool"), arguments);
+}
+
+// Gives the X window the focus through the window manager, as a user's click on it would.
+void activateWindow(const QString& window) {
+    xdotool({"windowactivate", "--sync", window});
 }
 
 // `xterm -e ssh -t host tmux attach -t <session>`, as a user would watch one session.
@@ -432,7 +450,7 @@ public:
         opened = ms(bench::monotonicNanoseconds() - m_started);
         return true;
     }
-    void activate() const { xdotool({"windowactivate", "--sync", m_window}); }
+    const QString& window() const { return m_window; }
     double cpuSeconds() const {
         double seconds = bench::processCpuSeconds(QString::number(m_process.processId()));
         for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
@@ -449,16 +467,6 @@ public:
     double statusLineDrawn = 0;
 
 private:
-    static QString xdotool(const QStringList& arguments) {
-        return run(QStringLiteral("xdotool"), arguments);
-    }
-    static QString run(const QString& program, const QStringList& arguments) {
-        QProcess process;
-        process.start(program, arguments);
-        process.waitForFinished(20000);
-        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-    }
-
     QString m_title;
     QString m_window;
     qint64 m_started = 0;
@@ -491,10 +499,14 @@ struct TypingRuns {
     Typing caret;
 };
 
+// The typing of both sides, measured in the same minutes.
+struct SideBySide {
+    TypingRuns app, anchor;
+};
+
 struct Figures {
     // Fresh, and after the rounds of overviews, dashboards and panes.
-    TypingRuns appTyping, anchorTyping;
-    TypingRuns appTypingAfterRounds, anchorTypingAfterRounds;
+    SideBySide typing, typingAfterRounds;
     // Each turn of opening a session.
     std::vector<double> appOpens, anchorOpens;
     Steady app, anchor;
@@ -550,7 +562,8 @@ void catRow(const Figures& f) {
                 catFileLines, 41.0 * double(f.catLines) / 50000);
 }
 
-void typingRows(const char* when, const TypingRuns& app, const TypingRuns& anchor) {
+void typingRows(const char* when, const SideBySide& typing) {
+    const TypingRuns &app = typing.app, &anchor = typing.anchor;
     std::printf("%s\n", when);
     spreadRows("keystroke to pixels, median", app.plain.total, anchor.plain.total,
                "within 1.2x, p90 too");
@@ -569,8 +582,8 @@ void typingRows(const char* when, const TypingRuns& app, const TypingRuns& ancho
 void typingReport(const Figures& f) {
     std::printf("\nload average %s\n", qPrintable(loadAverage()));
     std::printf("%-44s %10s %10s %9s\n", "", "Pelicarte", "xterm", "ratio");
-    typingRows("fresh", f.appTyping, f.anchorTyping);
-    typingRows("after the rounds", f.appTypingAfterRounds, f.anchorTypingAfterRounds);
+    typingRows("fresh", f.typing);
+    typingRows("after the rounds", f.typingAfterRounds);
 }
 
 void openRow(const Figures& f) {
@@ -768,26 +781,6 @@ void measureRounds(PelicarteApplication& app, MainWindow& main, const Server& bo
     roundRow(QStringLiteral("back at the root, 30 s"));
 }
 
-// Types into xterm's attach of the session, reading the pixels of its top rows (their right half
-// only when farRight).
-Typing typeIntoAnchor(const SshServer& server, const Screen& screen, const QString& session,
-                      bool farRight) {
-    Anchor typing(server, session);
-    if (!typing.waitForFirstScreen(screen))
-        qFatal("xterm showed no screen");
-    typing.activate();
-    QRect band = typing.area;
-    band.setHeight(std::min(band.height(), 60));
-    return typeInto(screen, farRight ? rightHalf(band) : band, server, session);
-}
-
-TypingRuns typeIntoAnchor(const SshServer& server, const Screen& screen) {
-    TypingRuns runs{typeIntoAnchor(server, screen, QStringLiteral("echo-xterm"), false),
-                    typeIntoAnchor(server, screen, QStringLiteral("caret-xterm"), true)};
-    progress("xterm: typed");
-    return runs;
-}
-
 // From xterm's start on a session to tmux's status line drawn in it.
 double anchorOpening(const SshServer& server, const Screen& screen) {
     Anchor opening(server, QStringLiteral("agent-2"), Anchor::Font::xtermDefault);
@@ -807,7 +800,6 @@ void measureAnchor(const SshServer& server, const Screen& screen, Figures& f) {
             [&] { return bench::serverCpuSeconds(roots); }, [&] { return watching.cpuSeconds(); },
             [](int seconds) { std::this_thread::sleep_for(std::chrono::seconds(seconds)); });
     }
-    f.anchorTyping = typeIntoAnchor(server, screen);
 }
 
 SessionWindow& openSession(PelicarteApplication& app, const Server& box, const QString& name) {
@@ -823,25 +815,42 @@ QRect topRows(QWidget& view) {
     return QRect(origin, QSize(view.width(), std::min(view.height(), 60)));
 }
 
-// Types into the session's window in the app, reading the pixels of its top rows (their right
-// half only when farRight).
-Typing typeIntoSession(PelicarteApplication& app, const SshServer& server, const Server& box,
-                       const QString& session, bool farRight) {
-    SessionWindow& echo = openSession(app, box, session);
-    spinUntil([&] { return echo.content().pane().sessionModel().channel() != nullptr; }, 20000);
-    echo.activateWindow();
-    echo.raise();
-    auto* const view = echo.findChild<kestrix::TerminalView*>();
+// One case typed on both sides, their windows open together: the keys go in blocks, xterm's and
+// the app's in turn (xterm, app, app, xterm, ...), so that both are measured in the same minutes
+// and a drift of the machine meets both alike. Reads the pixels of each window's top rows (their
+// right half only when farRight).
+void typeSideBySide(PelicarteApplication& app, const SshServer& server, const Server& box,
+                    const QString& kind, bool farRight, Typing& appTyping, Typing& anchorTyping) {
+    const Screen screen;
+    Anchor anchor(server, kind + QStringLiteral("-xterm"));
+    if (!anchor.waitForFirstScreen(screen))
+        qFatal("xterm showed no screen");
+    QRect anchorBand = anchor.area;
+    anchorBand.setHeight(std::min(anchorBand.height(), 60));
+    SessionWindow& window = openSession(app, box, kind + QStringLiteral("-app"));
+    spinUntil([&] { return window.content().pane().sessionModel().channel() != nullptr; }, 20000);
+    auto* const view = window.findChild<kestrix::TerminalView*>();
     view->setFocus();
-    spinUntil([&] { return QApplication::focusWidget() == view; }, 5000);
-    spinFor(500);
-    const QRect band = topRows(*view);
-    Screen screen;
-    Typing typing;
-    runBesideEventLoop(
-        [&] { typing = typeInto(screen, farRight ? rightHalf(band) : band, server, session); });
-    echo.close();
-    return typing;
+    constexpr int perBlock = keystrokes / (typingBlocks / 2);
+    for (int block = 0; block < typingBlocks; ++block) {
+        const bool onApp = (block + 1) / 2 % 2 == 1;
+        runBesideEventLoop(
+            [&] { activateWindow(onApp ? QString::number(window.winId()) : anchor.window()); });
+        if (onApp && !spinUntil([&] { return QApplication::focusWidget() == view; }, 5000))
+            qFatal("the app's terminal did not take the focus");
+        spinFor(500);
+        const QRect band = onApp ? topRows(*view) : anchorBand;
+        Typing& typing = onApp ? appTyping : anchorTyping;
+        runBesideEventLoop([&] {
+            typeInto(screen, farRight ? rightHalf(band) : band, server,
+                     kind + (onApp ? QStringLiteral("-app") : QStringLiteral("-xterm")),
+                     block / 2 * perBlock, perBlock, typing);
+        });
+        std::fprintf(stderr, "%s, %s: %zu keys, median %.2f ms (load %s)\n", qPrintable(kind),
+                     onApp ? "app" : "xterm", typing.total.size(), spread(typing.total).median,
+                     qPrintable(loadAverage()));
+    }
+    window.close();
 }
 
 // The first and last of the file's numbered lines that the buffer holds.
@@ -903,10 +912,13 @@ void measureOpenings(const SshServer& server, MainWindow& main, Figures& f) {
     }
 }
 
-TypingRuns typeIntoSessions(PelicarteApplication& app, const SshServer& server, const Server& box) {
-    TypingRuns runs{typeIntoSession(app, server, box, QStringLiteral("echo-app"), false),
-                    typeIntoSession(app, server, box, QStringLiteral("caret-app"), true)};
-    progress("app: typed");
+SideBySide typeSideBySide(PelicarteApplication& app, const SshServer& server, const Server& box) {
+    SideBySide runs;
+    typeSideBySide(app, server, box, QStringLiteral("echo"), false, runs.app.plain,
+                   runs.anchor.plain);
+    typeSideBySide(app, server, box, QStringLiteral("caret"), true, runs.app.caret,
+                   runs.anchor.caret);
+    progress("typed on both sides");
     return runs;
 }
 
@@ -946,12 +958,10 @@ void measureApp(PelicarteApplication& app, const SshServer& server, const Server
         progress("app: opened a session");
     }
 
-    f.appTyping = typeIntoSessions(app, server, box);
+    f.typing = typeSideBySide(app, server, box);
     measureRounds(app, *main, box);
     progress("app: went round");
-    f.appTypingAfterRounds = typeIntoSessions(app, server, box);
-    // The same machine for the anchor: the app stays up beside it, as after the rounds it is.
-    f.anchorTypingAfterRounds = typeIntoAnchor(server, Screen());
+    f.typingAfterRounds = typeSideBySide(app, server, box);
     if (mode == Mode::all)
         measureCat(app, box, f);
 }
@@ -977,8 +987,6 @@ int main(int argc, char** argv) {
     if (mode == Mode::all) {
         const Screen screen;
         measureAnchor(server, screen, figures);
-    } else if (mode == Mode::typingOnly) {
-        figures.anchorTyping = typeIntoAnchor(server, Screen());
     }
 
     testing::AppModelFixture fixture;
