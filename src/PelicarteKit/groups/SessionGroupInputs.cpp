@@ -24,8 +24,8 @@ SessionGroupInputs::SessionGroupInputs(SavedServers& servers, SessionDirectory& 
       favorites(starred), windows(sessionWindows), workspaces(workspaceList),
       statusSampling(sampling) {}
 
-void SessionGroupInputs::follow(NextTurnRedraw& redraw) const {
-    followUnsampled(redraw);
+void SessionGroupInputs::follow(NextTurnRedraw& redraw, Listing listing) const {
+    followUnsampled(redraw, listing);
     statusSampling.sampleChanges().subscribe(
         &redraw, [&redraw](const StatusSampling::SampleChanges::Changes& changes) {
             if (StatusSampling::SampleChanges::anyIn(changes, sampledFacets()))
@@ -42,7 +42,7 @@ StatusSampling::SampleChanges::Facets SessionGroupInputs::sampledFacets() {
            Facet::screenSeen | Facet::agentSeen;
 }
 
-void SessionGroupInputs::followUnsampled(NextTurnRedraw& redraw) const {
+void SessionGroupInputs::followUnsampled(NextTurnRedraw& redraw, Listing listing) const {
     redraw.follow(savedServers.servers());
     redraw.follow(directory.sessionsByServerId());
     redraw.follow(savedServers.hiddenServerIds());
@@ -62,7 +62,8 @@ void SessionGroupInputs::followUnsampled(NextTurnRedraw& redraw) const {
     redraw.follow(titles.liveSessionTitles());
     redraw.follow(titles.restoredSessionTitles());
     redraw.follow(favorites.starredSessions());
-    redraw.follow(favorites.recentlyUsedSessions());
+    if (listing == Listing::groups)
+        redraw.follow(favorites.recentlyUsedSessions());
     redraw.follow(windows.openSessionWindows());
     redraw.follow(workspaces.workspaces());
 }

@@ -36,8 +36,8 @@ struct SessionGroupInputs final : GroupInputsFollowing {
     WorkspaceList& workspaces;
     StatusSampling& statusSampling;
 
-    void follow(NextTurnRedraw& redraw) const override;
-    void followUnsampled(NextTurnRedraw& redraw) const override;
+    void follow(NextTurnRedraw& redraw, Listing listing = Listing::groups) const override;
+    void followUnsampled(NextTurnRedraw& redraw, Listing listing = Listing::groups) const override;
     // The sampled facts the groups and their rows are worked out from.
     static StatusSampling::SampleChanges::Facets sampledFacets();
 

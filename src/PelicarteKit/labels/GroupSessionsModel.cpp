@@ -15,11 +15,14 @@ size_t qHash(const GroupSessionsModel::Source& source, size_t seed) {
 GroupSessionsModel::GroupSessionsModel(Source source, Sources sources, QObject* parent)
     : KeyedListModel(parent), m_source(std::move(source)), m_groups(sources.groups),
       m_refs(listed()), m_redraw(new NextTurnRedraw([this] { sync(); }, this)) {
+    const auto listing = std::holds_alternative<QUuid>(m_source.value)
+                             ? GroupInputsFollowing::Listing::workspaceSessions
+                             : GroupInputsFollowing::Listing::groups;
     if (!sources.sampling) {
-        sources.inputs.follow(*m_redraw);
+        sources.inputs.follow(*m_redraw, listing);
         return;
     }
-    sources.inputs.followUnsampled(*m_redraw);
+    sources.inputs.followUnsampled(*m_redraw, listing);
     sources.sampling->sampleChanges().subscribe(
         this, [this, facets = sources.sampledFacets](const auto& changes) {
             noteSampled(changes, facets);

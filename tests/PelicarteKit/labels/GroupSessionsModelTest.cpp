@@ -6,6 +6,7 @@
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
+#include "PelicarteKit/viewing/SessionViewing.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "support/model/AppModelFixture.h"
@@ -255,6 +256,24 @@ TEST(GroupSessionsModelTest, ARowCarriesItsCardsReference) {
     EXPECT_EQ(cards.data(c, GroupSessionsModel::stateRole).value<AwaitingState>(),
               AwaitingState::agentAwaitingDecision);
     EXPECT_EQ(cards.data(c, GroupSessionsModel::identityRole).toString(), ref.cardIdentity());
+}
+
+// Typing in a session rewrites the recently used list every second: the recently used group's
+// cards follow it, a workspace's, which are worked out without it, are not worked out again.
+TEST(GroupSessionsModelTest, TypingRedoesTheRecentlyUsedGroupAndNoWorkspace) {
+    CardsOfAWorkspace t;
+    GroupSessionsModel workspace(Source::workspace(t.workspace), t.sources());
+    GroupSessionsModel recents(Source::group(PseudoWorkspaceKind::recentlyUsed), t.sources());
+    settleCards();
+    int workspaceSyncs = 0;
+    int recentSyncs = 0;
+    QObject::connect(&workspace, &GroupSessionsModel::synced, [&] { ++workspaceSyncs; });
+    QObject::connect(&recents, &GroupSessionsModel::synced, [&] { ++recentSyncs; });
+    t.model.sessionViewing().noteUserTyped(t.server.id, QStringLiteral("a"), std::nullopt);
+    settleCards();
+    EXPECT_EQ(CardsOfAWorkspace::shown(recents), QStringList{"a"});
+    EXPECT_EQ(recentSyncs, 1);
+    EXPECT_EQ(workspaceSyncs, 0);
 }
 
 // A model that hears the samples itself: a followed facet of a listed session changes its row in
