@@ -81,8 +81,8 @@ public:
         view.installEventFilter(this);
     }
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint &&
-            static_cast<QPaintEvent*>(event)->rect().width() > m_view.caretView().width())
+        if (event->type() == QEvent::Paint && static_cast<QPaintEvent*>(event)->rect().width() >
+                                                  m_view.caretView().geometry().width())
             ++paints;
         return false;
     }

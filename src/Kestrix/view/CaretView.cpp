@@ -14,20 +14,15 @@
 namespace kestrix {
 
 CaretView::CaretView(const QRect& frame, CursorStyle cursorStyle, TerminalView* terminal)
-    : QWidget(terminal), terminal_(terminal), style_(cursorStyle) {
+    : QObject(terminal), terminal_(terminal), style_(cursorStyle), frame_(frame) {
     defaultCaretColor = QApplication::palette().color(QPalette::Highlight);
     caretColor_ = defaultCaretColor;
-    setGeometry(frame);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setFocusPolicy(Qt::NoFocus);
     // Shown for one blink duration, then gone for one, for ever.
     blink_.setInterval(blinkDurationMs);
     connect(&blink_, &QTimer::timeout, this, [this] {
         opacity_ = opacity_ > 0 ? 0.0 : 1.0;
         update();
     });
-    update();
 }
 
 bool CaretView::isBlinkingStyle(CursorStyle style) {
@@ -62,16 +57,63 @@ void CaretView::stopBlink() {
     opacity_ = 1.0;
 }
 
-void CaretView::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (blinkWanted_) {
+void CaretView::move(const QPoint& topLeft) {
+    setFrame(QRect(topLeft, frame_.size()));
+}
+
+void CaretView::resize(const QSize& size) {
+    setFrame(QRect(frame_.topLeft(), size));
+}
+
+void CaretView::setFrame(const QRect& frame) {
+    if (frame == frame_) {
+        return;
+    }
+    update();
+    frame_ = frame;
+    update();
+}
+
+void CaretView::show() {
+    if (!hidden_) {
+        return;
+    }
+    hidden_ = false;
+    update();
+    if (terminal_ && terminal_->isVisible()) {
+        viewShown();
+    }
+}
+
+void CaretView::hide() {
+    if (hidden_) {
+        return;
+    }
+    update();
+    viewHidden();
+    hidden_ = true;
+}
+
+bool CaretView::isVisible() const {
+    return !hidden_ && terminal_ && terminal_->isVisible();
+}
+
+void CaretView::update() {
+    if (terminal_ && !hidden_) {
+        terminal_->update(frame_);
+    }
+}
+
+void CaretView::viewShown() {
+    if (!hidden_ && blinkWanted_) {
         blink_.start();
     }
 }
 
-void CaretView::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    stopBlink();
+void CaretView::viewHidden() {
+    if (!hidden_) {
+        stopBlink();
+    }
 }
 
 void CaretView::updateCursorStyle() {
@@ -94,17 +136,22 @@ void CaretView::setCaretTextColor(const std::optional<QColor>& color) {
     update();
 }
 
-void CaretView::paintEvent(QPaintEvent*) {
-    if (!terminal_) {
+void CaretView::paint(QPainter& painter) const {
+    if (!terminal_ || hidden_ || opacity_ == 0) {
         return;
     }
-    const bool hasFocus = tracksFocus ? terminal_->hasFocus() : true;
-    QPainter painter(this);
+    painter.save();
+    painter.translate(frame_.topLeft());
     painter.setOpacity(opacity_);
-    const QRectF bounds = rect();
+    drawShape(painter, QRectF(QPointF(), frame_.size()));
+    painter.restore();
+}
+
+void CaretView::drawShape(QPainter& painter, const QRectF& bounds) const {
+    const bool hasFocus = tracksFocus ? terminal_->hasFocus() : true;
     if (!hasFocus) {
         // A 3-point line centred on the edge shows 1.5 points inside the clipped bounds.
-        painter.setClipRect(bounds);
+        painter.setClipRect(bounds, Qt::IntersectClip);
         painter.setPen(QPen(caretColor_, unfocusedOutlineWidth));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(bounds);
@@ -129,7 +176,7 @@ void CaretView::paintEvent(QPaintEvent*) {
     }
     const TextAttributes attributes = terminal_->getAttributedValue(
         cell_.attribute, caretColor_, caretTextColor_.value_or(terminal_->nativeForegroundColor()));
-    const QFontMetricsF metrics(terminal_->fontSet().normal, this);
+    const QFontMetricsF metrics(terminal_->fontSet().normal, terminal_.data());
     painter.setFont(attributes.font);
     painter.setPen(caretTextColor_.value_or(terminal_->nativeForegroundColor()));
     // The glyphs the rows draw the character with: shaping it on every paint took a fifth of a

@@ -4,22 +4,26 @@
 #include "Kestrix/engine/TerminalOptions.h"
 
 #include <QColor>
+#include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QTimer>
-#include <QWidget>
 
 #include <optional>
+
+class QPainter;
 
 namespace kestrix {
 
 class TerminalView;
 
-// The text cursor while the view paints with QPainter: one cell in size, over the cursor cell.
-// It blinks, shown and gone in turn, only while it is on screen, and shows a hollow box while the
-// view lacks focus. Mouse events pass through to the terminal view underneath. The blink wakes
-// the GUI thread only when it turns: a fade drawn here would wake it at the display's rate.
-class CaretView : public QWidget {
+// The text cursor while the view paints with QPainter: one cell in size, over the cursor cell,
+// drawn by the view over its rows. It blinks, shown and gone in turn, only while it is on screen,
+// and shows a hollow box while the view lacks focus. The blink wakes the GUI thread only when it
+// turns: a fade would wake it at the display's rate. Not a child widget: moving one with every
+// echo cost Qt's geometry bookkeeping and a second widget's paint, beside the echo.
+class CaretView : public QObject {
     Q_OBJECT
 
 public:
@@ -49,22 +53,38 @@ public:
     double opacity() const { return opacity_; }
     bool isBlinking() const { return blink_.isActive(); }
 
+    // Where the view draws it, in the view's coordinates.
+    QRect geometry() const { return frame_; }
+    void move(const QPoint& topLeft);
+    void resize(const QSize& size);
+    void show();
+    void hide();
+    bool isHidden() const { return hidden_; }
+    // Shown, on a view that is on screen.
+    bool isVisible() const;
+    // Asks the view to repaint the caret's cell.
+    void update();
+    // From the view's own show and hide, which take the caret on and off the screen.
+    void viewShown();
+    void viewHidden();
+    // Draws the caret at its place, over the cells the view has drawn.
+    void paint(QPainter& painter) const;
+
     static bool isBlinkingStyle(CursorStyle style);
     static bool isBlockStyle(CursorStyle style);
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
 private:
     void stopBlink();
+    void setFrame(const QRect& frame);
+    void drawShape(QPainter& painter, const QRectF& bounds) const;
     QPointer<TerminalView> terminal_;
     CursorStyle style_;
     QColor caretColor_;
     std::optional<QColor> caretTextColor_;
     QString text_;
     CharData cell_;
+    QRect frame_;
+    bool hidden_ = false;
     double opacity_ = 1.0;
     bool blinkWanted_ = false;
     QTimer blink_;

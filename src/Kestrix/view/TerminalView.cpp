@@ -293,7 +293,8 @@ void TerminalView::resizeCaretToCell() {
     if (!caretView_) {
         return;
     }
-    caretView_->resize(int(std::ceil(cellDimension_.width)), int(std::ceil(cellDimension_.height)));
+    caretView_->resize(
+        QSize(int(std::ceil(cellDimension_.width)), int(std::ceil(cellDimension_.height))));
     restartCaretAnimation();
 }
 

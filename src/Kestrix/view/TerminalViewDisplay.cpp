@@ -278,7 +278,7 @@ void TerminalView::updateCursorPosition() {
     const int widthFactor = line.renderMode == BufferLine::RenderLineMode::single ? 1 : 2;
     const double x = widthFactor * cellDimension_.width * buffer.x();
     const double y = cellDimension_.height * (cursorRow - buffer.yDisp());
-    caretView_->move(static_cast<int>(std::round(x)), static_cast<int>(std::round(y)));
+    caretView_->move(QPoint(static_cast<int>(std::round(x)), static_cast<int>(std::round(y))));
     caretView_->setText(line[std::min(buffer.x(), line.dataSize() - 1)]);
 }
 
@@ -542,6 +542,16 @@ void TerminalView::setHasFocus(bool value) {
     caretView_->update();
 }
 
+void TerminalView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    caretView_->viewShown();
+}
+
+void TerminalView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    caretView_->viewHidden();
+}
+
 void TerminalView::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
     setHasFocus(true);
@@ -600,6 +610,9 @@ void TerminalView::paintEvent(QPaintEvent* event) {
     }
     QPainter painter(this);
     drawTerminalContents(event->region(), painter, terminal_->buffer().yDisp());
+    if (event->region().intersects(caretView_->geometry())) {
+        caretView_->paint(painter);
+    }
     if (!typedCharactersShaped_) {
         typedCharactersShaped_ = true;
         QTimer::singleShot(0, this, [this] { shapeTypedCharacters(u'!'); });

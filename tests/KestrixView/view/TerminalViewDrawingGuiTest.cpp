@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -361,6 +362,51 @@ TEST(TerminalViewDrawingTest, CaretShapesFocusedAndUnfocused) {
     }
 }
 
+// The window shows the caret where the cursor is and nowhere else: moved, typed over, hidden and
+// shown again, the cells it left are drawn again without it.
+TEST(TerminalViewDrawingTest, TheCaretLeavesNoTraceInTheWindow) {
+    auto view = shownView();
+    const QColor caret(0, 255, 0);
+    view->setCaretColor(caret);
+    view->setCaretViewTracksFocus(false);
+    view->feed(std::string_view("\x1b[2 qab"));
+    const double ratio = view->devicePixelRatioF();
+    const QRect cells(0, 0, static_cast<int>(cw * 20 * ratio), static_cast<int>(ch * 5 * ratio));
+    const auto window = [&] {
+        return view->screen()
+            ->grabWindow(view->winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32)
+            .copy(cells);
+    };
+    struct Step {
+        const char* bytes;
+        std::optional<std::pair<int, int>> caretCell;
+    };
+    for (const Step& step :
+         {Step{"", std::pair{2, 0}}, Step{"\x1b[2D", std::pair{0, 0}}, Step{"xy", std::pair{2, 0}},
+          Step{"\x1b[?25l", std::nullopt}, Step{"\x1b[?25h\x1b[3;5H", std::pair{4, 2}}}) {
+        const QImage whole = feedAndGrab(*view, step.bytes).copy(cells);
+        QImage shown;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (shown = window()) == whole; }, 5000))
+            << "after " << ::testing::PrintToString(std::string(step.bytes));
+        int caretPixels = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                caretPixels += shown.pixelColor(x, y) == caret;
+            }
+        }
+        if (!step.caretCell) {
+            EXPECT_EQ(caretPixels, 0);
+            continue;
+        }
+        const auto [col, row] = *step.caretCell;
+        // The block's corner, clear of the character drawn over it.
+        EXPECT_EQ(pixelAt(shown, cw * col + 1, ch * row + 1), caret) << col << "," << row;
+        EXPECT_GT(caretPixels, 0);
+    }
+}
+
 // A block caret draws its cell's character as Qt draws it, from the glyphs the rows are drawn
 // with: it shapes the character once, not on every paint.
 TEST(TerminalViewDrawingTest, BlockCaretDrawsItsCharacterShapedOnce) {
@@ -374,32 +420,39 @@ TEST(TerminalViewDrawingTest, BlockCaretDrawsItsCharacterShapedOnce) {
     view.setCaretViewTracksFocus(false);
     view.feed(std::string_view("\x1b[2 qW\x1b[D"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view.pendingDisplay(); }, 10000));
-    CaretView& caretView = view.caretView();
+    const CaretView& caretView = view.caretView();
     ASSERT_EQ(caretView.text(), u"W");
+    const QRect frame = caretView.geometry();
     const auto blank = [&] {
-        QImage image(caretView.size(), QImage::Format_RGB32);
+        QImage image(frame.size(), QImage::Format_RGB32);
         image.fill(Qt::black);
         return image;
     };
-    QImage drawn = blank();
-    caretView.render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
+    const auto drawCaret = [&] {
+        QImage image = blank();
+        QPainter painter(&image);
+        painter.translate(-frame.topLeft());
+        caretView.paint(painter);
+        return image;
+    };
+    const QImage drawn = drawCaret();
     QImage expected = blank();
     {
         QPainter painter(&expected);
         painter.fillRect(expected.rect(), caret);
         painter.setFont(view.fontSet().normal);
         painter.setPen(view.nativeForegroundColor());
-        const QFontMetricsF metrics(view.fontSet().normal, &caretView);
+        const QFontMetricsF metrics(view.fontSet().normal, &view);
         painter.drawText(
-            QPointF(0, caretView.height() - std::ceil(metrics.descent() + metrics.leading())),
+            QPointF(0, frame.height() - std::ceil(metrics.descent() + metrics.leading())),
             QStringLiteral("W"));
     }
     EXPECT_EQ(drawn, expected);
     EXPECT_NE(drawn.pixelColor(drawn.width() / 2, drawn.height() / 2), caret);
-    CellGlyphCache::FontGlyphs& glyphs = CellGlyphCache::shared().forFont(
-        QFont(view.fontSet().normal, &caretView), caretView.logicalDpiY());
+    CellGlyphCache::FontGlyphs& glyphs =
+        CellGlyphCache::shared().forFont(QFont(view.fontSet().normal, &view), view.logicalDpiY());
     EXPECT_EQ(glyphs.shapingCount(), 1);
-    caretView.render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
+    drawCaret();
     EXPECT_EQ(glyphs.shapingCount(), 1);
 }
 
@@ -573,7 +626,7 @@ TEST(TerminalViewDrawingTest, TextLooksExactlyAsQtDrawsAtAFractionalScaleFactor)
 // The pixel tests again at device pixel ratio 2, in a child run of this binary.
 TEST(TerminalViewDrawingTest, PixelTestsHoldAtScaleFactorTwo) {
     testing::expectPassingAtScaleFactor(
-        "2", QStringLiteral("TerminalViewDrawingTest.*-*ScaleFactorTwo"), "16 tests");
+        "2", QStringLiteral("TerminalViewDrawingTest.*-*ScaleFactorTwo"), "17 tests");
 }
 
 } // namespace
