@@ -5,11 +5,8 @@
 #include "Kestrix/view/TerminalView.h"
 
 #include <QApplication>
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QPalette>
-
-#include <cmath>
 
 namespace kestrix {
 
@@ -176,7 +173,6 @@ void CaretView::drawShape(QPainter& painter, const QRectF& bounds) const {
     }
     const TextAttributes attributes = terminal_->getAttributedValue(
         cell_.attribute, caretColor_, caretTextColor_.value_or(terminal_->nativeForegroundColor()));
-    const QFontMetricsF metrics(terminal_->fontSet().normal, terminal_.data());
     painter.setFont(attributes.font);
     painter.setPen(caretTextColor_.value_or(terminal_->nativeForegroundColor()));
     // The glyphs the rows draw the character with: shaping it on every paint took a fifth of a
@@ -185,7 +181,7 @@ void CaretView::drawShape(QPainter& painter, const QRectF& bounds) const {
         CellGlyphCache::shared().forFont(painter.font(), painter.device()->logicalDpiY());
     GlyphBatch batch(painter);
     batch.add(fontGlyphs, fontGlyphs.glyphs(text_),
-              QPointF(0, bounds.height() - std::ceil(metrics.descent() + metrics.leading())));
+              QPointF(0, bounds.height() - terminal_->baselineOffset()));
     batch.draw();
 }
 

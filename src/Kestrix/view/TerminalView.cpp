@@ -66,7 +66,7 @@ void TerminalView::setup() {
 
 void TerminalView::setupOptions(double width, double height) {
     resetCaches();
-    cellDimension_ = computeFontDimensions();
+    measureFont();
     TerminalOptions options;
     const bool sized = width != 0 || height != 0;
     if (sized) {
@@ -276,9 +276,15 @@ TerminalView::CellDimension TerminalView::computeFontDimensions() const {
     return {width, height};
 }
 
+void TerminalView::measureFont() {
+    cellDimension_ = computeFontDimensions();
+    const QFontMetricsF metrics(fontSet_.normal, this);
+    baselineOffset_ = std::ceil(metrics.descent() + metrics.leading());
+}
+
 void TerminalView::resetFont() {
     resetCaches();
-    cellDimension_ = computeFontDimensions();
+    measureFont();
     if (QWidget::width() > 0 && QWidget::height() > 0) {
         terminal_->resize(static_cast<int>(QWidget::width() / cellDimension_.width),
                           static_cast<int>(QWidget::height() / cellDimension_.height));

@@ -140,6 +140,8 @@ public:
     void setLineSpacing(double value);
     CellDimension cellDimension() const { return cellDimension_; }
     CellDimension computeFontDimensions() const;
+    // From a cell's bottom edge up to the baseline of its text, in points.
+    double baselineOffset() const { return baselineOffset_; }
     double backingScaleFactor() const;
     void resetFont();
     bool processSizeChange(QSize newSize);
@@ -440,6 +442,8 @@ private:
     // The screen rows' changed cells from start to end, in pixels, right being the rows' edge.
     QRegion damagedCellsRegion(int start, int end, int right) const;
     void setup();
+    // The cell size and baseline of the font, once per font rather than on every paint.
+    void measureFont();
     GpuView* makeGpuView(const QRect& frame);
     void insertGpuView(GpuView* view);
     void updateGpuRenderer(bool enabled);
@@ -535,6 +539,7 @@ private:
     bool fontSmoothing_ = true;
     double lineSpacing_ = 1.0;
     CellDimension cellDimension_;
+    double baselineOffset_ = 0;
     QColor nativeFg_;
     QColor nativeBg_;
     bool settingFg_ = false;

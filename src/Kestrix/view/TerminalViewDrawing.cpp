@@ -421,8 +421,7 @@ void TerminalView::drawRow(QPainter& painter, const QRegion& dirty, int row, dou
         drawBlockElements(painter, info.blockElements, lineOrigin);
     }
     // Text on the grid.
-    const QFontMetricsF metrics(fontSet_.normal, this);
-    const double baseline = rowTop + cellHeight - std::ceil(metrics.descent() + metrics.leading());
+    const double baseline = rowTop + cellHeight - baselineOffset_;
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, fontSmoothing_);
     const int dpi = painter.device()->logicalDpiY();
@@ -549,8 +548,7 @@ void TerminalView::drawRunAttributes(QPainter& painter, const TextAttributes& at
     }
     if (attributes.overline) {
         // Along the cell's top edge, as the row layout puts the baseline.
-        const double y =
-            cellDimension_.height - std::ceil(normal.descent() + normal.leading()) - lw / 2;
+        const double y = cellDimension_.height - baselineOffset_ - lw / 2;
         painter.setPen(
             QPen(attributes.foregroundColor.value_or(nativeFg_), lw, Qt::SolidLine, Qt::FlatCap));
         for (const QPointF& g : glyphPositions) {
