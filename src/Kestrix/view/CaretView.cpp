@@ -77,7 +77,7 @@ void CaretView::show() {
     }
     hidden_ = false;
     update();
-    if (terminal_ && terminal_->isVisible()) {
+    if (isVisible()) {
         viewShown();
     }
 }
@@ -87,7 +87,7 @@ void CaretView::hide() {
         return;
     }
     update();
-    viewHidden();
+    stopBlink();
     hidden_ = true;
 }
 
