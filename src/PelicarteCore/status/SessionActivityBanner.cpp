@@ -18,10 +18,10 @@ SessionActivityBannerWording sessionActivityBannerWording(SessionActivityBanner:
         return {" looks stuck", "Hasn't shown any new output for a while while working."};
     case Kind::stopped:
         return {" stopped",
-                "Its agent exited \u2014 tap to reopen and pick the conversation back up."};
+                "Its agent exited \u2014 click to reopen and pick the conversation back up."};
     case Kind::needsDecision:
         return {" needs your approval",
-                "The agent paused to ask you something \u2014 tap to review and respond."};
+                "The agent paused to ask you something \u2014 click to review and respond."};
     }
     return {"", ""};
 }

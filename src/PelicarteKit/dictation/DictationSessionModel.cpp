@@ -29,7 +29,7 @@ const QString microphoneHint = QStringLiteral(
 const QString unavailableHint = QStringLiteral("Speech recognition isn't available right now.");
 const QString tapOnlyHint = QStringLiteral("Paused \u2014 tap the mic to resume.");
 const QString wakeWordHint =
-    QStringLiteral("Paused \u2014 say \u201cresume dictation\u201d or tap to resume.");
+    QStringLiteral("Paused \u2014 say \u201cresume dictation\u201d or click to resume.");
 
 // Typed into a terminal, a control character would act as a key: only line breaks stay.
 QString withoutControls(const QString& text) {

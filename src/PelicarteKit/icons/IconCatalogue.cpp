@@ -164,7 +164,6 @@ const QHash<QString, QString>& materialNames() {
         {QStringLiteral("antenna.radiowaves.left.and.right"),
          QStringLiteral("settings_input_antenna")},
         {QStringLiteral("person.fill.questionmark"), QStringLiteral("help")},
-        {QStringLiteral("faceid"), QStringLiteral("fingerprint")},
         {QStringLiteral("lightbulb.fill"), QStringLiteral("lightbulb_outline")},
         {QStringLiteral("bubble.left"), QStringLiteral("chat_bubble")},
         {QStringLiteral("brain.head.profile"), QStringLiteral("memory")},

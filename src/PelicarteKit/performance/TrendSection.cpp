@@ -82,7 +82,7 @@ void TrendSection::present(const ChartSeries& series, const QSet<QString>& hidde
         std::none_of(m_legend.cbegin(), m_legend.cend(),
                      [](const TrendLegendEntry* entry) { return entry->isShown(); });
     if (allHidden)
-        m_standIn->setText(tr("All categories are hidden. Tap a category below to show it again."));
+        m_standIn->setText(tr("All categories are hidden. Click a category below to show it again."));
     else if (!series.hasPoints())
         m_standIn->setText(tr("No data collected for this window yet. Keep the app open and the "
                               "trend will start filling in within a minute."));

@@ -51,12 +51,12 @@ SecurityTab::SecurityTab(const DeviceKeyService& deviceKey, DelayedActionSchedul
                     QStringLiteral("lock.shield.fill"), SettingsStyle::blue(), this));
     add(makeDeviceKeyCard(deviceKey.publicKeyOpenSSH().get()));
     add(new SettingsCard(
-        {new CardRow(tr("Biometric unlock"),
+        {new CardRow(tr("Password check"),
                      tr("The first time a saved password or key signs in to a server after "
                         "Pelicarte starts, you confirm it with your account password, which the "
-                        "system checks (PAM); there is no fingerprint or face check. Run as root, "
+                        "system checks (PAM). Run as root, "
                         "Pelicarte doesn't ask, since root can read every stored secret anyway."),
-                     QStringLiteral("faceid"), SettingsStyle::green(), nullptr, this)},
+                     QStringLiteral("key.fill"), SettingsStyle::green(), nullptr, this)},
         this));
     deviceKey.publicKeyOpenSSH().subscribe(this, [this](const QString& key) { showKey(key); });
 }

@@ -103,6 +103,11 @@ SessionTitles::SessionTitles(Sources sources) : m_sources(std::move(sources)) {
             &SessionTitles::notePaneTitle);
 }
 
+SessionTitles::~SessionTitles() {
+    if (m_recordedTitles)
+        landRecordedTitles();
+}
+
 QString SessionTitles::cleanAssistantTitle(const QString& title) {
     QString text = title.trimmed();
     while (!text.isEmpty() && isBusyMark(text.front()))

@@ -58,6 +58,8 @@ public:
     };
 
     explicit SessionTitles(Sources sources);
+    // Lands the saves still waiting for the next turn, so a quit in a sweep's turn keeps them.
+    ~SessionTitles() override;
 
 private:
     // First, since the published values are built on its model.

@@ -11,9 +11,9 @@ const QString bannerReadySentence = QStringLiteral("Finished — ready for your 
 const QString bannerStuckSentence =
     QStringLiteral("Hasn't shown any new output for a while while working.");
 const QString bannerStoppedSentence =
-    QStringLiteral("Its agent exited — tap to reopen and pick the conversation back up.");
+    QStringLiteral("Its agent exited — click to reopen and pick the conversation back up.");
 const QString bannerDecisionSentence =
-    QStringLiteral("The agent paused to ask you something — tap to review and respond.");
+    QStringLiteral("The agent paused to ask you something — click to review and respond.");
 
 } // namespace
 

@@ -11,7 +11,7 @@ using testing::DictationHarness;
 using testing::ScriptedCloudBackend;
 
 const QString mainsHint =
-    QStringLiteral("Paused \u2014 say \u201cresume dictation\u201d or tap to resume.");
+    QStringLiteral("Paused \u2014 say \u201cresume dictation\u201d or click to resume.");
 const QString tapHint = QStringLiteral("Paused \u2014 tap the mic to resume.");
 
 class DictationSessionModelTest : public ::testing::Test {

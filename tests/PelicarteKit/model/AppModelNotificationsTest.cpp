@@ -71,11 +71,11 @@ TEST_F(AppModelNotifications, ActivityNoticesTellWhatHappenedAndWhere) {
         {Event::becameStuck, workingTail, QStringLiteral("API looks stuck"),
          QStringLiteral("Hasn't shown any new output for a while while working.") + last},
         {Event::agentExited, workingTail, QStringLiteral("API stopped"),
-         QStringLiteral("Its agent exited \u2014 tap to reopen and pick the conversation back "
+         QStringLiteral("Its agent exited \u2014 click to reopen and pick the conversation back "
                         "up.") +
              last},
         {Event::becameAwaitingDecision, QString(), QStringLiteral("API needs your approval"),
-         QStringLiteral("The agent paused to ask you something \u2014 tap to review and "
+         QStringLiteral("The agent paused to ask you something \u2014 click to review and "
                         "respond.\nBox")},
     };
     AppModel& model = make();

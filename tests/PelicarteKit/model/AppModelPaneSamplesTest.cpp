@@ -486,6 +486,33 @@ TEST_F(PaneSamples, LiveTitlesReachEveryWorkspaceFilingTheSessionOnce) {
     EXPECT_EQ(titleStore->saves, 1);
 }
 
+TEST_F(PaneSamples, AQuitInTheTurnOfASweepKeepsTheTitlesItSaw) {
+    auto workspaceStore = std::make_shared<CountingWorkspaceStore>();
+    fixture.dependencies.workspaceStore = workspaceStore;
+    auto titleStore = std::make_shared<CountingListStore<PersistedSessionTitle>>();
+    fixture.dependencies.sessionTitleStore = titleStore;
+    AppModel& model = make();
+    WorkspaceItem item;
+    item.id = QUuid::createUuid();
+    item.serverId = server;
+    item.tmuxSessionName = "work";
+    const QDateTime before = fixture.now.addDays(-1);
+    model.workspaceList().replaceWorkspaces(
+        {Workspace{QUuid::createUuid(), "A", {item}, 0, before, before, std::nullopt}});
+    const int workspaceSaves = workspaceStore->saves;
+
+    model.sessionTitles().recordLiveSessionTitle(server, "work", std::nullopt, "Fix tests");
+    ASSERT_EQ(titleStore->saves, 0) << "the saves wait for the next turn";
+    fixture.closeModel();
+
+    ASSERT_EQ(titleStore->saves, 1);
+    const QList<PersistedSessionTitle> saved = titleStore->loadAll();
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved[0].title, "Fix tests");
+    EXPECT_EQ(workspaceStore->saves, workspaceSaves + 1);
+    EXPECT_EQ(workspaceStore->loadAll()[0].items[0].cachedTitle, "Fix tests");
+}
+
 TEST_F(PaneSamples, ASweepWritesEachTitleMapOnceAndOnlyForTheTitlesThatChanged) {
     auto workspaceStore = std::make_shared<CountingWorkspaceStore>();
     fixture.dependencies.workspaceStore = workspaceStore;

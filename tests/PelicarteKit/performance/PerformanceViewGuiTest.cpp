@@ -33,7 +33,7 @@ namespace pt = pelicarte::testing;
 namespace performance_view_gui_test {
 
 const QString allHiddenText =
-    QStringLiteral("All categories are hidden. Tap a category below to show it again.");
+    QStringLiteral("All categories are hidden. Click a category below to show it again.");
 const QString noDataText =
     QStringLiteral("No data collected for this window yet. Keep the app open and the trend will "
                    "start filling in within a minute.");

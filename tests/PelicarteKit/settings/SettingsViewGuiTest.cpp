@@ -33,6 +33,7 @@
 #include "support/model/AppModelFixture.h"
 
 #include <QBuffer>
+#include <QRegularExpression>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -308,7 +309,10 @@ TEST(SettingsView, SecurityCopiesTheKeyLineAndSaysSoForOneAndAHalfSeconds) {
     for (const QLabel* label : security.findChildren<QLabel*>())
         cardTexts.append(label->text());
     EXPECT_FALSE(cardTexts.filter("your account password, which the system checks (PAM)").isEmpty())
-        << "the Biometric unlock card says what the check is here";
+        << "the password check card says what the check is here";
+    EXPECT_TRUE(cardTexts.contains("Password check"));
+    EXPECT_TRUE(cardTexts.filter(QRegularExpression("fingerprint|face|Biometric")).isEmpty())
+        << "no check of another platform is named";
     EXPECT_EQ(rig.text("deviceKeyBox"), "Generating…");
     EXPECT_FALSE(copy->isEnabled());
     rig.shot(QStringLiteral("security-generating"));
