@@ -17,7 +17,10 @@
 #include <QFileInfo>
 #include <QIcon>
 
+#include <algorithm>
 #include <cstdio>
+
+#include <sys/stat.h>
 
 namespace pelicarte::ProcessEntry {
 
@@ -63,18 +66,46 @@ int refuseLaunch() {
     return 1;
 }
 
+// Whether the copy runs the very file this process runs: a program installed or built over it
+// since is another file, even at the same path.
+bool runsThisProgram(const RunningAppRef& running) {
+    struct stat ours {};
+    struct stat theirs {};
+    const QByteArray theirPath = QStringLiteral("/proc/%1/exe").arg(running.pid).toLocal8Bit();
+    return ::stat("/proc/self/exe", &ours) == 0 && ::stat(theirPath.constData(), &theirs) == 0 &&
+           ours.st_dev == theirs.st_dev && ours.st_ino == theirs.st_ino;
+}
+
+int refuseHandOver(const RemoteControlResult& answer) {
+    const QString reason = answer.error.value_or(QStringLiteral("no reason given"));
+    DiagnosticLog::shared().record(DiagnosticLog::Level::error, QStringLiteral("lifecycle"),
+                                   QStringLiteral("the running copy refused the start: ") + reason);
+    writeToStandardError(
+        QStringLiteral("Pelicarte is already running and refused to come forward (%1).\n")
+            .arg(reason)
+            .toUtf8());
+    return 1;
+}
+
 // A second start goes to the copy already running, before this one could take over and ask it to
-// quit: a link the desktop passes is handed over, and a plain start brings that copy's main window
-// forward. With none running, or a plain start that the running copy does not answer (no fresh
-// heartbeat, a refusal, no answer in time), this copy starts as usual and takes over.
+// quit: a link the desktop passes is handed over, and a plain start of the same program brings
+// that copy's main window forward. A refusal is the live copy's answer: this start says why and
+// ends. With none running, another program running (an older build under a newer one) or a copy
+// that does not answer (no fresh heartbeat, no answer in time), this copy starts as usual and
+// takes over.
 std::optional<int> handOver(const QStringList& arguments, const InstanceRegistry& registry) {
-    if (registry.runningApplications().isEmpty())
+    const QList<RunningAppRef> running = registry.runningApplications();
+    if (running.isEmpty())
         return std::nullopt;
     if (const auto link = RemoteControlCLI::linkArgument(arguments))
         return RemoteControlCLI::handOff(*link);
-    if (!RemoteControlCLI::heartbeatIsFresh() || RemoteControlCLI::bringForward() != 0)
+    if (!std::all_of(running.cbegin(), running.cend(), runsThisProgram) ||
+        !RemoteControlCLI::heartbeatIsFresh())
         return std::nullopt;
-    return 0;
+    const auto answer = RemoteControlCLI::bringForward();
+    if (!answer)
+        return std::nullopt;
+    return answer->ok ? 0 : refuseHandOver(*answer);
 }
 
 // The icon theme's, as an installed copy has it; else the built-in one.

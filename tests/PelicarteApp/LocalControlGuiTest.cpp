@@ -266,6 +266,12 @@ TEST_F(LocalControlGuiTest, ASecondStartGoesToTheRunningCopyWhichComesForward) {
     EXPECT_EQ(stranger.status, 1);
     EXPECT_EQ(stranger.err, "remote-control failed: wrong secret\n");
     EXPECT_TRUE(mainWindowMinimized(home));
+    // So is a plain start: the live copy's refusal is said, and that copy stays.
+    const ClientRun refused = run(home, {}, {{"PELICARTE_REMOTECTRL_SECRET", "other"}});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err,
+              "Pelicarte is already running and refused to come forward (wrong secret).\n");
+    EXPECT_EQ(app.process().state(), QProcess::Running);
 
     for (const QStringList& arguments : QList<QStringList>{{openLink}, {}}) {
         ASSERT_TRUE(minimize());
@@ -281,6 +287,24 @@ TEST_F(LocalControlGuiTest, ASecondStartGoesToTheRunningCopyWhichComesForward) {
         EXPECT_FALSE(mainWindowMinimized(home)) << arguments.join(' ').toStdString();
         EXPECT_EQ(app.process().state(), QProcess::Running);
     }
+}
+
+// A build installed over the running one is another program: it takes over instead of bringing
+// the old copy forward.
+TEST_F(LocalControlGuiTest, AnotherProgramTakesOverFromTheRunningCopy) {
+    AppHome home;
+    AppProcess running(home);
+    ASSERT_TRUE(running.waitForFirstPaint());
+    const QString newer = home.path("newer-pelicarte");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(PELICARTE_EXECUTABLE), newer));
+    QProcess started;
+    started.setProcessEnvironment(home.environment());
+    started.start(newer, {});
+    ASSERT_TRUE(running.waitForExit(30000)) << "the running copy was not asked to quit";
+    EXPECT_EQ(running.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(started.state(), QProcess::Running);
+    started.kill();
+    started.waitForFinished(5000);
 }
 
 TEST_F(LocalControlGuiTest, WithNoRunningCopyALinkStartsTheApplication) {

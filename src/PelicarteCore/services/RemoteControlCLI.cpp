@@ -43,16 +43,21 @@ int reportNoAnswer() {
     return 2;
 }
 
-// One request to the running application, reported on the standard streams.
-int exchange(const RemoteControlRequest& command) {
+// One request to the running application: its answer, or why none came.
+std::variant<RemoteControlResult, Failure> submitted(const RemoteControlRequest& command) {
     const std::function<RemoteControlRequest(const QString&)> makeRequest = [&](const QString& id) {
         RemoteControlRequest request = command;
         request.id = id;
         request.secret = RemoteControlConfig::secret(QProcessEnvironment::systemEnvironment());
         return request;
     };
-    const auto outcome = submit<RemoteControlResult, RemoteControlRequest>(
+    return submit<RemoteControlResult, RemoteControlRequest>(
         channel, RemoteControlProtocol::folder, makeRequest, RemoteControlProtocol::send);
+}
+
+// One request to the running application, reported on the standard streams.
+int exchange(const RemoteControlRequest& command) {
+    const auto outcome = submitted(command);
     if (const auto* result = std::get_if<RemoteControlResult>(&outcome))
         return report(command.command, *result);
     return std::get<Failure>(outcome) == Failure::ioError ? 1 : reportNoAnswer();
@@ -129,8 +134,11 @@ int handOff(const QString& link) {
     return exchange(request);
 }
 
-int bringForward() {
-    return exchange(requestFor(RemoteControlCommand::bringForward));
+std::optional<RemoteControlResult> bringForward() {
+    auto outcome = submitted(requestFor(RemoteControlCommand::bringForward));
+    if (auto* result = std::get_if<RemoteControlResult>(&outcome))
+        return std::move(*result);
+    return std::nullopt;
 }
 
 bool heartbeatIsFresh() {

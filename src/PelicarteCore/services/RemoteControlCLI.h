@@ -31,9 +31,9 @@ std::optional<QString> linkArgument(const QStringList& arguments);
 // status as for the other commands.
 int handOff(const QString& link);
 
-// Asks the running application to bring its main window forward, as a second start does; the
-// exit status as for the other commands.
-int bringForward();
+// Asks the running application to bring its main window forward, as a second start does: its
+// answer, or nothing when none came. Nothing is printed for an answer.
+std::optional<RemoteControlResult> bringForward();
 
 // Whether a running application keeps the channel's heartbeat fresh, and so may answer.
 bool heartbeatIsFresh();
