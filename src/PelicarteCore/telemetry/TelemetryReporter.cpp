@@ -252,6 +252,8 @@ bool TelemetryReporter::rateLimitAllows(const QString& eventType, const QDateTim
 bool TelemetryReporter::admit(const TelemetryEvent& event, const QDateTime& now) {
     if (!rateLimitAllows(event.eventType, now))
         return false;
+    m_sanitizer.registerSessionName(
+        event.context.value(QString::fromLatin1(TelemetrySanitizer::sessionContextKey)));
     m_pending.append(TelemetrySanitizer::fittedToSingleEventBudget(
         m_sanitizer.sanitized(event), TelemetrySanitizer::singleEventBudget));
     return true;

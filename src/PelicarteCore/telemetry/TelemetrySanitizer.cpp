@@ -107,6 +107,10 @@ void TelemetrySanitizer::registerSensitiveIdentity(const QString& hostname,
     registerName(username, m_userPlaceholderIndex, QStringLiteral("user-"));
 }
 
+void TelemetrySanitizer::registerSessionName(const QString& name) {
+    registerName(name, m_sessionPlaceholderIndex, QStringLiteral("session-"));
+}
+
 void TelemetrySanitizer::registerName(const QString& name, QHash<QString, int>& index,
                                       const QString& prefix) {
     if (name.isEmpty())

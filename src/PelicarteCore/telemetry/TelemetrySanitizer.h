@@ -22,6 +22,10 @@ public:
     void addPlaceholder(const QString& needle, const QString& replacement);
     // Either name may be empty; each new name (letter case aside) gets the next number.
     void registerSensitiveIdentity(const QString& hostname, const QString& username);
+    // A tmux session's name names a user's project as much as a server's does: "session-" and
+    // the next number, registered from the event's "session" context before it is cleaned.
+    void registerSessionName(const QString& name);
+    static constexpr const char* sessionContextKey = "session";
     TelemetryEvent sanitized(const TelemetryEvent& event) const;
 
     // Longest needle first.
@@ -43,6 +47,7 @@ private:
     QList<Placeholder> m_placeholders;
     QHash<QString, int> m_hostPlaceholderIndex;
     QHash<QString, int> m_userPlaceholderIndex;
+    QHash<QString, int> m_sessionPlaceholderIndex;
 };
 
 } // namespace pelicarte

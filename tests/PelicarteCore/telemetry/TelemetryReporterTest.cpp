@@ -165,6 +165,31 @@ TEST_F(TelemetryReporterTest, RecordingScrubsAndSpools) {
     EXPECT_EQ(TelemetryJson::decodedEvents(spool()), reporter.pending());
 }
 
+// Session names name projects and customers: the spool keeps a number for each, never the name.
+TEST_F(TelemetryReporterTest, SessionNamesBecomeNumberedPlaceholders) {
+    TelemetryReporter reporter(options());
+    const auto withSession = [&](const QString& session, const QString& message) {
+        TelemetryEvent e = event("reconnect_gave_up", message);
+        e.context = {{"session", session}, {"attempts", "3"}};
+        return e;
+    };
+    reporter.record(withSession("acme-billing", "gave up for 'acme-billing'"));
+    reporter.record(withSession("Acme-Billing", "acme-billing again"));
+    reporter.record(withSession("tmp-exit", "no session"));
+    reporter.record(withSession("ab", "ab is too short to replace"));
+    ASSERT_EQ(reporter.pending().size(), 4);
+    const QStringList sessions{"session-1", "session-1", "session-2", "ab"};
+    const QStringList messages{"gave up for 'session-1'", "session-1 again", "no session",
+                               "ab is too short to replace"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(reporter.pending()[i].context.value("session"), sessions[i]) << i;
+        EXPECT_EQ(reporter.pending()[i].message, messages[i]) << i;
+        EXPECT_EQ(reporter.pending()[i].context.value("attempts"), "3") << i;
+    }
+    EXPECT_FALSE(spool().contains("acme")) << spool().toStdString();
+    EXPECT_FALSE(spool().contains("tmp-exit")) << spool().toStdString();
+}
+
 TEST_F(TelemetryReporterTest, SpoolIsReadAtConstruction) {
     const QList<TelemetryEvent> three{event("a"), event("b"), event("c")};
     writeSpool(TelemetryJson::encoded(three));
