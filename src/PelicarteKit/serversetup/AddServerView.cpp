@@ -91,9 +91,9 @@ QLabel* addServerCaption(const QString& text, QWidget* parent) {
 
 // A line that comes and goes as the user types keeps its room while hidden, so nothing below it
 // moves from under the pointer.
-void reserveSpace(QWidget* line) {
+void reserveSpace(QWidget* line, bool reserved = true) {
     QSizePolicy policy = line->sizePolicy();
-    policy.setRetainSizeWhenHidden(true);
+    policy.setRetainSizeWhenHidden(reserved);
     line->setSizePolicy(policy);
 }
 
@@ -1077,7 +1077,8 @@ void AddServerView::refreshConnection() {
     m_displayName->setPlaceholderText(m_hostname->text().isEmpty()
                                           ? tr("Optional — we'll use the server address")
                                           : m_hostname->text());
-    const bool thisComputer = pickedThisComputer();
+    // A chosen SSH config entry is the one ticked, even where it reaches this computer.
+    const bool thisComputer = pickedThisComputer() && !m_selectedAlias;
     m_thisComputer->setSymbol(thisComputer ? QStringLiteral("checkmark.circle.fill")
                                            : QStringLiteral("laptopcomputer"),
                               thisComputer ? IconCatalogue::accent(palette()) : secondary);
@@ -1110,6 +1111,8 @@ QString AddServerView::thisComputerCaption(bool picked) const {
 
 void AddServerView::refreshSSHConfigSection() {
     const bool hasHosts = !m_sshConfigHosts.isEmpty();
+    // Where an entry can be suggested, its line keeps its place, so typing moves nothing below.
+    reserveSpace(m_suggestion, hasHosts);
     m_sshConfigSection->setVisible(hasHosts || m_environment.appStoreBuild);
     m_sshConfigCaption->setVisible(hasHosts);
     for (qsizetype index = 0; index < m_sshConfigButtons.size(); ++index) {

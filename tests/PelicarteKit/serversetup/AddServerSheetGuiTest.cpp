@@ -229,7 +229,8 @@ TEST(AddServerSheet, QuickStartFillsTheFieldsAndTracksTheChoice) {
 // Where each connection field sits in the sheet, as "x,y widthxheight".
 std::vector<std::string> fieldFrames(QWidget* sheet) {
     std::vector<std::string> frames;
-    for (const char* name : {"displayNameField", "hostnameField", "portField", "usernameField"}) {
+    for (const char* name :
+         {"displayNameField", "hostnameField", "portField", "usernameField", "passwordField"}) {
         QLineEdit* const shownField = field(sheet, name);
         const QPoint at = shownField->mapTo(sheet, QPoint(0, 0));
         frames.push_back(QStringLiteral("%1,%2 %3x%4")
@@ -242,10 +243,13 @@ std::vector<std::string> fieldFrames(QWidget* sheet) {
     return frames;
 }
 
-// Typing never moves a field from under the pointer: neither the hint for this computer nor the
-// duplicate line pushes anything, and the card says what the fields say.
+// Typing never moves a field from under the pointer: neither the hint for this computer, the
+// duplicate line nor the SSH config suggestion pushes anything, and the card says what the fields
+// say.
 TEST(AddServerSheet, TypingMovesNoField) {
     AddServerRig rig;
+    rig.sshConfigHosts = {SSHConfigHost{QStringLiteral("devbox"), QStringLiteral("127.0.0.1"),
+                                        std::nullopt, std::nullopt, std::nullopt, false}};
     rig.fixture.savedServers().addServer(savedServer(
         QStringLiteral("127.0.0.1"), ServerAuthMethod::deviceKey(DeviceKey::secretStoreAccount)));
     std::unique_ptr<AddServerView> sheet(rig.open());
@@ -260,7 +264,18 @@ TEST(AddServerSheet, TypingMovesNoField) {
     }
     EXPECT_TRUE(shown(sheet.get(), "thisComputerHint"));
     EXPECT_TRUE(shown(sheet.get(), "duplicateHostHint"));
+    EXPECT_TRUE(shown(sheet.get(), "sshConfigSuggestion"));
     keepShot(*sheet, QStringLiteral("add-server-typing-loopback"));
+
+    // The entry taken is the one ticked, though it reaches this computer too.
+    row(sheet.get(), QStringLiteral("sshConfigSuggestion"))->click();
+    settleLayouts();
+    EXPECT_EQ(row(sheet.get(), QStringLiteral("sshConfigHost:devbox"))->symbol().toStdString(),
+              "checkmark.circle.fill");
+    EXPECT_EQ(row(sheet.get(), QStringLiteral("thisComputerButton"))->symbol().toStdString(),
+              "laptopcomputer");
+    EXPECT_FALSE(shown(sheet.get(), "thisComputerHint"));
+    keepShot(*sheet, QStringLiteral("add-server-ssh-config-loopback"));
 
     setText(sheet.get(), "usernameField", QStringLiteral("bob"));
     setText(sheet.get(), "portField", QStringLiteral("2200"));
