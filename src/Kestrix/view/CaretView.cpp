@@ -14,12 +14,39 @@ CaretView::CaretView(const QRect& frame, CursorStyle cursorStyle, TerminalView* 
     : QObject(terminal), terminal_(terminal), style_(cursorStyle), frame_(frame) {
     defaultCaretColor = QApplication::palette().color(QPalette::Highlight);
     caretColor_ = defaultCaretColor;
-    // Shown for one blink duration, then gone for one, for ever.
-    blink_.setInterval(blinkDurationMs);
+    blink_.setInterval(blinkDurationMs / fadeStepsPerPhase);
     connect(&blink_, &QTimer::timeout, this, [this] {
-        opacity_ = opacity_ > 0 ? 0.0 : 1.0;
+        fadeStep_ = (fadeStep_ + 1) % (2 * fadeStepsPerPhase);
+        opacity_ = fadeOpacity(fadeStep_);
         update();
     });
+}
+
+namespace {
+
+// The ease-in timing curve, a cubic Bézier from (0, 0) to (1, 1) through (0.42, 0) and (1, 1):
+// its progress at time t.
+double easeIn(double t) {
+    if (t <= 0 || t >= 1)
+        return t <= 0 ? 0.0 : 1.0;
+    const auto at = [](double s, double first, double second) {
+        return 3 * (1 - s) * (1 - s) * s * first + 3 * (1 - s) * s * s * second + s * s * s;
+    };
+    double low = 0;
+    double high = 1;
+    for (int i = 0; i < 30; ++i) {
+        const double s = (low + high) / 2;
+        (at(s, 0.42, 1) < t ? low : high) = s;
+    }
+    return at((low + high) / 2, 0, 1);
+}
+
+} // namespace
+
+double CaretView::fadeOpacity(int step) {
+    const int phase = step % (2 * fadeStepsPerPhase);
+    const int intoFade = phase <= fadeStepsPerPhase ? phase : 2 * fadeStepsPerPhase - phase;
+    return 1.0 - easeIn(double(intoFade) / fadeStepsPerPhase);
 }
 
 bool CaretView::isBlinkingStyle(CursorStyle style) {
@@ -51,6 +78,7 @@ void CaretView::updateAnimation(bool blink) {
 
 void CaretView::stopBlink() {
     blink_.stop();
+    fadeStep_ = 0;
     opacity_ = 1.0;
 }
 

@@ -19,15 +19,17 @@ namespace kestrix {
 class TerminalView;
 
 // The text cursor while the view paints with QPainter: one cell in size, over the cursor cell,
-// drawn by the view over its rows. It blinks, shown and gone in turn, only while it is on screen,
-// and shows a hollow box while the view lacks focus. The blink wakes the GUI thread only when it
-// turns: a fade would wake it at the display's rate. Not a child widget: moving one with every
-// echo cost Qt's geometry bookkeeping and a second widget's paint, beside the echo.
+// drawn by the view over its rows. It blinks, fading out and in, only while it is on screen, and
+// shows a hollow box while the view lacks focus. The fade takes a few steps per half, each
+// repainting the caret's cell alone: one at the display's rate would wake the GUI thread for
+// every frame. Not a child widget: moving one with every echo cost Qt's geometry bookkeeping and
+// a second widget's paint, beside the echo.
 class CaretView : public QObject {
     Q_OBJECT
 
 public:
     static constexpr int blinkDurationMs = 700;
+    static constexpr int fadeStepsPerPhase = 7;
     static constexpr double unfocusedOutlineWidth = 3.0;
 
     CaretView(const QRect& frame, CursorStyle cursorStyle, TerminalView* terminal);
@@ -70,6 +72,9 @@ public:
     // Draws the caret at its place, over the cells the view has drawn.
     void paint(QPainter& painter) const;
 
+    // The opacity at a step of the blink: from 1 to 0 over one blink duration with ease-in
+    // timing, then back the same way, for ever.
+    static double fadeOpacity(int step);
     static bool isBlinkingStyle(CursorStyle style);
     static bool isBlockStyle(CursorStyle style);
 
@@ -86,6 +91,7 @@ private:
     QRect frame_;
     bool hidden_ = false;
     double opacity_ = 1.0;
+    int fadeStep_ = 0;
     bool blinkWanted_ = false;
     QTimer blink_;
 };

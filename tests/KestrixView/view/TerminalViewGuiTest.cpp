@@ -305,7 +305,25 @@ namespace {
 
 using testing::pinnedFont;
 
-// The blink animates only a caret on screen: its timer ticks at the display's rate.
+// The blink fades out over 0.7 s, slowly at first, and back the same way, in a few steps.
+TEST(CaretViewTest, TheBlinkFadesOutAndInInAFewEasedSteps) {
+    constexpr int steps = CaretView::fadeStepsPerPhase;
+    EXPECT_EQ(CaretView::fadeOpacity(0), 1.0);
+    EXPECT_EQ(CaretView::fadeOpacity(steps), 0.0);
+    EXPECT_EQ(CaretView::fadeOpacity(2 * steps), 1.0);
+    EXPECT_LE(CaretView::blinkDurationMs / steps, 100) << "a step a tenth of a second or less";
+    EXPECT_GE(CaretView::blinkDurationMs / steps, 50) << "not at the display's rate";
+    for (int step = 1; step <= steps; ++step) {
+        EXPECT_LT(CaretView::fadeOpacity(step), CaretView::fadeOpacity(step - 1)) << step;
+        EXPECT_EQ(CaretView::fadeOpacity(steps + step), CaretView::fadeOpacity(steps - step))
+            << step;
+    }
+    // Ease-in: the first step takes less away than an even fade would, the last one more.
+    EXPECT_GT(CaretView::fadeOpacity(1), 1.0 - 1.0 / steps);
+    EXPECT_GT(CaretView::fadeOpacity(steps - 1) - CaretView::fadeOpacity(steps), 1.0 / steps);
+}
+
+// The blink animates only a caret on screen.
 TEST(CaretViewTest, BlinkFollowsTheCursorStyleWhileOnScreen) {
     const auto shown = shownView();
     TerminalView& view = *shown;
@@ -313,7 +331,10 @@ TEST(CaretViewTest, BlinkFollowsTheCursorStyleWhileOnScreen) {
     view.updateDisplay(false);
     ASSERT_TRUE(view.caretView().isVisible());
     EXPECT_TRUE(view.caretView().isBlinking());
-    // It goes, then comes back.
+    // It fades, goes, then comes back.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return view.caretView().opacity() > 0.0 && view.caretView().opacity() < 1.0; },
+        5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return view.caretView().opacity() == 0.0; }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return view.caretView().opacity() == 1.0; }, 5000));
     view.hide();
