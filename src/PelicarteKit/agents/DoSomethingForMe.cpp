@@ -33,13 +33,14 @@ namespace {
 
 constexpr double doSomethingForMeReadyTimeout = 45.0;
 
-bool isUnconfirmedSubmission(const std::exception_ptr& error) {
+// The kind of the delivery's refusal; nothing for any other failure.
+std::optional<DispatchError::Kind> refusalKind(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
-    } catch (const DispatchError& failure) {
-        return failure.kind() == DispatchError::Kind::submitUnconfirmed;
+    } catch (const DispatchError& refusal) {
+        return refusal.kind();
     } catch (...) {
-        return false;
+        return std::nullopt;
     }
 }
 
@@ -163,14 +164,17 @@ QCoro::Task<DoSomethingForMeResult> DoSomethingForMe::runDoSomethingForMe(QStrin
             m_sources.connections->cancelConnectionStateAttempt(attempt);
         co_return DoSomethingForMeResult{};
     }
-    if (isUnconfirmedSubmission(failure)) {
+    const std::optional<DispatchError::Kind> refused = refusalKind(failure);
+    if (refused == DispatchError::Kind::submitUnconfirmed) {
         m_sources.connections->cancelConnectionStateAttempt(attempt);
         co_return DoSomethingForMeResult::failed(
             QStringLiteral("Couldn\u2019t confirm your message was sent \u2014 please check the "
                            "session and try again."));
     }
+    // A refusal of the delivery (no launcher, a held draft) came from a server that answered.
     m_sources.connections->finishConnectionStateAttempt(
-        attempt, ConnectionState::failed(server.id, ServerConnections::diagnosticOf(failure)));
+        attempt, refused ? ConnectionState::connected(server.id)
+                     : ConnectionState::failed(server.id, ServerConnections::diagnosticOf(failure)));
     co_return DoSomethingForMeResult::failed(m_sources.failureMessage(failure));
 }
 

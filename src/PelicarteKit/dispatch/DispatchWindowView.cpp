@@ -257,14 +257,17 @@ void DispatchWindowView::submit() {
 
 QCoro::Task<void> DispatchWindowView::handOver(DispatchRun run, QString request,
                                                QPointer<DispatchWindowView> window) {
-    co_await run(std::move(request));
+    const DispatchHistoryEntry outcome = co_await run(std::move(request));
     if (window)
-        window->finishSending();
+        window->finishSending(outcome);
 }
 
-void DispatchWindowView::finishSending() {
+void DispatchWindowView::finishSending(const DispatchHistoryEntry& outcome) {
     m_isSending = false;
     m_progress->hide();
+    // A request that failed comes back to be sent again, unless a new one was typed meanwhile.
+    if (outcome.failureMessage && m_editor->toPlainText().isEmpty())
+        setDraft(outcome.originalRequest);
     updateSendEnabled();
     m_editor->setFocus(Qt::OtherFocusReason);
 }

@@ -73,7 +73,7 @@ private:
 
     void takeDictatedPiece(const QString& piece);
     void setDraft(const QString& text);
-    void finishSending();
+    void finishSending(const DispatchHistoryEntry& outcome);
     void showRecording(bool recording);
     void updatePlaceholder();
     void updateSendEnabled();

@@ -104,6 +104,7 @@ public:
     }
 
     bool holding = false;
+    bool failing = false;
     QStringList requests;
     qsizetype finished = 0;
 
@@ -123,6 +124,11 @@ private:
         entry.cleanedRequest = request;
         entry.destinationLabel = QStringLiteral("web-app");
         entry.rationale = QStringLiteral("The web-app session works on this.");
+        if (failing) {
+            entry.destinationLabel = QStringLiteral("—");
+            entry.rationale.reset();
+            entry.failureMessage = QStringLiteral("No router reply.");
+        }
         m_commands.recordDispatchOutcome(entry);
         ++finished;
         co_return entry;
@@ -259,6 +265,30 @@ TEST_F(DispatchWindowGuiTest, ControlReturnHandsOverTheTrimmedDraftOnceAndRefocu
     EXPECT_TRUE(view->sendButton()->isEnabled());
     view->sendButton()->click();
     EXPECT_EQ(dispatch.requests, (QStringList{"Fix the login page", "Then the signup page"}));
+}
+
+// A failed request is not lost: it comes back into the empty editor, and a draft typed while it
+// ran stays as typed.
+TEST_F(DispatchWindowGuiTest, AFailedRequestComesBackToTheEmptyEditor) {
+    dispatch.failing = true;
+    typeDraft(QStringLiteral("Fix the login page"));
+    pressControlReturn();
+    EXPECT_FALSE(view->isSending());
+    EXPECT_EQ(draft(), "Fix the login page");
+    EXPECT_TRUE(view->sendButton()->isEnabled());
+    ASSERT_EQ(history().size(), 1);
+    EXPECT_EQ(history().first().failureMessage, "No router reply.");
+
+    dispatch.holding = true;
+    pressControlReturn();
+    typeDraft(QStringLiteral("Something else"));
+    dispatch.releaseAll();
+    EXPECT_EQ(draft(), "Something else");
+
+    dispatch.failing = false;
+    dispatch.holding = false;
+    view->sendButton()->click();
+    EXPECT_EQ(draft(), "");
 }
 
 TEST_F(DispatchWindowGuiTest, ControlReturnFromTheXServerSendsFromTheEditor) {

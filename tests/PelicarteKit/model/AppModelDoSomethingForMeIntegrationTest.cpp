@@ -5,6 +5,7 @@
 
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/agents/DoSomethingForMe.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
@@ -164,6 +165,22 @@ TEST_F(DoSomethingForMeIntegration, AReplyThatCannotBeSentIsToldInTheTasksNotice
     EXPECT_EQ(told.userInfo.value(QStringLiteral("plb.sessionName")),
               QStringLiteral("Do Something For Me"));
     EXPECT_EQ(submitted().size(), 1);
+}
+
+// A server without the launcher answered: the request fails with what is missing, and the
+// server is not marked as one that could not be reached.
+TEST_F(DoSomethingForMeIntegration, AMissingLauncherFailsTheRequestAndNotTheConnection) {
+    const QString launcher = agents.home() + QStringLiteral("/bin/kc");
+    ASSERT_TRUE(QFile::rename(launcher, launcher + QStringLiteral(".off")));
+    const DoSomethingForMeResult result =
+        runTask(model->doSomethingForMe().runDoSomethingForMe(QStringLiteral("book a table")));
+    QFile::rename(launcher + QStringLiteral(".off"), launcher);
+    EXPECT_EQ(result.kind, DoSomethingForMeResult::Kind::failed);
+    EXPECT_TRUE(result.message.startsWith(QStringLiteral("kc isn\u2019t set up on this server")))
+        << result.message.toStdString();
+    EXPECT_EQ(model->serverConnections().connectionState().get(),
+              ConnectionState::connected(box.id));
+    EXPECT_TRUE(submitted().isEmpty());
 }
 
 } // namespace app_model_do_something_for_me_integration_test
