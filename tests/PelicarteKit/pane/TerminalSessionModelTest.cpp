@@ -351,6 +351,34 @@ TEST_F(TerminalSessionModelTest, AStreamOfOnlyTheAttachMarkerEndsThePane) {
     ASSERT_TRUE(waitUntil([&] { return pane.connectionEnded().get(); }));
 }
 
+// Output that never brings the attach's marker (ssh's failure text, a shell that refused the
+// attach line) is held while the stream runs and shown once it ends, whether the end comes with
+// the text, before the pump's first step, or after the pump took it.
+TEST_F(TerminalSessionModelTest, OutputWithoutTheAttachMarkerIsShownWhenTheStreamEnds) {
+    const QByteArray refusal = "This account is currently not available.\r\n";
+    for (const bool endsWithTheText : {true, false}) {
+        SCOPED_TRACE(endsWithTheText ? "the end comes with the text" : "the end comes later");
+        TerminalSessionModel& pane = make();
+        EngineRenderer renderer;
+        pane.attachRenderer(&renderer);
+        const auto channel = std::make_shared<ScriptedChannel>(QByteArray());
+        channel->push(refusal);
+        if (endsWithTheText)
+            channel->end(TerminalCloseReason::cleanDetach);
+        pane.pumpOutput(channel);
+        if (!endsWithTheText) {
+            EXPECT_FALSE(waitUntil([&] { return !renderer.feeds.isEmpty(); }, 100))
+                << "held while the marker may still come";
+            channel->end(TerminalCloseReason::cleanDetach);
+        }
+        EXPECT_TRUE(waitUntil([&] { return pane.connectionEnded().get(); }, 3000));
+        EXPECT_TRUE(renderer.text().contains(QStringLiteral("currently not available")))
+            << renderer.text().toStdString();
+        pane.tearDown();
+        model.reset();
+    }
+}
+
 TEST_F(TerminalSessionModelTest, APumpTornDownWithItsStreamOpenNeverMarksTheConnectionEnded) {
     TerminalSessionModel& pane = make();
     EngineRenderer renderer;
