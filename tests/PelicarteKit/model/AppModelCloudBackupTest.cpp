@@ -529,6 +529,70 @@ TEST_F(AppModelCloudBackupTest, TwoDevicesShareTheirSettingsThroughTheAccount) {
     EXPECT_EQ(account.countOf("PUT"), putsAfterRetry + 2);
 }
 
+// A launch as the application runs it: bootstrap merges the account's backup into this device
+// and starts the automatic backup, which writes the merged settings back after 5 s and then
+// follows each of the watched settings.
+TEST_F(AppModelCloudBackupTest, ALaunchMergesTheAccountsBackupThenBacksUpEachWatchedChange) {
+    SettingsSyncPayload backup;
+    backup.tags = {tagNamed("from the account")};
+    account.data = backup.asJSONObject();
+    account.version = 11;
+    Device device(account);
+    AppModel& model = *device.model;
+    runTask(device.fixture.bootstrap());
+    ASSERT_TRUE(waitUntil([&] { return model.curation().tags().get().size() == 1; }, 5000))
+        << "the launch merged nothing";
+    EXPECT_EQ(device.storedVersion(), 11);
+    device.settle();
+    ASSERT_EQ(account.countOf("PUT"), 1) << "the launch started no automatic backup";
+    EXPECT_EQ(account.pushedBodies()[0]["expected_version"].toInteger(), 11);
+    EXPECT_EQ(account.pushedBodies()[0]["data"].toObject()["tags"].toArray().size(), 1);
+
+    Preferences& prefs = model.preferences();
+    Steering& steering = model.steering();
+    const TerminalLauncher codex = launcher(QStringLiteral("codex"));
+    const auto flip = [&prefs](Preferences::Switch which) {
+        return [&prefs, which] { prefs.setSwitch(which, !prefs.switchValue(which).get()); };
+    };
+    using Switch = Preferences::Switch;
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"workspaces",
+         [&] {
+             model.workspaceList().replaceWorkspaces({Workspace{.id = QUuid::createUuid(),
+                                                                .name = QStringLiteral("Later"),
+                                                                .items = {},
+                                                                .sortIndex = 0,
+                                                                .createdAt = created,
+                                                                .updatedAt = created,
+                                                                .syncedSessionHashes = {}}});
+         }},
+        {"tags", [&] { model.curation().createTag(QStringLiteral("later"), TagColor::green); }},
+        {"canned prompts", [&] { model.curation().replaceCannedPrompts({promptNamed("later")}); }},
+        {"steering prompts", [&] { steering.replaceSteeringPrompts({steeringNamed("later")}); }},
+        {"launchers", [&] { prefs.replaceTerminalLaunchers({codex}); }},
+        {"default launcher", [&] { prefs.chooseDefaultLauncher(codex.id); }},
+        {"steering model", [&] { steering.setSteeringModelName(QStringLiteral("later-model")); }},
+        {"escalation",
+         [&] {
+             steering.setSteeringEscalationEnabled(!steering.steeringEscalationEnabled().get());
+         }},
+        {"automatic filing", flip(Switch::autoFileSessionsEnabled)},
+        {"automatic naming", flip(Switch::autoNameUnnamedSessionsEnabled)},
+        {"ready notices", flip(Switch::notifyOnSessionReady)},
+        {"stuck notices", flip(Switch::notifyOnSessionStuck)},
+        {"exit notices", flip(Switch::notifyOnSessionExited)},
+        {"question notices", flip(Switch::notifyOnSessionQuestion)},
+        {"task notices", flip(Switch::notifyOnDoSomethingForMe)},
+        {"automatic resume", flip(Switch::autoResumeExitedAgents)},
+    };
+    for (const auto& [name, change] : changes) {
+        const int before = account.countOf("PUT");
+        change();
+        device.settle();
+        EXPECT_EQ(account.countOf("PUT"), before + 1) << name;
+    }
+}
+
 // A model destroyed while the account answers does nothing more: no version is stored and no
 // status is written into the freed model.
 TEST_F(AppModelCloudBackupTest, AModelDestroyedWhileTheAccountAnswersStoresNothing) {
