@@ -279,6 +279,7 @@ TEST_F(AppModelCloudBackupTest, ManualOperationsShowEveryOutcome) {
     runTask(model.cloudBackup().backUpSettingsToCloud());
     EXPECT_EQ(seen.mid(3),
               (QList<std::optional<QString>>{"Backing up…", "Backed up to your account."}));
+    ASSERT_FALSE(account.pushedBodies().isEmpty());
     EXPECT_EQ(account.pushedBodies().last()["expected_version"].toInteger(), 4);
     EXPECT_EQ(device.storedVersion(), 5);
     EXPECT_EQ(model.cloudBackup().lastCloudSyncAt().get(), device.fixture.now);
@@ -504,6 +505,7 @@ TEST_F(AppModelCloudBackupTest, TwoDevicesShareTheirSettingsThroughTheAccount) {
     b.model->settingsSync().startAutoCloudBackup();
     b.settle();
     const int putsBefore = account.countOf("PUT");
+    ASSERT_FALSE(b.model->curation().tags().get().isEmpty());
     b.model->curation().renameTag(b.model->curation().tags().get()[0].id, "edited at B");
     b.settle(4s);
     EXPECT_EQ(account.countOf("PUT"), putsBefore);
@@ -515,7 +517,7 @@ TEST_F(AppModelCloudBackupTest, TwoDevicesShareTheirSettingsThroughTheAccount) {
     a.model->curation().createTag("later at A", TagColor::green);
     a.settle();
     const QList<QJsonObject> bodies = account.pushedBodies();
-    EXPECT_EQ(account.countOf("PUT"), putsBefore + 3); // refused, then merged and written
+    ASSERT_EQ(account.countOf("PUT"), putsBefore + 3); // refused, then merged and written
     EXPECT_EQ(bodies.last()["expected_version"].toInteger(), account.version - 1);
     EXPECT_EQ(a.model->curation().tags().get().size(), 2);
 

@@ -603,7 +603,7 @@ TEST_F(TerminalSessionModelTest, OverflowRecoversAtMostEveryThirtySeconds) {
     sleeper.advance(10s);
     EXPECT_FALSE(pane.handleTerminalBacklogOverflow(3));
     EXPECT_FALSE(pane.handleTerminalBacklogOverflow(4)); // pending: neither logged nor timed
-    EXPECT_EQ(logMessages(fixture.log, "terminal").size(), 3);
+    ASSERT_EQ(logMessages(fixture.log, "terminal").size(), 3);
     EXPECT_TRUE(logMessages(fixture.log, "terminal")
                     .last()
                     .startsWith("Render backlog overflowed its cap (episode 3) \u2014 dropped"));
@@ -768,6 +768,7 @@ TEST_F(TerminalSessionModelTest, SpokenLinesWaitTwoSecondsAfterAVoiceSwitch) {
     EXPECT_TRUE(spoken.isEmpty());
     reply(1);
     EXPECT_EQ(spoken, QStringList{QStringLiteral("All tests pass.")});
+    ASSERT_FALSE(renderer.feeds.isEmpty());
     EXPECT_EQ(renderer.feeds.last().bytes, QByteArray("Done.\r\n"));
     pane.tearDown();
     channel->end(TerminalCloseReason::networkDrop);
