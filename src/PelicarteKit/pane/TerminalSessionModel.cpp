@@ -287,10 +287,12 @@ QCoro::Task<void> TerminalSessionModel::pump(QPointer<TerminalSessionModel> mode
         // A full step may have left more waiting: the next one follows as soon as the event loop
         // has run. Pausing after every step would hold the pump below the 1 MiB per 16 ms it is
         // sized for, so a steady stream at that rate would grow the backlog until it overflowed.
-        // With nothing fed there is nothing to pace: the pump sleeps until output comes.
+        // With nothing fed there is nothing to pace: the pump sleeps until output comes. An
+        // ended stream brings no more output to wake it (the held text of a refused attach, say,
+        // came with the end): the next step follows at once and finds nothing left.
         const bool behind = drained.data.size() >= pumpStepBytes;
         std::optional<std::chrono::milliseconds> wait;
-        if (behind)
+        if (behind || drained.closed)
             wait = std::chrono::milliseconds(0);
         else if (fed)
             wait = pause;

@@ -279,6 +279,7 @@ TEST_F(AppModelCloudBackupTest, ManualOperationsShowEveryOutcome) {
     runTask(model.cloudBackup().backUpSettingsToCloud());
     EXPECT_EQ(seen.mid(3),
               (QList<std::optional<QString>>{"Backing up…", "Backed up to your account."}));
+    ASSERT_FALSE(account.pushedBodies().isEmpty());
     EXPECT_EQ(account.pushedBodies().last()["expected_version"].toInteger(), 4);
     EXPECT_EQ(device.storedVersion(), 5);
     EXPECT_EQ(model.cloudBackup().lastCloudSyncAt().get(), device.fixture.now);
@@ -504,6 +505,7 @@ TEST_F(AppModelCloudBackupTest, TwoDevicesShareTheirSettingsThroughTheAccount) {
     b.model->settingsSync().startAutoCloudBackup();
     b.settle();
     const int putsBefore = account.countOf("PUT");
+    ASSERT_FALSE(b.model->curation().tags().get().isEmpty());
     b.model->curation().renameTag(b.model->curation().tags().get()[0].id, "edited at B");
     b.settle(4s);
     EXPECT_EQ(account.countOf("PUT"), putsBefore);
@@ -515,7 +517,7 @@ TEST_F(AppModelCloudBackupTest, TwoDevicesShareTheirSettingsThroughTheAccount) {
     a.model->curation().createTag("later at A", TagColor::green);
     a.settle();
     const QList<QJsonObject> bodies = account.pushedBodies();
-    EXPECT_EQ(account.countOf("PUT"), putsBefore + 3); // refused, then merged and written
+    ASSERT_EQ(account.countOf("PUT"), putsBefore + 3); // refused, then merged and written
     EXPECT_EQ(bodies.last()["expected_version"].toInteger(), account.version - 1);
     EXPECT_EQ(a.model->curation().tags().get().size(), 2);
 
@@ -527,6 +529,70 @@ TEST_F(AppModelCloudBackupTest, TwoDevicesShareTheirSettingsThroughTheAccount) {
     a.model->curation().createTag("again", TagColor::green);
     a.settle();
     EXPECT_EQ(account.countOf("PUT"), putsAfterRetry + 2);
+}
+
+// A launch as the application runs it: bootstrap merges the account's backup into this device
+// and starts the automatic backup, which writes the merged settings back after 5 s and then
+// follows each of the watched settings.
+TEST_F(AppModelCloudBackupTest, ALaunchMergesTheAccountsBackupThenBacksUpEachWatchedChange) {
+    SettingsSyncPayload backup;
+    backup.tags = {tagNamed("from the account")};
+    account.data = backup.asJSONObject();
+    account.version = 11;
+    Device device(account);
+    AppModel& model = *device.model;
+    runTask(device.fixture.bootstrap());
+    ASSERT_TRUE(waitUntil([&] { return model.curation().tags().get().size() == 1; }, 5000))
+        << "the launch merged nothing";
+    EXPECT_EQ(device.storedVersion(), 11);
+    device.settle();
+    ASSERT_EQ(account.countOf("PUT"), 1) << "the launch started no automatic backup";
+    EXPECT_EQ(account.pushedBodies()[0]["expected_version"].toInteger(), 11);
+    EXPECT_EQ(account.pushedBodies()[0]["data"].toObject()["tags"].toArray().size(), 1);
+
+    Preferences& prefs = model.preferences();
+    Steering& steering = model.steering();
+    const TerminalLauncher codex = launcher(QStringLiteral("codex"));
+    const auto flip = [&prefs](Preferences::Switch which) {
+        return [&prefs, which] { prefs.setSwitch(which, !prefs.switchValue(which).get()); };
+    };
+    using Switch = Preferences::Switch;
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"workspaces",
+         [&] {
+             model.workspaceList().replaceWorkspaces({Workspace{.id = QUuid::createUuid(),
+                                                                .name = QStringLiteral("Later"),
+                                                                .items = {},
+                                                                .sortIndex = 0,
+                                                                .createdAt = created,
+                                                                .updatedAt = created,
+                                                                .syncedSessionHashes = {}}});
+         }},
+        {"tags", [&] { model.curation().createTag(QStringLiteral("later"), TagColor::green); }},
+        {"canned prompts", [&] { model.curation().replaceCannedPrompts({promptNamed("later")}); }},
+        {"steering prompts", [&] { steering.replaceSteeringPrompts({steeringNamed("later")}); }},
+        {"launchers", [&] { prefs.replaceTerminalLaunchers({codex}); }},
+        {"default launcher", [&] { prefs.chooseDefaultLauncher(codex.id); }},
+        {"steering model", [&] { steering.setSteeringModelName(QStringLiteral("later-model")); }},
+        {"escalation",
+         [&] {
+             steering.setSteeringEscalationEnabled(!steering.steeringEscalationEnabled().get());
+         }},
+        {"automatic filing", flip(Switch::autoFileSessionsEnabled)},
+        {"automatic naming", flip(Switch::autoNameUnnamedSessionsEnabled)},
+        {"ready notices", flip(Switch::notifyOnSessionReady)},
+        {"stuck notices", flip(Switch::notifyOnSessionStuck)},
+        {"exit notices", flip(Switch::notifyOnSessionExited)},
+        {"question notices", flip(Switch::notifyOnSessionQuestion)},
+        {"task notices", flip(Switch::notifyOnDoSomethingForMe)},
+        {"automatic resume", flip(Switch::autoResumeExitedAgents)},
+    };
+    for (const auto& [name, change] : changes) {
+        const int before = account.countOf("PUT");
+        change();
+        device.settle();
+        EXPECT_EQ(account.countOf("PUT"), before + 1) << name;
+    }
 }
 
 // A model destroyed while the account answers does nothing more: no version is stored and no

@@ -1,3 +1,4 @@
+#include "ManualSleeper.h"
 #include "ModelAnnouncements.h"
 #include "PelicarteKit/model/AppModel.h"
 
@@ -5,12 +6,15 @@
 
 #include "support/model/AppModelFixture.h"
 #include "support/model/DetachedListing.h"
+#include "support/model/ListedSessions.h"
 
 #include <gtest/gtest.h>
 
 using namespace pelicarte;
+using namespace std::chrono_literals;
 using pelicarte::testing::AppModelFixture;
 using pelicarte::testing::listDetachedClaude;
+using pelicarte::testing::ManualSleeper;
 using pelicarte::testing::ModelAnnouncements;
 using pelicarte::testing::namedServer;
 using pelicarte::testing::saveServers;
@@ -108,6 +112,32 @@ TEST(AppModelDetachedRoster, CappedOrderKeepsTiesInPoolOrderAndFollowsNewAges) {
     listDetachedClaude(detached, {{server.id, entries}});
     detached.rebuildDetachedClaudeSessions();
     EXPECT_EQ(titles(), expected(1));
+}
+
+// The model keeps the list in step with its own listing of sessions, a quarter of a second after
+// the last change: a conversation that now runs in a live session leaves the list.
+TEST(AppModelDetachedRoster, TheListFollowsTheSessionListingAQuarterOfASecondLater) {
+    AppModelFixture fixture;
+    ManualSleeper sleeper(fixture.now);
+    fixture.dependencies.loopSleep = sleeper.function();
+    AppModel& model = fixture.make();
+    const Server server = namedServer(QStringLiteral("Only"));
+    saveServers(model.savedServers(), {server});
+    DetachedConversations& detached = model.detachedConversations();
+    const auto entries = conversations(2, [](int i) { return i; });
+    listDetachedClaude(detached, {{server.id, entries}});
+    sleeper.advance(250ms);
+    ASSERT_EQ(detached.detachedClaudeSessions().get().size(), 2)
+        << "the rebuild that follows the model's construction";
+
+    TmuxSession recovered;
+    recovered.name = QStringLiteral("recover-") + entries.at(0).sessionId.left(8);
+    pelicarte::testing::listSessions(model.sessionDirectory(), {{server.id, {recovered}}});
+    sleeper.advance(200ms);
+    EXPECT_EQ(detached.detachedClaudeSessions().get().size(), 2);
+    sleeper.advance(50ms);
+    ASSERT_EQ(detached.detachedClaudeSessions().get().size(), 1);
+    EXPECT_EQ(detached.detachedClaudeSessions().get().at(0).entry.title, entries.at(1).title);
 }
 
 } // namespace app_model_detached_roster_test

@@ -235,6 +235,28 @@ TEST_F(AppModelNotifications, RebootNoticesCountSessionsAndReplaceTheirServersLa
     EXPECT_EQ(notifications->posted.at(2).title, QStringLiteral("Server sessions gone"));
 }
 
+// The sampling's verdict reaches the notice: a sweep that finds several of a server's sessions
+// gone at once tells the user.
+TEST_F(AppModelNotifications, ASweepThatFindsSessionsGoneAtOnceTellsOfAReboot) {
+    AppModel& model = make();
+    const auto sweep = [&](int listed) {
+        QList<TmuxSession> roster;
+        for (int i = 0; i < listed; ++i) {
+            TmuxSession session;
+            session.name = QStringLiteral("s%1").arg(i);
+            roster.append(session);
+        }
+        pelicarte::testing::listSessions(model.sessionDirectory(), {{server, roster}});
+        model.statusSampling().applyPaneTails({}, server);
+    };
+    sweep(5);
+    EXPECT_TRUE(notifications->posted.isEmpty());
+    sweep(3);
+    ASSERT_EQ(notifications->posted.size(), 1);
+    EXPECT_EQ(notifications->posted.at(0).identifier, QStringLiteral("plb.reboot.") + serverText);
+    EXPECT_TRUE(notifications->posted.at(0).body.startsWith(QStringLiteral("2 sessions disap")));
+}
+
 TEST_F(AppModelNotifications, WithdrawingGoesToTheNotificationService) {
     AppModel& model = make();
     model.sessionNotifications().removeDeliveredNotification(

@@ -72,10 +72,13 @@ private:
 
 // A channel the test drives: it pushes the output, and reads what the pane wrote. It starts as an
 // attach hands it over: the login shell has run the typed line, so the stream opens with the
-// line's marker.
+// line's marker, unless the test gives another opening (none: a shell that never ran the line).
 class ScriptedChannel : public SSHTerminalChannel, public SSHTerminalChannelCloseReasonReporting {
 public:
-    ScriptedChannel() { m_stream->push(TmuxAttachPreambleFilter::marker()); }
+    explicit ScriptedChannel(const QByteArray& opening = TmuxAttachPreambleFilter::marker()) {
+        if (!opening.isEmpty())
+            m_stream->push(opening);
+    }
     QCoro::Task<void> send(QByteArray data) override {
         if (holdWrites)
             holdWrites();

@@ -13,6 +13,7 @@
 
 #include "support/FreezableTcpRelay.h"
 #include "support/SshServer.h"
+#include "support/SystemSshTestConnection.h"
 #include "support/model/AppModelFixture.h"
 #include "support/model/SampledValues.h"
 
@@ -406,6 +407,39 @@ TEST_F(TerminalSessionModelIntegration, AVanishedSessionIsForgottenWithoutRecove
     EXPECT_FALSE(model.awaitingConnectivityRecovery());
     EXPECT_FALSE(model.hasPeriodicRecoveryRearmTask());
     EXPECT_FALSE(model.channel());
+}
+
+// System ssh hands over its failure text and the stream's end in one go, after the login
+// shell's own words: a terminal the server refuses before the pane's pump starts shows both, and
+// the pane ends.
+TEST_F(TerminalSessionModelIntegration, ATerminalRefusedAtOnceOverSystemSshShowsWhyAndEnds) {
+    SshServer refusing;
+    refusing.start();
+    // The login shell gives up before it reads the attach line, as a disabled account's does,
+    // and leaves a file that says it has.
+    const QString gaveUp = refusing.keyUserHome() + QStringLiteral("/gave-up");
+    QFile profile(refusing.keyUserHome() + QStringLiteral("/.profile"));
+    ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
+    profile.write("echo 'This account is currently not available.'; touch \"$HOME/gave-up\"; "
+                  "exit 1\n");
+    profile.close();
+    const auto connection = systemSshConnection(refusing);
+    const auto channel = runTask(connection->openTerminal(80, 24));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(gaveUp); })) << "the login shell never ran";
+    // ssh reports its end a moment after it exits; the pump starts once all of it is there.
+    runEventsFor(1000);
+    TerminalSessionModel& model = pane();
+    EngineRenderer renderer;
+    model.attachRenderer(&renderer);
+    model.pumpOutput(channel);
+    EXPECT_TRUE(waitUntil([&] { return model.connectionEnded().get(); }, 5000))
+        << renderer.text().toStdString();
+    const QString shown = renderer.text();
+    EXPECT_TRUE(shown.contains(QStringLiteral("This account is currently not available.")))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("ssh exited with status 1."))) << shown.toStdString();
+    model.tearDown();
+    runTask(connection->close());
 }
 
 TEST_F(TerminalSessionModelIntegration, TransientConnectFailuresAreRetriedAfterOneAndThreeSeconds) {

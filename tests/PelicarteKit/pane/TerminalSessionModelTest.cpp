@@ -351,6 +351,34 @@ TEST_F(TerminalSessionModelTest, AStreamOfOnlyTheAttachMarkerEndsThePane) {
     ASSERT_TRUE(waitUntil([&] { return pane.connectionEnded().get(); }));
 }
 
+// Output that never brings the attach's marker (ssh's failure text, a shell that refused the
+// attach line) is held while the stream runs and shown once it ends, whether the end comes with
+// the text, before the pump's first step, or after the pump took it.
+TEST_F(TerminalSessionModelTest, OutputWithoutTheAttachMarkerIsShownWhenTheStreamEnds) {
+    const QByteArray refusal = "This account is currently not available.\r\n";
+    for (const bool endsWithTheText : {true, false}) {
+        SCOPED_TRACE(endsWithTheText ? "the end comes with the text" : "the end comes later");
+        TerminalSessionModel& pane = make();
+        EngineRenderer renderer;
+        pane.attachRenderer(&renderer);
+        const auto channel = std::make_shared<ScriptedChannel>(QByteArray());
+        channel->push(refusal);
+        if (endsWithTheText)
+            channel->end(TerminalCloseReason::cleanDetach);
+        pane.pumpOutput(channel);
+        if (!endsWithTheText) {
+            EXPECT_FALSE(waitUntil([&] { return !renderer.feeds.isEmpty(); }, 100))
+                << "held while the marker may still come";
+            channel->end(TerminalCloseReason::cleanDetach);
+        }
+        EXPECT_TRUE(waitUntil([&] { return pane.connectionEnded().get(); }, 3000));
+        EXPECT_TRUE(renderer.text().contains(QStringLiteral("currently not available")))
+            << renderer.text().toStdString();
+        pane.tearDown();
+        model.reset();
+    }
+}
+
 TEST_F(TerminalSessionModelTest, APumpTornDownWithItsStreamOpenNeverMarksTheConnectionEnded) {
     TerminalSessionModel& pane = make();
     EngineRenderer renderer;
@@ -575,7 +603,7 @@ TEST_F(TerminalSessionModelTest, OverflowRecoversAtMostEveryThirtySeconds) {
     sleeper.advance(10s);
     EXPECT_FALSE(pane.handleTerminalBacklogOverflow(3));
     EXPECT_FALSE(pane.handleTerminalBacklogOverflow(4)); // pending: neither logged nor timed
-    EXPECT_EQ(logMessages(fixture.log, "terminal").size(), 3);
+    ASSERT_EQ(logMessages(fixture.log, "terminal").size(), 3);
     EXPECT_TRUE(logMessages(fixture.log, "terminal")
                     .last()
                     .startsWith("Render backlog overflowed its cap (episode 3) \u2014 dropped"));
@@ -740,6 +768,7 @@ TEST_F(TerminalSessionModelTest, SpokenLinesWaitTwoSecondsAfterAVoiceSwitch) {
     EXPECT_TRUE(spoken.isEmpty());
     reply(1);
     EXPECT_EQ(spoken, QStringList{QStringLiteral("All tests pass.")});
+    ASSERT_FALSE(renderer.feeds.isEmpty());
     EXPECT_EQ(renderer.feeds.last().bytes, QByteArray("Done.\r\n"));
     pane.tearDown();
     channel->end(TerminalCloseReason::networkDrop);
