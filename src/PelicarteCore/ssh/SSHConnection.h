@@ -37,6 +37,11 @@ public:
     QCoro::Task<QString> runCommandWithOutputCeiling(QString command, qint64 maxOutputBytes,
                                                      CancellationToken cancellation = {});
     static SSHError outputCeilingExceeded(qint64 maxOutputBytes);
+    // What a command running past its connection's bound throws, on every transport: the
+    // command took too long, whether or not the connection still answers.
+    static SSHError commandTimedOut(double seconds);
+    // What a command still running when its connection is closed throws.
+    static SSHError closedUnderTheCommand();
     // Takes the pieces of a command's output, in order, on the awaiting thread.
     using OutputPieces = std::function<void(QByteArray)>;
     // The same, with the output handed to take piece by piece as it arrives, so that its reader

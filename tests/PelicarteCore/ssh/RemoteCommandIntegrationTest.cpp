@@ -104,6 +104,42 @@ protected:
         return found;
     }
 
+    // The processes of this machine whose command line holds the text: the local ssh of a
+    // command over system ssh names it, as the server's shell does (counted apart above).
+    static QStringList localProcessesNaming(const QByteArray& text) {
+        const QByteArray home = "HOME=" + server->keyUserHome().toUtf8();
+        QStringList found;
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool numeric = false;
+            const int pid = entry.toInt(&numeric);
+            const QString base = QStringLiteral("/proc/") + entry;
+            const QByteArray command = readProcFile(base + QStringLiteral("/cmdline"));
+            if (!numeric || pid == getpid() || !command.contains(text) ||
+                readProcFile(base + QStringLiteral("/environ")).split('\0').contains(home))
+                continue;
+            found << QString::number(pid) + QLatin1Char(' ') +
+                         QString::fromUtf8(command).replace(QLatin1Char('\0'), u' ').left(80);
+        }
+        return found;
+    }
+
+    // The ssh programs this process started and that still run; the master connection of the
+    // system ssh transport detaches itself and is not one of them.
+    static QStringList localSshChildren() {
+        QStringList found;
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            const QString base = QStringLiteral("/proc/") + entry;
+            const QList<QByteArray> status =
+                readProcFile(base + QStringLiteral("/stat")).split(' ');
+            const QByteArray command = readProcFile(base + QStringLiteral("/cmdline"));
+            if (status.size() > 3 && status[3].toInt() == getpid() && status[2] != "Z" &&
+                command.startsWith(SystemSSHConnection::sshExecutable))
+                found << entry + QLatin1Char(' ') +
+                             QString::fromUtf8(command).replace(QLatin1Char('\0'), u' ').left(80);
+        }
+        return found;
+    }
+
     static QByteArray readProcFile(const QString& path) {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -196,17 +232,67 @@ TEST_P(RemoteCommand, aCancelledLookupInAnEndlessListingStopsOnTheServer) {
     EXPECT_TRUE(isCancellation(failure));
 }
 
+// Busy or silent, a command past the bound took too long: the connection still answers.
 TEST_P(RemoteCommand, aCommandPastItsConnectionsBoundStopsOnTheServer) {
     const std::shared_ptr<SSHConnection> bounded = connect(0.5);
-    const auto failure = failureOf([&](CancellationToken token) {
-        return bounded->runCommand(QStringLiteral("while :; do :; done"), token);
-    });
-    const SSHError expected =
-        GetParam() == Transport::systemSsh
-            ? SystemSSHConnection::commandTimedOut(0.5)
-            : InProcessSSHConnection::noResponseError(server->host(), server->port(), 0.5);
-    EXPECT_EQ(messageOf(failure), expected.rawMessage());
+    for (const QString& command :
+         {QStringLiteral("while :; do :; done"), QStringLiteral("exec sleep 617.5")}) {
+        SCOPED_TRACE(command.toStdString());
+        const auto failure =
+            failureOf([&](CancellationToken token) { return bounded->runCommand(command, token); });
+        EXPECT_EQ(messageOf(failure), QStringLiteral("The command took longer than 0.5 s."));
+    }
+    EXPECT_EQ(runTask(bounded->runCommand(QStringLiteral("echo still here"))), "still here\n");
     runTask(bounded->close());
+}
+
+// A close that nobody cancelled ends, on both sides, what the connection started: a command
+// still running and an open terminal running a busy loop.
+TEST_P(RemoteCommand, closingTheConnectionEndsWhatItStartedOnBothSides) {
+    enum class Started { command, terminal };
+    for (const Started started : {Started::command, Started::terminal}) {
+        SCOPED_TRACE(started == Started::command ? "a command" : "a terminal");
+        const std::shared_ptr<SSHConnection> closing = connect();
+        // A first command sets the shared master up, so that only the work below names the loop.
+        EXPECT_EQ(runTask(closing->runCommand(QStringLiteral("echo up"))), "up\n");
+        const QByteArray loop = "while :; do :; done # closed-" + QByteArray::number(getpid());
+        std::exception_ptr failure;
+        bool ended = true;
+        std::optional<QCoro::Task<>> watching;
+        std::shared_ptr<SSHTerminalChannel> terminal;
+        if (started == Started::command) {
+            ended = false;
+            watching = [](QCoro::Task<QString> running, std::exception_ptr* out,
+                          bool* done) -> QCoro::Task<> {
+                try {
+                    co_await std::move(running);
+                } catch (...) {
+                    *out = std::current_exception();
+                }
+                *done = true;
+            }(closing->runCommand(QString::fromUtf8(loop)), &failure, &ended);
+        } else {
+            terminal = runTask(closing->openTerminal(80, 24));
+            runTask(terminal->send("exec sh -c '" + loop + "'\n"));
+        }
+        ASSERT_TRUE(waitUntil([] { return !commandProcesses().isEmpty(); }))
+            << "the server never ran the loop";
+        runTask(closing->close());
+        EXPECT_TRUE(waitUntil([] { return commandProcesses().isEmpty(); }, 2000))
+            << commandProcesses().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(waitUntil([&] { return localProcessesNaming(loop).isEmpty(); }, 2000))
+            << localProcessesNaming(loop).join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(waitUntil([] { return localSshChildren().isEmpty(); }, 2000))
+            << localSshChildren().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(waitUntil([&] { return ended; }, 2000)) << "the command never ended";
+        if (watching)
+            runTask(std::move(*watching));
+        if (started == Started::command) {
+            EXPECT_EQ(messageOf(failure), SSHConnection::closedUnderTheCommand().rawMessage());
+        }
+        if (terminal)
+            runTask(terminal->close());
+    }
 }
 
 // A tmux client that hangs (stopped) holds the listing up to its deadline, not the connection's.
