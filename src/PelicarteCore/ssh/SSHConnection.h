@@ -50,7 +50,9 @@ public:
                                           CancellationToken cancellation = {});
     QCoro::Task<std::shared_ptr<SSHTerminalChannel>> openTerminal(int initialColumns,
                                                                   int initialRows);
-    // Never throws; closing twice closes once.
+    // A transport's connection ends what it started and still runs, here and on the server: its
+    // commands fail with closedUnderTheCommand, its terminals close (a lease on a shared
+    // connection only gives the connection back). Never throws; closing twice closes once.
     QCoro::Task<void> close();
     QCoro::Task<void> uploadFile(QString localPath, QString remotePath);
 
