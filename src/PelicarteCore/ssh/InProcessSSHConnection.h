@@ -22,7 +22,7 @@
 namespace pelicarte {
 
 struct InProcessSSHConnectionOptions {
-    // The bound of one command; the no-response error names its whole seconds.
+    // The bound of one command; past it the command fails with SSHConnection::commandTimedOut.
     double commandTimeoutSeconds = 90;
     // The numeric addresses of a server name, in the order to try them; empty when the name does
     // not resolve. Unset means the system's resolver.
