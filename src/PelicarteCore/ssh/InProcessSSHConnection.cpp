@@ -229,7 +229,7 @@ struct ReadStep {
 ssh_channel liveChannel(const std::shared_ptr<ssh_channel_struct>& channel) {
     const ssh_channel live = SSHSessionWorker::live(channel);
     if (!live)
-        throw std::runtime_error("the connection was closed");
+        throw SSHConnection::closedUnderTheCommand();
     return live;
 }
 
@@ -379,7 +379,7 @@ QCoro::Task<void> execute(std::shared_ptr<SSHSessionWorker> worker, QByteArray c
     std::rethrow_exception(failure);
 }
 
-// execute as a result for withCommandTimeout, which awaits a value.
+// execute as a result for withDeadline, which awaits a value.
 QCoro::Task<bool> executeToEnd(std::shared_ptr<SSHSessionWorker> worker, QByteArray command,
                                std::optional<qint64> maxOutputBytes,
                                SSHConnection::OutputPieces take, CancellationToken cancellation) {
@@ -576,8 +576,8 @@ QCoro::Task<void> InProcessSSHConnection::runStreaming(QString command,
                                                        CancellationToken cancellation) {
     std::exception_ptr failure;
     try {
-        auto running = withCommandTimeout<bool>(
-            m_options.commandTimeoutSeconds, m_parameters.hostname, m_parameters.port,
+        auto running = withDeadline<bool>(
+            m_options.commandTimeoutSeconds, commandTimedOut(m_options.commandTimeoutSeconds),
             [worker = m_worker, bytes = RemoteCommandGroup::wrapped(command).toUtf8(),
              maxOutputBytes, take](CancellationToken token) {
                 return executeToEnd(worker, bytes, maxOutputBytes, take, std::move(token));

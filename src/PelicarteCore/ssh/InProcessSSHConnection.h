@@ -22,7 +22,7 @@
 namespace pelicarte {
 
 struct InProcessSSHConnectionOptions {
-    // The bound of one command; the no-response error names its whole seconds.
+    // The bound of one command; past it the command fails with SSHConnection::commandTimedOut.
     double commandTimeoutSeconds = 90;
     // The numeric addresses of a server name, in the order to try them; empty when the name does
     // not resolve. Unset means the system's resolver.
@@ -63,6 +63,11 @@ public:
     static QCoro::Task<T> withCommandTimeout(double seconds, QString host, int port,
                                              std::function<QCoro::Task<T>(CancellationToken)> body,
                                              CancellationToken cancellation = {});
+    // The same, throwing `expired` on expiry.
+    template <typename T>
+    static QCoro::Task<T> withDeadline(double seconds, SSHError expired,
+                                       std::function<QCoro::Task<T>(CancellationToken)> body,
+                                       CancellationToken cancellation = {});
 
     // The bound's expiry: unreachable, naming the bound's whole seconds.
     static SSHError noResponseError(const QString& host, int port, double seconds);
@@ -124,6 +129,15 @@ QCoro::Task<T>
 InProcessSSHConnection::withCommandTimeout(double seconds, QString host, int port,
                                            std::function<QCoro::Task<T>(CancellationToken)> body,
                                            CancellationToken cancellation) {
+    return withDeadline<T>(seconds, noResponseError(host, port, seconds), std::move(body),
+                           std::move(cancellation));
+}
+
+template <typename T>
+QCoro::Task<T>
+InProcessSSHConnection::withDeadline(double seconds, SSHError expired,
+                                     std::function<QCoro::Task<T>(CancellationToken)> body,
+                                     CancellationToken cancellation) {
     const CancellationToken race = cancellation.child();
     auto outcome = std::make_shared<CrossThreadResult<T>>();
     cancellation.onCancel([weak = std::weak_ptr(outcome)] {
@@ -136,8 +150,8 @@ InProcessSSHConnection::withCommandTimeout(double seconds, QString host, int por
     QTimer timer;
     timer.setSingleShot(true);
     timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, [outcome, host, port, seconds] {
-        outcome->deliverError(std::make_exception_ptr(noResponseError(host, port, seconds)));
+    QObject::connect(&timer, &QTimer::timeout, [outcome, expired] {
+        outcome->deliverError(std::make_exception_ptr(expired));
     });
     const double milliseconds = std::clamp(seconds * 1000.0, 0.0, 2'000'000'000.0);
     timer.start(std::chrono::milliseconds(static_cast<qint64>(milliseconds)));

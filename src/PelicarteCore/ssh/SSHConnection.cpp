@@ -52,6 +52,15 @@ SSHError SSHConnection::outputCeilingExceeded(qint64 maxOutputBytes) {
         QStringLiteral("The command printed more than %1 bytes.").arg(maxOutputBytes));
 }
 
+SSHError SSHConnection::commandTimedOut(double seconds) {
+    return SSHError::other(QStringLiteral("The command took longer than ") +
+                           QString::number(seconds) + QStringLiteral(" s."));
+}
+
+SSHError SSHConnection::closedUnderTheCommand() {
+    return SSHError::other(QStringLiteral("The connection was closed before the command ended."));
+}
+
 QCoro::Task<QString> SSHConnection::doRunCommandWithOutputCeiling(QString command,
                                                                   qint64 maxOutputBytes,
                                                                   CancellationToken cancellation) {

@@ -37,6 +37,11 @@ public:
     QCoro::Task<QString> runCommandWithOutputCeiling(QString command, qint64 maxOutputBytes,
                                                      CancellationToken cancellation = {});
     static SSHError outputCeilingExceeded(qint64 maxOutputBytes);
+    // What a command running past its connection's bound throws, on every transport: the
+    // command took too long, whether or not the connection still answers.
+    static SSHError commandTimedOut(double seconds);
+    // What a command still running when its connection is closed throws.
+    static SSHError closedUnderTheCommand();
     // Takes the pieces of a command's output, in order, on the awaiting thread.
     using OutputPieces = std::function<void(QByteArray)>;
     // The same, with the output handed to take piece by piece as it arrives, so that its reader
@@ -45,7 +50,9 @@ public:
                                           CancellationToken cancellation = {});
     QCoro::Task<std::shared_ptr<SSHTerminalChannel>> openTerminal(int initialColumns,
                                                                   int initialRows);
-    // Never throws; closing twice closes once.
+    // A transport's connection ends what it started and still runs, here and on the server: its
+    // commands fail with closedUnderTheCommand, its terminals close (a lease on a shared
+    // connection only gives the connection back). Never throws; closing twice closes once.
     QCoro::Task<void> close();
     QCoro::Task<void> uploadFile(QString localPath, QString remotePath);
 

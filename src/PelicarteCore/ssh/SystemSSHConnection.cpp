@@ -196,10 +196,11 @@ SystemSSHConnection::makeLifecycle(SystemCommandExecution execution,
 QCoro::Task<QString> SystemSSHConnection::runBounded(QString command,
                                                      std::optional<qint64> maxOutputBytes,
                                                      CancellationToken cancellation) {
-    // Output past the ceiling, or a run past the command timeout, cancels the child; the
-    // cancellation then reads as what caused it.
+    // Output past the ceiling, a run past the command timeout or a close of the connection
+    // cancels the child; the cancellation then reads as what caused it.
     const auto exceeded = std::make_shared<std::atomic<bool>>(false);
     const CancellationToken own = cancellation.child();
+    const std::shared_ptr<void> held = m_started->hold(own);
     // Built before the first suspension, outside any co_await expression.
     const std::shared_ptr<SystemCommandLifecycle> lifecycle =
         commandLifecycle(command, maxOutputBytes, [exceeded, own] {
@@ -209,25 +210,17 @@ QCoro::Task<QString> SystemSSHConnection::runBounded(QString command,
     const double timeoutSeconds = *m_options.commandTimeoutSeconds;
     const CancellingDeadline timeout(own,
                                      std::chrono::milliseconds(qRound64(timeoutSeconds * 1000)));
-    QString output;
-    bool timedOut = false;
     try {
-        output = co_await lifecycle->run(own);
+        co_return co_await lifecycle->run(own);
     } catch (const CancellationError&) {
-        if (cancellation.isCancelled() || (!exceeded->load() && !timeout.passed()))
+        if (cancellation.isCancelled())
             throw;
-        timedOut = !exceeded->load();
     }
     if (exceeded->load())
         throw outputCeilingExceeded(*maxOutputBytes);
-    if (timedOut)
+    if (timeout.passed())
         throw commandTimedOut(timeoutSeconds);
-    co_return output;
-}
-
-SSHError SystemSSHConnection::commandTimedOut(double seconds) {
-    return SSHError::other(QStringLiteral("The command took longer than ") +
-                           QString::number(seconds) + QStringLiteral(" s."));
+    throw closedUnderTheCommand();
 }
 
 std::shared_ptr<SystemCommandLifecycle>
@@ -270,7 +263,15 @@ SystemSSHConnection::commandLifecycle(const QString& command, std::optional<qint
 QCoro::Task<void> SystemSSHConnection::doUploadFile(QString localPath, QString remotePath) {
     const std::shared_ptr<SystemCommandLifecycle> lifecycle =
         uploadLifecycle(localPath, remotePath);
-    co_await lifecycle->run(CancellationToken());
+    const CancellationToken own;
+    const std::shared_ptr<void> held = m_started->hold(own);
+    try {
+        co_await lifecycle->run(own);
+        co_return;
+    } catch (const CancellationError&) {
+    }
+    // Only a close of the connection cancels an upload.
+    throw closedUnderTheCommand();
 }
 
 std::shared_ptr<SystemCommandLifecycle>
@@ -306,13 +307,18 @@ QCoro::Task<std::shared_ptr<SSHTerminalChannel>>
 SystemSSHConnection::openTerminalControllingFailureMessage(int initialColumns, int initialRows,
                                                            bool suppressInitialFailureMessage) {
     refuseOptionLikeAlias(m_hostAlias);
-    co_return SystemSSHTerminalChannel::create(m_hostAlias, m_port, initialColumns, initialRows,
-                                               suppressInitialFailureMessage,
-                                               m_options.terminalLaunch);
+    std::shared_ptr<SSHTerminalChannel> terminal =
+        SystemSSHTerminalChannel::create(m_hostAlias, m_port, initialColumns, initialRows,
+                                         suppressInitialFailureMessage, m_options.terminalLaunch);
+    m_started->hold(terminal);
+    co_return terminal;
 }
 
+// Ends the commands, uploads and terminals running now; the shared master stays for the
+// alias's other connections, and work started later still runs.
 QCoro::Task<void> SystemSSHConnection::doClose() {
-    co_return;
+    for (const std::shared_ptr<SSHTerminalChannel>& terminal : m_started->end())
+        co_await terminal->close();
 }
 
 } // namespace pelicarte

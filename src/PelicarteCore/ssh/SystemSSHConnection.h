@@ -4,6 +4,7 @@
 #include "PelicarteCore/process/SystemCommandExecution.h"
 #include "PelicarteCore/process/SystemCommandQuarantineReason.h"
 #include "PelicarteCore/ssh/BoundedSSHConnection.h"
+#include "PelicarteCore/ssh/StartedWork.h"
 #include "PelicarteCore/ssh/SystemCommandLifecycle.h"
 #include "PelicarteCore/ssh/SystemSSHTerminalChannel.h"
 
@@ -80,8 +81,6 @@ public:
                                                const QString& hostAlias, std::optional<int> port,
                                                const QString& controlSocketDir, int lane = 0);
     static QString decodeCommandOutput(const QByteArray& bytes);
-    // What a command running past commandTimeoutSeconds throws.
-    static SSHError commandTimedOut(double seconds);
     // The banner a terminal shows when ssh failed before the remote side drew anything.
     static QString connectionFailureMessage(const QString& hostAlias, int status);
     // Throws SSHError::other for an alias ssh would read as an option.
@@ -114,6 +113,8 @@ private:
     const Options m_options;
     // As given, for the same connection on another lane.
     const Options m_given;
+    // What close() ends.
+    const std::shared_ptr<StartedWork> m_started = std::make_shared<StartedWork>();
 };
 
 } // namespace pelicarte

@@ -567,11 +567,13 @@ QString TmuxCommands::sessionNamesProbe(const Socket& socketName) {
            sessionNamesEnd;
 }
 
-// Fields are split by the unit separator, which tmux never prints raw in a name or title.
+// Fields are split by the unit separator, which tmux never prints raw in a name or title. A
+// program sets its pane's title, up to a mebibyte of it: tmux cuts it to 256 characters here, as
+// every script that reads titles does, so that no pane can push a listing past its ceiling.
 const QString TmuxCommands::listFormat =
     QStringLiteral("#{session_id}\x1f#{session_name}\x1f#{session_windows}\x1f#{session_attached}"
                    "\x1f#{session_created}\x1f#{session_activity}\x1f#{pane_current_command}"
-                   "\x1f#{pane_title}");
+                   "\x1f#{=256:pane_title}");
 
 const QString TmuxCommands::listSessions = QStringLiteral("tmux -u list-sessions -F '") +
                                            listFormat + QStringLiteral("' 2>/dev/null || true");

@@ -334,9 +334,7 @@ TEST_F(InProcessSSHConnectionIntegration, AStreamedOutputComesInPiecesBeforeItsE
 TEST_F(InProcessSSHConnectionIntegration, AStalledCommandEndsAtTheBound) {
     auto connection = open(InProcessSSHConnection::Options{2.0});
     EXPECT_EQ(commandFailure(*connection, QStringLiteral("sleep 20")),
-              SSHError::unreachable(server.host(), server.port(),
-                                    QStringLiteral("No response from the server for 2s; the "
-                                                   "connection appears to have dropped.")));
+              SSHConnection::commandTimedOut(2.0));
     runTask(connection->close());
 }
 

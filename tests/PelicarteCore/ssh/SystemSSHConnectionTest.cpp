@@ -276,7 +276,7 @@ TEST(SystemSSHConnection, QuarantineIsLoggedAndReported) {
               "ownership was retained until observation (terminateSignalFailed(1)).");
 }
 
-TEST(SystemSSHConnection, OptionLikeAliasIsRefusedAndCloseChangesNothing) {
+TEST(SystemSSHConnection, OptionLikeAliasIsRefusedAndCommandsAfterACloseStillRun) {
     Harness refused(QStringLiteral("-oProxyCommand=touch /tmp/x"));
     EXPECT_EQ(sshErrorOf([&] { runTask(refused.connection->runCommand("ls")); }).kind(),
               SSHError::Kind::other);

@@ -6,6 +6,7 @@
 #include "support/RunTask.h"
 #include "support/SshServerSuite.h"
 #include "support/SystemSshTestConnection.h"
+#include "support/WaitUntil.h"
 
 #include <QFile>
 
@@ -128,6 +129,42 @@ TEST_P(TmuxReplyCeiling, RandomBytesListNoSessions) {
     standInTmux(QStringLiteral("head -c 4194304 /dev/urandom"));
     const TmuxService service(connection);
     EXPECT_TRUE(runTask(service.listSessions()).isEmpty());
+}
+
+// Nine programs that each set a mebibyte's pane title (tmux keeps that much) leave the listing
+// and the sweep whole, with every title cut on the server.
+TEST_P(TmuxReplyCeiling, HugePaneTitlesHideNoSession) {
+    const QString titler = server->directory() + QStringLiteral("/huge-title.sh");
+    QFile script(titler);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("t=$(head -c 1048000 /dev/zero | tr '\\000' x)\nprintf '\\033]2;%s\\007' "
+                 "\"$t\"\nexec sleep 600\n");
+    script.close();
+    // tmux wants its socket folder private; the fixture's stand-in socket is no server's.
+    server->runAsKeyUser(QStringLiteral("cd \"$TMUX_TMPDIR/tmux-$(id -u)\" && chmod 700 . && "
+                                        "rm -f stand-in && for i in 1 2 3 4 5 6 7 8 9; do tmux "
+                                        "-L titles new-session -d -s huge$i sh ") +
+                         titler + QStringLiteral("; done"));
+    struct EndServer {
+        ~EndServer() { server->runAsKeyUser(QStringLiteral("tmux -L titles kill-server")); }
+    } const endServer;
+    const auto titlesSet = [] {
+        return server
+                   ->runAsKeyUser(
+                       QStringLiteral("tmux -L titles list-panes -a -F '#{pane_title}' | wc -c"))
+                   .trimmed()
+                   .toLongLong() > 9 * 1048000;
+    };
+    EXPECT_TRUE(pelicarte::testing::waitUntil(titlesSet)) << "the programs never set their titles";
+    const TmuxService service(connection);
+    const QList<TmuxSession> sessions = runTask(service.listSessions());
+    EXPECT_EQ(sessions.size(), 9);
+    for (const TmuxSession& session : sessions)
+        EXPECT_EQ(session.title, QString(256, QLatin1Char('x'))) << session.name.toStdString();
+    const QList<PaneTail> panes = runTask(service.sampleAllPaneTails());
+    EXPECT_EQ(panes.size(), 9);
+    for (const PaneTail& pane : panes)
+        EXPECT_EQ(pane.paneTitle, QString(256, QLatin1Char('x'))) << pane.sessionName.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothTransports, TmuxReplyCeiling,

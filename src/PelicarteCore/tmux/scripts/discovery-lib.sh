@@ -10,7 +10,7 @@ PL_TITLE_KINDS="Session renamed to:|$BAR|\"[^\"]+\" [0-9][0-9]:[0-9][0-9]"
 # What the titles script reads of each session, from its active pane in its active window: whether
 # the pane has history or shows a line of those kinds, and the pane's state. The search runs for
 # that pane only, as a listing of the sessions runs it.
-PL_TITLE_FORMAT="#{?history_size,1,#{?window_active,#{?pane_active,#{C/r:$PL_TITLE_KINDS},0},0}}$US#{session_id}$US#{pid}.#{session_id}.#{pane_id}.#{window_activity}.#{pane_width}.#{pane_height}.#{history_size}$US#{session_name}$US#{pane_title}"
+PL_TITLE_FORMAT="#{?history_size,1,#{?window_active,#{?pane_active,#{C/r:$PL_TITLE_KINDS},0},0}}$US#{session_id}$US#{pid}.#{session_id}.#{pane_id}.#{window_activity}.#{pane_width}.#{pane_height}.#{history_size}$US#{session_name}$US#{=256:pane_title}"
 
 # Claude's per-process sidecars: "pid<TAB>conversation id<TAB>name" for each file with a pid and
 # a name or an id.

@@ -32,7 +32,7 @@ if [ -n "$T" ] && [ -n "$pid" ]; then
     esac
   fi
 fi
-title=$(tmux -u -L "$sock" display-message -t "$sid:" -p "#{pane_title}" 2>/dev/null)
+title=$(tmux -u -L "$sock" display-message -t "$sid:" -p "#{=256:pane_title}" 2>/dev/null)
 tl=$(tmux -u -L "$sock" capture-pane -t "$sid:" -p -S -200 2>/dev/null | base64 | tr -d "\n")
 if [ -n "$tl" ]; then
   bot=$(tmux -u -L "$sock" capture-pane -t "$sid:" -p -e -S -8 2>/dev/null | base64 | tr -d "\n")

@@ -61,7 +61,7 @@ if [ -n "$HOP_LINES" ]; then
   printf "%s\n" "$relays" | while IFS="$T" read -r u is_ ie_ rpane; do
     case "$reached" in *" $u "*) ;; *) continue ;; esac
     id=$(pl_session_id "$ie_" sudo -n -u "$u" tmux -u -L "$is_")
-    t=$(sudo -n -u "$u" tmux -L "$is_" display-message -t "$id:" -p '#{pane_title}' 2>/dev/null)
+    t=$(sudo -n -u "$u" tmux -L "$is_" display-message -t "$id:" -p '#{=256:pane_title}' 2>/dev/null)
     case "$t" in ''|"$HS"|"$HL"|"$ie_") continue ;; esac
     printf "%s||%s\n" "$rpane" "$t"
   done

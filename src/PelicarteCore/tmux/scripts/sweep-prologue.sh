@@ -14,7 +14,7 @@ mark="pl-${td##*/}"
 walked=$(for s in "$dir"/*; do
   [ -e "$s" ] || continue
   printf "%s %s\n" "$mark" "${s##*/}"
-  tmux -u -L "${s##*/}" list-panes -a -F "#{window_active}#{pane_active}$US#{session_id}$US#{session_name}$US#{pane_pid}$US#{pane_current_command}$US#{alternate_on}$US#{pid}.#{session_id}.#{pane_id}.#{window_activity}.#{pane_width}.#{pane_height}.#{history_size}$US#{pane_title}" 2>/dev/null
+  tmux -u -L "${s##*/}" list-panes -a -F "#{window_active}#{pane_active}$US#{session_id}$US#{session_name}$US#{pane_pid}$US#{pane_current_command}$US#{alternate_on}$US#{pid}.#{session_id}.#{pane_id}.#{window_activity}.#{pane_width}.#{pane_height}.#{history_size}$US#{=256:pane_title}" 2>/dev/null
 done | LC_ALL=C awk -F "$US" -v td="$td" -v mark="$mark " '
   BEGIN { srand(); print srand() > (td "/tree.now"); for (i = 1; i < 256; i++) ord[sprintf("%c", i)] = i }
   index($0, mark) == 1 {
