@@ -211,7 +211,10 @@ QCoro::Task<QString> SystemSSHConnection::runBounded(QString command,
     const CancellingDeadline timeout(own,
                                      std::chrono::milliseconds(qRound64(timeoutSeconds * 1000)));
     try {
-        co_return co_await lifecycle->run(own);
+        // The child may end on its own after its output passed the ceiling, before the cancel.
+        QString output = co_await lifecycle->run(own);
+        if (!exceeded->load())
+            co_return output;
     } catch (const CancellationError&) {
         if (cancellation.isCancelled())
             throw;
