@@ -52,6 +52,28 @@ SSHError SSHConnection::outputCeilingExceeded(qint64 maxOutputBytes) {
         QStringLiteral("The command printed more than %1 bytes.").arg(maxOutputBytes));
 }
 
+namespace {
+
+const QString channelRefusalPrefix =
+    QStringLiteral("The server refused this connection a new session: ");
+
+} // namespace
+
+SSHError SSHConnection::channelRefused(const QString& why) {
+    return SSHError::other(channelRefusalPrefix + why);
+}
+
+bool SSHConnection::isChannelRefusal(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SSHError& error) {
+        return error.kind() == SSHError::Kind::other &&
+               error.text().startsWith(channelRefusalPrefix);
+    } catch (...) {
+        return false;
+    }
+}
+
 QCoro::Task<QString> SSHConnection::doRunCommandWithOutputCeiling(QString command,
                                                                   qint64 maxOutputBytes,
                                                                   CancellationToken cancellation) {

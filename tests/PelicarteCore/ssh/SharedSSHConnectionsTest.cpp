@@ -11,13 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <string>
 #include <utility>
 #include <vector>
 
 using namespace pelicarte;
 using pelicarte::testing::runEventsFor;
 using pelicarte::testing::runTask;
+using pelicarte::testing::runTaskWithin;
 using pelicarte::testing::waitUntil;
 
 namespace {
@@ -243,8 +244,10 @@ TEST_F(SharedConnections, CommandsPastTheChannelCapWaitForAChannelToEnd) {
         next->deliverValue();
         QCoreApplication::processEvents();
     }
-    for (auto& command : running)
-        EXPECT_EQ(runTask(std::move(command)), QStringLiteral("hold"));
+    for (std::size_t index = 0; index < running.size(); ++index)
+        EXPECT_EQ(runTaskWithin(std::move(running[index]), 5000,
+                                "the output of command " + std::to_string(index)),
+                  QStringLiteral("hold"));
     EXPECT_EQ(connection.mostRunning, SharedSSHConnections::maxChannels);
 }
 
@@ -297,7 +300,9 @@ TEST_F(SharedConnections, ACommandWaitsOnRunningCommandsButNotOnTerminals) {
     EXPECT_EQ(factory->opened.size(), 1u) << "a command that ends soon frees a channel";
     EXPECT_EQ(connection.commands, 1);
     connection.held.front()->deliverValue();
-    EXPECT_EQ(runTask(std::move(waiting)), QStringLiteral("echo"));
-    EXPECT_EQ(runTask(std::move(holding)), QStringLiteral("hold"));
+    EXPECT_EQ(runTaskWithin(std::move(waiting), 5000, "the waiting command's output"),
+              QStringLiteral("echo"));
+    EXPECT_EQ(runTaskWithin(std::move(holding), 5000, "the held command's output"),
+              QStringLiteral("hold"));
     EXPECT_EQ(factory->opened.size(), 1u);
 }
