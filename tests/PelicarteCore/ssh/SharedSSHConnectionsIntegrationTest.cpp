@@ -346,6 +346,27 @@ TEST_F(SharedConnectionsOverSshd, AfterAStallPanesRefreshesAndNewPanesGoOnWithin
     }
 }
 
+TEST_F(SharedConnectionsOverSshd, AServerCappedAtTwoSessionsCarriesThreePanesAndTheSweep) {
+    server.setExtraConfig(QStringLiteral("MaxSessions 2"));
+    server.restart(false);
+    const int before = logins();
+    const auto connections = pool(opener(true));
+    std::vector<Pane> panes;
+    openPanes(*connections, panes, 0, 3);
+    for (int round = 0; round < 4; ++round)
+        runOperation(*connections, QStringLiteral("echo done"));
+    for (std::size_t index = 0; index < panes.size(); ++index) {
+        const QByteArray mark = "pane-" + QByteArray::number(int(index)) + "-still";
+        runTask(panes[index].terminal->send("echo pane-" + QByteArray::number(int(index)) +
+                                            "-''still\n"));
+        EXPECT_TRUE(runTask(readTerminalUntil(panes[index].terminal->receive(), mark, bound))
+                        .text.contains(mark))
+            << "pane " << index;
+    }
+    EXPECT_EQ(logins() - before, 2) << server.log().toStdString();
+    closePanes(panes);
+}
+
 TEST_F(SharedConnectionsOverSshd, TwentyServerRestartsUnderAPaneKeepNoMoreThanOne) {
     const auto connections = pool(opener(true));
     std::vector<Pane> panes;
