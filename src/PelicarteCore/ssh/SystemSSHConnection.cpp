@@ -199,11 +199,17 @@ QCoro::Task<QString> SystemSSHConnection::runBounded(QString command,
     // Output past the ceiling, or a run past the command timeout, cancels the child; the
     // cancellation then reads as what caused it.
     const auto exceeded = std::make_shared<std::atomic<bool>>(false);
+    const auto refused = std::make_shared<std::atomic<bool>>(false);
     const CancellationToken own = cancellation.child();
     // Built before the first suspension, outside any co_await expression.
-    const std::shared_ptr<SystemCommandLifecycle> lifecycle =
-        commandLifecycle(command, maxOutputBytes, [exceeded, own] {
+    const std::shared_ptr<SystemCommandLifecycle> lifecycle = commandLifecycle(
+        command, maxOutputBytes,
+        [exceeded, own] {
             exceeded->store(true);
+            own.cancel();
+        },
+        [refused, own] {
+            refused->store(true);
             own.cancel();
         });
     const double timeoutSeconds = *m_options.commandTimeoutSeconds;
@@ -214,10 +220,13 @@ QCoro::Task<QString> SystemSSHConnection::runBounded(QString command,
     try {
         output = co_await lifecycle->run(own);
     } catch (const CancellationError&) {
-        if (cancellation.isCancelled() || (!exceeded->load() && !timeout.passed()))
+        if (cancellation.isCancelled() ||
+            (!exceeded->load() && !refused->load() && !timeout.passed()))
             throw;
-        timedOut = !exceeded->load();
+        timedOut = !exceeded->load() && !refused->load();
     }
+    if (refused->load())
+        throw channelRefused(QString::fromLatin1(masterRefusal));
     if (exceeded->load())
         throw outputCeilingExceeded(*maxOutputBytes);
     if (timedOut)
@@ -232,7 +241,8 @@ SSHError SystemSSHConnection::commandTimedOut(double seconds) {
 
 std::shared_ptr<SystemCommandLifecycle>
 SystemSSHConnection::commandLifecycle(const QString& command, std::optional<qint64> maxOutputBytes,
-                                      const std::function<void()>& onExceeded) const {
+                                      const std::function<void()>& onExceeded,
+                                      const std::function<void()>& onRefused) const {
     refuseOptionLikeAlias(m_hostAlias);
     const QStringList arguments = commandArguments(
         m_hostAlias, m_port, m_options.terminalLaunch.controlDirectory(),
@@ -245,6 +255,9 @@ SystemSSHConnection::commandLifecycle(const QString& command, std::optional<qint
     const bool countsBytes = static_cast<bool>(execution.limitStandardOutput);
     if (maxOutputBytes && countsBytes)
         execution.limitStandardOutput(*maxOutputBytes, onExceeded);
+    // Ended there, before ssh falls back to a login of its own for the command.
+    if (execution.watchStandardErrorFor)
+        execution.watchStandardErrorFor(masterRefusal, onRefused);
     const ControlMasterTeardown teardown = m_options.commandControlMasterTeardown;
     return makeLifecycle(
         std::move(execution),

@@ -349,22 +349,30 @@ TEST_F(SharedConnectionsOverSshd, AfterAStallPanesRefreshesAndNewPanesGoOnWithin
 TEST_F(SharedConnectionsOverSshd, AServerCappedAtTwoSessionsCarriesThreePanesAndTheSweep) {
     server.setExtraConfig(QStringLiteral("MaxSessions 2"));
     server.restart(false);
-    const int before = logins();
-    const auto connections = pool(opener(true));
-    std::vector<Pane> panes;
-    openPanes(*connections, panes, 0, 3);
-    for (int round = 0; round < 4; ++round)
-        runOperation(*connections, QStringLiteral("echo done"));
-    for (std::size_t index = 0; index < panes.size(); ++index) {
-        const QByteArray mark = "pane-" + QByteArray::number(int(index)) + "-still";
-        runTask(panes[index].terminal->send("echo pane-" + QByteArray::number(int(index)) +
-                                            "-''still\n"));
-        EXPECT_TRUE(runTask(readTerminalUntil(panes[index].terminal->receive(), mark, bound))
-                        .text.contains(mark))
-            << "pane " << index;
+    for (const bool inProcess : {true, false}) {
+        SCOPED_TRACE(inProcess ? "in process" : "system ssh");
+        const int before = logins();
+        const auto connections = pool(opener(inProcess));
+        std::vector<Pane> panes;
+        openPanes(*connections, panes, 0, 3);
+        for (int round = 0; round < 2; ++round)
+            runOperation(*connections, QStringLiteral("echo done"));
+        const int settled = logins();
+        for (int round = 0; round < 8; ++round)
+            runOperation(*connections, QStringLiteral("echo done"));
+        EXPECT_EQ(logins(), settled) << "refreshes past the cap make no login of their own";
+        for (std::size_t index = 0; index < panes.size(); ++index) {
+            const QByteArray mark = "pane-" + QByteArray::number(int(index)) + "-still";
+            runTask(panes[index].terminal->send("echo pane-" + QByteArray::number(int(index)) +
+                                                "-''still\n"));
+            EXPECT_TRUE(runTask(readTerminalUntil(panes[index].terminal->receive(), mark, bound))
+                            .text.contains(mark))
+                << "pane " << index;
+        }
+        // Over system ssh a pane past the cap logs in on its own, as ssh falls back to.
+        EXPECT_LE(settled - before, inProcess ? 2 : 3) << server.log().toStdString();
+        closePanes(panes);
     }
-    EXPECT_EQ(logins() - before, 2) << server.log().toStdString();
-    closePanes(panes);
 }
 
 TEST_F(SharedConnectionsOverSshd, TwentyServerRestartsUnderAPaneKeepNoMoreThanOne) {
