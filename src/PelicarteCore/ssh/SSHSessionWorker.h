@@ -188,8 +188,8 @@ private:
         int socket = -1;
         // Every channel adopted; under sessionLock.
         std::vector<std::weak_ptr<ssh_channel_struct>> channels;
-        // Channels let go while their opening awaits the server's answer; under sessionLock, and
-        // their count under lock as well.
+        // Channels let go while their opening awaits the server's answer, under sessionLock, and
+        // their count for any thread.
         std::vector<ssh_channel> unanswered;
         std::atomic<std::size_t> unansweredCount = 0;
         // Whether a job waits for their answers on a session nothing else reads.

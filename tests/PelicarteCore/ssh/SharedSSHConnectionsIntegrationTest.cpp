@@ -260,10 +260,11 @@ const std::vector<Stall>& stalls() {
     return kinds;
 }
 
-// Commands give up on their channels after a second, not the standard wait.
+// Commands and terminals give up on their channels after a second, not the standard wait.
 InProcessSSHConnection::Options quickToGiveUp() {
     InProcessSSHConnection::Options options;
     options.channelStartSeconds = 1;
+    options.terminalSetupSeconds = 1;
     return options;
 }
 
@@ -297,8 +298,10 @@ TEST_F(SharedConnectionsOverSshd, ChannelsGivenUpOnInAStallAreClosedOnceTheServe
         std::vector<QCoro::Task<QString>> givenUp;
         for (int command = 0; command < 3; ++command)
             givenUp.push_back(connection->runCommand(QStringLiteral("echo done")));
+        auto terminal = connection->openTerminal(80, 24);
         for (auto& command : givenUp)
             EXPECT_THROW(runTaskWithin(std::move(command), bound, "a command's give-up"), SSHError);
+        EXPECT_THROW(runTaskWithin(std::move(terminal), bound, "a terminal's give-up"), SSHError);
         stall.end(server, relay);
         EXPECT_TRUE(waitUntil([&] { return connection->worker()->unansweredChannels() == 0; }))
             << "the server's answers to the channels given up on";
