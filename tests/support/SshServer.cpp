@@ -13,7 +13,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <map>
 #include <stdexcept>
+#include <vector>
 
 namespace pelicarte::testing {
 
@@ -131,6 +133,7 @@ void SshServer::writeConfig() {
                        // Relative upload paths start where the key user's shells find HOME;
                        // other accounts cannot enter that folder and stay in their own home.
                        "Subsystem sftp internal-sftp -d %5\n"
+                       "%6\n"
                        // The key user's shells get an empty HOME: the machine's own dotfiles (a
                        // version manager's shell hooks, say) would otherwise run in every test
                        // shell, taking seconds each and more when tests run side by side.
@@ -141,7 +144,7 @@ void SshServer::writeConfig() {
                        "Match all\n"
                        "    SetEnv TMUX_TMPDIR=%3\n")
             .arg(m_port)
-            .arg(dir, tmuxDirectory(), keyUser(), keyUserHome());
+            .arg(dir, tmuxDirectory(), keyUser(), keyUserHome(), m_extraConfig);
     writeFile(m_dir.filePath(QStringLiteral("sshd_config")), config.toUtf8(), privateFile);
 }
 
@@ -199,18 +202,40 @@ void SshServer::stopWithSessions() {
 }
 
 void SshServer::endSessions() {
+    signalSessions(SIGTERM, false);
+}
+
+// The whole tree: past its login a connection's traffic is a child's of its first process.
+void SshServer::pauseSessions() {
+    signalSessions(SIGSTOP, true);
+}
+
+void SshServer::resumeSessions() {
+    signalSessions(SIGCONT, true);
+}
+
+void SshServer::signalSessions(int signal, bool wholeTree) {
     if (!m_sshd)
         return;
-    const QByteArray listener = QByteArray::number(m_sshd->processId());
+    std::multimap<qint64, qint64> children;
     for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
         if (entry.toInt() <= 0 || !stat.open(QIODevice::ReadOnly))
             continue;
         const QByteArray fields = stat.readAll();
         // After "pid (name) state" comes the parent's id.
-        if (fields.mid(fields.lastIndexOf(')') + 2).split(' ').value(1) == listener)
-            ::kill(entry.toInt(), SIGTERM);
+        children.emplace(fields.mid(fields.lastIndexOf(')') + 2).split(' ').value(1).toLongLong(),
+                         entry.toLongLong());
     }
+    std::vector<qint64> reached{m_sshd->processId()};
+    for (std::size_t next = 0; next < reached.size(); ++next) {
+        const auto [first, end] = children.equal_range(reached[next]);
+        for (auto child = first; child != end; ++child)
+            if (wholeTree || next == 0)
+                reached.push_back(child->second);
+    }
+    for (std::size_t index = 1; index < reached.size(); ++index)
+        ::kill(pid_t(reached[index]), signal);
 }
 
 void SshServer::restart(bool newHostKey) {

@@ -27,6 +27,12 @@ public:
     void stopWithSessions();
     // Ends every connection it serves and keeps listening, as a dropped link does.
     void endSessions();
+    // Stops, or lets go on, the server's processes of every connection it serves: a server that
+    // stalls with its links open.
+    void pauseSessions();
+    void resumeSessions();
+    // Lines added to the configuration at the next start, before any Match block.
+    void setExtraConfig(const QString& lines) { m_extraConfig = lines; }
     // Stops, optionally replaces the host key (a host-key change), and starts again on the same
     // port.
     void restart(bool newHostKey);
@@ -68,9 +74,12 @@ private:
     bool launch();
     void generateHostKey();
     void writeConfig();
+    // The processes of every connection it serves: its own children, or their whole trees.
+    void signalSessions(int signal, bool wholeTree);
 
     QTemporaryDir m_dir;
     int m_port = 0;
+    QString m_extraConfig;
     std::unique_ptr<QProcess> m_sshd;
 };
 

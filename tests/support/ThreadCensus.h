@@ -19,6 +19,18 @@ inline int threadsNamed(const QString& name) {
     return count;
 }
 
+// Every thread of this process.
+inline int threadCount() {
+    return int(QDir(QStringLiteral("/proc/self/task"))
+                   .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                   .size());
+}
+
+// The file descriptors this process holds open.
+inline qsizetype openDescriptors() {
+    return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size();
+}
+
 // The threads a terminal pane runs for its channel.
 inline int paneThreads() {
     return threadsNamed(QStringLiteral("pane-reader")) +

@@ -6,6 +6,7 @@
 #include "PelicarteCore/ssh/HostKeyChangedError.h"
 #include "PelicarteCore/ssh/InProcessTerminalChannel.h"
 #include "PelicarteCore/ssh/RemoteCommandGroup.h"
+#include "PelicarteCore/ssh/SessionChannelStart.h"
 #include "PelicarteCore/ssh/TrustOnFirstUseHostKeyValidator.h"
 
 #include <QFile>
@@ -241,34 +242,6 @@ bool channelEnded(ssh_channel channel) {
 // meanwhile ends the wait at once.
 constexpr std::chrono::milliseconds commandStepWait{100};
 
-// Runs on the worker: opens the channel and asks it to run the command without blocking on the
-// server's answers, going on as they come. It gives the session back, false, as soon as another
-// job is queued or when a step's wait passes with an answer still awaited, so that input and
-// terminal reads run on the session meanwhile without each answer waiting for the GUI thread.
-bool startStep(SSHSessionWorker& worker, ssh_session session, ssh_channel channel,
-               const QByteArray& command) {
-    using Clock = std::chrono::steady_clock;
-    const auto until = Clock::now() + commandStepWait;
-    for (;;) {
-        // The whole run of a quick command can pass while other jobs read the session: its end
-        // came, and its output and exit status wait in the channel.
-        if (ssh_channel_is_eof(channel))
-            return true;
-        ssh_set_blocking(session, 0);
-        int result = ssh_channel_is_open(channel) ? SSH_OK : ssh_channel_open_session(channel);
-        if (result == SSH_OK)
-            result = ssh_channel_request_exec(channel, command.constData());
-        ssh_set_blocking(session, 1);
-        if (result == SSH_ERROR)
-            throwLibraryError(session);
-        if (result == SSH_OK)
-            return true;
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
-        if (left.count() <= 0 || !worker.awaitActivity(session, left))
-            return false;
-    }
-}
-
 // Runs on the worker: takes what is there of both streams, waiting briefly when nothing is (a job
 // queued for another channel ends the wait at once). A channel the server closed simply ends.
 ReadStep readAvailable(SSHSessionWorker& worker, ssh_session session, ssh_channel channel) {
@@ -343,31 +316,16 @@ void abandon(SSHSessionWorker& worker, ChannelHandle channel) {
 // the worker, so it may outlive the connection it served.
 QCoro::Task<void> execute(std::shared_ptr<SSHSessionWorker> worker, QByteArray command,
                           std::optional<qint64> maxOutputBytes, SSHConnection::OutputPieces take,
+                          std::chrono::steady_clock::time_point startBy,
                           CancellationToken cancellation) {
-    auto making = worker->run([owner = worker.get(), command](ssh_session session) {
-        ssh_channel raw = ssh_channel_new(session);
-        if (!raw)
-            throwLibraryError(session);
-        auto owned = owner->adoptChannel(raw);
-        return std::pair{owned, startStep(*owner, session, raw, command)};
-    });
-    const auto [channel, startedAtOnce] = co_await std::move(making);
+    auto starting =
+        startSessionChannel(worker, {[command](ssh_channel channel) {
+                                return ssh_channel_request_exec(channel, command.constData());
+                            }},
+                            startBy, cancellation);
+    const ChannelHandle channel = co_await std::move(starting);
     std::exception_ptr failure;
     try {
-        // As long as the session's blocking calls wait for an answer.
-        const auto startBy = std::chrono::steady_clock::now() +
-                             std::chrono::seconds(InProcessSSHConnection::connectTimeoutSeconds);
-        for (bool started = startedAtOnce; !started;) {
-            cancellation.throwIfCancelled();
-            if (std::chrono::steady_clock::now() > startBy)
-                throw std::runtime_error("the server did not start the command in time");
-            auto starting = worker->run(
-                [channel, owner = worker.get(), command](ssh_session session) {
-                    return startStep(*owner, session, liveChannel(channel), command);
-                },
-                SSHSessionWorker::JobKind::reader);
-            started = co_await std::move(starting);
-        }
         auto collecting =
             collectOutput(worker, channel, maxOutputBytes, std::move(take), cancellation);
         co_await std::move(collecting);
@@ -382,9 +340,11 @@ QCoro::Task<void> execute(std::shared_ptr<SSHSessionWorker> worker, QByteArray c
 // execute as a result for withDeadline, which awaits a value.
 QCoro::Task<bool> executeToEnd(std::shared_ptr<SSHSessionWorker> worker, QByteArray command,
                                std::optional<qint64> maxOutputBytes,
-                               SSHConnection::OutputPieces take, CancellationToken cancellation) {
+                               SSHConnection::OutputPieces take,
+                               std::chrono::steady_clock::time_point startBy,
+                               CancellationToken cancellation) {
     auto executing = execute(std::move(worker), std::move(command), maxOutputBytes, std::move(take),
-                             std::move(cancellation));
+                             startBy, std::move(cancellation));
     co_await std::move(executing);
     co_return true;
 }
@@ -579,8 +539,13 @@ QCoro::Task<void> InProcessSSHConnection::runStreaming(QString command,
         auto running = withDeadline<bool>(
             m_options.commandTimeoutSeconds, commandTimedOut(m_options.commandTimeoutSeconds),
             [worker = m_worker, bytes = RemoteCommandGroup::wrapped(command).toUtf8(),
-             maxOutputBytes, take](CancellationToken token) {
-                return executeToEnd(worker, bytes, maxOutputBytes, take, std::move(token));
+             maxOutputBytes, take,
+             startSeconds = m_options.channelStartSeconds](CancellationToken token) {
+                const auto startBy =
+                    std::chrono::steady_clock::now() +
+                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                        std::chrono::duration<double>(startSeconds));
+                return executeToEnd(worker, bytes, maxOutputBytes, take, startBy, std::move(token));
             },
             std::move(cancellation));
         co_await std::move(running);
@@ -594,7 +559,8 @@ QCoro::Task<void> InProcessSSHConnection::runStreaming(QString command,
 QCoro::Task<std::shared_ptr<SSHTerminalChannel>>
 InProcessSSHConnection::doOpenTerminal(int initialColumns, int initialRows) {
     auto opening = InProcessTerminalChannel::openWatched(
-        shared_from_this(), initialColumns, initialRows, ChannelLivenessWatchdog::standardPolicy());
+        shared_from_this(), initialColumns, initialRows, ChannelLivenessWatchdog::standardPolicy(),
+        m_options.terminalSetupSeconds);
     co_return co_await std::move(opening);
 }
 

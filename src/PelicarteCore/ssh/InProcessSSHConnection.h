@@ -24,6 +24,11 @@ namespace pelicarte {
 struct InProcessSSHConnectionOptions {
     // The bound of one command; past it the command fails with SSHConnection::commandTimedOut.
     double commandTimeoutSeconds = 90;
+    // How long a command waits for the server to open its channel and start it: as long as the
+    // session's blocking calls wait for an answer.
+    double channelStartSeconds = 8;
+    // The bound of a terminal's setup.
+    double terminalSetupSeconds = 15;
     // The numeric addresses of a server name, in the order to try them; empty when the name does
     // not resolve. Unset means the system's resolver.
     std::function<std::vector<QString>(const QString& hostname)> resolveAddresses = {};

@@ -6,6 +6,7 @@
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/ssh/InProcessSSHConnection.h"
 #include "PelicarteCore/ssh/SSHError.h"
+#include "PelicarteCore/ssh/SessionChannelStart.h"
 
 #include <atomic>
 #include <chrono>
@@ -221,19 +222,15 @@ probeIfConnected(std::weak_ptr<InProcessSSHConnection> connection, double timeou
 QCoro::Task<std::shared_ptr<InProcessTerminalChannel>>
 InProcessTerminalChannel::open(std::shared_ptr<SSHSessionWorker> worker, int columns, int rows,
                                QString host, int port, double setupTimeoutSeconds) {
-    auto setup = [worker, columns, rows](CancellationToken) {
-        return worker->run([owner = worker.get(), columns, rows](ssh_session session) {
-            ssh_channel raw = ssh_channel_new(session);
-            if (!raw)
-                throwSessionError(session);
-            auto owned = owner->adoptChannel(raw);
-            // The session gets no environment: nothing local leaks to the server.
-            if (ssh_channel_open_session(raw) != SSH_OK ||
-                ssh_channel_request_pty_size(raw, "xterm-256color", columns, rows) != SSH_OK ||
-                ssh_channel_request_shell(raw) != SSH_OK)
-                throwSessionError(session);
-            return owned;
-        });
+    // The session gets no environment: nothing local leaks to the server.
+    auto setup = [worker, columns, rows](CancellationToken token) {
+        return startSessionChannel(
+            worker,
+            {[columns, rows](ssh_channel channel) {
+                 return ssh_channel_request_pty_size(channel, "xterm-256color", columns, rows);
+             },
+             [](ssh_channel channel) { return ssh_channel_request_shell(channel); }},
+            std::chrono::steady_clock::time_point::max(), std::move(token));
     };
     std::shared_ptr<ssh_channel_struct> channel;
     std::optional<SSHError> failure;
@@ -243,10 +240,11 @@ InProcessTerminalChannel::open(std::shared_ptr<SSHSessionWorker> worker, int col
                 setupTimeoutSeconds, host, port, setup);
         channel = co_await std::move(settingUp);
     } catch (const SSHError& error) {
-        failure = error.kind() == SSHError::Kind::unreachable
-                      ? error
-                      : SSHError::other(QStringLiteral("Couldn't open the remote terminal: ") +
-                                        describe(error));
+        const bool asItIs = error.kind() == SSHError::Kind::unreachable ||
+                            SSHConnection::isChannelRefusal(std::current_exception());
+        failure = asItIs ? error
+                         : SSHError::other(QStringLiteral("Couldn't open the remote terminal: ") +
+                                           describe(error));
     } catch (const CancellationError&) {
         throw;
     } catch (const std::exception& error) {
@@ -381,8 +379,9 @@ QCoro::Task<void> InProcessTerminalChannel::send(QByteArray data) {
     if (m_worker->runHereIfIdle(
             [&](ssh_session session) { return writeWithoutWaiting(*pty, session, data); }))
         co_return;
-    auto writing = m_worker->run([pty, data](ssh_session session) { writeAll(*pty, session, data); },
-                                 SSHSessionWorker::JobKind::input);
+    auto writing =
+        m_worker->run([pty, data](ssh_session session) { writeAll(*pty, session, data); },
+                      SSHSessionWorker::JobKind::input);
     co_await std::move(writing);
 }
 

@@ -61,6 +61,28 @@ SSHError SSHConnection::closedUnderTheCommand() {
     return SSHError::other(QStringLiteral("The connection was closed before the command ended."));
 }
 
+namespace {
+
+const QString channelRefusalPrefix =
+    QStringLiteral("The server refused this connection a new session: ");
+
+} // namespace
+
+SSHError SSHConnection::channelRefused(const QString& why) {
+    return SSHError::other(channelRefusalPrefix + why);
+}
+
+bool SSHConnection::isChannelRefusal(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SSHError& error) {
+        return error.kind() == SSHError::Kind::other &&
+               error.text().startsWith(channelRefusalPrefix);
+    } catch (...) {
+        return false;
+    }
+}
+
 QCoro::Task<QString> SSHConnection::doRunCommandWithOutputCeiling(QString command,
                                                                   qint64 maxOutputBytes,
                                                                   CancellationToken cancellation) {

@@ -42,6 +42,10 @@ public:
     static SSHError commandTimedOut(double seconds);
     // What a command still running when its connection is closed throws.
     static SSHError closedUnderTheCommand();
+    // What a connection throws when the server refuses it another channel while its link is up
+    // (a cap on the sessions of one connection, OpenSSH's MaxSessions); why is the server's word.
+    static SSHError channelRefused(const QString& why);
+    static bool isChannelRefusal(const std::exception_ptr& failure);
     // Takes the pieces of a command's output, in order, on the awaiting thread.
     using OutputPieces = std::function<void(QByteArray)>;
     // The same, with the output handed to take piece by piece as it arrives, so that its reader

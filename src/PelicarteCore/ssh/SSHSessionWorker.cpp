@@ -257,6 +257,8 @@ QCoro::Task<void> SSHSessionWorker::disconnect() {
     auto disconnecting = run([queue = m_queue](ssh_session session) {
         ssh_disconnect(session);
         queue->disconnected = true;
+        queue->unanswered.clear();
+        queue->unansweredCount = 0;
     });
     co_await std::move(disconnecting);
 }
@@ -281,10 +283,67 @@ ssh_channel SSHSessionWorker::live(const std::shared_ptr<ssh_channel_struct>& ch
 
 void SSHSessionWorker::ChannelRelease::operator()(ssh_channel channel) const {
     if (const auto alive = worker.lock())
-        alive->post([channel, queue = queue](ssh_session) {
-            if (!queue->disconnected)
-                ssh_channel_free(channel);
-        });
+        alive->post(
+            [channel, queue = queue, opening = opening, worker = worker](ssh_session session) {
+                if (queue->disconnected)
+                    return;
+                if (!opening) {
+                    ssh_channel_free(channel);
+                    return;
+                }
+                queue->unanswered.push_back(channel);
+                ++queue->unansweredCount;
+                if (!std::exchange(queue->awaitingAnswers, true))
+                    awaitAnswers(worker, queue, session);
+            });
+}
+
+int SSHSessionWorker::openSessionStep(const std::shared_ptr<ssh_channel_struct>& channel) {
+    const int answer = ssh_channel_open_session(channel.get());
+    if (auto* release = std::get_deleter<ChannelRelease>(channel))
+        release->opening = answer == SSH_AGAIN;
+    return answer;
+}
+
+std::size_t SSHSessionWorker::unansweredChannels() const {
+    return m_queue->unansweredCount;
+}
+
+void SSHSessionWorker::settleUnanswered(Queue& queue, ssh_session session) {
+    const bool up = ssh_is_connected(session) && !queue.linkLost;
+    std::erase_if(queue.unanswered, [&](ssh_channel channel) {
+        int answer = SSH_ERROR;
+        if (up) {
+            ssh_set_blocking(session, 0);
+            answer = ssh_channel_open_session(channel);
+            ssh_set_blocking(session, 1);
+        }
+        if (answer == SSH_AGAIN)
+            return false;
+        if (answer == SSH_OK)
+            ssh_channel_close(channel);
+        ssh_channel_free(channel);
+        return true;
+    });
+    queue.unansweredCount = queue.unanswered.size();
+}
+
+// Runs as a job while unanswered channels are left: on a session no other job reads, their
+// answers would wait in the socket.
+void SSHSessionWorker::awaitAnswers(const std::weak_ptr<SSHSessionWorker>& worker,
+                                    const std::shared_ptr<Queue>& queue, ssh_session session) {
+    settleUnanswered(*queue, session);
+    const auto alive = worker.lock();
+    if (alive && !queue->unanswered.empty()) {
+        alive->awaitActivityWhileIdle(session);
+        settleUnanswered(*queue, session);
+    }
+    if (!alive || queue->unanswered.empty()) {
+        queue->awaitingAnswers = false;
+        return;
+    }
+    alive->post([worker, queue](ssh_session next) { awaitAnswers(worker, queue, next); },
+                JobKind::terminalReader);
 }
 
 // Runs on the worker after each job: the first job that leaves the session connected made its
@@ -324,9 +383,16 @@ void SSHSessionWorker::loop(const std::shared_ptr<Queue>& queue) {
         job(queue->session.get());
         queue->completedJobs.fetch_add(1, std::memory_order_relaxed);
         noteLink(*queue);
+        // What the job read may hold the answer to a channel let go unanswered.
+        if (!queue->unanswered.empty() && !queue->disconnected)
+            settleUnanswered(*queue, queue->session.get());
     }
     {
         const std::lock_guard running(queue->sessionLock);
+        // A channel's release holds the queue and the queue its channels' control blocks, which
+        // keep that release: the queue and its eventfd would never go.
+        queue->channels.clear();
+        queue->unanswered.clear();
         queue->session.reset();
     }
     {

@@ -122,6 +122,15 @@ public:
     // reaches its channel through this, since its owners outlive the disconnect.
     static ssh_channel live(const std::shared_ptr<ssh_channel_struct>& channel);
 
+    // From inside a job, with the session not blocking: one step of opening the adopted channel's
+    // session, as ssh_channel_open_session. A channel let go while the server has not answered its
+    // opening is kept until the answer and then closed: freed unanswered, it would hold one of the
+    // server's sessions for as long as the connection lasts.
+    static int openSessionStep(const std::shared_ptr<ssh_channel_struct>& channel);
+
+    // Channels let go before the server answered their opening, not closed yet. Any thread.
+    std::size_t unansweredChannels() const;
+
 private:
     struct Queue;
     struct Queued {
@@ -133,7 +142,9 @@ private:
     // The deleter of adopted channels; it knows whether their session still holds them.
     struct ChannelRelease {
         std::weak_ptr<SSHSessionWorker> worker;
-        std::shared_ptr<const Queue> queue;
+        std::shared_ptr<Queue> queue;
+        // Whether the server has yet to answer the channel's opening; a job's.
+        bool opening = false;
         void operator()(ssh_channel channel) const;
     };
 
@@ -177,6 +188,12 @@ private:
         int socket = -1;
         // Every channel adopted; under sessionLock.
         std::vector<std::weak_ptr<ssh_channel_struct>> channels;
+        // Channels let go while their opening awaits the server's answer, under sessionLock, and
+        // their count for any thread.
+        std::vector<ssh_channel> unanswered;
+        std::atomic<std::size_t> unansweredCount = 0;
+        // Whether a job waits for their answers on a session nothing else reads.
+        bool awaitingAnswers = false;
         std::atomic<std::uint64_t> completedJobs = 0;
         std::atomic<bool> linkLost = false;
     };
@@ -190,6 +207,10 @@ private:
     static void enqueue(Queue& queue, Queued queued);
     static void moveAhead(std::deque<Queued>& jobs, std::size_t index);
     static bool anyChannelHoldsInput(Queue& queue);
+    // Closes the unanswered channels the server has answered since, and frees those it refused.
+    static void settleUnanswered(Queue& queue, ssh_session session);
+    static void awaitAnswers(const std::weak_ptr<SSHSessionWorker>& worker,
+                             const std::shared_ptr<Queue>& queue, ssh_session session);
     bool pollSession(ssh_session session, std::chrono::milliseconds limit);
 
     std::shared_ptr<Queue> m_queue;

@@ -3,6 +3,8 @@
 #include "PelicarteCore/ssh/LeasedTerminalChannel.h"
 #include "PelicarteCore/ssh/SSHError.h"
 
+#include <QCoro/QCoroTimer>
+
 #include <type_traits>
 #include <utility>
 
@@ -51,54 +53,74 @@ QCoro::Task<T> SharedSSHConnectionLease::watched(QCoro::Task<T> work, std::share
     try {
         if constexpr (std::is_void_v<T>) {
             co_await std::move(work);
+            SharedSSHConnections::noteCarried(*on);
             co_return;
         } else {
-            co_return co_await std::move(work);
+            T value = co_await std::move(work);
+            SharedSSHConnections::noteCarried(*on);
+            co_return value;
         }
     } catch (...) {
         failure = std::current_exception();
     }
+    if (!SSHConnection::isChannelRefusal(failure))
+        SharedSSHConnections::noteCarried(*on);
     noteFailure(failure, on);
     std::rethrow_exception(failure);
 }
 
-template <typename T> QCoro::Task<T> SharedSSHConnectionLease::inTurn(Start<T> start) {
+template <typename T>
+QCoro::Task<T> SharedSSHConnectionLease::onAChannel(SharedSSHConnections::Use use, Start<T> start,
+                                                    std::shared_ptr<Entry>& on) {
     const auto pool = m_pool.lock();
     if (!pool) {
         auto working = watched(start(m_connection), m_entry);
         co_return co_await std::move(working);
     }
-    auto acquiring = pool->acquireChannel(m_entry, SharedSSHConnections::Use::command);
-    const std::shared_ptr<Entry> on = co_await std::move(acquiring);
+    for (int placings = 1;; ++placings) {
+        auto acquiring = pool->acquireChannel(m_entry, use);
+        on = co_await std::move(acquiring);
+        std::exception_ptr failure;
+        try {
+            auto working = watched(start(SharedSSHConnections::connectionOf(*on)), on);
+            co_return co_await std::move(working);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        using AfterRefusal = SharedSSHConnections::AfterRefusal;
+        const AfterRefusal next = SSHConnection::isChannelRefusal(failure) && placings < maxPlacings
+                                      ? pool->refused(on, placings == 1)
+                                      : AfterRefusal::fail;
+        SharedSSHConnections::releaseChannel(m_pool, std::exchange(on, nullptr), use);
+        if (next == AfterRefusal::fail)
+            std::rethrow_exception(failure);
+        if (next == AfterRefusal::placeAgainSoon)
+            co_await QCoro::sleepFor(SharedSSHConnections::refusalPause);
+    }
+}
+
+template <typename T> QCoro::Task<T> SharedSSHConnectionLease::inTurn(Start<T> start) {
+    constexpr auto use = SharedSSHConnections::Use::command;
     struct Turn {
         std::weak_ptr<SharedSSHConnections> pool;
         std::shared_ptr<Entry> entry;
         ~Turn() {
-            SharedSSHConnections::releaseChannel(pool, entry, SharedSSHConnections::Use::command);
+            if (entry)
+                SharedSSHConnections::releaseChannel(pool, entry, use);
         }
-    } const turn{m_pool, on};
-    auto working = watched(start(SharedSSHConnections::connectionOf(*on)), on);
+    } turn{m_pool, nullptr};
+    auto working = onAChannel(use, std::move(start), turn.entry);
     co_return co_await std::move(working);
 }
 
 QCoro::Task<std::shared_ptr<SSHTerminalChannel>>
 SharedSSHConnectionLease::terminalInTurn(Start<std::shared_ptr<SSHTerminalChannel>> start) {
-    const auto pool = m_pool.lock();
-    if (!pool) {
-        auto opening = watched(start(m_connection), m_entry);
-        co_return co_await std::move(opening);
-    }
     constexpr auto use = SharedSSHConnections::Use::terminal;
-    auto acquiring = pool->acquireChannel(m_entry, use);
-    const std::shared_ptr<Entry> on = co_await std::move(acquiring);
-    std::shared_ptr<SSHTerminalChannel> channel;
-    try {
-        auto opening = watched(start(SharedSSHConnections::connectionOf(*on)), on);
-        channel = co_await std::move(opening);
-    } catch (...) {
-        SharedSSHConnections::releaseChannel(m_pool, on, use);
-        throw;
-    }
+    std::shared_ptr<Entry> on;
+    auto opening = onAChannel(use, std::move(start), on);
+    std::shared_ptr<SSHTerminalChannel> channel = co_await std::move(opening);
+    if (!on)
+        co_return channel;
     co_return LeasedTerminalChannel::holdingChannel(std::move(channel), [pool = m_pool, on] {
         SharedSSHConnections::releaseChannel(pool, on, use);
     });

@@ -51,6 +51,15 @@ private:
     template <typename T>
     using Start = std::function<QCoro::Task<T>(const std::shared_ptr<SSHConnection>&)>;
 
+    // How often one piece of work is placed on a channel the server refuses before it fails.
+    static constexpr int maxPlacings = SharedSSHConnections::maxConnectionsPerServer + 2;
+
+    // Runs the work on a channel of one of the server's connections, placing it again where the
+    // server refused the channel; on success the channel stays taken on `on` for the caller to give
+    // back (none once the pool has gone).
+    template <typename T>
+    QCoro::Task<T> onAChannel(SharedSSHConnections::Use use, Start<T> start,
+                              std::shared_ptr<Entry>& on);
     // Starts the command or upload once one of the connections has a channel free for it.
     template <typename T> QCoro::Task<T> inTurn(Start<T> start);
     // The terminal keeps its channel until it closes.

@@ -29,6 +29,12 @@ struct SharedSSHConnections::Entry {
     // Commands, uploads and terminals under way or waiting for the opening; terminals among them.
     int channels = 0;
     int terminals = 0;
+    // The most channels it is given at once: lowered to what it held when the server refused one.
+    int cap = maxChannels;
+    // Whether work on it has ended otherwise than by a refused channel, and when a channel of it
+    // last ended.
+    bool carried = false;
+    std::chrono::steady_clock::time_point lastGiven;
     // Handed out no more: closes once nothing holds it.
     bool retired = false;
     // Counts the holds taken and the starts of quiet spells, so that a spell a new hold broke
@@ -36,7 +42,9 @@ struct SharedSSHConnections::Entry {
     std::uint64_t quietGeneration = 0;
 
     bool holdsNothing() const { return leases == 0 && channels == 0; }
-    bool mayTakeWork() const { return opening || (connection && connection->canCarryWork()); }
+    bool mayTakeWork() const {
+        return !retired && (opening || (connection && connection->canCarryWork()));
+    }
     void take(Use use) {
         ++channels;
         if (use == Use::terminal)
@@ -44,6 +52,7 @@ struct SharedSSHConnections::Entry {
         ++quietGeneration;
     }
     void give(Use use) {
+        lastGiven = std::chrono::steady_clock::now();
         --channels;
         if (use == Use::terminal)
             --terminals;
@@ -179,7 +188,7 @@ bool SharedSSHConnections::placeLocked(Line& line, const std::shared_ptr<Entry>&
     for (const auto& entry : line.entries)
         if (entry != own && sameLogin(entry->server, own->server) && entry->mayTakeWork())
             candidates.push_back(entry);
-    const auto hasRoom = [](const auto& entry) { return entry->channels < maxChannels; };
+    const auto hasRoom = [](const auto& entry) { return entry->channels < entry->cap; };
     std::shared_ptr<Entry> chosen;
     if (const auto free = std::find_if(candidates.begin(), candidates.end(), hasRoom);
         free != candidates.end())
@@ -188,8 +197,10 @@ bool SharedSSHConnections::placeLocked(Line& line, const std::shared_ptr<Entry>&
              std::any_of(candidates.begin(), candidates.end(),
                          [](const auto& entry) { return entry->channels > entry->terminals; }))
         return false;
-    else
+    else if (line.entries.size() < std::size_t(maxConnectionsPerServer))
         chosen = newEntryLocked(line, own->server, effects);
+    else
+        return false;
     chosen->take(use);
     claim = {chosen, chosen->openWaiter()};
     return true;
@@ -310,6 +321,33 @@ void SharedSSHConnections::releaseChannel(const std::weak_ptr<SharedSSHConnectio
         }
     }
     applyReleased(self.get(), effects);
+}
+
+void SharedSSHConnections::noteCarried(Entry& entry) {
+    const std::lock_guard guard(*entry.lock);
+    entry.carried = true;
+}
+
+SharedSSHConnections::AfterRefusal
+SharedSSHConnections::refused(const std::shared_ptr<Entry>& entry, bool firstRefusal) {
+    // How long a server may take to count a channel that ended as gone.
+    constexpr std::chrono::seconds settling{1};
+    Effects effects;
+    AfterRefusal next = AfterRefusal::placeAgain;
+    {
+        const std::lock_guard guard(*m_lock);
+        const int others = entry->channels - 1;
+        if (firstRefusal && std::chrono::steady_clock::now() - entry->lastGiven < settling)
+            next = AfterRefusal::placeAgainSoon;
+        else if (others > 0)
+            entry->cap = std::min(entry->cap, others);
+        else if (entry->carried)
+            retireLocked(entry, effects);
+        else
+            next = AfterRefusal::fail;
+    }
+    apply(effects);
+    return next;
 }
 
 std::shared_ptr<SSHConnection> SharedSSHConnections::connectionOf(const Entry& entry) {

@@ -35,11 +35,15 @@ public:
     using Source = std::function<std::shared_ptr<SSHConnectionFactoryProviding>()>;
 
     static constexpr std::chrono::milliseconds standardQuietSpell{std::chrono::minutes(2)};
-    // The channels open at once on one connection. Servers refuse channels past a cap (OpenSSH's
-    // MaxSessions, ten by default). Commands past it wait for one of the commands running to
-    // end; a terminal, which keeps its channel, and a command that would wait on terminals alone
-    // open another connection to the server instead.
+    // The channels open at once on one connection at first. Servers refuse channels past a cap of
+    // their own (OpenSSH's MaxSessions, ten by default): a connection refused one carries no more
+    // than it held then, and one refused a channel while it held none, after it had carried some,
+    // is retired. Commands past a connection's cap wait for one of the commands running to end; a
+    // terminal, which keeps its channel, and a command that would wait on terminals alone open
+    // another connection to the server instead, up to maxConnectionsPerServer, and past that
+    // wait for any channel of the server to end.
     static constexpr int maxChannels = 8;
+    static constexpr int maxConnectionsPerServer = 4;
 
     // The quiet spell runs on the thread that builds this object, which needs an event loop; a
     // zero spell closes a connection with its last lease and channel.
@@ -107,6 +111,16 @@ private:
     QCoro::Task<std::shared_ptr<Entry>> acquireChannel(std::shared_ptr<Entry> own, Use use);
     static void releaseChannel(const std::weak_ptr<SharedSSHConnections>& pool,
                                const std::shared_ptr<Entry>& entry, Use use);
+    // The work on the entry's channel was done or failed there: the connection carries channels.
+    static void noteCarried(Entry& entry);
+    // What the work whose channel the server refused does next: placed again, after a pause when
+    // a channel of the connection has just ended (the server may not have let go of it yet), or
+    // fail, when a new connection's very first channel was refused.
+    enum class AfterRefusal { placeAgain, placeAgainSoon, fail };
+    static constexpr std::chrono::milliseconds refusalPause{100};
+    // The server refused the entry's connection the channel it holds (still held); firstRefusal
+    // when it is the work's first.
+    AfterRefusal refused(const std::shared_ptr<Entry>& entry, bool firstRefusal);
     // The entry's connection, while a lease or a channel holds it.
     static std::shared_ptr<SSHConnection> connectionOf(const Entry& entry);
     void retire(const std::shared_ptr<Entry>& entry);

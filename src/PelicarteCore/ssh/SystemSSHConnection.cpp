@@ -199,12 +199,18 @@ QCoro::Task<QString> SystemSSHConnection::runBounded(QString command,
     // Output past the ceiling, a run past the command timeout or a close of the connection
     // cancels the child; the cancellation then reads as what caused it.
     const auto exceeded = std::make_shared<std::atomic<bool>>(false);
+    const auto refused = std::make_shared<std::atomic<bool>>(false);
     const CancellationToken own = cancellation.child();
     const std::shared_ptr<void> held = m_started->hold(own);
     // Built before the first suspension, outside any co_await expression.
-    const std::shared_ptr<SystemCommandLifecycle> lifecycle =
-        commandLifecycle(command, maxOutputBytes, [exceeded, own] {
+    const std::shared_ptr<SystemCommandLifecycle> lifecycle = commandLifecycle(
+        command, maxOutputBytes,
+        [exceeded, own] {
             exceeded->store(true);
+            own.cancel();
+        },
+        [refused, own] {
+            refused->store(true);
             own.cancel();
         });
     const double timeoutSeconds = *m_options.commandTimeoutSeconds;
@@ -213,12 +219,14 @@ QCoro::Task<QString> SystemSSHConnection::runBounded(QString command,
     try {
         // The child may end on its own after its output passed the ceiling, before the cancel.
         QString output = co_await lifecycle->run(own);
-        if (!exceeded->load())
+        if (!exceeded->load() && !refused->load())
             co_return output;
     } catch (const CancellationError&) {
         if (cancellation.isCancelled())
             throw;
     }
+    if (refused->load())
+        throw channelRefused(QString::fromLatin1(masterRefusal));
     if (exceeded->load())
         throw outputCeilingExceeded(*maxOutputBytes);
     if (timeout.passed())
@@ -228,7 +236,8 @@ QCoro::Task<QString> SystemSSHConnection::runBounded(QString command,
 
 std::shared_ptr<SystemCommandLifecycle>
 SystemSSHConnection::commandLifecycle(const QString& command, std::optional<qint64> maxOutputBytes,
-                                      const std::function<void()>& onExceeded) const {
+                                      const std::function<void()>& onExceeded,
+                                      const std::function<void()>& onRefused) const {
     refuseOptionLikeAlias(m_hostAlias);
     const QStringList arguments = commandArguments(
         m_hostAlias, m_port, m_options.terminalLaunch.controlDirectory(),
@@ -241,6 +250,9 @@ SystemSSHConnection::commandLifecycle(const QString& command, std::optional<qint
     const bool countsBytes = static_cast<bool>(execution.limitStandardOutput);
     if (maxOutputBytes && countsBytes)
         execution.limitStandardOutput(*maxOutputBytes, onExceeded);
+    // Ended there, before ssh falls back to a login of its own for the command.
+    if (execution.watchStandardErrorFor)
+        execution.watchStandardErrorFor(masterRefusal, onRefused);
     const ControlMasterTeardown teardown = m_options.commandControlMasterTeardown;
     return makeLifecycle(
         std::move(execution),

@@ -32,6 +32,8 @@ public:
     static constexpr const char* scpExecutable = "/usr/bin/scp";
     // As the in-process connection's.
     static constexpr double defaultCommandTimeoutSeconds = 90;
+    // What ssh prints when the master connection's server refuses a session past its cap.
+    static constexpr const char* masterRefusal = "Session open refused by peer";
 
     struct Options {
         // Absent factories build the production child of /usr/bin/ssh or /usr/bin/scp.
@@ -96,10 +98,12 @@ protected:
                                     CancellationToken cancellation) override;
 
 private:
-    // onExceeded runs when the output passes maxOutputBytes, when the execution can tell.
+    // onExceeded runs when the output passes maxOutputBytes, and onRefused when the master
+    // connection's server refuses the command a session, when the execution can tell.
     std::shared_ptr<SystemCommandLifecycle>
     commandLifecycle(const QString& command, std::optional<qint64> maxOutputBytes,
-                     const std::function<void()>& onExceeded) const;
+                     const std::function<void()>& onExceeded,
+                     const std::function<void()>& onRefused) const;
     std::shared_ptr<SystemCommandLifecycle> uploadLifecycle(const QString& localPath,
                                                             const QString& remotePath) const;
     std::shared_ptr<SystemCommandLifecycle>

@@ -5,6 +5,7 @@
 
 #include "support/RunTask.h"
 #include "support/SshServer.h"
+#include "support/ThreadCensus.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,7 @@
 #include <vector>
 
 using namespace pelicarte;
+using pelicarte::testing::openDescriptors;
 using pelicarte::testing::runProgram;
 using pelicarte::testing::runTask;
 using pelicarte::testing::SshServer;
@@ -117,10 +119,6 @@ int closedPort() {
     return probe.serverPort();
 }
 
-qsizetype openDescriptors() {
-    return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size();
-}
-
 // The TCP_NODELAY setting of each of this process's sockets connected to the port.
 std::vector<int> noDelayOfSocketsTo(int port) {
     std::vector<int> settings;
@@ -131,11 +129,10 @@ std::vector<int> noDelayOfSocketsTo(int port) {
         socklen_t length = sizeof peer;
         if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0)
             continue;
-        const int peerPort = peer.ss_family == AF_INET
-                                 ? ntohs(reinterpret_cast<sockaddr_in&>(peer).sin_port)
-                             : peer.ss_family == AF_INET6
-                                 ? ntohs(reinterpret_cast<sockaddr_in6&>(peer).sin6_port)
-                                 : -1;
+        const int peerPort =
+            peer.ss_family == AF_INET    ? ntohs(reinterpret_cast<sockaddr_in&>(peer).sin_port)
+            : peer.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6&>(peer).sin6_port)
+                                         : -1;
         int noDelay = -1;
         socklen_t size = sizeof noDelay;
         if (peerPort == port && ::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, &size) == 0)

@@ -7,11 +7,14 @@
 #include "support/SshServer.h"
 #include "support/SystemSshTestConnection.h"
 #include "support/TerminalReading.h"
+#include "support/ThreadCensus.h"
 #include "support/WaitUntil.h"
 
+#include <QCoro/QCoroTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -20,9 +23,12 @@
 
 using namespace pelicarte;
 using pelicarte::testing::FreezableTcpRelay;
+using pelicarte::testing::openDescriptors;
 using pelicarte::testing::readTerminalUntil;
 using pelicarte::testing::runTask;
+using pelicarte::testing::runTaskWithin;
 using pelicarte::testing::SshServer;
+using pelicarte::testing::threadCount;
 using pelicarte::testing::waitUntil;
 
 namespace {
@@ -30,18 +36,24 @@ namespace {
 // Logs in to the sshd in process, at the given port, as the key user.
 class InProcessOpener : public SSHConnectionFactoryProviding {
 public:
-    InProcessOpener(const SshServer& server, int port) : m_server(server), m_port(port) {}
+    InProcessOpener(const SshServer& server, int port, InProcessSSHConnection::Options options = {})
+        : m_server(server), m_port(port), m_options(std::move(options)) {}
     QCoro::Task<std::shared_ptr<SSHConnection>> connect(Server) override {
+        auto opening = open();
+        co_return co_await std::move(opening);
+    }
+    QCoro::Task<std::shared_ptr<InProcessSSHConnection>> open() {
         const SSHConnectionParameters login{
             m_server.host(), m_port, m_server.keyUser(),
             SSHConnectionParameters::PrivateKeyBytes{m_server.clientPrivateKey(), std::nullopt},
             std::nullopt};
-        co_return co_await InProcessSSHConnection::open(login, m_knownHosts);
+        co_return co_await InProcessSSHConnection::open(login, m_knownHosts, m_options);
     }
 
 private:
     const SshServer& m_server;
     const int m_port;
+    const InProcessSSHConnection::Options m_options;
     const std::shared_ptr<InMemoryKnownHostsStore> m_knownHosts =
         std::make_shared<InMemoryKnownHostsStore>();
 };
@@ -223,4 +235,169 @@ TEST_F(SharedConnectionsOverSshd, AKilledConnectionEndsEveryPanesTerminalAndTheN
         EXPECT_EQ(logins() - before, 2) << server.log().toStdString();
         closePanes(panes);
     }
+}
+
+namespace {
+
+// A server that stops answering while its links stay open, longer than a command waits for its
+// channel to start, and then goes on: a path that stops forwarding, or the server's processes
+// stopped.
+struct Stall {
+    const char* name;
+    std::function<void(SshServer&, FreezableTcpRelay&)> begin;
+    std::function<void(SshServer&, FreezableTcpRelay&)> end;
+};
+
+const std::vector<Stall>& stalls() {
+    static const std::vector<Stall> kinds{
+        {"a relay that stops forwarding",
+         [](SshServer&, FreezableTcpRelay& relay) { relay.freeze(); },
+         [](SshServer&, FreezableTcpRelay& relay) { relay.thaw(); }},
+        {"the server's processes stopped",
+         [](SshServer& server, FreezableTcpRelay&) { server.pauseSessions(); },
+         [](SshServer& server, FreezableTcpRelay&) { server.resumeSessions(); }},
+    };
+    return kinds;
+}
+
+// Commands and terminals give up on their channels after a second, not the standard wait.
+InProcessSSHConnection::Options quickToGiveUp() {
+    InProcessSSHConnection::Options options;
+    options.channelStartSeconds = 1;
+    options.terminalSetupSeconds = 1;
+    return options;
+}
+
+constexpr int bound = 10000;
+
+// A command, run once more a moment later should the server refuse its channel: a server counts a
+// session that has just ended for a moment yet.
+QCoro::Task<QString> runWithinOneRetry(std::shared_ptr<SSHConnection> connection, QString command) {
+    try {
+        co_return co_await connection->runCommand(command);
+    } catch (const SSHError&) {
+        if (!SSHConnection::isChannelRefusal(std::current_exception()))
+            throw;
+    }
+    co_await QCoro::sleepFor(std::chrono::milliseconds(300));
+    co_return co_await connection->runCommand(command);
+}
+
+} // namespace
+
+TEST_F(SharedConnectionsOverSshd, ChannelsGivenUpOnInAStallAreClosedOnceTheServerAnswers) {
+    server.setExtraConfig(QStringLiteral("MaxSessions 2"));
+    server.restart(false);
+    for (const Stall& stall : stalls()) {
+        SCOPED_TRACE(stall.name);
+        const int before = logins();
+        FreezableTcpRelay relay(server.host(), server.port());
+        InProcessOpener opener(server, relay.port(), quickToGiveUp());
+        const auto connection = runTask(opener.open());
+        stall.begin(server, relay);
+        std::vector<QCoro::Task<QString>> givenUp;
+        for (int command = 0; command < 3; ++command)
+            givenUp.push_back(connection->runCommand(QStringLiteral("echo done")));
+        auto terminal = connection->openTerminal(80, 24);
+        for (auto& command : givenUp)
+            EXPECT_THROW(runTaskWithin(std::move(command), bound, "a command's give-up"), SSHError);
+        EXPECT_THROW(runTaskWithin(std::move(terminal), bound, "a terminal's give-up"), SSHError);
+        stall.end(server, relay);
+        EXPECT_TRUE(waitUntil([&] { return connection->worker()->unansweredChannels() == 0; }))
+            << "the server's answers to the channels given up on";
+        // Both of the server's sessions are free again on the same connection.
+        for (int round = 0; round < 2; ++round) {
+            auto first = runWithinOneRetry(connection, QStringLiteral("echo done"));
+            auto second = runWithinOneRetry(connection, QStringLiteral("echo done"));
+            EXPECT_EQ(runTaskWithin(std::move(first), bound, "a command after the stall"),
+                      QStringLiteral("done\n"));
+            EXPECT_EQ(runTaskWithin(std::move(second), bound, "a command after the stall"),
+                      QStringLiteral("done\n"));
+        }
+        EXPECT_EQ(logins() - before, 1) << server.log().toStdString();
+        runTask(connection->close());
+    }
+}
+
+TEST_F(SharedConnectionsOverSshd, AfterAStallPanesRefreshesAndNewPanesGoOnWithinOneRetry) {
+    for (const Stall& stall : stalls()) {
+        SCOPED_TRACE(stall.name);
+        const int before = logins();
+        FreezableTcpRelay relay(server.host(), server.port());
+        const auto connections =
+            pool(std::make_shared<InProcessOpener>(server, relay.port(), quickToGiveUp()));
+        std::vector<Pane> panes;
+        openPanes(*connections, panes, 0, 1);
+        stall.begin(server, relay);
+        std::vector<QCoro::Task<QString>> refreshes;
+        const auto leased = runTask(connections->connect(box));
+        for (int refresh = 0; refresh < 12; ++refresh)
+            refreshes.push_back(leased->runCommand(QStringLiteral("echo done")));
+        for (auto& refresh : refreshes)
+            EXPECT_THROW(runTaskWithin(std::move(refresh), bound, "a refresh's give-up"), SSHError);
+        stall.end(server, relay);
+        runTask(panes.front().terminal->send("echo pane-0-''again\n"));
+        EXPECT_TRUE(
+            runTask(readTerminalUntil(panes.front().terminal->receive(), "pane-0-again", bound))
+                .text.contains("pane-0-again"));
+        for (int round = 0; round < 3; ++round)
+            runOperation(*connections, QStringLiteral("echo done"));
+        openPanes(*connections, panes, 1, 3);
+        EXPECT_LE(logins() - before, 2) << server.log().toStdString();
+        runTask(leased->close());
+        closePanes(panes);
+    }
+}
+
+TEST_F(SharedConnectionsOverSshd, AServerCappedAtTwoSessionsCarriesThreePanesAndTheSweep) {
+    server.setExtraConfig(QStringLiteral("MaxSessions 2"));
+    server.restart(false);
+    for (const bool inProcess : {true, false}) {
+        SCOPED_TRACE(inProcess ? "in process" : "system ssh");
+        const int before = logins();
+        const auto connections = pool(opener(inProcess));
+        std::vector<Pane> panes;
+        openPanes(*connections, panes, 0, 3);
+        for (int round = 0; round < 2; ++round)
+            runOperation(*connections, QStringLiteral("echo done"));
+        const int settled = logins();
+        for (int round = 0; round < 8; ++round)
+            runOperation(*connections, QStringLiteral("echo done"));
+        EXPECT_EQ(logins(), settled) << "refreshes past the cap make no login of their own";
+        for (std::size_t index = 0; index < panes.size(); ++index) {
+            const QByteArray mark = "pane-" + QByteArray::number(int(index)) + "-still";
+            runTask(panes[index].terminal->send("echo pane-" + QByteArray::number(int(index)) +
+                                                "-''still\n"));
+            EXPECT_TRUE(runTask(readTerminalUntil(panes[index].terminal->receive(), mark, bound))
+                            .text.contains(mark))
+                << "pane " << index;
+        }
+        // Over system ssh a pane past the cap logs in on its own, as ssh falls back to.
+        EXPECT_LE(settled - before, inProcess ? 2 : 3) << server.log().toStdString();
+        closePanes(panes);
+    }
+}
+
+TEST_F(SharedConnectionsOverSshd, TwentyServerRestartsUnderAPaneKeepNoMoreThanOne) {
+    const auto connections = pool(opener(true));
+    std::vector<Pane> panes;
+    openPanes(*connections, panes, 0, 1);
+    const auto restartUnderThePane = [&] {
+        server.stopWithSessions();
+        server.start();
+        EXPECT_TRUE(endsSoon(panes.front().terminal));
+        closePanes(panes);
+        openPanes(*connections, panes, 0, 1);
+        runOperation(*connections, QStringLiteral("echo done"));
+    };
+    restartUnderThePane();
+    const qsizetype descriptors = openDescriptors();
+    const int threadsAfterOne = threadCount();
+    for (int restart = 1; restart < 20; ++restart)
+        restartUnderThePane();
+    EXPECT_TRUE(waitUntil([&] { return openDescriptors() <= descriptors; }))
+        << openDescriptors() << " open descriptors after 20 restarts, " << descriptors
+        << " after one";
+    EXPECT_LE(threadCount(), threadsAfterOne);
+    closePanes(panes);
 }

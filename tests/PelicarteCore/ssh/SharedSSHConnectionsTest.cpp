@@ -11,13 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <string>
 #include <utility>
 #include <vector>
 
 using namespace pelicarte;
 using pelicarte::testing::runEventsFor;
 using pelicarte::testing::runTask;
+using pelicarte::testing::runTaskWithin;
 using pelicarte::testing::waitUntil;
 
 namespace {
@@ -41,9 +42,12 @@ private:
 
 // A connection that answers every command with its text, fails the one named "drop" as a
 // silent link does, holds each "hold" until the test lets it go, and counts its closes and
-// terminals.
+// terminals. Past its session cap, or when it refuses all, it refuses channels as a server does.
 class CountedConnection : public SSHConnection, public SSHConnectionHealthReporting {
 public:
+    explicit CountedConnection(int cap) : sessionCap(cap) {}
+    const int sessionCap;
+    bool refusesAll = false;
     bool usable = true;
     int closes = 0;
     int terminals = 0;
@@ -56,7 +60,12 @@ public:
     bool isUsable() const override { return usable; }
 
 protected:
+    void refuseAChannelPastTheCap() const {
+        if (refusesAll || running + terminals - terminalCloses >= sessionCap)
+            throw SSHConnection::channelRefused(QStringLiteral("open failed"));
+    }
     QCoro::Task<QString> doRunCommand(QString command, CancellationToken) override {
+        refuseAChannelPastTheCap();
         ++commands;
         if (command == QStringLiteral("drop"))
             throw SSHError::unreachable(QStringLiteral("box"), 22, QStringLiteral("no answer"));
@@ -72,6 +81,7 @@ protected:
         co_return command;
     }
     QCoro::Task<std::shared_ptr<SSHTerminalChannel>> doOpenTerminal(int, int) override {
+        refuseAChannelPastTheCap();
         ++terminals;
         co_return std::make_shared<IdleChannel>(terminalCloses);
     }
@@ -88,6 +98,9 @@ public:
     std::vector<std::shared_ptr<CountedConnection>> opened;
     int attempts = 0;
     bool failing = false;
+    // The sessions each new connection's server takes at once, and whether it refuses all.
+    int sessionCap = 1000;
+    bool refusesAll = false;
     std::shared_ptr<CrossThreadResult<void>> gate;
 
     QCoro::Task<std::shared_ptr<SSHConnection>> connect(Server) override {
@@ -96,7 +109,8 @@ public:
             co_await std::exchange(gate, nullptr)->value();
         if (failing)
             throw SSHError::authenticationFailed(QStringLiteral("refused"));
-        opened.push_back(std::make_shared<CountedConnection>());
+        opened.push_back(std::make_shared<CountedConnection>(sessionCap));
+        opened.back()->refusesAll = refusesAll;
         // A copy: the task's return moves from what it is given.
         co_return std::shared_ptr<SSHConnection>(opened.back());
     }
@@ -243,8 +257,10 @@ TEST_F(SharedConnections, CommandsPastTheChannelCapWaitForAChannelToEnd) {
         next->deliverValue();
         QCoreApplication::processEvents();
     }
-    for (auto& command : running)
-        EXPECT_EQ(runTask(std::move(command)), QStringLiteral("hold"));
+    for (std::size_t index = 0; index < running.size(); ++index)
+        EXPECT_EQ(runTaskWithin(std::move(running[index]), 5000,
+                                "the output of command " + std::to_string(index)),
+                  QStringLiteral("hold"));
     EXPECT_EQ(connection.mostRunning, SharedSSHConnections::maxChannels);
 }
 
@@ -297,7 +313,73 @@ TEST_F(SharedConnections, ACommandWaitsOnRunningCommandsButNotOnTerminals) {
     EXPECT_EQ(factory->opened.size(), 1u) << "a command that ends soon frees a channel";
     EXPECT_EQ(connection.commands, 1);
     connection.held.front()->deliverValue();
-    EXPECT_EQ(runTask(std::move(waiting)), QStringLiteral("echo"));
-    EXPECT_EQ(runTask(std::move(holding)), QStringLiteral("hold"));
+    EXPECT_EQ(runTaskWithin(std::move(waiting), 5000, "the waiting command's output"),
+              QStringLiteral("echo"));
+    EXPECT_EQ(runTaskWithin(std::move(holding), 5000, "the held command's output"),
+              QStringLiteral("hold"));
     EXPECT_EQ(factory->opened.size(), 1u);
+}
+
+TEST_F(SharedConnections, AServersSessionCapIsLearnedAndTerminalsPastItTakeAFewMoreConnections) {
+    factory->sessionCap = 2;
+    const auto pool = makePool(std::chrono::minutes(1));
+    const auto leased = lease(*pool);
+    constexpr int connections = SharedSSHConnections::maxConnectionsPerServer;
+    std::vector<std::shared_ptr<SSHTerminalChannel>> terminals;
+    for (int pane = 0; pane < 2 * connections; ++pane)
+        terminals.push_back(runTaskWithin(leased->openTerminal(80, 24), 5000,
+                                          "pane " + std::to_string(pane) + "'s terminal"));
+    ASSERT_EQ(factory->opened.size(), std::size_t(connections));
+    for (const auto& connection : factory->opened)
+        EXPECT_EQ(connection->terminals, 2) << "each connection carries what its server takes";
+
+    // Past a few connections a terminal waits for a channel of the server to end.
+    auto waiting = leased->openTerminal(80, 24);
+    runEventsFor(200);
+    EXPECT_EQ(factory->opened.size(), std::size_t(connections));
+    runTask(terminals.back()->close());
+    terminals.push_back(runTaskWithin(std::move(waiting), 5000, "the waiting pane's terminal"));
+    EXPECT_EQ(factory->opened.size(), std::size_t(connections));
+}
+
+TEST_F(SharedConnections, ACommandPastALearnedCapWaitsForACommandToEnd) {
+    factory->sessionCap = 2;
+    const auto pool = makePool(std::chrono::minutes(1));
+    const auto leased = lease(*pool);
+    CountedConnection& connection = *factory->opened.front();
+    auto first = leased->runCommand(QStringLiteral("hold"));
+    auto second = leased->runCommand(QStringLiteral("hold"));
+    auto third = leased->runCommand(QStringLiteral("echo"));
+    runEventsFor(200);
+    EXPECT_EQ(connection.commands, 2) << "the refused one waits";
+    connection.held.front()->deliverValue();
+    EXPECT_EQ(runTaskWithin(std::move(third), 5000, "the waiting command's output"),
+              QStringLiteral("echo"));
+    connection.held.back()->deliverValue();
+    runTaskWithin(std::move(first), 5000, "the first command's output");
+    runTaskWithin(std::move(second), 5000, "the second command's output");
+    EXPECT_EQ(factory->opened.size(), 1u) << "commands that end soon need no other login";
+}
+
+TEST_F(SharedConnections, AConnectionRefusingEveryChannelIsReplacedWithOneLoginAtMost) {
+    for (const bool nextRefusesToo : {false, true}) {
+        SCOPED_TRACE(nextRefusesToo ? "the next one refuses too" : "the next one works");
+        factory = std::make_shared<CountingFactory>();
+        const auto pool = makePool(std::chrono::minutes(1));
+        const auto pane = lease(*pool);
+        EXPECT_EQ(runTask(pane->runCommand(QStringLiteral("echo"))), QStringLiteral("echo"));
+        factory->opened.front()->refusesAll = true;
+        factory->refusesAll = nextRefusesToo;
+        auto refresh = pane->runCommand(QStringLiteral("echo"));
+        if (nextRefusesToo)
+            EXPECT_THROW(runTaskWithin(std::move(refresh), 5000, "the refresh's failure"),
+                         SSHError);
+        else
+            EXPECT_EQ(runTaskWithin(std::move(refresh), 5000, "the refresh's output"),
+                      QStringLiteral("echo"));
+        EXPECT_EQ(factory->opened.size(), 2u);
+        runTask(pane->close());
+        EXPECT_TRUE(waitUntil([&] { return factory->opened.front()->closes == 1; }, 5000))
+            << "the refusing one is retired and closes with its last lease";
+    }
 }
