@@ -14,16 +14,20 @@ namespace {
 using S = ParserState;
 using A = ParserAction;
 
-// Index of the first byte below 0x20 at or after i, or n. Eight bytes at a time: the lowest
-// flagged byte of the classic "has byte less than" test is exact. The bytes passed over are ORed
-// into seen, so that the caller knows whether the run was ASCII without reading it again.
+constexpr uint8_t del = 0x7F;
+
+// Index of the first byte below 0x20 or DEL at or after i, or n. Eight bytes at a time: the lowest
+// flagged byte of the classic "has byte less than" and "has zero byte" tests is exact, so is the
+// lowest of the two. The bytes passed over are ORed into seen, so that the caller knows whether
+// the run was ASCII without reading it again.
 size_t scanPrintable(const uint8_t* p, size_t i, size_t n, uint64_t& seen) {
     static_assert(std::endian::native == std::endian::little);
     constexpr uint64_t ones = 0x0101010101010101ULL;
     while (i + 8 <= n) {
         uint64_t w;
         std::memcpy(&w, p + i, 8);
-        const uint64_t t = (w - ones * 0x20) & ~w & (ones * 0x80);
+        const uint64_t d = w ^ (ones * del);
+        const uint64_t t = (((w - ones * 0x20) & ~w) | ((d - ones) & ~d)) & (ones * 0x80);
         if (t != 0) {
             const int stop = std::countr_zero(t) >> 3;
             seen |= w & ((uint64_t{1} << (8 * stop)) - 1);
@@ -32,7 +36,7 @@ size_t scanPrintable(const uint8_t* p, size_t i, size_t n, uint64_t& seen) {
         seen |= w;
         i += 8;
     }
-    while (i < n && p[i] >= 0x20) {
+    while (i < n && p[i] >= 0x20 && p[i] != del) {
         seen |= p[i];
         ++i;
     }
@@ -582,6 +586,11 @@ inline void EscapeSequenceParser::printRun(ByteSlice run, bool ascii, size_t loo
     const size_t n = data.size();
     while (i < n) {
         const uint8_t b = bytes[i];
+        if (b == del) {
+            // DEL in ground is no character: it does nothing, and a run it splits goes on after.
+            ++i;
+            continue;
+        }
         if (b >= 0x20) {
             // Every byte of the run ORed together: the top bits tell a run with non-ASCII bytes.
             uint64_t seen = b;

@@ -117,7 +117,7 @@ TEST(TerminalPrintTest, RunsStoreWhatCharacterByCharacterPrintingStores) {
         "\U0001F1E6", "\U0001F1FF", "\u0301", "\u200d", "\ufe0f", "\U0001F3FB", "\u0080",
         "\u07ff", "\u0800", "\uffff", "\U00010000", "\xed\xa0\x80", "\xe0\x9f\xbf",
         "\xf0\x8f\xbf\xbf", "\xf4\x90\x80\x80", "\xc1\xbf", "\xe4\xb8", "\xff", "\x1b[2;7H",
-        "\x1b[1;1H", "\r\n", "\x1b[2b"};
+        "\x1b[1;1H", "\r\n", "\x1b[2b", "\x7f"};
     std::mt19937 random(3);
     for (int round = 0; round < 40; ++round) {
         std::string input;
@@ -170,6 +170,28 @@ TEST(TerminalPrintTest, CombiningMarkJoinsTheCellLeftOfTheCursor) {
             // Under a pending wrap the mark joins the last column and the wrap stays pending.
             {row + "\u0301Z", std::string(19, 'K') + "K\u0301|Z", 1},
             {std::string(18, 'K') + "\u4e2d\u0301Z", std::string(18, 'K') + "\u4e2d\u0301|Z", 1},
+        },
+        20, 3);
+}
+
+// DEL does nothing in ground on every print path: the ASCII fast path, the decoding path and a
+// character set.
+TEST(TerminalPrintTest, DeleteIsNoCharacter) {
+    const std::string row(20, 'K');
+    expectScreens(
+        {
+            {"A\x7f"
+             "B",
+             "AB", 2},
+            {"abcdefghi\x7fjklmnopq\x7f", "abcdefghijklmnopq", 17},
+            {"\x7f\x7f", "", 0},
+            {"\x1b(0a\x7f"
+             "a",
+             "\u2592\u2592", 2},
+            {"a\x7f\u00e9", "a\u00e9", 2},
+            {"\x1b[4hab\rX\x7fY", "XYab", 2},
+            // The wrap stays pending across it.
+            {row + "\x7fZ", row + "|Z", 1},
         },
         20, 3);
 }
