@@ -53,8 +53,9 @@ void Terminal::cmdDECRQCRA(Params pars) {
             }
         }
     }
-    char text[16];
-    std::snprintf(text, sizeof text, "%04x", answer ? sum : 0U);
+    // Checking programs add the sum to the checksum and expect zero: the 16-bit negation.
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", answer ? (0U - sum) & 0xFFFFU : 0U);
     sendResponse(std::string(dcsIntroducer()) + id + "!~" + text + std::string(stringTerminator()));
 }
 
