@@ -173,6 +173,7 @@ void Terminal::setup(bool isReset) {
     send8bit = false;
     conformance = TerminalConformance::vt500;
     allow80To132 = true;
+    reverseVideo = false;
     xtermTitleSetUtf = xtermTitleSetHex = xtermTitleQueryUtf = xtermTitleQueryHex = false;
     hyperLinkTracking.reset();
     cursorBlink = false;

@@ -486,6 +486,8 @@ public:
     bool smoothScroll = false;
     bool cursorBlink = false;
     bool allow80To132 = true;
+    // DECSCNM: the view draws every cell with its colours swapped; the cells keep their own.
+    bool reverseVideo = false;
     bool userScrolling = false;
     bool mouseShiftCapture = false;
     bool xtermTitleSetUtf = false;
@@ -582,6 +584,8 @@ private:
                                                        int32_t start, int32_t end);
     void storeCell(char32_t s, int width);
     void resetBufferLine(int y, bool clearImages);
+    // ED 2: every row of the screen blank, and every image gone.
+    void eraseScreen();
     void fillRectangle(const std::array<int, 4>& rect, const CharData& cell);
     void copyMarginCells(int from, int to);
     void blankMarginCells(int line, const CharData& cell);
@@ -603,8 +607,6 @@ private:
     void setMode(int64_t mode, ByteSlice collect);
     void resetMode(int64_t mode, ByteSlice collect);
     bool setDecMode(int64_t mode, bool on);
-    // The attribute DECSCNM installs: reversed default colours, or the plain default.
-    static Attribute screenModeAttribute(bool reverse);
     void switchBuffer(int64_t mode, bool on);
     void switchColumns(int cols);
     void sendWindowSizeReport(TerminalDelegate& host, const WindowManipulationCommand& command);
