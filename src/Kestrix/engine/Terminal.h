@@ -333,7 +333,8 @@ public:
     // run may be read though never printed; when there are any, the first is the control that
     // ended the run.
     void handlePrint(ByteSlice run, bool ascii, size_t lookahead = 0) {
-        if (ascii && !charset && putbackLength_ == 0 && !insertMode && !marginMode) {
+        if (ascii && !charset && putbackLength_ == 0 && !insertMode && !marginMode &&
+            cursorLine().renderMode == BufferLine::RenderLineMode::single) {
             printAscii(run);
         } else {
             printGeneral(run, lookahead);
@@ -349,6 +350,7 @@ public:
     void cmdTabSet();
     void restrictCursor(bool limitCols);
     void setCursor(int col, int row);
+    void forwardTab();
     void cursorForward(int64_t count);
     void cursorBackward(int64_t count);
     void scroll(bool isWrapped);
@@ -536,7 +538,19 @@ private:
     static int64_t count(Params pars);
     static int64_t param(Params pars, size_t index, int64_t fallback);
     // Inline: the printer asks these for every character.
-    int rightLimit() const { return marginMode ? buffer_->marginRight() : cols_ - 1; }
+    // The last column of a screen row: a double-width or double-height row shows half the columns.
+    int lastColumn(int row) {
+        return lineAt(buffer_->yBase() + row).renderMode == BufferLine::RenderLineMode::single
+                   ? cols_ - 1
+                   : cols_ / 2 - 1;
+    }
+    int lastColumn() { return lastColumn(buffer_->y()); }
+    int rightLimit() {
+        return marginMode ? std::min(buffer_->marginRight(), lastColumn()) : lastColumn();
+    }
+    // Past the last column: the wrap is pending until the next character arrives.
+    bool wrapPending() { return buffer_->x() > lastColumn(); }
+    void leaveWrapPending() { buffer_->setX(std::min(buffer_->x(), lastColumn())); }
     BufferLine& lineAt(int index) { return *buffer_->lines()[index]; }
     BufferLine& cursorLine() { return lineAt(buffer_->yBase() + buffer_->y()); }
     Attribute eraseAttribute() const;

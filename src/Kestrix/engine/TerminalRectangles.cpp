@@ -66,6 +66,8 @@ void Terminal::setLineRenderMode(BufferLine::RenderLineMode mode) {
     BufferLine& line = cursorLine();
     line.renderMode = mode;
     ++line.generation;
+    // A cursor in the hidden right half moves to the last column shown.
+    leaveWrapPending();
     updateRange(buffer_->y());
 }
 

@@ -196,8 +196,41 @@ TEST(TerminalPrintTest, DeleteIsNoCharacter) {
         20, 3);
 }
 
+// HT and CHT alike leave a pending wrap pending: the next character starts the next row.
 TEST(TerminalPrintTest, TabAtThePendingWrapKeepsTheWrapPending) {
-    expectScreens({{std::string(20, 'K') + "\tZ", std::string(20, 'K') + "|Z", 1}}, 20, 3);
+    const std::string row(20, 'K');
+    expectScreens(
+        {
+            {row + "\tZ", row + "|Z", 1},
+            {row + "\x1b[IZ", row + "|Z", 1},
+            {row + "\x1b[3IZ", row + "|Z", 1},
+            {"\x1b[1;18H\x1b[IZ", std::string(19, ' ') + "Z", 20},
+        },
+        20, 3);
+}
+
+// A double-width or double-height row shows half the columns: tabs, moves and printing end at
+// column cols / 2 - 1.
+TEST(TerminalPrintTest, DoubleWidthRowsEndHalfWay) {
+    const std::string blank39(39, ' ');
+    const std::string a40(40, 'a');
+    expectScreens(
+        {
+            {"\x1b#6\x1b[1;80HX", blank39 + "X", 40},
+            {"\x1b#3\x1b[99CX", blank39 + "X", 40},
+            {"\x1b#4\t\t\t\t\t\tX", blank39 + "X", 40},
+            {"\x1b#6\x1b[70GX\x1b[70`Y\r\x1b[70aZ", blank39 + "Z", 40},
+            {"\x1b[1;70H\x1b#6X", blank39 + "X", 40},
+            {"\x1b[2;1H\x1b#6\x1b[1;70H\x1b[BX", "|" + blank39 + "X", 40},
+            // Printing wraps after the last column shown, on the fast path and the decoding one.
+            {"\x1b#6" + a40 + "bcd", a40 + "|bcd", 3},
+            {"\x1b#6" + std::string(39, 'a') + "\u00e9b", std::string(39, 'a') + "\u00e9|b", 1},
+            {"\x1b[2;1H\x1b#6\x1b[1;77H" + std::string(50, 'b'),
+             std::string(76, ' ') + "bbbb|" + std::string(40, 'b') + "|bbbbbb", 6},
+            // A row of normal width keeps all of them.
+            {"\x1b#6\r\n\x1b[2;80HX", "|" + std::string(79, ' ') + "X", 80},
+        },
+        80, 3);
 }
 
 TEST(TerminalPrintTest, CellsCarryTheWidthTheyShowWith) {
