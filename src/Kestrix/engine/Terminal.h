@@ -325,6 +325,8 @@ public:
     void setgLevel(uint8_t level);
     void setgCharset(uint8_t slot, const std::optional<CharSetMapping>& charset);
     void selectCharset(uint8_t intermediate, uint8_t finalByte);
+    // The set an SCS sequence designates, or nullptr when it names none.
+    static const CharSetMapping* designatedCharset(uint8_t intermediate, uint8_t finalByte);
 
     // Control functions, called by the parser's dispatch.
     void handlePrint(ByteSlice run);

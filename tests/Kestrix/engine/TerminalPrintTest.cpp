@@ -174,6 +174,24 @@ TEST(TerminalPrintTest, CombiningMarkJoinsTheCellLeftOfTheCursor) {
         20, 3);
 }
 
+// ESC - A, ESC . A and ESC / A designate the upper half of ISO Latin-1 into G1, G2 and G3; the
+// 94-character "A" is the UK set, and a 96-character final byte with no set designates nothing.
+TEST(TerminalPrintTest, NinetySixCharacterDesignationsSelectLatin1) {
+    expectScreens(
+        {
+            {"\x1b-A\x0e#Ab~ \x0f#A", "\u00a3\u00c1\u00e2\u00fe #A", 7},
+            {"\x1b.A\x1bnAa\x0f"
+             "A",
+             "\u00c1\u00e1A", 3},
+            {"\x1b/A\x1boA\x0f"
+             "A",
+             "\u00c1A", 2},
+            {"\x1b)A\x0e#A", "\u00a3A", 2},
+            {"\x1b)0\x1b-B\x0eq", "\u2500", 1},
+        },
+        20, 3);
+}
+
 // DEL does nothing in ground on every print path: the ASCII fast path, the decoding path and a
 // character set.
 TEST(TerminalPrintTest, DeleteIsNoCharacter) {
