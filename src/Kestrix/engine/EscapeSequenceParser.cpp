@@ -16,18 +16,18 @@ using A = ParserAction;
 
 constexpr uint8_t del = 0x7F;
 
-// Index of the first byte below 0x20 or DEL at or after i, or n. Eight bytes at a time: the lowest
-// flagged byte of the classic "has byte less than" and "has zero byte" tests is exact, so is the
-// lowest of the two. The bytes passed over are ORed into seen, so that the caller knows whether
-// the run was ASCII without reading it again.
+// Index of the first byte below 0x20 or DEL at or after i, or n. Eight bytes at a time: the
+// lowest byte flagged by the classic "has byte less than" test is exact, and adding one to every
+// byte sets the top bit of DEL, which the test's mask keeps only for ASCII bytes. A carry out of
+// 0xFF flags a 0x7E after it too, which only splits a run there. The bytes passed over are ORed
+// into seen, so that the caller knows whether the run was ASCII without reading it again.
 size_t scanPrintable(const uint8_t* p, size_t i, size_t n, uint64_t& seen) {
     static_assert(std::endian::native == std::endian::little);
     constexpr uint64_t ones = 0x0101010101010101ULL;
     while (i + 8 <= n) {
         uint64_t w;
         std::memcpy(&w, p + i, 8);
-        const uint64_t d = w ^ (ones * del);
-        const uint64_t t = (((w - ones * 0x20) & ~w) | ((d - ones) & ~d)) & (ones * 0x80);
+        const uint64_t t = ((w - ones * 0x20) | (w + ones)) & ~w & (ones * 0x80);
         if (t != 0) {
             const int stop = std::countr_zero(t) >> 3;
             seen |= w & ((uint64_t{1} << (8 * stop)) - 1);

@@ -175,6 +175,7 @@ void Terminal::setup(bool isReset) {
     conformance = TerminalConformance::vt500;
     allow80To132 = true;
     reverseVideo = false;
+    halfWidthRowsMade_ = false;
     xtermTitleSetUtf = xtermTitleSetHex = xtermTitleQueryUtf = xtermTitleQueryHex = false;
     hyperLinkTracking.reset();
     cursorBlink = false;

@@ -336,7 +336,7 @@ public:
     // ended the run.
     void handlePrint(ByteSlice run, bool ascii, size_t lookahead = 0) {
         if (ascii && !charset && putbackLength_ == 0 && !insertMode && !marginMode &&
-            cursorLine().renderMode == BufferLine::RenderLineMode::single) {
+            !isHalfWidthRow(buffer_->y())) {
             printAscii(run);
         } else {
             printGeneral(run, lookahead);
@@ -540,19 +540,23 @@ private:
     static int64_t count(Params pars);
     static int64_t param(Params pars, size_t index, int64_t fallback);
     // Inline: the printer asks these for every character.
+    // Whether a screen row is double-width or double-height; no row is looked at until a host
+    // made one such, so the cursor moves and prints of every other stream pay one test.
+    bool isHalfWidthRow(int row) { return halfWidthRowsMade_ && rowShowsHalfWidth(row); }
+    bool rowShowsHalfWidth(int row);
     // The last column of a screen row: a double-width or double-height row shows half the columns.
-    int lastColumn(int row) {
-        return lineAt(buffer_->yBase() + row).renderMode == BufferLine::RenderLineMode::single
-                   ? cols_ - 1
-                   : cols_ / 2 - 1;
-    }
+    int lastColumn(int row) { return isHalfWidthRow(row) ? cols_ / 2 - 1 : cols_ - 1; }
     int lastColumn() { return lastColumn(buffer_->y()); }
     int rightLimit() {
         return marginMode ? std::min(buffer_->marginRight(), lastColumn()) : lastColumn();
     }
     // Past the last column: the wrap is pending until the next character arrives.
     bool wrapPending() { return buffer_->x() > lastColumn(); }
-    void leaveWrapPending() { buffer_->setX(std::min(buffer_->x(), lastColumn())); }
+    void leaveWrapPending() {
+        if (wrapPending()) {
+            buffer_->setX(lastColumn());
+        }
+    }
     BufferLine& lineAt(int index) { return *buffer_->lines()[index]; }
     BufferLine& cursorLine() { return lineAt(buffer_->yBase() + buffer_->y()); }
     Attribute eraseAttribute() const;
@@ -671,6 +675,8 @@ private:
     bool settingBgColor_ = false;
     bool settingCursorColor_ = false;
     MouseMode mouseMode_ = MouseMode::off;
+    // Set by the first double-width or double-height row; only a full reset clears it.
+    bool halfWidthRowsMade_ = false;
     // Hyperlink codes interned by this terminal, released by its collector and its destructor.
     std::unordered_set<uint16_t> ownedPayloadCodes_;
     std::shared_ptr<TaskScheduler> scheduler_;

@@ -100,7 +100,7 @@ void Terminal::printAscii(ByteSlice run) {
                 break;
             }
             wrapCursor();
-            if (cursorLine().renderMode != BufferLine::RenderLineMode::single) {
+            if (isHalfWidthRow(b.y())) {
                 // A row of half the columns: the general path keeps to its last shown column.
                 printGeneral(run.subspan(i), 0);
                 return;

@@ -66,9 +66,14 @@ void Terminal::setLineRenderMode(BufferLine::RenderLineMode mode) {
     BufferLine& line = cursorLine();
     line.renderMode = mode;
     ++line.generation;
+    halfWidthRowsMade_ = halfWidthRowsMade_ || mode != BufferLine::RenderLineMode::single;
     // A cursor in the hidden right half moves to the last column shown.
     leaveWrapPending();
     updateRange(buffer_->y());
+}
+
+[[gnu::noinline]] bool Terminal::rowShowsHalfWidth(int row) {
+    return lineAt(buffer_->yBase() + row).renderMode != BufferLine::RenderLineMode::single;
 }
 
 // DECALN

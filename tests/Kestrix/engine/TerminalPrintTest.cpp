@@ -116,8 +116,8 @@ TEST(TerminalPrintTest, RunsStoreWhatCharacterByCharacterPrintingStores) {
         "a", "\u03b1", "\u4e2d", "\uac00", "\U0001F600", "\u2713", "\U00020000", "\U0010FFFF",
         "\U0001F1E6", "\U0001F1FF", "\u0301", "\u200d", "\ufe0f", "\U0001F3FB", "\u0080",
         "\u07ff", "\u0800", "\uffff", "\U00010000", "\xed\xa0\x80", "\xe0\x9f\xbf",
-        "\xf0\x8f\xbf\xbf", "\xf4\x90\x80\x80", "\xc1\xbf", "\xe4\xb8", "\xff", "\x1b[2;7H",
-        "\x1b[1;1H", "\r\n", "\x1b[2b", "\x7f"};
+        "\xf0\x8f\xbf\xbf", "\xf4\x90\x80\x80", "\xc1\xbf", "\xe4\xb8", "\xff", "\x7f",
+        "\x1b[2;7H", "\x1b[1;1H", "\r\n", "\x1b[2b"};
     std::mt19937 random(3);
     for (int round = 0; round < 40; ++round) {
         std::string input;
@@ -203,6 +203,8 @@ TEST(TerminalPrintTest, DeleteIsNoCharacter) {
              "AB", 2},
             {"abcdefghi\x7fjklmnopq\x7f", "abcdefghijklmnopq", 17},
             {"\x7f\x7f", "", 0},
+            // A tilde after a stray 0xFF looks like DEL to the eight-byte scan: it still prints.
+            {"abc\xff~defghijk", "abc\u00ff~defghijk", 13},
             {"\x1b(0a\x7f"
              "a",
              "\u2592\u2592", 2},
