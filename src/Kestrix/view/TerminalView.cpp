@@ -533,9 +533,9 @@ TextAttributes TerminalView::getAttributedValue(const Attribute& attribute, cons
 }
 
 QColor TerminalView::screenBackgroundColor() {
-    return terminal_->reverseVideo ? mapColor(Attribute::Color::defaultInvertedColor(), false,
-                                              false, true)
-                                   : nativeBg_;
+    return terminal_->reverseVideo
+               ? mapColor(Attribute::Color::defaultInvertedColor(), false, false, true)
+               : nativeBg_;
 }
 
 void TerminalView::resetCaches() {

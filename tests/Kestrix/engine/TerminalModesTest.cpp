@@ -42,8 +42,7 @@ TEST(TerminalModesTest, ModesSetAndResetAsTheModeReportShows) {
         // A sequence of several modes is several sequences, in order.
         {"\x1b[?1;7;25l\x1b[?1$p\x1b[?7$p\x1b[?25$p", "\x1b[?1;2$y\x1b[?7;2$y\x1b[?25;2$y"},
         // 5 answers set while the screen is reversed, whatever the rendition.
-        {"\x1b[?5h\x1b[?5$p\x1b[1m\x1b[?5$p\x1b[?5l\x1b[?5$p",
-         "\x1b[?5;1$y\x1b[?5;1$y\x1b[?5;2$y"},
+        {"\x1b[?5h\x1b[?5$p\x1b[1m\x1b[?5$p\x1b[?5l\x1b[?5$p", "\x1b[?5;1$y\x1b[?5;1$y\x1b[?5;2$y"},
         // Reverse wraparound needs wraparound; resetting always clears it.
         {"\x1b[?7l\x1b[?45h\x1b[?45$p", "\x1b[?45;2$y"},
         {"\x1b[?45h\x1b[?45$p\x1b[?7l\x1b[?45l\x1b[?45$p", "\x1b[?45;1$y\x1b[?45;2$y"},
@@ -164,7 +163,8 @@ TEST(TerminalModesTest, ScreenReverseKeepsTheRendition) {
             const Attribute& attribute = terminal.getCharData(col, 0)->attribute;
             EXPECT_EQ(attribute.fg, Attribute::Color::ansi256(1)) << c.input << " column " << col;
             EXPECT_EQ(attribute.bg, Attribute::Color::defaultColor()) << c.input;
-            EXPECT_EQ(attribute.style.rawValue, CharacterStyle::bold) << c.input << " column " << col;
+            EXPECT_EQ(attribute.style.rawValue, CharacterStyle::bold)
+                << c.input << " column " << col;
         }
     }
     // Every row is drawn again when the mode changes, and only then.

@@ -237,8 +237,8 @@ TEST(TerminalViewDrawingTest, ReverseScreenShowsEveryCellAndTheMarginsReversedWh
                 << step.bytes << " column " << col << " "
                 << cellCentre(image, col, 0).name().toStdString();
         }
-        for (const QPointF point : {QPointF(cw * 4.5, ch * 1.5), QPointF(cw * 6 + 2, 4),
-                                    QPointF(4, ch * 2 + 3)}) {
+        for (const QPointF point :
+             {QPointF(cw * 4.5, ch * 1.5), QPointF(cw * 6 + 2, 4), QPointF(4, ch * 2 + 3)}) {
             EXPECT_TRUE(near(pixelAt(image, point.x(), point.y()), step.blank))
                 << step.bytes << " at " << point.x() << "," << point.y() << " "
                 << pixelAt(image, point.x(), point.y()).name().toStdString();
