@@ -586,12 +586,13 @@ inline void EscapeSequenceParser::printRun(ByteSlice run, bool ascii, size_t loo
     const size_t n = data.size();
     while (i < n) {
         const uint8_t b = bytes[i];
-        if (b == del) {
-            // DEL in ground is no character: it does nothing, and a run it splits goes on after.
-            ++i;
-            continue;
-        }
         if (b >= 0x20) {
+            if (b == del) {
+                // DEL in ground is no character: it does nothing, and a run it splits goes on
+                // after it.
+                ++i;
+                continue;
+            }
             // Every byte of the run ORed together: the top bits tell a run with non-ASCII bytes.
             uint64_t seen = b;
             size_t end = scanPrintable(bytes, i + 1, n, seen);
