@@ -11,4 +11,14 @@ CharSetMapping::CharSetMapping(std::initializer_list<std::pair<std::uint8_t, cha
     }
 }
 
+CharSetMapping CharSetMapping::consecutive(std::uint8_t first, std::uint8_t last,
+                                           char32_t firstScalar) {
+    CharSetMapping mapping;
+    for (std::uint8_t byte = first; byte <= last && byte < mapping.table_.size(); ++byte) {
+        mapping.table_[byte] = firstScalar + (byte - first);
+        ++mapping.size_;
+    }
+    return mapping;
+}
+
 } // namespace kestrix

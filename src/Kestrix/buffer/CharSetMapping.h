@@ -14,6 +14,8 @@ class CharSetMapping {
 public:
     CharSetMapping() = default;
     CharSetMapping(std::initializer_list<std::pair<std::uint8_t, char32_t>> entries);
+    // The bytes first to last as consecutive scalars from firstScalar on.
+    static CharSetMapping consecutive(std::uint8_t first, std::uint8_t last, char32_t firstScalar);
 
     bool empty() const { return size_ == 0; }
     int size() const { return size_; }

@@ -130,4 +130,9 @@ const CharSetMapping* CharSets::find(std::uint8_t finalByte) {
     return found == sets.end() ? nullptr : &found->second;
 }
 
+const CharSetMapping* CharSets::find96(std::uint8_t finalByte) {
+    static const CharSetMapping latin1Supplement = CharSetMapping::consecutive(0x21, 0x7E, 0xA1);
+    return finalByte == 'A' ? &latin1Supplement : nullptr;
+}
+
 } // namespace kestrix

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kestrix {
 
 namespace {
@@ -14,16 +18,40 @@ namespace {
 using S = ParserState;
 using A = ParserAction;
 
-// Index of the first byte below 0x20 at or after i, or n. Eight bytes at a time: the lowest
-// flagged byte of the classic "has byte less than" test is exact. The bytes passed over are ORed
-// into seen, so that the caller knows whether the run was ASCII without reading it again.
+constexpr uint8_t del = 0x7F;
+
+// Index of the first byte below 0x20 or DEL at or after i, or n. Sixteen bytes at a time where
+// the processor has the vector instructions for it, then eight at a time: the lowest byte flagged
+// by the classic "has byte less than" test is exact, and adding one to every byte sets the top bit
+// of DEL, which the test's mask keeps only for ASCII bytes. A carry out of 0xFF flags a 0x7E after
+// it too, which only splits a run there. seen gets the top bit of every byte passed over, so that
+// the caller knows whether the run was ASCII without reading it again.
 size_t scanPrintable(const uint8_t* p, size_t i, size_t n, uint64_t& seen) {
     static_assert(std::endian::native == std::endian::little);
+#if defined(__SSE2__)
+    const __m128i lastControl = _mm_set1_epi8(0x1F);
+    const __m128i delete_ = _mm_set1_epi8(static_cast<char>(del));
+    while (i + 16 <= n) {
+        __m128i v;
+        std::memcpy(&v, p + i, 16);
+        const __m128i controls = _mm_cmpeq_epi8(_mm_max_epu8(v, lastControl), lastControl);
+        const auto stops = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(controls, _mm_cmpeq_epi8(v, delete_))));
+        const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
+        if (stops != 0) {
+            const int stop = std::countr_zero(stops);
+            seen |= uint64_t{(high & ((1U << stop) - 1)) != 0} << 7;
+            return i + static_cast<size_t>(stop);
+        }
+        seen |= uint64_t{high != 0} << 7;
+        i += 16;
+    }
+#endif
     constexpr uint64_t ones = 0x0101010101010101ULL;
     while (i + 8 <= n) {
         uint64_t w;
         std::memcpy(&w, p + i, 8);
-        const uint64_t t = (w - ones * 0x20) & ~w & (ones * 0x80);
+        const uint64_t t = ((w - ones * 0x20) | (w + ones)) & ~w & (ones * 0x80);
         if (t != 0) {
             const int stop = std::countr_zero(t) >> 3;
             seen |= w & ((uint64_t{1} << (8 * stop)) - 1);
@@ -32,7 +60,7 @@ size_t scanPrintable(const uint8_t* p, size_t i, size_t n, uint64_t& seen) {
         seen |= w;
         i += 8;
     }
-    while (i < n && p[i] >= 0x20) {
+    while (i < n && p[i] >= 0x20 && p[i] != del) {
         seen |= p[i];
         ++i;
     }
@@ -583,6 +611,12 @@ inline void EscapeSequenceParser::printRun(ByteSlice run, bool ascii, size_t loo
     while (i < n) {
         const uint8_t b = bytes[i];
         if (b >= 0x20) {
+            if (b == del) {
+                // DEL in ground is no character: it does nothing, and a run it splits goes on
+                // after it.
+                ++i;
+                continue;
+            }
             // Every byte of the run ORed together: the top bits tell a run with non-ASCII bytes.
             uint64_t seen = b;
             size_t end = scanPrintable(bytes, i + 1, n, seen);

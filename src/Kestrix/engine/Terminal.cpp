@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <locale.h>
+#include <string_view>
 #include <unordered_set>
 
 namespace kestrix {
@@ -173,6 +174,8 @@ void Terminal::setup(bool isReset) {
     send8bit = false;
     conformance = TerminalConformance::vt500;
     allow80To132 = true;
+    reverseVideo = false;
+    halfWidthRowsMade_ = false;
     xtermTitleSetUtf = xtermTitleSetHex = xtermTitleQueryUtf = xtermTitleQueryHex = false;
     hyperLinkTracking.reset();
     cursorBlink = false;
@@ -494,8 +497,19 @@ void Terminal::setgCharset(uint8_t slot, const std::optional<CharSetMapping>& ma
     }
 }
 
+const CharSetMapping* Terminal::designatedCharset(uint8_t intermediate, uint8_t finalByte) {
+    if (std::string_view("()*+").find(static_cast<char>(intermediate)) != std::string_view::npos) {
+        return CharSets::find(finalByte);
+    }
+    // The 96-character designations name sets of their own under the same final bytes.
+    if (std::string_view("-./").find(static_cast<char>(intermediate)) != std::string_view::npos) {
+        return CharSets::find96(finalByte);
+    }
+    return nullptr;
+}
+
 void Terminal::selectCharset(uint8_t intermediate, uint8_t finalByte) {
-    const CharSetMapping* mapping = CharSets::find(finalByte);
+    const CharSetMapping* mapping = designatedCharset(intermediate, finalByte);
     if (mapping == nullptr) {
         return;
     }

@@ -325,6 +325,8 @@ public:
     void setgLevel(uint8_t level);
     void setgCharset(uint8_t slot, const std::optional<CharSetMapping>& charset);
     void selectCharset(uint8_t intermediate, uint8_t finalByte);
+    // The set an SCS sequence designates, or nullptr when it names none.
+    static const CharSetMapping* designatedCharset(uint8_t intermediate, uint8_t finalByte);
 
     // Control functions, called by the parser's dispatch.
     void handlePrint(ByteSlice run);
@@ -333,7 +335,8 @@ public:
     // run may be read though never printed; when there are any, the first is the control that
     // ended the run.
     void handlePrint(ByteSlice run, bool ascii, size_t lookahead = 0) {
-        if (ascii && !charset && putbackLength_ == 0 && !insertMode && !marginMode) {
+        if (ascii && !charset && putbackLength_ == 0 && !insertMode && !marginMode &&
+            !isHalfWidthRow(buffer_->y())) {
             printAscii(run);
         } else {
             printGeneral(run, lookahead);
@@ -349,6 +352,7 @@ public:
     void cmdTabSet();
     void restrictCursor(bool limitCols);
     void setCursor(int col, int row);
+    void forwardTab();
     void cursorForward(int64_t count);
     void cursorBackward(int64_t count);
     void scroll(bool isWrapped);
@@ -486,6 +490,8 @@ public:
     bool smoothScroll = false;
     bool cursorBlink = false;
     bool allow80To132 = true;
+    // DECSCNM: the view draws every cell with its colours swapped; the cells keep their own.
+    bool reverseVideo = false;
     bool userScrolling = false;
     bool mouseShiftCapture = false;
     bool xtermTitleSetUtf = false;
@@ -534,7 +540,23 @@ private:
     static int64_t count(Params pars);
     static int64_t param(Params pars, size_t index, int64_t fallback);
     // Inline: the printer asks these for every character.
-    int rightLimit() const { return marginMode ? buffer_->marginRight() : cols_ - 1; }
+    // Whether a screen row is double-width or double-height; no row is looked at until a host
+    // made one such, so the cursor moves and prints of every other stream pay one test.
+    bool isHalfWidthRow(int row) { return halfWidthRowsMade_ && rowShowsHalfWidth(row); }
+    bool rowShowsHalfWidth(int row);
+    // The last column of a screen row: a double-width or double-height row shows half the columns.
+    int lastColumn(int row) { return isHalfWidthRow(row) ? cols_ / 2 - 1 : cols_ - 1; }
+    int lastColumn() { return lastColumn(buffer_->y()); }
+    int rightLimit() {
+        return marginMode ? std::min(buffer_->marginRight(), lastColumn()) : lastColumn();
+    }
+    // Past the last column: the wrap is pending until the next character arrives.
+    bool wrapPending() { return buffer_->x() > lastColumn(); }
+    void leaveWrapPending() {
+        if (wrapPending()) {
+            buffer_->setX(lastColumn());
+        }
+    }
     BufferLine& lineAt(int index) { return *buffer_->lines()[index]; }
     BufferLine& cursorLine() { return lineAt(buffer_->yBase() + buffer_->y()); }
     Attribute eraseAttribute() const;
@@ -582,6 +604,8 @@ private:
                                                        int32_t start, int32_t end);
     void storeCell(char32_t s, int width);
     void resetBufferLine(int y, bool clearImages);
+    // ED 2: every row of the screen blank, and every image gone.
+    void eraseScreen();
     void fillRectangle(const std::array<int, 4>& rect, const CharData& cell);
     void copyMarginCells(int from, int to);
     void blankMarginCells(int line, const CharData& cell);
@@ -603,8 +627,6 @@ private:
     void setMode(int64_t mode, ByteSlice collect);
     void resetMode(int64_t mode, ByteSlice collect);
     bool setDecMode(int64_t mode, bool on);
-    // The attribute DECSCNM installs: reversed default colours, or the plain default.
-    static Attribute screenModeAttribute(bool reverse);
     void switchBuffer(int64_t mode, bool on);
     void switchColumns(int cols);
     void sendWindowSizeReport(TerminalDelegate& host, const WindowManipulationCommand& command);
@@ -653,6 +675,8 @@ private:
     bool settingBgColor_ = false;
     bool settingCursorColor_ = false;
     MouseMode mouseMode_ = MouseMode::off;
+    // Set by the first double-width or double-height row; only a full reset clears it.
+    bool halfWidthRowsMade_ = false;
     // Hyperlink codes interned by this terminal, released by its collector and its destructor.
     std::unordered_set<uint16_t> ownedPayloadCodes_;
     std::shared_ptr<TaskScheduler> scheduler_;

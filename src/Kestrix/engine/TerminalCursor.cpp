@@ -14,9 +14,7 @@ void Terminal::cmdLineFeedBasic() {
     } else if (b.y() < rows_ - 1) {
         b.setY(b.y() + 1);
     }
-    if (b.x() >= cols_) {
-        b.setX(cols_ - 1);
-    }
+    leaveWrapPending();
     emitLineFeed();
     if (lineFeedMode) {
         b.setX(originMode && marginMode ? b.marginLeft() : 0);
@@ -66,13 +64,18 @@ void Terminal::cmdBackspace() {
 }
 
 void Terminal::cmdHorizontalTab() {
-    // At the pending-wrap position the wrap stays pending: the next character starts a new row.
-    if (buffer_->x() >= cols_) {
+    forwardTab();
+}
+
+// At the pending-wrap position the wrap stays pending: the next character starts a new row.
+// A double-width row ends at its last shown column, whatever stops lie beyond.
+void Terminal::forwardTab() {
+    if (wrapPending()) {
         return;
     }
     const int next = buffer_->nextTabStop(marginMode, -1);
     if (next >= 0) {
-        buffer_->setX(next);
+        buffer_->setX(std::min(next, lastColumn()));
     }
 }
 
@@ -111,8 +114,8 @@ void Terminal::setCursor(int col, int row) {
         bottom = std::max(top, b.scrollBottom());
     }
     // Negative positions leave the cursor where it was, as the buffer's setters do.
-    b.setX(std::clamp(x < 0 ? b.x() : x, 0, cols_ - 1));
     b.setY(std::clamp(y < 0 ? b.y() : y, top, bottom));
+    b.setX(std::clamp(x < 0 ? b.x() : x, 0, lastColumn()));
     updateCursorCells();
 }
 
@@ -122,6 +125,7 @@ void Terminal::cursorForward(int64_t n) {
     if (b.x() > right) {
         right = b.cols() - 1;
     }
+    right = std::min(right, lastColumn());
     b.setX(clampInt(b.x() + std::clamp<int64_t>(n, 1, countLimit), 0, right));
 }
 
@@ -150,18 +154,14 @@ void Terminal::cmdCursorUp(Params pars) {
     const int limit = b.y() >= b.scrollTop() ? b.scrollTop() : 0;
     b.setY(clampInt(b.y() - count(pars), limit, rows_ - 1));
     // Like CUD, leaves the pending-wrap position for the last column.
-    if (b.x() >= cols_) {
-        b.setX(cols_ - 1);
-    }
+    leaveWrapPending();
 }
 
 void Terminal::cmdCursorDown(Params pars) {
     Buffer& b = *buffer_;
     const int limit = b.y() <= b.scrollBottom() ? b.scrollBottom() : b.rows() - 1;
     b.setY(clampInt(b.y() + count(pars), 0, limit));
-    if (b.x() >= cols_) {
-        b.setX(b.x() - 1);
-    }
+    leaveWrapPending();
 }
 
 void Terminal::cmdCursorNextLine(Params pars) {
@@ -177,7 +177,7 @@ void Terminal::cmdCursorPrecedingLine(Params pars) {
 void Terminal::cmdCursorCharAbsolute(Params pars) {
     Buffer& b = *buffer_;
     const int base = originMode && marginMode ? b.marginLeft() : 0;
-    b.setX(clampInt(base + count(pars) - 1, 0, cols_ - 1));
+    b.setX(clampInt(base + count(pars) - 1, 0, lastColumn()));
 }
 
 void Terminal::cmdCursorPosition(Params pars) {
@@ -185,11 +185,11 @@ void Terminal::cmdCursorPosition(Params pars) {
 }
 
 void Terminal::cmdCharPosAbsolute(Params pars) {
-    buffer_->setX(clampInt(count(pars) - 1, 0, cols_ - 1));
+    buffer_->setX(clampInt(count(pars) - 1, 0, lastColumn()));
 }
 
 void Terminal::cmdHPositionRelative(Params pars) {
-    buffer_->setX(clampInt(buffer_->x() + count(pars), 0, cols_ - 1));
+    buffer_->setX(clampInt(buffer_->x() + count(pars), 0, lastColumn()));
 }
 
 void Terminal::cmdLinePosAbsolute(Params pars) {
@@ -209,7 +209,7 @@ void Terminal::cmdHVPosition(Params pars) {
     const int64_t row = std::max<int64_t>(param(pars, 0, 1), 1) - 1;
     const int64_t col = pars.size() >= 2 ? std::max<int64_t>(param(pars, 1, 1), 1) - 1 : 0;
     b.setY(clampInt(row + (originMode ? b.scrollTop() : 0), 0, rows_ - 1));
-    b.setX(clampInt(col + (originMode && marginMode ? b.marginLeft() : 0), 0, cols_ - 1));
+    b.setX(clampInt(col + (originMode && marginMode ? b.marginLeft() : 0), 0, lastColumn()));
 }
 
 void Terminal::cmdTabClear(Params pars) {
@@ -226,10 +226,7 @@ void Terminal::cmdCursorForwardTab(Params pars) {
     const int64_t first = param(pars, 0, 0);
     const int n = first >= 2 ? clampInt(first, 1, cols_ - 1) : std::min(1, cols_ - 1);
     for (int k = 0; k < n; ++k) {
-        const int next = buffer_->nextTabStop(marginMode, -1);
-        if (next >= 0) {
-            buffer_->setX(next);
-        }
+        forwardTab();
     }
 }
 

@@ -83,6 +83,20 @@ void Terminal::resetBufferLine(int y, bool clearImages) {
     updateRange(y);
 }
 
+void Terminal::eraseScreen() {
+    updateRange(rows_ - 1);
+    for (int row = rows_ - 1; row >= 0; --row) {
+        resetBufferLine(row, true);
+    }
+    for (Buffer* each : {normalBuffer_.get(), altBuffer_.get()}) {
+        for (int i = 0; each->hasAnyImages() && i < each->lines().count(); ++i) {
+            each->clearImagesFromLine(i);
+        }
+    }
+    clearAllKittyImages();
+    updateRange(0);
+}
+
 void Terminal::cmdEraseInDisplay(Params pars) {
     Buffer& b = *buffer_;
     const int x = b.x();
@@ -116,20 +130,9 @@ void Terminal::cmdEraseInDisplay(Params pars) {
         updateRange(0);
         break;
     }
-    case 2: {
-        updateRange(rows_ - 1);
-        for (int row = rows_ - 1; row >= 0; --row) {
-            resetBufferLine(row, true);
-        }
-        for (Buffer* each : {normalBuffer_.get(), altBuffer_.get()}) {
-            for (int i = 0; each->hasAnyImages() && i < each->lines().count(); ++i) {
-                each->clearImagesFromLine(i);
-            }
-        }
-        clearAllKittyImages();
-        updateRange(0);
+    case 2:
+        eraseScreen();
         break;
-    }
     case 3: {
         CircularBufferLineList& lines = b.lines();
         const int excess = lines.count() - rows_;

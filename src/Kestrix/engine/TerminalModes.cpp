@@ -2,14 +2,6 @@
 
 namespace kestrix {
 
-Attribute Terminal::screenModeAttribute(bool reverse) {
-    Attribute attribute;
-    if (reverse) {
-        attribute.fg = attribute.bg = Attribute::Color::defaultInvertedColor();
-    }
-    return attribute;
-}
-
 // SM
 void Terminal::cmdSetMode(Params pars, ByteSlice collect) {
     for (const int64_t mode : pars) {
@@ -86,8 +78,11 @@ bool Terminal::setDecMode(int64_t mode, bool on) {
     case 4: // DECSCLM
         smoothScroll = on;
         return true;
-    case 5: // DECSCNM
-        curAttr = screenModeAttribute(on);
+    case 5: // DECSCNM: the view shows the whole screen reversed; the rendition stays.
+        if (reverseVideo != on) {
+            reverseVideo = on;
+            updateFullScreen();
+        }
         return true;
     case 6: // DECOM
         originMode = on;
@@ -190,15 +185,21 @@ void Terminal::switchBuffer(int64_t mode, bool on) {
     }
 }
 
-// DECCOLM: a full reset at the new width. Going wide reports the size after the reset, going
-// back to 80 before it.
+// DECCOLM: the new width on a cleared screen, with the margins reset and the cursor home; the
+// modes, the rendition and the character sets stay. Going wide reports the size after the
+// clear, going back to 80 before it.
 void Terminal::switchColumns(int newCols) {
     resize(newCols, rows_);
     const bool reportFirst = newCols == 80;
     if (TerminalDelegate* host = reportFirst ? delegate() : nullptr) {
         host->sizeChanged(*this);
     }
-    resetToInitialState();
+    eraseScreen();
+    buffer_->setScrollTop(0);
+    buffer_->setScrollBottom(rows_ - 1);
+    buffer_->setMarginLeft(0);
+    buffer_->setMarginRight(cols_ - 1);
+    setCursor(0, 0);
     if (TerminalDelegate* host = reportFirst ? nullptr : delegate()) {
         host->sizeChanged(*this);
     }

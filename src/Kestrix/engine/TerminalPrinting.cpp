@@ -100,6 +100,11 @@ void Terminal::printAscii(ByteSlice run) {
                 break;
             }
             wrapCursor();
+            if (isHalfWidthRow(b.y())) {
+                // A row of half the columns: the general path keeps to its last shown column.
+                printGeneral(run.subspan(i), 0);
+                return;
+            }
         }
         const int written = b.insertAsciiRun(run.subspan(i), curAttr);
         if (written <= 0) {

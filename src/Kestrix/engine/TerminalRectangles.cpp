@@ -53,8 +53,9 @@ void Terminal::cmdDECRQCRA(Params pars) {
             }
         }
     }
-    char text[16];
-    std::snprintf(text, sizeof text, "%04x", answer ? sum : 0U);
+    // Checking programs add the sum to the checksum and expect zero: the 16-bit negation.
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", answer ? (0U - sum) & 0xFFFFU : 0U);
     sendResponse(std::string(dcsIntroducer()) + id + "!~" + text + std::string(stringTerminator()));
 }
 
@@ -65,7 +66,14 @@ void Terminal::setLineRenderMode(BufferLine::RenderLineMode mode) {
     BufferLine& line = cursorLine();
     line.renderMode = mode;
     ++line.generation;
+    halfWidthRowsMade_ = halfWidthRowsMade_ || mode != BufferLine::RenderLineMode::single;
+    // A cursor in the hidden right half moves to the last column shown.
+    leaveWrapPending();
     updateRange(buffer_->y());
+}
+
+[[gnu::noinline]] bool Terminal::rowShowsHalfWidth(int row) {
+    return lineAt(buffer_->yBase() + row).renderMode != BufferLine::RenderLineMode::single;
 }
 
 // DECALN

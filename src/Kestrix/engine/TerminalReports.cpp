@@ -140,7 +140,7 @@ int Terminal::modeStatus(int64_t mode, bool decMode) const {
     case 4:
         return flag(smoothScroll);
     case 5:
-        return flag(curAttr == screenModeAttribute(true));
+        return flag(reverseVideo);
     case 6:
         return flag(originMode);
     case 7:

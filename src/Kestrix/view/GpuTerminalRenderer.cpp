@@ -131,7 +131,7 @@ void GpuTerminalRenderer::draw() {
     const QSizeF viewport(view_->width() * scale, view_->height() * scale);
     const QSize drawable(static_cast<int>(viewport.width()), static_cast<int>(viewport.height()));
     PresentedFrame frame{drawable,
-                         terminalView_->nativeBackgroundColor(),
+                         terminalView_->screenBackgroundColor(),
                          terminalView_->gpuBufferingMode,
                          gridLayout(scale),
                          {},

@@ -173,7 +173,7 @@ std::optional<CellGrid::Layout> GpuTerminalRenderer::gridLayout(double scale) co
     const Buffer& buffer = terminalView_->terminal().buffer();
     auto layout =
         CellGrid::layout(scale * cell.width, scale * cell.height, scale * terminalView_->height(),
-                         buffer.cols(), buffer.rows(), terminalView_->nativeBackgroundColor());
+                         buffer.cols(), buffer.rows(), terminalView_->screenBackgroundColor());
     // The grid's pixels must fit one texture.
     if (layout && (layout->cols * layout->cellWidth > maxTextureSize_ ||
                    layout->rows * layout->cellHeight > maxTextureSize_)) {

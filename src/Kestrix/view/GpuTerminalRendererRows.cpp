@@ -211,7 +211,7 @@ RowDrawData GpuTerminalRenderer::buildRowDrawData(int row, Buffer& buffer, int y
     }
 
     reserveRecords(shaped, out);
-    const QColor nativeBackground = view.nativeBackgroundColor();
+    const QColor screenBackground = view.screenBackgroundColor();
     const auto nativeForeground = toFloats(view.nativeForegroundColor());
     for (const ShapedSegment& segment : shaped) {
         int g = 0;
@@ -232,13 +232,13 @@ RowDrawData GpuTerminalRenderer::buildRowDrawData(int row, Buffer& buffer, int y
             }
             double x1 = cw * s * c1;
             if (c1 >= buffer.cols()) {
-                if (*color == nativeBackground) {
+                if (*color == screenBackground) {
                     x1 = viewWidthPx;
                 } else if (x1 < viewWidthPx) {
                     appendColorCell(out.backgroundCells,
                                     transformRect(x1, rowBottomPx, viewWidthPx,
                                                   rowBottomPx + s * ch, mode, pivotY),
-                                    toFloats(nativeBackground), clip);
+                                    toFloats(screenBackground), clip);
                 }
             }
             appendColorCell(

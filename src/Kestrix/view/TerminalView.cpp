@@ -444,6 +444,11 @@ std::pair<int, int> underlineValues(UnderlineStyle style) {
 
 std::shared_ptr<const TextAttributes> TerminalView::getAttributes(const Attribute& attribute,
                                                                   bool withUrl) {
+    if (attributesReversed_ != terminal_->reverseVideo) {
+        attributes_.clear();
+        urlAttributes_.clear();
+        attributesReversed_ = terminal_->reverseVideo;
+    }
     auto& cache = withUrl ? urlAttributes_ : attributes_;
     if (const auto it = cache.find(attribute); it != cache.end()) {
         ++attributeCacheHits_;
@@ -453,7 +458,8 @@ std::shared_ptr<const TextAttributes> TerminalView::getAttributes(const Attribut
     const CharacterStyle style = attribute.style;
     Attribute::Color fgSource = attribute.fg;
     Attribute::Color bgSource = attribute.bg;
-    if (style.contains(CharacterStyle::inverse)) {
+    // A reversed screen shows every cell as if its inverse flag were flipped.
+    if (style.contains(CharacterStyle::inverse) != terminal_->reverseVideo) {
         const auto moved = [](Attribute::Color c) {
             const bool isDefault = c.kind() == Attribute::Color::Kind::defaultColor ||
                                    c.kind() == Attribute::Color::Kind::defaultInvertedColor;
@@ -524,6 +530,12 @@ TextAttributes TerminalView::getAttributedValue(const Attribute& attribute, cons
         result.strikethroughStyle = TextAttributes::underlineSingle;
     }
     return result;
+}
+
+QColor TerminalView::screenBackgroundColor() {
+    return terminal_->reverseVideo
+               ? mapColor(Attribute::Color::defaultInvertedColor(), false, false, true)
+               : nativeBg_;
 }
 
 void TerminalView::resetCaches() {

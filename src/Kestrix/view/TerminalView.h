@@ -151,6 +151,9 @@ public:
     void setNativeForegroundColor(const QColor& color);
     QColor nativeBackgroundColor() const { return nativeBg_; }
     void setNativeBackgroundColor(const QColor& color);
+    // The background of a blank cell and of the margins as drawn now: with the screen reversed
+    // (DECSCNM) the one a reversed default cell shows.
+    QColor screenBackgroundColor();
     void configureNativeColors();
     QColor caretColor() const;
     void setCaretColor(const QColor& color);
@@ -585,6 +588,8 @@ private:
 
     std::unordered_map<Attribute, std::shared_ptr<const TextAttributes>> attributes_;
     std::unordered_map<Attribute, std::shared_ptr<const TextAttributes>> urlAttributes_;
+    // Whether the cached attributes were made for a reversed screen.
+    bool attributesReversed_ = false;
     std::array<std::optional<QColor>, 256> colors_;
     std::unordered_map<Attribute::Color, QColor> trueColors_;
     size_t attributeCacheHits_ = 0;

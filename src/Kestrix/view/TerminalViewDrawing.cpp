@@ -333,7 +333,7 @@ void TerminalView::drawTerminalContents(const QRegion& dirty, QPainter& painter,
     const QRect below(0, rowsArea.bottom() + 1, QWidget::width(),
                       QWidget::height() - rowsArea.height());
     if (below.intersects(dirtyRect)) {
-        painter.fillRect(below, nativeBg_);
+        painter.fillRect(below, screenBackgroundColor());
     }
 }
 
@@ -383,6 +383,7 @@ void TerminalView::drawRow(QPainter& painter, const QRegion& dirty, int row, dou
     // Backgrounds and the selection.
     painter.setRenderHint(QPainter::Antialiasing, false);
     const double viewRight = QWidget::width();
+    const QColor screenBackground = screenBackgroundColor();
     for (const auto& segmentRuns : runs) {
         for (const GlyphRun& run : segmentRuns) {
             const TextAttributes& attributes = *run.run->attributes;
@@ -395,18 +396,18 @@ void TerminalView::drawRow(QPainter& painter, const QRegion& dirty, int row, dou
             const double x = cellWidth * run.start;
             double width = cellWidth * (run.end - run.start);
             if (run.end >= terminal_->cols()) {
-                if (*color == nativeBg_) {
+                if (*color == screenBackground) {
                     width = viewRight - x;
                 } else if (x + width < viewRight) {
                     painter.fillRect(QRectF(x + width, rowTop, viewRight - x - width, cellHeight),
-                                     nativeBg_);
+                                     screenBackground);
                 }
             }
             const QRectF cells(x, rowTop, width, cellHeight);
             if (color->alpha() < 255) {
                 // Paints are opaque and nothing is cleared first: a translucent colour goes over
                 // the view's background, not over the last frame.
-                painter.fillRect(cells, nativeBg_);
+                painter.fillRect(cells, screenBackground);
             }
             painter.fillRect(cells, *color);
         }

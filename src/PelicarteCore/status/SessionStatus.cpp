@@ -204,14 +204,15 @@ QStringList recentClassificationLines(const QString& tail) {
 }
 
 QStringList recentLinesOfStripped(QStringView stripped) {
-    // Walk from the bottom: only the last 40 lines that survive the status-bar rule matter.
+    // Walk from the bottom: only the last 40 lines that survive the status-bar rule matter. Blank
+    // rows below the last text do not count, so a screen drawn at the top of a tall pane is read.
     QStringList kept;
     qsizetype end = stripped.size();
     while (kept.size() < recentLineLimit) {
         const qsizetype newline = end > 0 ? stripped.lastIndexOf(u'\n', end - 1) : -1;
         const QStringView line =
             ScreenText::trimmed(stripped.sliced(newline + 1, end - newline - 1));
-        if (!isTmuxStatusBar(line))
+        if (!isTmuxStatusBar(line) && !(kept.isEmpty() && line.isEmpty()))
             kept.append(line.toString());
         if (newline < 0)
             break;

@@ -126,6 +126,12 @@ TEST(EscapeSequenceParserTest, SplitsBytesIntoPrintRunsAndSequences) {
          "b",
          "error 25; print a\x19"
          "b"},
+        // DEL in ground is no character, within a word of eight bytes or after one.
+        {"a\x7f"
+         "b",
+         "print a; print b"},
+        {"abcdefghij\x7fklmnopq\x7f\x7f", "print abcdefghij; print klmnopq"},
+        {"\x7f\x1b[m\x7f", "csi [0]m"},
         {"", ""},
     };
     for (const ParserCase& c : cases) {

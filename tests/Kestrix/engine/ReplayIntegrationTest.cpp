@@ -279,3 +279,52 @@ TEST(ReplayIntegrationTest, ErasedCellsTakeTheBackgroundAsInLibvterm) {
         EXPECT_EQ(ourBackgrounds(bytes), libvtermBackgrounds(bytes)) << name;
     }
 }
+
+namespace {
+
+// Screens of a long-standing terminal test suite that the engine once drew alone: each stream is
+// shown by the peers that draw it as the suite says.
+struct PeerStream {
+    std::string name;
+    std::string bytes;
+    bool libvterm;
+    bool tmux;
+};
+
+const std::vector<PeerStream>& suiteStreams() {
+    static const std::vector<PeerStream> streams = {
+        {"DEL", std::string("A\x7f") + "B\r\n" + std::string(20, 'x') + "\x7f\x7fy\x7f", true,
+         true},
+        {"CHT at the pending wrap",
+         std::string(80, 'c') + "\x1b[IX\r\n\r\n" + std::string(80, 'h') + "\x1b[2IY", true, true},
+        {"screen reverse", "\x1b[1;31mX\x1b[?5hY\x1b[?5lZ", true, true},
+        // tmux keeps every row at full width.
+        {"double width",
+         "\x1b#6\x1b[1;80HX\r\n\x1b#6\t\t\t\t\t\tY\r\n\x1b#6" + std::string(45, 'w') +
+             "\r\n\x1b#3\x1b[99CZ\r\nend",
+         true, false},
+        // libvterm ignores DECCOLM.
+        {"column switch",
+         std::string(100, 'k') + "\x1b[3;10r\x1b[5;5H\x1b[?3h\x1b[?3lhome" + "\x1b[24;1Hbottom",
+         false, true},
+    };
+    return streams;
+}
+
+} // namespace
+
+TEST(ReplayIntegrationTest, SuiteScreensAsInTheirPeers) {
+    TmuxServer tmux;
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("kestrix-suite-" + std::to_string(getpid()));
+    for (const PeerStream& stream : suiteStreams()) {
+        if (stream.libvterm) {
+            EXPECT_EQ(ourCells(stream.bytes), libvtermCells(stream.bytes)) << stream.name;
+        }
+        if (stream.tmux) {
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << stream.bytes;
+            EXPECT_EQ(ourScreen(stream.bytes), tmux.show(file)) << stream.name << " (tmux)";
+        }
+    }
+    std::filesystem::remove(file);
+}

@@ -41,8 +41,8 @@ TEST(TerminalModesTest, ModesSetAndResetAsTheModeReportShows) {
         {"\x1b[?3$p\x1b[?1001$p\x1b[?1034$p", "\x1b[?3;2$y\x1b[?1001;2$y\x1b[?1034;4$y"},
         // A sequence of several modes is several sequences, in order.
         {"\x1b[?1;7;25l\x1b[?1$p\x1b[?7$p\x1b[?25$p", "\x1b[?1;2$y\x1b[?7;2$y\x1b[?25;2$y"},
-        // 5 answers set only while the attribute is exactly the one DECSCNM installs.
-        {"\x1b[?5h\x1b[?5$p\x1b[1m\x1b[?5$p", "\x1b[?5;1$y\x1b[?5;2$y"},
+        // 5 answers set while the screen is reversed, whatever the rendition.
+        {"\x1b[?5h\x1b[?5$p\x1b[1m\x1b[?5$p\x1b[?5l\x1b[?5$p", "\x1b[?5;1$y\x1b[?5;1$y\x1b[?5;2$y"},
         // Reverse wraparound needs wraparound; resetting always clears it.
         {"\x1b[?7l\x1b[?45h\x1b[?45$p", "\x1b[?45;2$y"},
         {"\x1b[?45h\x1b[?45$p\x1b[?7l\x1b[?45l\x1b[?45$p", "\x1b[?45;1$y\x1b[?45;2$y"},
@@ -82,24 +82,39 @@ TEST(TerminalModesTest, ModeFortySevenKeepsTheAlternateScreen) {
     EXPECT_EQ(screen(terminal), "");
 }
 
-TEST(TerminalModesTest, ColumnSwitchResetsAndReportsTheSize) {
+// DECCOLM clears the screen, resets the margins and homes the cursor; every mode, the rendition
+// and the character sets stay.
+TEST(TerminalModesTest, ColumnSwitchClearsTheScreenAndKeepsTheModes) {
     RecordingDelegate host;
     Terminal terminal(&host, smallOptions(80, 24));
-    terminal.feed("\x1b[?25lx\x1b[5;10r");
+    terminal.feed("\x1b[?25l\x1b[?7l\x1b[?1h\x1b[4h\x1b[1;31m\x1b(0\x1b[?1000h" +
+                  std::string(30, 'x') + "\x1b[5;10r\x1b[?69h\x1b[3;20s\x1b[7;7H");
     host.calls.clear();
-    terminal.feed("\x1b[?3h");
-    EXPECT_EQ(terminal.cols(), 132);
-    EXPECT_EQ(terminal.buffer().scrollBottom(), 23);
-    EXPECT_TRUE(terminal.cursorHidden);
-    // Going wide reports after the reset, going back before it.
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"mouseModeChanged", "sizeChanged 132"}));
+    for (const int cols : {132, 80}) {
+        terminal.feed(cols == 132 ? "\x1b[?3h" : "\x1b[?3l");
+        EXPECT_EQ(terminal.cols(), cols);
+        EXPECT_EQ(screen(terminal), "") << cols;
+        EXPECT_EQ(terminal.getCursorLocation(), (std::pair{0, 0})) << cols;
+        const Buffer& buffer = terminal.buffer();
+        EXPECT_EQ(std::vector({buffer.scrollTop(), buffer.scrollBottom(), buffer.marginLeft(),
+                               buffer.marginRight()}),
+                  std::vector({0, 23, 0, cols - 1}));
+        EXPECT_TRUE(terminal.cursorHidden);
+        EXPECT_FALSE(terminal.wraparound);
+        EXPECT_TRUE(terminal.applicationCursor);
+        EXPECT_TRUE(terminal.insertMode);
+        EXPECT_TRUE(terminal.marginMode);
+        EXPECT_EQ(terminal.mouseMode(), Terminal::MouseMode::vt200);
+        EXPECT_TRUE(terminal.curAttr.style.contains(CharacterStyle::bold));
+        EXPECT_EQ(terminal.curAttr.fg, Attribute::Color::ansi256(1));
+        EXPECT_TRUE(terminal.charset.has_value());
+    }
+    // Going wide reports the size after the clear, going back before it; nothing else is told.
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"sizeChanged 132", "sizeChanged 80"}));
     host.calls.clear();
-    terminal.feed("\x1b[?3l");
+    terminal.feed("q\x1b[?40l\x1b[?3h");
     EXPECT_EQ(terminal.cols(), 80);
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"sizeChanged 80", "mouseModeChanged"}));
-    host.calls.clear();
-    terminal.feed("\x1b[?40l\x1b[?3h");
-    EXPECT_EQ(terminal.cols(), 80);
+    EXPECT_EQ(screen(terminal), "\u2500");
     EXPECT_TRUE(host.calls.empty());
 }
 
@@ -124,11 +139,42 @@ TEST(TerminalModesTest, OnlyUnlistedModesLeaveADiagnostic) {
     }
 }
 
-TEST(TerminalModesTest, ScreenModeAttributeAppliesToLaterTextOnly) {
-    Terminal terminal(nullptr, smallOptions(10, 2));
-    terminal.feed("a\x1b[?5hb");
-    EXPECT_EQ(terminal.getCharData(0, 0)->attribute.fg, Attribute::Color::defaultColor());
-    EXPECT_EQ(terminal.getCharData(1, 0)->attribute.fg, Attribute::Color::defaultInvertedColor());
+// DECSCNM (the visual bell) reverses the whole screen as the view draws it; the rendition in
+// force and the cells keep their colours.
+TEST(TerminalModesTest, ScreenReverseKeepsTheRendition) {
+    struct Case {
+        std::string input;
+        bool reversed;
+    };
+    const std::vector<Case> cases = {
+        {"\x1b[1;31mX\x1b[?5hY\x1b[?5lZ", false},
+        {"\x1b[1;31mX\x1b[?5hY\x1b[?5hZ", true},
+        {"\x1b[1;31mX\x1b[?5hY\x1b[?5;2lZ", false},
+        {"\x1b[?5h\x1b"
+         "c\x1b[1;31mXYZ",
+         false},
+    };
+    for (const Case& c : cases) {
+        Terminal terminal(nullptr, smallOptions(10, 2));
+        terminal.feed(c.input);
+        EXPECT_EQ(screen(terminal), "XYZ") << c.input;
+        EXPECT_EQ(terminal.reverseVideo, c.reversed) << c.input;
+        for (int col = 0; col < 3; ++col) {
+            const Attribute& attribute = terminal.getCharData(col, 0)->attribute;
+            EXPECT_EQ(attribute.fg, Attribute::Color::ansi256(1)) << c.input << " column " << col;
+            EXPECT_EQ(attribute.bg, Attribute::Color::defaultColor()) << c.input;
+            EXPECT_EQ(attribute.style.rawValue, CharacterStyle::bold)
+                << c.input << " column " << col;
+        }
+    }
+    // Every row is drawn again when the mode changes, and only then.
+    Terminal terminal(nullptr, smallOptions(10, 4));
+    terminal.feed("\x1b[?5h");
+    terminal.clearUpdateRange();
+    terminal.feed("\x1b[?5h");
+    EXPECT_FALSE(terminal.getUpdateRange().has_value());
+    terminal.feed("\x1b[?5l");
+    EXPECT_EQ(terminal.getUpdateRange(), (std::pair{0, 4}));
 }
 
 TEST(TerminalModesTest, CursorStyleChangesOnlyOnANewStyle) {
@@ -164,7 +210,7 @@ TEST(TerminalModesTest, SoftResetRestoresModesButKeepsScreenCursorAndMarginMode)
     EXPECT_EQ(terminal.buffer().scrollBottom(), 5);
     EXPECT_EQ(terminal.buffer().marginLeft(), 0);
     EXPECT_EQ(terminal.buffer().marginRight(), 19);
-    EXPECT_EQ(terminal.mouseMode(), Terminal::MouseMode::vt200);
+    EXPECT_EQ(terminal.mouseMode(), Terminal::Terminal::MouseMode::vt200);
     EXPECT_TRUE(terminal.bracketedPasteMode);
     EXPECT_EQ(terminal.ansiColors(), terminal.defaultAnsiColors());
     EXPECT_EQ(screen(terminal), "red");

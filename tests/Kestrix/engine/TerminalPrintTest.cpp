@@ -116,8 +116,8 @@ TEST(TerminalPrintTest, RunsStoreWhatCharacterByCharacterPrintingStores) {
         "a", "\u03b1", "\u4e2d", "\uac00", "\U0001F600", "\u2713", "\U00020000", "\U0010FFFF",
         "\U0001F1E6", "\U0001F1FF", "\u0301", "\u200d", "\ufe0f", "\U0001F3FB", "\u0080",
         "\u07ff", "\u0800", "\uffff", "\U00010000", "\xed\xa0\x80", "\xe0\x9f\xbf",
-        "\xf0\x8f\xbf\xbf", "\xf4\x90\x80\x80", "\xc1\xbf", "\xe4\xb8", "\xff", "\x1b[2;7H",
-        "\x1b[1;1H", "\r\n", "\x1b[2b"};
+        "\xf0\x8f\xbf\xbf", "\xf4\x90\x80\x80", "\xc1\xbf", "\xe4\xb8", "\xff", "\x7f",
+        "\x1b[2;7H", "\x1b[1;1H", "\r\n", "\x1b[2b"};
     std::mt19937 random(3);
     for (int round = 0; round < 40; ++round) {
         std::string input;
@@ -174,8 +174,83 @@ TEST(TerminalPrintTest, CombiningMarkJoinsTheCellLeftOfTheCursor) {
         20, 3);
 }
 
+// ESC - A, ESC . A and ESC / A designate the upper half of ISO Latin-1 into G1, G2 and G3; the
+// 94-character "A" is the UK set, and a 96-character final byte with no set designates nothing.
+TEST(TerminalPrintTest, NinetySixCharacterDesignationsSelectLatin1) {
+    expectScreens(
+        {
+            {"\x1b-A\x0e#Ab~ \x0f#A", "\u00a3\u00c1\u00e2\u00fe #A", 7},
+            {"\x1b.A\x1bnAa\x0f"
+             "A",
+             "\u00c1\u00e1A", 3},
+            {"\x1b/A\x1boA\x0f"
+             "A",
+             "\u00c1A", 2},
+            {"\x1b)A\x0e#A", "\u00a3A", 2},
+            {"\x1b)0\x1b-B\x0eq", "\u2500", 1},
+        },
+        20, 3);
+}
+
+// DEL does nothing in ground on every print path: the ASCII fast path, the decoding path and a
+// character set.
+TEST(TerminalPrintTest, DeleteIsNoCharacter) {
+    const std::string row(20, 'K');
+    expectScreens(
+        {
+            {"A\x7f"
+             "B",
+             "AB", 2},
+            {"abcdefghi\x7fjklmnopq\x7f", "abcdefghijklmnopq", 17},
+            {"\x7f\x7f", "", 0},
+            // A tilde after a stray 0xFF looks like DEL to the eight-byte scan: it still prints.
+            {"abc\xff~defghijk", "abc\u00ff~defghijk", 13},
+            {"\x1b(0a\x7f"
+             "a",
+             "\u2592\u2592", 2},
+            {"a\x7f\u00e9", "a\u00e9", 2},
+            {"\x1b[4hab\rX\x7fY", "XYab", 2},
+            // The wrap stays pending across it.
+            {row + "\x7fZ", row + "|Z", 1},
+        },
+        20, 3);
+}
+
+// HT and CHT alike leave a pending wrap pending: the next character starts the next row.
 TEST(TerminalPrintTest, TabAtThePendingWrapKeepsTheWrapPending) {
-    expectScreens({{std::string(20, 'K') + "\tZ", std::string(20, 'K') + "|Z", 1}}, 20, 3);
+    const std::string row(20, 'K');
+    expectScreens(
+        {
+            {row + "\tZ", row + "|Z", 1},
+            {row + "\x1b[IZ", row + "|Z", 1},
+            {row + "\x1b[3IZ", row + "|Z", 1},
+            {"\x1b[1;18H\x1b[IZ", std::string(19, ' ') + "Z", 20},
+        },
+        20, 3);
+}
+
+// A double-width or double-height row shows half the columns: tabs, moves and printing end at
+// column cols / 2 - 1.
+TEST(TerminalPrintTest, DoubleWidthRowsEndHalfWay) {
+    const std::string blank39(39, ' ');
+    const std::string a40(40, 'a');
+    expectScreens(
+        {
+            {"\x1b#6\x1b[1;80HX", blank39 + "X", 40},
+            {"\x1b#3\x1b[99CX", blank39 + "X", 40},
+            {"\x1b#4\t\t\t\t\t\tX", blank39 + "X", 40},
+            {"\x1b#6\x1b[70GX\x1b[70`Y\r\x1b[70aZ", blank39 + "Z", 40},
+            {"\x1b[1;70H\x1b#6X", blank39 + "X", 40},
+            {"\x1b[2;1H\x1b#6\x1b[1;70H\x1b[BX", "|" + blank39 + "X", 40},
+            // Printing wraps after the last column shown, on the fast path and the decoding one.
+            {"\x1b#6" + a40 + "bcd", a40 + "|bcd", 3},
+            {"\x1b#6" + std::string(39, 'a') + "\u00e9b", std::string(39, 'a') + "\u00e9|b", 1},
+            {"\x1b[2;1H\x1b#6\x1b[1;77H" + std::string(50, 'b'),
+             std::string(76, ' ') + "bbbb|" + std::string(40, 'b') + "|bbbbbb", 6},
+            // A row of normal width keeps all of them.
+            {"\x1b#6\r\n\x1b[2;80HX", "|" + std::string(79, ' ') + "X", 80},
+        },
+        80, 3);
 }
 
 TEST(TerminalPrintTest, CellsCarryTheWidthTheyShowWith) {

@@ -205,7 +205,7 @@ TEST(TerminalTest, RepliesCarryOneSegmentAndTheCurrentGeneration) {
     EXPECT_EQ(host.events[0].generation, 7u);
     ASSERT_EQ(host.events[0].segments.size(), 1u);
     EXPECT_EQ(host.events[0].segments[0].origin, TerminalOutboundOrigin::emulatorGeneratedReply);
-    EXPECT_EQ(replies(host), "\x1bP1!~0080\x1b\\");
+    EXPECT_EQ(replies(host), "\x1bP1!~FF80\x1b\\");
 
     terminal.sendResponse("");
     ASSERT_EQ(host.events.size(), 2u);
@@ -221,9 +221,15 @@ TEST(TerminalTest, ChecksumAndColourReplies) {
         {"\x1b[5;1*y", "\x1bP5!~0000\x1b\\"},
         {"\x1b[0;1;1;1;0;0*y", "\x1bP0!~0000\x1b\\"},
         {"\x1b[*y", "\x1bP0!~0000\x1b\\"},
-        {"AB\x1b[3;1;1;1;1;2*y", "\x1bP3!~0083\x1b\\"},
+        // The 16-bit negation of the sum, upper case: 0x41 + 0x42, one blank cell.
+        {"AB\x1b[3;1;1;1;1;2*y", "\x1bP3!~FF7D\x1b\\"},
         {"\x1b G\x1b[4;1;1;1;1;1*y", "\x90"
-                                     "4!~0020\x9c"},
+                                     "4!~FFE0\x9c"},
+        // Only the intermediate "*" asks for a checksum: the VT100 self-test and the bare final
+        // byte are ignored, so nothing reaches the program as typed input.
+        {"\x1b[2;1y", ""},
+        {"\x1b[4;1;1;1;1;1y", ""},
+        {"\x1b[4;1;1;1;1;1$y", ""},
         {"\x1b]4;300;?\x07", ""},
         {"\x1b]4;1;zzz\x07", ""},
     };

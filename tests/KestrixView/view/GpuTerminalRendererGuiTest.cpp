@@ -508,6 +508,35 @@ TEST(GpuTerminalRendererGuiTest, ANewBackgroundColourReachesTheCellsAndTheMargin
     }
 }
 
+// Rows kept from the frame before the visual bell are drawn again reversed, margins too, and
+// back again when it ends.
+TEST(GpuTerminalRendererGuiTest, AReversedScreenReachesTheCellsAndTheMargins) {
+    auto view = gpuView(6, 2);
+    const auto cell = view->cellDimension();
+    view->QWidget::resize(static_cast<int>(cell.width * 6) + view->scrollerWidth() + 5,
+                          static_cast<int>(cell.height * 2) + 7);
+    view->feed(std::string_view("\x1b[41mab\x1b[m"));
+    gpuFrame(*view);
+    const QPoint redCell(static_cast<int>(cell.width * 0.5), 2);
+    const QPoint emptyCell(static_cast<int>(cell.width * 4.5), static_cast<int>(cell.height * 1.5));
+    const QPoint rightMargin(static_cast<int>(cell.width * 6) + 2, 4);
+    const QPoint bottomMargin(4, static_cast<int>(cell.height * 2) + 3);
+    const QColor red(0xC2, 0x36, 0x21);
+    for (const auto& [bytes, blank, behindText] :
+         {std::tuple{"\x1b[?5h", QColor(255, 255, 255), QColor(255, 255, 255)},
+          std::tuple{"\x1b[?5l", QColor(0, 0, 0), red}}) {
+        view->feed(std::string_view(bytes));
+        const QImage frame = gpuFrame(*view);
+        EXPECT_TRUE(near(frame.pixelColor(redCell), behindText))
+            << bytes << " " << frame.pixelColor(redCell).name().toStdString();
+        for (const QPoint point : {emptyCell, rightMargin, bottomMargin}) {
+            EXPECT_TRUE(near(frame.pixelColor(point), blank))
+                << bytes << " at " << point.x() << "," << point.y() << " "
+                << frame.pixelColor(point).name().toStdString();
+        }
+    }
+}
+
 TEST(GpuTerminalRendererGuiTest, AFrameWithNothingToDrawStillClears) {
     auto view = gpuView(6, 2);
     const QImage red = testing::feedAndGrabOn(*view, "\x1b[41m\x1b[2J");

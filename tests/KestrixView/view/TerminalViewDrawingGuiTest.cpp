@@ -206,6 +206,46 @@ TEST(TerminalViewDrawingTest, BoldPaletteColoursBrighten) {
         << cellCentre(image, 1, 0).name().toStdString();
 }
 
+// The visual bell (DECSCNM set, then reset) shows every cell and the margins reversed while it
+// lasts, and then the colours of the cells as they were written, before and during it.
+TEST(TerminalViewDrawingTest, ReverseScreenShowsEveryCellAndTheMarginsReversedWhileSet) {
+    auto view = shownView(6, 2);
+    view->QWidget::resize(static_cast<int>(cw * 6) + view->scrollerWidth() + 5,
+                          static_cast<int>(ch * 2) + 7);
+    const QColor brightRed(252, 57, 31);
+    const QColor black(0, 0, 0);
+    // Reversed, every cell looks as if written with its inverse flag flipped.
+    const QImage inverse = feedAndGrab(*shownView(6, 2), "\x1b[1;31;7m\u2588\x1b[m\x1b[7m ");
+    const QColor reversedText = cellCentre(inverse, 0, 0);
+    const QColor reversedBlank = cellCentre(inverse, 1, 0);
+    EXPECT_FALSE(near(reversedText, brightRed));
+    EXPECT_FALSE(near(reversedBlank, black));
+    struct Step {
+        const char* bytes;
+        QColor blocks[2];
+        QColor blank;
+    };
+    const Step steps[] = {
+        {"\x1b[1;31m\u2588", {brightRed, black}, black},
+        {"\x1b[?5h\u2588", {reversedText, reversedText}, reversedBlank},
+        {"\x1b[?5l", {brightRed, brightRed}, black},
+    };
+    for (const Step& step : steps) {
+        const QImage image = feedAndGrab(*view, step.bytes);
+        for (int col : {0, 1}) {
+            EXPECT_TRUE(near(cellCentre(image, col, 0), step.blocks[col]))
+                << step.bytes << " column " << col << " "
+                << cellCentre(image, col, 0).name().toStdString();
+        }
+        for (const QPointF point :
+             {QPointF(cw * 4.5, ch * 1.5), QPointF(cw * 6 + 2, 4), QPointF(4, ch * 2 + 3)}) {
+            EXPECT_TRUE(near(pixelAt(image, point.x(), point.y()), step.blank))
+                << step.bytes << " at " << point.x() << "," << point.y() << " "
+                << pixelAt(image, point.x(), point.y()).name().toStdString();
+        }
+    }
+}
+
 TEST(TerminalViewDrawingTest, BoxLinesJoinAndFullBlockFillsItsCell) {
     auto view = shownView();
     const QImage image =
@@ -626,7 +666,7 @@ TEST(TerminalViewDrawingTest, TextLooksExactlyAsQtDrawsAtAFractionalScaleFactor)
 // The pixel tests again at device pixel ratio 2, in a child run of this binary.
 TEST(TerminalViewDrawingTest, PixelTestsHoldAtScaleFactorTwo) {
     testing::expectPassingAtScaleFactor(
-        "2", QStringLiteral("TerminalViewDrawingTest.*-*ScaleFactorTwo"), "17 tests");
+        "2", QStringLiteral("TerminalViewDrawingTest.*-*ScaleFactorTwo"), "18 tests");
 }
 
 } // namespace

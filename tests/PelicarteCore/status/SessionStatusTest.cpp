@@ -82,6 +82,28 @@ TEST(SessionStatusDetect, AgentScreens) {
     }
 }
 
+// A screen drawn at the top of a tall pane (98 rows, before the agent redraws at the new size)
+// is read from its text, not from the blank rows below it.
+TEST(SessionStatusDetect, ScreensDrawnAtTheTopOfATallPane) {
+    const QString claude = QStringLiteral("claude");
+    const ScreenCase cases[] = {
+        {"claude-permission", claude, true, AwaitingState::agentAwaitingDecision},
+        {"codex-permission", QStringLiteral("codex"), true, AwaitingState::agentAwaitingDecision},
+        {"claude-busy", claude, true, AwaitingState::agentBusy},
+        {"shell-login", std::nullopt, true, AwaitingState::shellAfterAgent},
+    };
+    for (const ScreenCase& c : cases) {
+        const QString name = QString::fromUtf8(c.fixture);
+        for (const QString& suffix : {QStringLiteral(".txt"), QStringLiteral(".ansi")}) {
+            const QString tail = paneFixture(name + suffix) + QString(58, u'\n');
+            const auto state = detect({.scrollbackTail = tail,
+                                       .hasEverSeenAgent = c.everSeenAgent,
+                                       .currentCommand = c.command});
+            EXPECT_EQ(describe(state), describe(c.expected)) << c.fixture << suffix.toStdString();
+        }
+    }
+}
+
 TEST(SessionStatusDetect, SmallScreens) {
     const QString busyAbove =
         QStringLiteral("● Running tests… (esc to interrupt)\n❯ \ndev@box:~/src$");
@@ -230,7 +252,14 @@ TEST(SessionStatusText, RecentLinesKeepTheLastFortyWithoutStatusBars) {
     ASSERT_EQ(recent.size(), 40);
     EXPECT_EQ(recent.first(), QStringLiteral("line 20"));
     EXPECT_EQ(recent.last(), QStringLiteral("line 59"));
-    EXPECT_EQ(recentClassificationLines(QStringLiteral("a\n")), QStringList({"a", ""}));
+    EXPECT_EQ(recentClassificationLines(QStringLiteral("a\n")), QStringList({"a"}));
+    // Blank rows below the last text are dropped before the forty are counted.
+    const QStringList tall = recentClassificationLines(lines.join(u'\n') + QString(58, u'\n'));
+    ASSERT_EQ(tall.size(), 40);
+    EXPECT_EQ(tall.first(), QStringLiteral("line 20"));
+    EXPECT_EQ(tall.last(), QStringLiteral("line 59"));
+    EXPECT_EQ(recentClassificationLines(QStringLiteral("a\n\n  \nb\n \n")),
+              QStringList({"a", "", "", "b"}));
 }
 
 TEST(SessionStatusIdentify, BannersDecideTheKind) {

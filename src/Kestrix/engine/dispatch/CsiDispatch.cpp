@@ -242,8 +242,11 @@ void EscapeSequenceParser::dispatchCsi(uint8_t code, std::span<const int64_t> pa
     case 'x':
         dispatchCsiX(t, pars, collect);
         return;
-    case 'y': // DECRQCRA
-        t.cmdDECRQCRA(pars);
+    case 'y':
+        // Only the checksum request answers; any other final y (a self-test) sends nothing.
+        if (collectIs(collect, "*")) { // DECRQCRA
+            t.cmdDECRQCRA(pars);
+        }
         return;
     case 'z':
         if (collectIs(collect, "$")) { // DECERA

@@ -4,10 +4,6 @@
 #include "Kestrix/engine/EscapeSequenceParser.h"
 #include "Kestrix/engine/Terminal.h"
 
-#include "Kestrix/buffer/CharSets.h"
-
-#include <string_view>
-
 namespace kestrix {
 
 namespace {
@@ -99,9 +95,7 @@ bool dispatchIntermediateEsc(Terminal& t, uint8_t intermediate, uint8_t code) {
         t.cmdSetSend8bit(code == 'G');
         return true;
     }
-    if (std::string_view("()*+-./").find(static_cast<char>(intermediate)) !=
-            std::string_view::npos &&
-        CharSets::find(code) != nullptr) {
+    if (Terminal::designatedCharset(intermediate, code) != nullptr) {
         // SCS: designate G0 to G3
         t.selectCharset(intermediate, code);
         return true;
