@@ -300,6 +300,7 @@ QWidget* TerminalPaneView::buildTerminalArea() {
     TerminalSurface::Settings settings;
     settings.theme = theme();
     settings.focusGeneration = m_terminalFocusGeneration;
+    settings.takeFocus = m_seams.takesKeyboardOnAppearance;
     settings.handleSmartPasteIfImage = [this] { return pasteImageIfClipboardHoldsOne(); };
     m_surface = new TerminalSurface(*m_sessionModel, std::move(settings), m_terminalArea);
     // Tab belongs to the program in the terminal: the pane gives it the focus, a click gives it
@@ -739,7 +740,10 @@ void TerminalPaneView::appear() {
         });
     m_services.viewing.noteReplyComposing(identity, false);
     m_services.readingIdentity.applyDefaultBriefIfNeeded(s.serverId, s.sessionName, s.socketName);
-    ++m_terminalFocusGeneration;
+    // Only the first appearance may leave the keyboard alone: a session shown later in this pane
+    // is one the user picked.
+    if (std::exchange(m_seams.takesKeyboardOnAppearance, true))
+        ++m_terminalFocusGeneration;
     applyTheme();
     showWindowTitle();
     publishFocusedValues();
@@ -748,6 +752,11 @@ void TerminalPaneView::appear() {
         m_services.viewing.consumeCleanRepaintIntent(s.serverId, s.sessionName, s.socketName);
     startSession(cleanRepaint, cleanRepaint ? TerminalAttachTrigger::cleanRepaint
                                             : TerminalAttachTrigger::paneAppeared);
+}
+
+void TerminalPaneView::takeKeyboard() {
+    ++m_terminalFocusGeneration;
+    applyTheme();
 }
 
 void TerminalPaneView::disappear() {
