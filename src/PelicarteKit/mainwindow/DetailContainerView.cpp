@@ -19,6 +19,7 @@
 #include "PelicarteKit/sessions/SessionListView.h"
 #include "PelicarteKit/shell/KeyWindowTracker.h"
 #include "PelicarteKit/shell/RestorableTerminalSelection.h"
+#include "PelicarteKit/shell/SessionKeyHandover.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/windows/SessionWindows.h"
@@ -264,11 +265,21 @@ void DetailContainerView::openSession(const SessionNavigationTarget& target) {
         m_model.sessionWindows().requestOpenSessionWindow(focus->key);
         return;
     }
-    push(SidebarSelection::session(std::get<SidebarOpenRoute::PushDetail>(route.route).target));
+    pushSession(std::get<SidebarOpenRoute::PushDetail>(route.route).target);
 }
 
 void DetailContainerView::adoptSession(const SessionNavigationTarget& target) {
+    pushSession(target);
+}
+
+void DetailContainerView::pushSession(const SessionNavigationTarget& target) {
+    holdKeysFor(target);
     push(SidebarSelection::session(target));
+}
+
+void DetailContainerView::holdKeysFor(const SessionNavigationTarget& target) {
+    SessionKeyHandover::of(window()).holdFor(
+        {target.serverId, target.sessionName, target.socketName});
 }
 
 void DetailContainerView::openSelection(const QVariantMap& userInfo) {
@@ -293,6 +304,7 @@ void DetailContainerView::switchSession(const SessionNavigationTarget& target) {
     if (!path.isEmpty())
         path.removeLast();
     path.append(SidebarSelection::session(target));
+    holdKeysFor(target);
     setPath(std::move(path));
 }
 

@@ -86,6 +86,9 @@ private:
     QString sessionLabel(const SessionNavigationTarget& target) const;
     void releaseDestination();
     void push(const SidebarSelection& selection);
+    // The user's opening of a session: keys typed from now on go to its terminal once it comes.
+    void pushSession(const SessionNavigationTarget& target);
+    void holdKeysFor(const SessionNavigationTarget& target);
 
     void openSession(const SessionNavigationTarget& target);
     void adoptSession(const SessionNavigationTarget& target);

@@ -26,6 +26,7 @@
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/shell/FocusedValues.h"
+#include "PelicarteKit/shell/SessionKeyHandover.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/steering/Steering.h"
@@ -445,6 +446,10 @@ bool TerminalPaneView::eventFilter(QObject* watched, QEvent* event) {
         event->ignore();
         return true;
     }
+    if (event->type() == QEvent::FocusIn && watched == &m_surface->terminalView())
+        SessionKeyHandover::of(window()).arrived(
+            {m_session.serverId, m_session.sessionName, m_session.socketName},
+            m_surface->terminalView());
     if (watched == m_dictationPopover && event->type() == QEvent::Hide)
         m_showingDictationPopover.set(false);
     return QWidget::eventFilter(watched, event);

@@ -1,0 +1,71 @@
+#include "PelicarteKit/shell/SessionKeyHandover.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+namespace pelicarte {
+
+SessionKeyHandover::SessionKeyHandover(QWidget* window) : QObject(window), m_window(window) {
+    m_limit.setSingleShot(true);
+    connect(&m_limit, &QTimer::timeout, this, &SessionKeyHandover::stop);
+}
+
+SessionKeyHandover::~SessionKeyHandover() {
+    stop();
+}
+
+SessionKeyHandover& SessionKeyHandover::of(QWidget* window) {
+    if (auto* const existing =
+            window->findChild<SessionKeyHandover*>(QString(), Qt::FindDirectChildrenOnly))
+        return *existing;
+    return *new SessionKeyHandover(window);
+}
+
+void SessionKeyHandover::holdFor(const SessionIdentity& session) {
+    stop();
+    m_session = session;
+    qApp->installEventFilter(this);
+    m_limit.start(holdLimit);
+}
+
+void SessionKeyHandover::arrived(const SessionIdentity& session, QWidget& terminal) {
+    if (m_session != session)
+        return;
+    std::vector<std::unique_ptr<QKeyEvent>> keys = std::exchange(m_keys, {});
+    stop();
+    const QPointer<QWidget> target(&terminal);
+    for (const std::unique_ptr<QKeyEvent>& key : keys) {
+        if (!target)
+            return;
+        QApplication::sendEvent(target, key.get());
+    }
+}
+
+void SessionKeyHandover::stop() {
+    if (!m_session)
+        return;
+    qApp->removeEventFilter(this);
+    m_limit.stop();
+    m_session.reset();
+    m_keys.clear();
+}
+
+bool SessionKeyHandover::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::MouseButtonPress)
+        return false;
+    auto* const widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != m_window)
+        return false;
+    if (type == QEvent::MouseButtonPress) {
+        // A click is the user's next choice: the keys before it were for a session that did not
+        // come.
+        stop();
+        return false;
+    }
+    m_keys.push_back(std::unique_ptr<QKeyEvent>(static_cast<QKeyEvent*>(event->clone())));
+    return true;
+}
+
+} // namespace pelicarte
