@@ -326,6 +326,8 @@ QWidget* TerminalPaneView::buildTerminalArea() {
 void TerminalPaneView::showStartupErrorOrTerminal() {
     const std::optional<QString>& error = m_sessionModel->startupError().get();
     if (error) {
+        SessionKeyHandover::of(window()).cannotArrive(
+            {m_session.serverId, m_session.sessionName, m_session.socketName});
         const std::optional<ConnectionDiagnostic>& diagnostic =
             m_sessionModel->startupDiagnostic().get();
         m_errorBanner->setContent(

@@ -42,6 +42,11 @@ void SessionKeyHandover::arrived(const SessionIdentity& session, QWidget& termin
     }
 }
 
+void SessionKeyHandover::cannotArrive(const SessionIdentity& session) {
+    if (m_session == session)
+        stop();
+}
+
 void SessionKeyHandover::stop() {
     if (!m_session)
         return;

@@ -35,6 +35,9 @@ public:
     // The session's terminal took the keyboard: the held keys go to it. Another session's
     // terminal changes nothing.
     void arrived(const SessionIdentity& session, QWidget& terminal);
+    // The session shows no terminal to take them (it could not be opened): its keys are dropped
+    // and the window's keyboard is its own again.
+    void cannotArrive(const SessionIdentity& session);
     bool holding() const { return m_session.has_value(); }
 
 protected:

@@ -54,7 +54,7 @@ TEST_F(SessionKeyHandoverGuiTest, KeysTypedBeforeTheOpenedTerminalComesReachItIn
     EXPECT_EQ(left->text(), QStringLiteral("!"));
 }
 
-TEST_F(SessionKeyHandoverGuiTest, AClickOrTheLimitDropsTheKeysOfASessionThatDidNotCome) {
+TEST_F(SessionKeyHandoverGuiTest, AClickAFailedOpenOrTheLimitDropsTheKeysOfASessionThatDidNotCome) {
     handover.holdFor(openedSession);
     QTest::keyClicks(left, QStringLiteral("lost"));
     QTest::mouseClick(elsewhere, Qt::LeftButton);
@@ -65,13 +65,22 @@ TEST_F(SessionKeyHandoverGuiTest, AClickOrTheLimitDropsTheKeysOfASessionThatDidN
     EXPECT_EQ(elsewhere->text(), QStringLiteral("typed"));
 
     handover.holdFor(openedSession);
+    QTest::keyClicks(elsewhere, QStringLiteral("failed"));
+    handover.cannotArrive(leftSession);
+    EXPECT_TRUE(handover.holding());
+    handover.cannotArrive(openedSession);
+    EXPECT_FALSE(handover.holding());
+    QTest::keyClicks(elsewhere, QStringLiteral("-again"));
+    EXPECT_EQ(elsewhere->text(), QStringLiteral("typed-again"));
+
+    handover.holdFor(openedSession);
     QTest::keyClicks(elsewhere, QStringLiteral("late"));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return !handover.holding(); },
         int(std::chrono::milliseconds(SessionKeyHandover::holdLimit).count()) + 2000));
     handover.arrived(openedSession, *opened);
     EXPECT_EQ(opened->text(), QString());
-    EXPECT_EQ(elsewhere->text(), QStringLiteral("typed"));
+    EXPECT_EQ(elsewhere->text(), QStringLiteral("typed-again"));
 }
 
 } // namespace
