@@ -2,9 +2,22 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QWidget>
 
 namespace pelicarte {
+
+namespace {
+
+// A field the user types in keeps the keyboard: the terminal does not take it from one.
+bool isTextField(const QWidget* widget) {
+    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
+           qobject_cast<const QPlainTextEdit*>(widget);
+}
+
+} // namespace
 
 SessionKeyHandover::SessionKeyHandover(QWidget* window) : QObject(window), m_window(window) {
     m_limit.setSingleShot(true);
@@ -63,9 +76,9 @@ bool SessionKeyHandover::eventFilter(QObject* watched, QEvent* event) {
     auto* const widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != m_window)
         return false;
-    if (type == QEvent::MouseButtonPress) {
-        // A click is the user's next choice: the keys before it were for a session that did not
-        // come.
+    if (type == QEvent::MouseButtonPress || isTextField(widget)) {
+        // A click is the user's next choice, and a field keeps what is typed in it: the keys
+        // before were for a session that did not come.
         stop();
         return false;
     }

@@ -1,5 +1,6 @@
 #include "PelicarteKit/shell/SessionKeyHandover.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -11,8 +12,21 @@
 namespace pelicarte {
 namespace {
 
-// A window with the terminal being left (focused) and the one opened, both stand-ins that keep
-// what is typed at them; the opened one comes later than the keys, as a late route change does.
+// A terminal's stand-in: it keeps the text of the keys it gets.
+class KeptKeys : public QWidget {
+public:
+    using QWidget::QWidget;
+    QString text() const { return m_text; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override { m_text += event->text(); }
+
+private:
+    QString m_text;
+};
+
+// A window with the terminal being left (focused), the one opened and a text field; the opened
+// terminal comes later than the keys, as a late route change does.
 class SessionKeyHandoverGuiTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -20,6 +34,8 @@ protected:
         layout->addWidget(left);
         layout->addWidget(opened);
         layout->addWidget(elsewhere);
+        layout->addWidget(field);
+        left->setFocusPolicy(Qt::StrongFocus);
         window.show();
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -28,9 +44,10 @@ protected:
     }
 
     QWidget window;
-    QLineEdit* left = new QLineEdit(&window);
-    QLineEdit* opened = new QLineEdit(&window);
-    QLineEdit* elsewhere = new QLineEdit(&window);
+    KeptKeys* left = new KeptKeys(&window);
+    KeptKeys* opened = new KeptKeys(&window);
+    KeptKeys* elsewhere = new KeptKeys(&window);
+    QLineEdit* field = new QLineEdit(&window);
     SessionKeyHandover& handover = SessionKeyHandover::of(&window);
     const SessionIdentity leftSession{QUuid::createUuid(), QStringLiteral("left"), std::nullopt};
     const SessionIdentity openedSession{leftSession.serverId, QStringLiteral("opened"),
@@ -66,6 +83,10 @@ TEST_F(SessionKeyHandoverGuiTest, AClickAFailedOpenOrTheLimitDropsTheKeysOfASess
 
     handover.holdFor(openedSession);
     QTest::keyClicks(elsewhere, QStringLiteral("failed"));
+    QTest::keyClicks(field, QStringLiteral("in a field"));
+    EXPECT_EQ(field->text(), QStringLiteral("in a field"));
+    EXPECT_FALSE(handover.holding());
+    handover.holdFor(openedSession);
     handover.cannotArrive(leftSession);
     EXPECT_TRUE(handover.holding());
     handover.cannotArrive(openedSession);
