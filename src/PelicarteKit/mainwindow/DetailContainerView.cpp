@@ -241,12 +241,11 @@ void DetailContainerView::goBackAfterDismissal() {
     const SidebarSelection left = path.takeLast();
     setPath(std::move(path), Arrival::uncovered);
     const std::optional<SessionNavigationTarget> ended = left.target();
-    if (!ended)
-        return;
     const std::optional<SessionNavigationTarget> shown =
         m_path.isEmpty() ? std::nullopt : m_path.last().target();
-    m_notice->present(sessionLabel(*ended),
-                      shown ? std::optional(sessionLabel(*shown)) : std::nullopt);
+    if (ended || shown)
+        m_notice->present(ended ? std::optional(sessionLabel(*ended)) : std::nullopt,
+                          shown ? std::optional(sessionLabel(*shown)) : std::nullopt);
 }
 
 QString DetailContainerView::sessionLabel(const SessionNavigationTarget& target) const {

@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -40,7 +41,7 @@ EndedSessionNotice::EndedSessionNotice(QWidget* parent)
     m_close->setToolTip(tr("Close notice"));
     m_close->setAutoRaise(true);
     m_close->setFocusPolicy(Qt::StrongFocus);
-    connect(m_close, &QToolButton::clicked, this, &QWidget::hide);
+    connect(m_close, &QToolButton::clicked, this, &EndedSessionNotice::close);
     row->addWidget(symbol, 0, Qt::AlignTop);
     row->addWidget(m_text, 1);
     row->addWidget(m_typeHere);
@@ -48,16 +49,20 @@ EndedSessionNotice::EndedSessionNotice(QWidget* parent)
     hide();
 }
 
-QString EndedSessionNotice::message(const QString& ended, const std::optional<QString>& shown) {
-    const QString gone = tr("\u201c%1\u201d has ended.").arg(ended);
-    if (!shown)
-        return gone;
-    return gone + QLatin1Char(' ') +
-           tr("Now showing \u201c%1\u201d: click its terminal or press Type here to type in it.")
-               .arg(*shown);
+QString EndedSessionNotice::message(const std::optional<QString>& ended,
+                                    const std::optional<QString>& shown) {
+    QStringList parts;
+    if (ended)
+        parts << tr("\u201c%1\u201d has ended.").arg(*ended);
+    if (shown)
+        parts << tr("Now showing \u201c%1\u201d: click its terminal or press Type here to type "
+                    "in it.")
+                     .arg(*shown);
+    return parts.join(QLatin1Char(' '));
 }
 
-void EndedSessionNotice::present(const QString& ended, const std::optional<QString>& shown) {
+void EndedSessionNotice::present(const std::optional<QString>& ended,
+                                 const std::optional<QString>& shown) {
     const QString text = message(ended, shown);
     m_text->setText(text);
     setAccessibleName(text);
@@ -71,13 +76,20 @@ QString EndedSessionNotice::text() const {
     return m_text->text();
 }
 
+void EndedSessionNotice::close() {
+    if (QWidget* const focused = QApplication::focusWidget();
+        focused && (focused == this || isAncestorOf(focused)))
+        focused->clearFocus();
+    hide();
+}
+
 void EndedSessionNotice::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
         QFrame::keyPressEvent(event);
         return;
     }
     if (event->key() == Qt::Key_Escape)
-        hide();
+        close();
     // Accepted: a key typed at the notice reaches no parent and no session.
     event->accept();
 }

@@ -123,6 +123,33 @@ TEST_F(DetailDismissalGuiTest, TheSessionUncoveredByAnEndedOneWaitsToBePicked) {
         waitUntil([] { return screen(QStringLiteral("agent")).contains("picked-42"); }, 10000))
         << screen(QStringLiteral("agent")).toStdString();
     EXPECT_FALSE(screen(QStringLiteral("agent")).contains(QStringLiteral("stray-")));
+
+    // Closed with Escape, the notice leaves the keyboard with no control: still no key reaches
+    // the session until it is picked, here with a click.
+    tmux("tmux new-session -d -x 80 -y 24 -s again");
+    TerminalPaneView* const again = open(window, QStringLiteral("again"));
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(waitUntil(
+        [&] { return QApplication::focusWidget() == &again->surface()->terminalView(); }));
+    tmux("tmux kill-session -t " + target("again"));
+    ASSERT_TRUE(waitUntil([&] { return window.path().size() == 1 && notice.isVisible(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == &notice; }));
+    QTest::keyClick(&notice, Qt::Key_Escape);
+    EXPECT_FALSE(notice.isVisible());
+    QWidget* const after = QApplication::focusWidget();
+    EXPECT_TRUE(!after || !shownPane(window)->isAncestorOf(after));
+    QTest::keyClicks(after ? after : window.window.get(), QStringLiteral("echo esc-$((6*7))"));
+    QTest::keyClick(after ? after : window.window.get(), Qt::Key_Return);
+    kestrix::TerminalView& shownTerminal = shownPane(window)->surface()->terminalView();
+    ASSERT_TRUE(waitUntil([&] { return shownTerminal.isVisible() && attached("agent"); }, 20000));
+    QTest::mouseClick(&shownTerminal, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == &shownTerminal; }));
+    QTest::keyClicks(&shownTerminal, QStringLiteral("echo clicked-$((6*7))"));
+    QTest::keyClick(&shownTerminal, Qt::Key_Return);
+    EXPECT_TRUE(
+        waitUntil([] { return screen(QStringLiteral("agent")).contains("clicked-42"); }, 10000))
+        << screen(QStringLiteral("agent")).toStdString();
+    EXPECT_FALSE(screen(QStringLiteral("agent")).contains(QStringLiteral("esc-")));
 }
 
 } // namespace
