@@ -277,8 +277,8 @@ void DetailContainerView::pushSession(const SessionNavigationTarget& target) {
 }
 
 void DetailContainerView::holdKeysFor(const SessionNavigationTarget& target) {
-    SessionKeyHandover::of(window()).holdFor(
-        {target.serverId, target.sessionName, target.socketName});
+    SessionKeyHandover::shared().holdFor(*window(),
+                                         {target.serverId, target.sessionName, target.socketName});
 }
 
 void DetailContainerView::openSelection(const QVariantMap& userInfo) {

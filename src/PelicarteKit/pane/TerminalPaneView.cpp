@@ -326,7 +326,7 @@ QWidget* TerminalPaneView::buildTerminalArea() {
 void TerminalPaneView::showStartupErrorOrTerminal() {
     const std::optional<QString>& error = m_sessionModel->startupError().get();
     if (error) {
-        SessionKeyHandover::of(window()).cannotArrive(
+        SessionKeyHandover::shared().cannotArrive(
             {m_session.serverId, m_session.sessionName, m_session.socketName});
         const std::optional<ConnectionDiagnostic>& diagnostic =
             m_sessionModel->startupDiagnostic().get();
@@ -449,7 +449,7 @@ bool TerminalPaneView::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (event->type() == QEvent::FocusIn && watched == &m_surface->terminalView())
-        SessionKeyHandover::of(window()).arrived(
+        SessionKeyHandover::shared().arrived(
             {m_session.serverId, m_session.sessionName, m_session.socketName},
             m_surface->terminalView());
     if (watched == m_dictationPopover && event->type() == QEvent::Hide)

@@ -19,7 +19,7 @@ bool isTextField(const QWidget* widget) {
 
 } // namespace
 
-SessionKeyHandover::SessionKeyHandover(QWidget* window) : QObject(window), m_window(window) {
+SessionKeyHandover::SessionKeyHandover(QObject* parent) : QObject(parent) {
     m_limit.setSingleShot(true);
     connect(&m_limit, &QTimer::timeout, this, &SessionKeyHandover::stop);
 }
@@ -28,22 +28,24 @@ SessionKeyHandover::~SessionKeyHandover() {
     stop();
 }
 
-SessionKeyHandover& SessionKeyHandover::of(QWidget* window) {
-    if (auto* const existing =
-            window->findChild<SessionKeyHandover*>(QString(), Qt::FindDirectChildrenOnly))
-        return *existing;
-    return *new SessionKeyHandover(window);
+SessionKeyHandover& SessionKeyHandover::shared() {
+    // The application's: it goes with it, and its filter with it.
+    static QPointer<SessionKeyHandover> instance;
+    if (!instance)
+        instance = new SessionKeyHandover(qApp);
+    return *instance;
 }
 
-void SessionKeyHandover::holdFor(const SessionIdentity& session) {
+void SessionKeyHandover::holdFor(QWidget& window, const SessionIdentity& session) {
     stop();
+    m_window = &window;
     m_session = session;
     qApp->installEventFilter(this);
     m_limit.start(holdLimit);
 }
 
 void SessionKeyHandover::arrived(const SessionIdentity& session, QWidget& terminal) {
-    if (m_session != session)
+    if (m_session != session || terminal.window() != m_window)
         return;
     std::vector<std::unique_ptr<QKeyEvent>> keys = std::exchange(m_keys, {});
     stop();
@@ -66,6 +68,7 @@ void SessionKeyHandover::stop() {
     qApp->removeEventFilter(this);
     m_limit.stop();
     m_session.reset();
+    m_window.clear();
     m_keys.clear();
 }
 
@@ -74,7 +77,7 @@ bool SessionKeyHandover::eventFilter(QObject* watched, QEvent* event) {
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::MouseButtonPress)
         return false;
     auto* const widget = qobject_cast<QWidget*>(watched);
-    if (!widget || widget->window() != m_window)
+    if (!widget || !m_window || widget->window() != m_window)
         return false;
     if (type == QEvent::MouseButtonPress || isTextField(widget)) {
         // A click is the user's next choice, and a field keeps what is typed in it: the keys

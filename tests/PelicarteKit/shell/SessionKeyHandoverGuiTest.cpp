@@ -48,14 +48,14 @@ protected:
     KeptKeys* opened = new KeptKeys(&window);
     KeptKeys* elsewhere = new KeptKeys(&window);
     QLineEdit* field = new QLineEdit(&window);
-    SessionKeyHandover& handover = SessionKeyHandover::of(&window);
+    SessionKeyHandover& handover = SessionKeyHandover::shared();
     const SessionIdentity leftSession{QUuid::createUuid(), QStringLiteral("left"), std::nullopt};
     const SessionIdentity openedSession{leftSession.serverId, QStringLiteral("opened"),
                                         std::nullopt};
 };
 
 TEST_F(SessionKeyHandoverGuiTest, KeysTypedBeforeTheOpenedTerminalComesReachItInOrder) {
-    handover.holdFor(openedSession);
+    handover.holdFor(window, openedSession);
     QTest::keyClicks(left, QStringLiteral("ech"));
     QTest::keyClicks(elsewhere, QStringLiteral("o tok"));
     // The terminal being left taking the keyboard back hands nothing over.
@@ -72,7 +72,7 @@ TEST_F(SessionKeyHandoverGuiTest, KeysTypedBeforeTheOpenedTerminalComesReachItIn
 }
 
 TEST_F(SessionKeyHandoverGuiTest, AClickAFailedOpenOrTheLimitDropsTheKeysOfASessionThatDidNotCome) {
-    handover.holdFor(openedSession);
+    handover.holdFor(window, openedSession);
     QTest::keyClicks(left, QStringLiteral("lost"));
     QTest::mouseClick(elsewhere, Qt::LeftButton);
     EXPECT_FALSE(handover.holding());
@@ -81,12 +81,12 @@ TEST_F(SessionKeyHandoverGuiTest, AClickAFailedOpenOrTheLimitDropsTheKeysOfASess
     QTest::keyClicks(elsewhere, QStringLiteral("typed"));
     EXPECT_EQ(elsewhere->text(), QStringLiteral("typed"));
 
-    handover.holdFor(openedSession);
+    handover.holdFor(window, openedSession);
     QTest::keyClicks(elsewhere, QStringLiteral("failed"));
     QTest::keyClicks(field, QStringLiteral("in a field"));
     EXPECT_EQ(field->text(), QStringLiteral("in a field"));
     EXPECT_FALSE(handover.holding());
-    handover.holdFor(openedSession);
+    handover.holdFor(window, openedSession);
     handover.cannotArrive(leftSession);
     EXPECT_TRUE(handover.holding());
     handover.cannotArrive(openedSession);
@@ -94,7 +94,7 @@ TEST_F(SessionKeyHandoverGuiTest, AClickAFailedOpenOrTheLimitDropsTheKeysOfASess
     QTest::keyClicks(elsewhere, QStringLiteral("-again"));
     EXPECT_EQ(elsewhere->text(), QStringLiteral("typed-again"));
 
-    handover.holdFor(openedSession);
+    handover.holdFor(window, openedSession);
     QTest::keyClicks(elsewhere, QStringLiteral("late"));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return !handover.holding(); },
