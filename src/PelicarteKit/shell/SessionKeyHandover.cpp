@@ -65,7 +65,9 @@ void SessionKeyHandover::cannotArrive(const SessionIdentity& session) {
 void SessionKeyHandover::stop() {
     if (!m_session)
         return;
-    qApp->removeEventFilter(this);
+    // At the application's end its instance is gone before its children are.
+    if (QCoreApplication* const application = QCoreApplication::instance())
+        application->removeEventFilter(this);
     m_limit.stop();
     m_session.reset();
     m_window.clear();
