@@ -4,6 +4,8 @@
 #include "support/SetupFonts.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QScreen>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -38,6 +40,15 @@ void keepLibrariesMapped() {
         dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
 #endif
 }
+
+// Each test starts with the pointer in the screen's far corner, where no test's window reaches:
+// a pointer that an earlier test left over where a list now shows would hold its rows in place.
+class PointerParking : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override {
+        if (const QScreen* const screen = QGuiApplication::primaryScreen())
+            QCursor::setPos(screen->geometry().bottomRight());
+    }
+};
 
 } // namespace
 
@@ -78,6 +89,8 @@ int main(int argc, char** argv) {
         QApplication::setAttribute(Qt::AA_ShareOpenGLContexts, false);
         QApplication app(argc, argv);
         ::testing::InitGoogleTest(&argc, argv);
+        if (!offscreen)
+            ::testing::UnitTest::GetInstance()->listeners().Append(new PointerParking);
         status = RUN_ALL_TESTS();
         keepLibrariesMapped();
         // Background work that outlived its test ends here, so the leak check finds no frame left.

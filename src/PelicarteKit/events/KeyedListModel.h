@@ -26,6 +26,12 @@ protected:
     template <typename Entry, typename IdOf>
     QList<bool> matchRows(QList<Entry>& entries, const QList<Entry>& next, IdOf idOf);
 
+    // The next entries as rows that keep their places would show them: each shown entry where it
+    // is, as next has it, or as it was when next left it out. Next's new entries wait: a row
+    // added would move every row below it, in this list and the lists under it.
+    template <typename Entry, typename IdOf>
+    static QList<Entry> keptInPlace(const QList<Entry>& shown, const QList<Entry>& next, IdOf idOf);
+
     // Stores the row's next entry and tells the views of the roles it changed in, if any.
     template <typename Entry>
     void replaceRow(QList<Entry>& entries, int row, Entry next, const QList<int>& roles);
@@ -62,6 +68,21 @@ QList<bool> KeyedListModel::matchRows(QList<Entry>& entries, const QStringList& 
         inserted.append(true);
     }
     return inserted;
+}
+
+template <typename Entry, typename IdOf>
+QList<Entry> KeyedListModel::keptInPlace(const QList<Entry>& shown, const QList<Entry>& next,
+                                         IdOf idOf) {
+    QHash<QString, qsizetype> nextAt;
+    for (qsizetype i = next.size() - 1; i >= 0; --i)
+        nextAt.insert(idOf(next[i]), i);
+    QList<Entry> kept;
+    kept.reserve(shown.size());
+    for (const Entry& entry : shown) {
+        const auto at = nextAt.constFind(idOf(entry));
+        kept.append(at == nextAt.cend() ? entry : next[*at]);
+    }
+    return kept;
 }
 
 template <typename Entry, typename IdOf>

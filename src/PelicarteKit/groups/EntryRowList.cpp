@@ -1,5 +1,7 @@
 #include "PelicarteKit/groups/EntryRowList.h"
 
+#include "PelicarteKit/events/RowPlaceHold.h"
+
 #include <QVBoxLayout>
 
 namespace pelicarte {
@@ -20,11 +22,18 @@ EntryRowList::EntryRowList(const PseudoWorkspaceEntryRow::Environment& environme
                      [this](const QModelIndex& top, const QModelIndex& bottom) {
                          rereadRows(top.row(), bottom.row());
                      });
+    if (const RowPlaceHold* const hold = environment.rowPlaceHold)
+        QObject::connect(hold, &RowPlaceHold::released, owner, [this] {
+            if (const std::optional<Listing> listing = std::exchange(m_heldBack, std::nullopt))
+                show(listing->refs, std::nullopt, listing->before, listing->after);
+        });
 }
 
 void EntryRowList::show(const QList<SessionRef>& refs, const GroupEntriesModel::Reread& reread,
                         QWidget* before, QWidget* after) {
-    m_model.setEntries(refs, reread);
+    const bool keepPlaces = m_environment.rowPlaceHold && m_environment.rowPlaceHold->held();
+    m_heldBack = keepPlaces ? std::optional(Listing{refs, before, after}) : std::nullopt;
+    m_model.setEntries(refs, reread, keepPlaces);
     if (m_placed)
         return;
     chain(before, after);

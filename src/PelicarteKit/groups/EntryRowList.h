@@ -4,6 +4,7 @@
 #include "PelicarteKit/groups/PseudoWorkspaceEntryRow.h"
 
 #include <QList>
+#include <QPointer>
 
 #include <functional>
 
@@ -37,6 +38,14 @@ private:
     void moveRow(int from, int to);
     void rereadRows(int first, int last);
     void chain(QWidget* before, QWidget* after) const;
+
+    // Listed while the rows kept their places, shown as they are once the hold is released.
+    struct Listing {
+        QList<SessionRef> refs;
+        QPointer<QWidget> before;
+        QPointer<QWidget> after;
+    };
+    std::optional<Listing> m_heldBack;
 
     PseudoWorkspaceEntryRow::Environment m_environment;
     OptionsFor m_optionsFor;

@@ -2,10 +2,12 @@
 
 namespace pelicarte {
 
-void GroupEntriesModel::setEntries(const QList<SessionRef>& entries, const Reread& reread) {
-    const QList<SessionRef> next = eachSessionOnce(entries);
-    const QList<bool> inserted =
-        matchRows(m_entries, next, [](const SessionRef& ref) { return ref.id(); });
+void GroupEntriesModel::setEntries(const QList<SessionRef>& entries, const Reread& reread,
+                                   bool keepPlaces) {
+    const auto id = [](const SessionRef& ref) { return ref.id(); };
+    const QList<SessionRef> once = eachSessionOnce(entries);
+    const QList<SessionRef> next = keepPlaces ? keptInPlace(m_entries, once, id) : once;
+    const QList<bool> inserted = matchRows(m_entries, next, id);
     for (int i = 0; i < next.size(); ++i) {
         const SessionRef& shown = m_entries[i];
         const bool read =

@@ -26,7 +26,9 @@ public:
 
     using KeyedListModel::KeyedListModel;
 
-    void setEntries(const QList<SessionRef>& entries, const Reread& reread);
+    // With keepPlaces, the rows shown stay where they are (KeyedListModel::keptInPlace).
+    void setEntries(const QList<SessionRef>& entries, const Reread& reread,
+                    bool keepPlaces = false);
     const QList<SessionRef>& entries() const { return m_entries; }
 
     int rowCount(const QModelIndex& parent = {}) const override;

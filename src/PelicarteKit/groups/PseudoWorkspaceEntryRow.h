@@ -25,6 +25,7 @@ class ElidingLabel;
 class Favorites;
 class FavoriteReconnection;
 class GroupEntriesModel;
+class RowPlaceHold;
 class SessionLabels;
 class SessionSelectionModel;
 class SessionWindows;
@@ -62,6 +63,8 @@ public:
         WindowFocus& windowFocus;
         SessionSelectionModel& selection;
         OpenWindow openWindow;
+        // While held, the group lists keep their rows where they are.
+        const RowPlaceHold* rowPlaceHold = nullptr;
     };
 
     struct Options {

@@ -1,5 +1,6 @@
 #include "PelicarteKit/groups/PseudoWorkspaceRow.h"
 
+#include "PelicarteKit/events/RowPlaceHold.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
@@ -33,6 +34,8 @@ PseudoWorkspaceRow::PseudoWorkspaceRow(const PseudoWorkspaceEntryRow::Environmen
           environment, [this](const SessionRef& ref) { return optionsFor(ref); }, m_body,
           m_rowsLayout) {
     setObjectName(QStringLiteral("pseudoWorkspaceRow"));
+    if (const RowPlaceHold* const hold = environment.rowPlaceHold)
+        connect(hold, &RowPlaceHold::released, this, &PseudoWorkspaceRow::refresh);
     buildHeader();
     m_emptyHint->setObjectName(QStringLiteral("pseudoEmptyHint"));
     m_emptyHint->setText(m_group.emptyHint);
@@ -149,6 +152,10 @@ void PseudoWorkspaceRow::redraw(const GroupEntriesModel::Reread& reread) {
     // A closed group builds no rows.
     m_rows.show(open ? visibleEntries() : QList<SessionRef>(), reread,
                 m_overview ? static_cast<QWidget*>(m_overview) : m_header, m_more);
+    // The hint and the more button come and go with the rows: while the rows keep their places,
+    // so do they.
+    if (m_environment.rowPlaceHold && m_environment.rowPlaceHold->held())
+        return;
     m_emptyHint->setVisible(m_entries.isEmpty());
     const qsizetype hidden = m_entries.size() - visibleEntries().size();
     if (hidden > 0)

@@ -1,6 +1,7 @@
 #include "PelicarteKit/labels/GroupSessionsModel.h"
 
 #include "PelicarteKit/events/NextTurnRedraw.h"
+#include "PelicarteKit/events/RowPlaceHold.h"
 #include "PelicarteKit/sessiongroups/GroupInputsFollowing.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
 
@@ -52,9 +53,16 @@ QList<SessionRef> GroupSessionsModel::listed() const {
             : m_groups.sessionRefs(std::get<PseudoWorkspaceKind>(m_source.value)));
 }
 
+void GroupSessionsModel::followPlaceHold(const RowPlaceHold& hold) {
+    m_placeHold = &hold;
+    connect(&hold, &RowPlaceHold::released, this, &GroupSessionsModel::sync);
+}
+
 void GroupSessionsModel::sync() {
-    const QList<SessionRef> next = listed();
-    matchRows(m_refs, next, [](const SessionRef& ref) { return ref.cardIdentity(); });
+    const auto identity = [](const SessionRef& ref) { return ref.cardIdentity(); };
+    const QList<SessionRef> next =
+        m_placeHold && m_placeHold->held() ? keptInPlace(m_refs, listed(), identity) : listed();
+    matchRows(m_refs, next, identity);
     for (int i = 0; i < next.size(); ++i) {
         const SessionRef& shown = m_refs[i];
         QList<int> roles;

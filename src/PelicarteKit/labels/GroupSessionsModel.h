@@ -14,6 +14,7 @@ namespace pelicarte {
 
 class GroupInputsFollowing;
 class NextTurnRedraw;
+class RowPlaceHold;
 class SessionGroups;
 
 // The sessions of one workspace or computed group, in the group's order, one row per session
@@ -64,6 +65,8 @@ public:
 
     // Brings the rows in step now, for a view that draws them together with other inputs.
     void sync();
+    // While the hold is held the rows keep their places; its release brings them in step.
+    void followPlaceHold(const RowPlaceHold& hold);
 
 Q_SIGNALS:
     // After each turn that may have changed the list, once its rows are in step.
@@ -77,6 +80,7 @@ private:
     bool mayList(const SessionStateKey& key) const;
 
     const Source m_source;
+    const RowPlaceHold* m_placeHold = nullptr;
     const SessionGroups& m_groups;
     QList<SessionRef> m_refs;
     QSet<SessionStateKey> m_sampled;

@@ -2,13 +2,16 @@
 
 #include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
+#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/mainwindow/AddServerServices.h"
 #include "PelicarteKit/mainwindow/DetailRouteView.h"
+#include "PelicarteKit/mainwindow/EndedSessionNotice.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/remoterequests/RemoteControlRequests.h"
 #include "PelicarteKit/navigation/SidebarOpenRoute.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
+#include "PelicarteKit/pane/TerminalPaneView.h"
+#include "PelicarteKit/remoterequests/RemoteControlRequests.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/servers/SharedServerViewer.h"
@@ -16,11 +19,13 @@
 #include "PelicarteKit/sessions/SessionListView.h"
 #include "PelicarteKit/shell/KeyWindowTracker.h"
 #include "PelicarteKit/shell/RestorableTerminalSelection.h"
+#include "PelicarteKit/shell/SessionKeyHandover.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QPointer>
 #include <QTimer>
@@ -69,7 +74,18 @@ DetailContainerView::DetailContainerView(AppModel& model, WindowEventBus& bus, W
     auto* const layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    m_notice = new EndedSessionNotice(this);
+    connect(m_notice, &EndedSessionNotice::typeHereRequested, this, [this] {
+        if (m_view && m_view->pane())
+            m_view->pane()->takeKeyboard();
+    });
+    // A click into the uncovered destination picks it: the notice has said its piece.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (m_notice->isVisible() && m_view && now && m_view->isAncestorOf(now))
+            m_notice->hide();
+    });
     layout->addWidget(header);
+    layout->addWidget(m_notice);
     layout->addWidget(m_pages, 1);
     new KeyWindowTracker([this](bool isKey) { m_isKeyWindow = isKey; }, this);
     rebuildRoot();
@@ -168,14 +184,15 @@ QWidget* DetailContainerView::topView() const {
     return m_view ? m_view : m_root;
 }
 
-void DetailContainerView::setPath(QList<SidebarSelection> path) {
+void DetailContainerView::setPath(QList<SidebarSelection> path, Arrival arrival) {
     if (path != m_path) {
+        m_notice->hide();
         // The leaving view goes off screen first, so a pane gives up the window's focus before the
         // arriving one takes it.
         topView()->hide();
         releaseDestination();
         if (!path.isEmpty())
-            showDestination(path.last());
+            showDestination(path.last(), arrival);
     }
     m_path = std::move(path);
     topView()->show();
@@ -183,12 +200,12 @@ void DetailContainerView::setPath(QList<SidebarSelection> path) {
     Q_EMIT detailPathChanged();
 }
 
-void DetailContainerView::showDestination(const SidebarSelection& selection) {
-    auto* const view = new DetailRouteView(selection, m_model, m_bus, m_focus, m_pages);
+void DetailContainerView::showDestination(const SidebarSelection& selection, Arrival arrival) {
+    auto* const view = new DetailRouteView(selection, m_model, m_bus, m_focus, arrival, m_pages);
     // Only the destination on top goes back; one that left meanwhile asks too late.
     connect(view, &DetailRouteView::dismissRequested, this, [this, view] {
         if (topView() == view)
-            goBack();
+            goBackAfterDismissal();
     });
     view->hide();
     static_cast<QGridLayout*>(m_pages->layout())->addWidget(view, 0, 0);
@@ -217,6 +234,27 @@ void DetailContainerView::goBack() {
     setPath(std::move(path));
 }
 
+void DetailContainerView::goBackAfterDismissal() {
+    if (m_path.isEmpty())
+        return;
+    QList<SidebarSelection> path = m_path;
+    const SidebarSelection left = path.takeLast();
+    setPath(std::move(path), Arrival::uncovered);
+    const std::optional<SessionNavigationTarget> ended = left.target();
+    const std::optional<SessionNavigationTarget> shown =
+        m_path.isEmpty() ? std::nullopt : m_path.last().target();
+    if (ended || shown)
+        m_notice->present(ended ? std::optional(sessionLabel(*ended)) : std::nullopt,
+                          shown ? std::optional(sessionLabel(*shown)) : std::nullopt);
+}
+
+QString DetailContainerView::sessionLabel(const SessionNavigationTarget& target) const {
+    if (target.title && !target.title->trimmed().isEmpty())
+        return *target.title;
+    return m_model.sessionLabels().displayLabel(target.serverId, target.sessionName,
+                                                target.socketName, std::nullopt);
+}
+
 // ---- Requests ----
 
 void DetailContainerView::openSession(const SessionNavigationTarget& target) {
@@ -226,11 +264,21 @@ void DetailContainerView::openSession(const SessionNavigationTarget& target) {
         m_model.sessionWindows().requestOpenSessionWindow(focus->key);
         return;
     }
-    push(SidebarSelection::session(std::get<SidebarOpenRoute::PushDetail>(route.route).target));
+    pushSession(std::get<SidebarOpenRoute::PushDetail>(route.route).target);
 }
 
 void DetailContainerView::adoptSession(const SessionNavigationTarget& target) {
+    pushSession(target);
+}
+
+void DetailContainerView::pushSession(const SessionNavigationTarget& target) {
+    holdKeysFor(target);
     push(SidebarSelection::session(target));
+}
+
+void DetailContainerView::holdKeysFor(const SessionNavigationTarget& target) {
+    SessionKeyHandover::shared().holdFor(*window(),
+                                         {target.serverId, target.sessionName, target.socketName});
 }
 
 void DetailContainerView::openSelection(const QVariantMap& userInfo) {
@@ -255,6 +303,7 @@ void DetailContainerView::switchSession(const SessionNavigationTarget& target) {
     if (!path.isEmpty())
         path.removeLast();
     path.append(SidebarSelection::session(target));
+    holdKeysFor(target);
     setPath(std::move(path));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PelicarteKit/mainwindow/DetailRouteView.h"
 #include "PelicarteKit/mainwindow/SceneTextSlot.h"
 #include "PelicarteKit/navigation/SidebarSelection.h"
 #include "PelicarteKit/sampling/SessionAliveness.h"
@@ -21,7 +22,7 @@ namespace pelicarte {
 
 class AppModel;
 class DelayedActionScheduling;
-class DetailRouteView;
+class EndedSessionNotice;
 class WindowEventBus;
 class WindowFocus;
 struct RemoteControlSelectIntent;
@@ -56,6 +57,8 @@ public:
     void goBack();
     // The view on top: the root or the last destination's.
     QWidget* topView() const;
+    // Up after a destination left on its own, naming what is shown now.
+    EndedSessionNotice& endedSessionNotice() const { return *m_notice; }
     // A control of the window's frame, placed first in the column's header.
     void addLeadingHeaderItem(QWidget* item);
 
@@ -74,10 +77,18 @@ private:
     void buildHeader(QWidget* header);
     void listen();
     void rebuildRoot();
-    void setPath(QList<SidebarSelection> path);
-    void showDestination(const SidebarSelection& selection);
+    using Arrival = DetailRouteView::Arrival;
+    void setPath(QList<SidebarSelection> path, Arrival arrival = Arrival::opened);
+    void showDestination(const SidebarSelection& selection, Arrival arrival);
+    // The destination on top left by itself (its session ended): the one below comes back
+    // without the keyboard, and the notice says what happened.
+    void goBackAfterDismissal();
+    QString sessionLabel(const SessionNavigationTarget& target) const;
     void releaseDestination();
     void push(const SidebarSelection& selection);
+    // The user's opening of a session: keys typed from now on go to its terminal once it comes.
+    void pushSession(const SessionNavigationTarget& target);
+    void holdKeysFor(const SessionNavigationTarget& target);
 
     void openSession(const SessionNavigationTarget& target);
     void adoptSession(const SessionNavigationTarget& target);
@@ -105,6 +116,7 @@ private:
     QAbstractButton* m_backButton = nullptr;
     QHBoxLayout* m_headerRow = nullptr;
     QWidget* m_pages = nullptr;
+    EndedSessionNotice* m_notice = nullptr;
     QWidget* m_root = nullptr;
     std::optional<QUuid> m_rootServerId;
     bool m_rootBuilt = false;

@@ -46,12 +46,13 @@ WorkspaceOverviewView::Sources overviewSources(AppModel& model) {
 } // namespace
 
 DetailRouteView::DetailRouteView(const SidebarSelection& selection, AppModel& model,
-                                 WindowEventBus& windowEvents, WindowFocus& focus, QWidget* parent)
+                                 WindowEventBus& windowEvents, WindowFocus& focus, Arrival arrival,
+                                 QWidget* parent)
     : QWidget(parent), m_selection(selection) {
     setObjectName(QStringLiteral("route"));
     auto* const layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    QWidget* const content = makeContent(model, windowEvents, focus);
+    QWidget* const content = makeContent(model, windowEvents, focus, arrival);
     layout->addWidget(content);
     // The destination's title is the one its window shows.
     setWindowTitle(content->windowTitle());
@@ -96,15 +97,19 @@ WorkspaceCanvasView::Sources DetailRouteView::canvasSources(AppModel& model, Win
 }
 
 QWidget* DetailRouteView::makeContent(AppModel& model, WindowEventBus& windowEvents,
-                                      WindowFocus& focus) {
+                                      WindowFocus& focus, Arrival arrival) {
     using Case = SidebarSelection::Case;
     const auto dismiss = [this] { Q_EMIT dismissRequested(); };
     switch (m_selection.kind()) {
     case Case::session: {
         const SessionNavigationTarget target = *m_selection.target();
-        return new TerminalPaneView(
+        TerminalPaneView::Seams seams;
+        seams.dismiss = dismiss;
+        seams.takesKeyboardOnAppearance = arrival == Arrival::opened;
+        m_pane = new TerminalPaneView(
             {target.serverId, target.sessionName, target.socketName, target.title},
-            terminalPaneServicesOf(model), windowEvents, focus, dismiss, this);
+            terminalPaneServicesOf(model), windowEvents, focus, std::move(seams), this);
+        return m_pane;
     }
     case Case::server:
         return new SessionListView(*m_selection.id(), sessionListServices(model), windowEvents, {},

@@ -9,6 +9,7 @@
 namespace pelicarte {
 
 class AppModel;
+class TerminalPaneView;
 class WindowEventBus;
 class WindowFocus;
 
@@ -18,10 +19,17 @@ class DetailRouteView : public QWidget {
     Q_OBJECT
 
 public:
+    // How the destination came on top: opened by the user, or uncovered because the one above
+    // it left on its own, when its terminal waits for the user to pick it before it takes keys.
+    enum class Arrival { opened, uncovered };
+
     DetailRouteView(const SidebarSelection& selection, AppModel& model, WindowEventBus& bus,
-                    WindowFocus& focus, QWidget* parent = nullptr);
+                    WindowFocus& focus, Arrival arrival = Arrival::opened,
+                    QWidget* parent = nullptr);
 
     const SidebarSelection& selection() const { return m_selection; }
+    // The session destination's pane; none for the others.
+    TerminalPaneView* pane() const { return m_pane; }
 
     // What a server's session list and a workspace's canvas read of the model, as a route or the
     // stack's root shows them.
@@ -36,9 +44,11 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QWidget* makeContent(AppModel& model, WindowEventBus& windowEvents, WindowFocus& focus);
+    QWidget* makeContent(AppModel& model, WindowEventBus& windowEvents, WindowFocus& focus,
+                         Arrival arrival);
 
     SidebarSelection m_selection;
+    TerminalPaneView* m_pane = nullptr;
 };
 
 } // namespace pelicarte

@@ -26,6 +26,7 @@
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/shell/FocusedValues.h"
+#include "PelicarteKit/shell/SessionKeyHandover.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/steering/Steering.h"
@@ -300,6 +301,7 @@ QWidget* TerminalPaneView::buildTerminalArea() {
     TerminalSurface::Settings settings;
     settings.theme = theme();
     settings.focusGeneration = m_terminalFocusGeneration;
+    settings.takeFocus = m_seams.takesKeyboardOnAppearance;
     settings.handleSmartPasteIfImage = [this] { return pasteImageIfClipboardHoldsOne(); };
     m_surface = new TerminalSurface(*m_sessionModel, std::move(settings), m_terminalArea);
     // Tab belongs to the program in the terminal: the pane gives it the focus, a click gives it
@@ -324,6 +326,8 @@ QWidget* TerminalPaneView::buildTerminalArea() {
 void TerminalPaneView::showStartupErrorOrTerminal() {
     const std::optional<QString>& error = m_sessionModel->startupError().get();
     if (error) {
+        SessionKeyHandover::shared().cannotArrive(
+            {m_session.serverId, m_session.sessionName, m_session.socketName});
         const std::optional<ConnectionDiagnostic>& diagnostic =
             m_sessionModel->startupDiagnostic().get();
         m_errorBanner->setContent(
@@ -444,6 +448,10 @@ bool TerminalPaneView::eventFilter(QObject* watched, QEvent* event) {
         event->ignore();
         return true;
     }
+    if (event->type() == QEvent::FocusIn && watched == &m_surface->terminalView())
+        SessionKeyHandover::shared().arrived(
+            {m_session.serverId, m_session.sessionName, m_session.socketName},
+            m_surface->terminalView());
     if (watched == m_dictationPopover && event->type() == QEvent::Hide)
         m_showingDictationPopover.set(false);
     return QWidget::eventFilter(watched, event);
@@ -739,7 +747,10 @@ void TerminalPaneView::appear() {
         });
     m_services.viewing.noteReplyComposing(identity, false);
     m_services.readingIdentity.applyDefaultBriefIfNeeded(s.serverId, s.sessionName, s.socketName);
-    ++m_terminalFocusGeneration;
+    // Only the first appearance may leave the keyboard alone: a session shown later in this pane
+    // is one the user picked.
+    if (std::exchange(m_seams.takesKeyboardOnAppearance, true))
+        ++m_terminalFocusGeneration;
     applyTheme();
     showWindowTitle();
     publishFocusedValues();
@@ -748,6 +759,11 @@ void TerminalPaneView::appear() {
         m_services.viewing.consumeCleanRepaintIntent(s.serverId, s.sessionName, s.socketName);
     startSession(cleanRepaint, cleanRepaint ? TerminalAttachTrigger::cleanRepaint
                                             : TerminalAttachTrigger::paneAppeared);
+}
+
+void TerminalPaneView::takeKeyboard() {
+    ++m_terminalFocusGeneration;
+    applyTheme();
 }
 
 void TerminalPaneView::disappear() {

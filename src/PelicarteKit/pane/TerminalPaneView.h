@@ -110,6 +110,9 @@ public:
         DiagnosticLog* log = nullptr;
         // The session model's own; the pane fills in the credential gate and the typing record.
         TerminalSessionModel::Dependencies sessionModel;
+        // False: the pane comes on screen without the keyboard, for a session the user did not
+        // pick; it takes it once the terminal is clicked or takeKeyboard() is called.
+        bool takesKeyboardOnAppearance = true;
     };
 
     using OverlayFactory = std::function<QWidget*(TerminalPaneView&, QWidget* parent)>;
@@ -277,6 +280,8 @@ public:
     }
     void noteMainWindowSidebarCollapsed(bool collapsed);
     int terminalFocusGeneration() const { return m_terminalFocusGeneration; }
+    // The terminal takes the keyboard as soon as it can.
+    void takeKeyboard();
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -301,6 +301,10 @@ private:
     QCoro::Task<void> reattachLoop(SessionStart request, QDateTime startedAt,
                                    CancellationToken cancellation);
     void endReattachLoop(bool succeeded, int attempts);
+    // Whether the server, asked over the ended stream's own connection, says the session is gone.
+    QCoro::Task<bool> sessionEndedWithStream(const SessionStart& request,
+                                             CancellationToken cancellation);
+    void letGoOfEndedStream();
 
     // A wait on the injected sleep, in a follow-up task that holds the model weakly.
     using DelayedWork = std::function<QCoro::Task<void>(TerminalSessionModel&, CancellationToken)>;

@@ -3,8 +3,10 @@
 
 #include "PelicarteKit/servers/ServerConnections.h"
 
+#include "PelicarteCore/concurrency/CancellingDeadline.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/diagnostics/TelemetryEvents.h"
+#include "PelicarteCore/ssh/SSHError.h"
 
 #include <cmath>
 
@@ -14,6 +16,9 @@ namespace {
 
 const QString reconnectingMessage = QStringLiteral("Reconnecting to the server\u2026");
 const QString reconnectCategory = QStringLiteral("reconnect");
+// Long enough for a server that answers, short enough that a silent one still sees the
+// reconnect's warning soon.
+constexpr std::chrono::milliseconds endedSessionCheckDeadline{1500};
 
 bool retriesPaused(const TerminalSessionServices& services, const QUuid& serverId) {
     return services.connections.authRetryPausedServerIds().get().contains(serverId);
@@ -42,6 +47,17 @@ QCoro::Task<void> TerminalSessionModel::reattachLoop(SessionStart request, QDate
                                                      CancellationToken cancellation) {
     const QPointer self(this);
     request.cancellation = cancellation;
+    if (co_await sessionEndedWithStream(request, cancellation)) {
+        if (!self || cancellation.isCancelled())
+            co_return;
+        letGoOfEndedStream();
+        handleStartFailure(std::make_exception_ptr(SSHError::sessionGone(request.sessionName)),
+                           request);
+        endReattachLoop(false, 0);
+        co_return;
+    }
+    if (!self || cancellation.isCancelled())
+        co_return;
     int attempts = 0;
     bool succeeded = false;
     for (;;) {
@@ -89,6 +105,31 @@ QCoro::Task<void> TerminalSessionModel::reattachLoop(SessionStart request, QDate
     if (!self || cancellation.isCancelled())
         co_return;
     endReattachLoop(succeeded, attempts);
+}
+
+QCoro::Task<bool> TerminalSessionModel::sessionEndedWithStream(const SessionStart& request,
+                                                               CancellationToken cancellation) {
+    // A stream the link did not cut ended while its connection still answers: a session that
+    // ended with it is told at once, not after a reconnect's wait and attach.
+    const std::shared_ptr<TmuxService> tmux = m_liveTmuxService;
+    if (!tmux || !m_channel || m_channel->terminalCloseReason() == TerminalCloseReason::networkDrop)
+        co_return false;
+    const CancellationToken check = cancellation.child();
+    const CancellingDeadline deadline(check, endedSessionCheckDeadline);
+    try {
+        co_return !co_await tmux->sessionExists(request.sessionName, request.socketName, check);
+    } catch (...) {
+        // Unknown: the reconnect finds out.
+        co_return false;
+    }
+}
+
+void TerminalSessionModel::letGoOfEndedStream() {
+    const std::shared_ptr<SSHTerminalChannel> ended = std::exchange(m_channel, nullptr);
+    m_liveTmuxService.reset();
+    m_liveConnection.reset();
+    if (ended)
+        closeInBackground(ended);
 }
 
 void TerminalSessionModel::endReattachLoop(bool succeeded, int attempts) {

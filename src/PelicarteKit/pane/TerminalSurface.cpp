@@ -48,7 +48,8 @@ TerminalSurface::TerminalSurface(TerminalSessionModel& sessionModel, Settings se
     m_view->setLinkHighlightMode(kestrix::LinkHighlightMode::hoverWithModifier);
     m_coordinator->installLineEditingMonitorIfNeeded();
     m_coordinator->lastFocusGeneration = settings.focusGeneration;
-    grabTerminalFocusWhenReady(m_view, 0);
+    if (settings.takeFocus)
+        grabTerminalFocusWhenReady(m_view, 0);
 }
 
 TerminalSurface::~TerminalSurface() {

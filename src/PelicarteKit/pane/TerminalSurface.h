@@ -28,6 +28,9 @@ public:
         std::function<bool()> handleSmartPasteIfImage;
         // Raised by the pane whenever the terminal should take keyboard focus.
         int focusGeneration = 0;
+        // False: the new terminal leaves the keyboard where it is until a later focus generation
+        // or a click.
+        bool takeFocus = true;
     };
 
     static constexpr int scrollbackLines = 50000;

@@ -1,6 +1,7 @@
 #include "PelicarteKit/sidebar/SidebarView.h"
 
 #include "PelicarteKit/events/NextTurnRedraw.h"
+#include "PelicarteKit/events/RowPlaceHold.h"
 #include "PelicarteKit/groups/SessionGroupInputs.h"
 
 #include "PelicarteKit/agents/TokenAccounts.h"
@@ -54,7 +55,7 @@ SidebarView::SidebarView(Services services, WindowEventBus& windowEvents, Window
       m_refresh(new NextTurnRedraw([this] { rebuild(); }, this)),
       m_recovery(new SidebarRecovery(*this, m_services.recovery, m_services.detachedConversations,
                                      windowEvents, m_environment.toastSleeper)),
-      m_list(new QScrollArea(this)) {
+      m_rowPlaceHold(new RowPlaceHold(this)), m_list(new QScrollArea(this)) {
     setObjectName(QStringLiteral("sidebarView"));
     m_openWindow = m_environment.openWindow;
     if (!m_openWindow)
@@ -87,7 +88,8 @@ SidebarView::SidebarView(Services services, WindowEventBus& windowEvents, Window
         *this,
         {m_services.favorites, m_services.favoriteReconnection, m_services.labels,
          m_services.windows, m_services.statusSampling, m_services.staleSnapshots,
-         m_services.workspaces, m_windowEvents, m_windowFocus, m_selection, m_openWindow},
+         m_services.workspaces, m_windowEvents, m_windowFocus, m_selection, m_openWindow,
+         m_rowPlaceHold},
         {m_services.groups, m_services.detachedConversations, m_services.detachedAssists,
          m_services.titles, m_services.preferences},
         std::move(now), content);
@@ -120,6 +122,8 @@ SidebarView::SidebarView(Services services, WindowEventBus& windowEvents, Window
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->viewport()->setAutoFillBackground(false);
+    // A click aimed at a row must find it there: the rows keep their places under the pointer.
+    m_list->viewport()->installEventFilter(this);
     content->setAutoFillBackground(false);
     auto* const layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -366,6 +370,9 @@ void SidebarView::setShowingManageTags(bool showing) {
 bool SidebarView::eventFilter(QObject* watched, QEvent* event) {
     // Arrow keys walk the sidebar's controls as Tab does; the menu key (or Shift+F10) opens
     // the context menu of the control, or of the row holding it.
+    if (watched == m_list->viewport() &&
+        (event->type() == QEvent::Enter || event->type() == QEvent::Leave))
+        m_rowPlaceHold->setHeld(event->type() == QEvent::Enter);
     auto* const control = qobject_cast<QWidget*>(watched);
     if (event->type() == QEvent::KeyPress && control) {
         const auto* const press = static_cast<QKeyEvent*>(event);

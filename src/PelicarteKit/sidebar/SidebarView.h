@@ -61,6 +61,7 @@ class SpecialGroupsSection;
 class NewTerminalRow;
 class ServersSection;
 class NextTurnRedraw;
+class RowPlaceHold;
 class SidebarSelectBar;
 class SidebarToastOverlay;
 class WindowEventBus;
@@ -185,6 +186,7 @@ public:
     SidebarToastOverlay& toastOverlay() const { return *m_toastOverlay; }
     // The window's multi-select state, handed to every session row.
     SessionSelectionModel& selection() override { return m_selection; }
+    const RowPlaceHold& rowPlaceHold() const override { return *m_rowPlaceHold; }
 
     // The computed groups' expansion: opening one closes every other open group except the
     // four that always keep their state; closing touches nothing else.
@@ -268,6 +270,7 @@ private:
     NextTurnRedraw* m_refresh;
     SessionSelectionModel m_selection;
     SidebarRecovery* m_recovery;
+    RowPlaceHold* m_rowPlaceHold;
 
     bool m_showingAddServer = false;
     std::optional<Server> m_editingServer;

@@ -9,6 +9,7 @@
 
 namespace pelicarte {
 
+class RowPlaceHold;
 class SessionSelectionModel;
 
 // What a workspace row asks of the sidebar that holds it: the row's expansion, the sheets and
@@ -24,6 +25,8 @@ public:
     virtual void setShowingManageTags(bool showing) = 0;
     virtual void openSessionWindow(const SessionWindowKey& key) = 0;
     virtual SessionSelectionModel& selection() = 0;
+    // Held while the pointer is over the sidebar's list: its rows keep their places.
+    virtual const RowPlaceHold& rowPlaceHold() const = 0;
 
 protected:
     ~WorkspaceRowHost() = default;

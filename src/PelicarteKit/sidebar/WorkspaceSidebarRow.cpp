@@ -211,6 +211,7 @@ void WorkspaceSidebarRow::followSessions() {
         {m_services.groups, m_services.groupInputs, &m_services.statusSampling,
          SessionGroupInputs::sampledFacets() | StatusSampling::SampleFacet::workingDir},
         this);
+    m_sessions->followPlaceHold(m_host.rowPlaceHold());
     connect(m_sessions, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex&, int first, int last) { insertLines(first, last); });
     connect(m_sessions, &QAbstractItemModel::rowsAboutToBeRemoved, this,

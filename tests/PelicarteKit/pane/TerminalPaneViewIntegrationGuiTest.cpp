@@ -435,6 +435,8 @@ TEST_F(TerminalPaneViewGate, AWrongPasswordShowsTheAuthenticationSymbol) {
 // When the shown session ends, its shell exiting or the session killed on the server, the terminal
 // ends with tmux's client and the pane goes, over either transport; what the login shell showed
 // before tmux, the typed attach among it, never reaches the pane.
+// A session that ends (killed, or its shell exited) says so at once, with no reconnect shown on
+// the way, and the pane goes; over either transport.
 TEST_F(TerminalPaneViewLive, TheEndOfTheSessionEndsThePane) {
     makeModel(keyServer());
     for (const bool systemSsh : {false, true}) {
@@ -449,6 +451,12 @@ TEST_F(TerminalPaneViewLive, TheEndOfTheSessionEndsThePane) {
                 systemSsh ? std::make_shared<testing::LoopbackConnectionFactory>(*sshd) : nullptr;
             dismissals = 0;
             TerminalPaneView& view = show(QStringLiteral("ends"));
+            QStringList warnings;
+            view.sessionModel().channelWarning().subscribe(
+                &view, [&warnings](const std::optional<QString>& warning) {
+                    if (warning)
+                        warnings << *warning;
+                });
             kestrix::TerminalView& terminal = view.surface()->terminalView();
             ASSERT_TRUE(waitUntil([&] { return terminal.isVisible(); }));
             ASSERT_TRUE(waitUntil([&] { return attachedClients("ends") == 1; }, 20000));
@@ -465,6 +473,14 @@ TEST_F(TerminalPaneViewLive, TheEndOfTheSessionEndsThePane) {
                 << testing::terminalText(terminal.terminal()).toStdString();
             EXPECT_TRUE(view.sessionModel().connectionEnded().get());
             EXPECT_FALSE(listed(QStringLiteral("ends")));
+            EXPECT_EQ(view.sessionModel().startupError().get(),
+                      QStringLiteral("The session \u201cends\u201d isn't running on the server "
+                                     "anymore."));
+            EXPECT_TRUE(warnings.isEmpty()) << warnings.join(" / ").toStdString();
+            if (!systemSsh && killed) {
+                QTest::qWait(100);
+                testing::keepScreenshot(window.grab().toImage(), "pane-session-ended");
+            }
             const QString text = testing::terminalText(terminal.terminal());
             EXPECT_FALSE(text.contains("pelicarte_attach_session")) << text.toStdString();
             EXPECT_FALSE(text.contains("COLORTERM")) << text.toStdString();

@@ -414,6 +414,47 @@ TEST_F(SidebarWorkspacesGuiTest, AWorkspacesLinesFollowItsSessionsInPlace) {
     }
 }
 
+// While the pointer is over the sidebar's list a workspace's lines stay where they are, through a
+// reorder, a session leaving and one coming; they follow the list once the pointer leaves.
+TEST_F(SidebarWorkspacesGuiTest, AWorkspacesLinesKeepTheirPlacesUnderThePointer) {
+    QList<WorkspaceItem> items;
+    for (const QString& name : QStringList{"a", "b", "c", "d"}) {
+        items.append(filed(server.id, name));
+        items.last().cachedTitle = name.toUpper();
+    }
+    Workspace workspace = named("A", items);
+    model.workspaceList().replaceWorkspaces({workspace});
+    SidebarView& view = open();
+    view.setWorkspaceExpanded(workspace.id, true);
+    settle();
+    const QList<WorkspaceSessionLine*> before = row(workspace.id).lines();
+    ASSERT_EQ(before.size(), 4);
+    const auto labels = [&] {
+        QStringList shown;
+        for (const WorkspaceSessionLine* line : row(workspace.id).lines())
+            shown << line->content().label;
+        return shown;
+    };
+
+    QWidget* const viewport = view.list()->viewport();
+    const QPointF over(20, 20);
+    QEnterEvent enter(over, over, viewport->mapToGlobal(over));
+    QApplication::sendEvent(viewport, &enter);
+    WorkspaceItem e = filed(server.id, "e");
+    e.cachedTitle = QStringLiteral("E");
+    workspace.items = {items[3], items[0], e, items[2]};
+    model.workspaceList().replaceWorkspaces({workspace});
+    settle();
+    EXPECT_EQ(row(workspace.id).lines(), before);
+    // The line of the session that left has only its name left to show.
+    EXPECT_EQ(labels(), QStringList({"A", "b", "C", "D"}));
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(viewport, &leave);
+    settle();
+    EXPECT_EQ(labels(), QStringList({"D", "A", "E", "C"}));
+}
+
 // With a hundred open workspaces, a sample of one session redraws only the line showing it: a row
 // redrawn for another session's sample shows in its paints.
 TEST_F(SidebarWorkspacesGuiTest, ASampleOfOneOfAHundredSessionsRefreshesOnlyItsRow) {

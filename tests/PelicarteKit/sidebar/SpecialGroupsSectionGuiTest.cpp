@@ -489,5 +489,56 @@ TEST_F(SpecialGroupsSectionGuiTest, OpeningAGroupFromItsRowClosesTheGroupsThatDo
     EXPECT_TRUE(working->rows().isEmpty());
 }
 
+// While the pointer is over the sidebar's list, a new listing moves no row the user may be about
+// to click: the rows shown stay where they are (one whose session left too) and new ones wait;
+// once the pointer leaves, the list is shown as listed.
+TEST_F(SpecialGroupsSectionGuiTest, RowsKeepTheirPlacesWhileThePointerIsOverTheList) {
+    list({{"alpha", {}}, {"beta", {}}, {"scratch", {}}});
+    showSidebar();
+    useList();
+    sidebar->setPseudoExpansion(Kind::otherTerminals, true);
+    section().refresh();
+    const auto shown = [&] {
+        QStringList names;
+        for (const PseudoWorkspaceEntryRow* row : section().groupRow(Kind::otherTerminals)->rows())
+            names << row->ref().sessionName;
+        return names;
+    };
+    const auto top = [&](const QString& name) {
+        for (const PseudoWorkspaceEntryRow* row : section().groupRow(Kind::otherTerminals)->rows())
+            if (row->ref().sessionName == name)
+                return row->mapTo(&window, QPoint()).y();
+        return -1;
+    };
+    const QStringList before = shown();
+    ASSERT_EQ(before.size(), 3);
+    QTest::qWait(50); // laid out
+    QHash<QString, int> tops;
+    for (const QString& name : before)
+        tops.insert(name, top(name));
+
+    QWidget* const viewport = sidebar->list()->viewport();
+    const QPointF over(20, 20);
+    QEnterEvent enter(over, over, viewport->mapToGlobal(over));
+    QApplication::sendEvent(viewport, &enter);
+    // The first row's session goes, a new one comes, and the last one is used: all would move.
+    list({{before[1], {}}, {before[2], {}}, {"newest", {}}});
+    model.favorites().noteRecentlyUsed(server.id, before[2], std::nullopt, fixture.now);
+    QTest::qWait(100);
+    section().refresh();
+    QTest::qWait(50);
+    EXPECT_EQ(shown(), before);
+    for (const QString& name : before)
+        EXPECT_EQ(top(name), tops.value(name)) << name.toStdString();
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(viewport, &leave);
+    QTest::qWait(50);
+    const QStringList listed = names(section().groupRow(Kind::otherTerminals)->entries());
+    EXPECT_EQ(shown(), listed);
+    EXPECT_FALSE(shown().contains(before[0]));
+    EXPECT_TRUE(shown().contains("newest"));
+}
+
 } // namespace
 } // namespace pelicarte
