@@ -150,8 +150,9 @@ QCoro::Task<std::shared_ptr<SSHConnection>> SSHConnectionFactory::connect(Server
 QCoro::Task<std::shared_ptr<SSHConnection>>
 SSHConnectionFactory::connect(Server server, std::optional<QString> surface) {
     // The stores may block (the secret store waits on its unlock prompt): resolve off this thread.
-    const SSHConnectionParameters parameters = co_await awaitBlockingCall(
-        [factory = *this, server] { return factory.resolveParameters(server); });
+    auto resolving =
+        awaitBlockingCall([factory = *this, server] { return factory.resolveParameters(server); });
+    const SSHConnectionParameters parameters = co_await std::move(resolving);
     const LoginNames names = loginNamesOf(parameters.authentication);
     const QString endpoint = server.hostname + QLatin1Char(':') + QString::number(server.port);
     const QString surfaceName = surface.value_or(QStringLiteral("unknown"));
