@@ -10,8 +10,7 @@
 
 namespace pelicarte {
 
-template <typename T>
-QCoro::Task<T> awaitDelivery(std::shared_ptr<CrossThreadResult<T>> result) {
+template <typename T> QCoro::Task<T> awaitDelivery(std::shared_ptr<CrossThreadResult<T>> result) {
     co_return co_await result->value();
 }
 

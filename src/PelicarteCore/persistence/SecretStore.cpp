@@ -145,8 +145,8 @@ using Collection = std::unique_ptr<SecretCollection, ObjectDeleter>;
 
 Collection defaultCollection(SecretService* service) {
     GError* error = nullptr;
-    Collection collection(secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT,
-                                                           SECRET_COLLECTION_NONE, nullptr, &error));
+    Collection collection(secret_collection_for_alias_sync(
+        service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error));
     if (error)
         raise(error);
     if (!collection)

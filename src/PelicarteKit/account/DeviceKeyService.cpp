@@ -57,6 +57,9 @@ DeviceKeyService::DeviceKeyService(Sources sources)
     : m_sources(std::move(sources)), m_publicKeyOpenSSH(m_sources.model, {}) {}
 
 QCoro::Task<> DeviceKeyService::ensureDeviceKey() {
+    // One at a time (each window's start asks): two could each make a new key.
+    if (std::exchange(m_ensuring, true))
+        co_return;
     // The service lives as long as the model.
     const QPointer<QObject> model(m_sources.model);
     // The file store is made here: its factory belongs to the model, which the work may outlive.
@@ -73,6 +76,7 @@ QCoro::Task<> DeviceKeyService::ensureDeviceKey() {
     const Ensured ensured = co_await std::move(ensuring);
     if (!model)
         co_return;
+    m_ensuring = false;
     m_publicKeyOpenSSH.set(DeviceKey::publicKeyOpenSSHString(ensured.key, deviceKeyComment));
     if (ensured.failure)
         m_sources.warnings->reportSecretStorePersistenceFailure(*ensured.failure);

@@ -40,11 +40,13 @@ public:
     // Makes sure the key exists and publishes its line. The stores are read off the GUI thread,
     // since the secret store may wait on a locked keyring's prompt. When the stores fail, the key
     // is read back or made afresh all the same, and the failure's sentence goes to the warnings.
+    // A call while another one runs returns at once; that one publishes.
     QCoro::Task<> ensureDeviceKey();
 
 private:
     const Sources m_sources;
     Published<QString> m_publicKeyOpenSSH;
+    bool m_ensuring = false;
 };
 
 } // namespace pelicarte

@@ -22,8 +22,9 @@ namespace pelicarte {
 class GatewayKeyStore;
 
 // The user's signed-in state for the whole application: restored from the credential store at
-// start (off the GUI thread, so a locked keyring's prompt never holds a window back), turned from a reported identity cookie into a personal gateway key (minting), marked
-// expired after a 401, and ended by sign-out. GUI thread only.
+// start (off the GUI thread, so a locked keyring's prompt never holds a window back), turned from a
+// reported identity cookie into a personal gateway key (minting), marked expired after a 401, and
+// ended by sign-out. GUI thread only.
 class GatewaySession : public QObject {
     Q_OBJECT
 

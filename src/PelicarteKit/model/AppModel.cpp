@@ -641,23 +641,21 @@ QCoro::Task<void> AppModel::bootstrap() {
     steering().refreshSteeringCredentialFlag();
     // The keyring is asked only now, off the GUI thread, with the window already up: a locked
     // one's prompt holds back neither the window nor what needs no secret.
-    TaskHandle::start([session = m_dependencies.gatewaySession,
-                       sync = QPointer<SettingsSync>(&settingsSync())](
-                          CancellationToken) -> QCoro::Task<void> {
-        co_await session->restoreStoredState();
-        if (sync)
-            co_await sync->autoSyncFromCloudOnLaunch();
-    });
+    TaskHandle::start(
+        [session = m_dependencies.gatewaySession,
+         sync = QPointer<SettingsSync>(&settingsSync())](CancellationToken) -> QCoro::Task<void> {
+            co_await session->restoreStoredState();
+            if (sync)
+                co_await sync->autoSyncFromCloudOnLaunch();
+        });
     settingsSync().startAutoCloudBackup();
     BackgroundWork& background = backgroundWork();
     background.startStatusSampler(SessionFreshnessCadence::statusSamplerInterval);
     background.startDetachedRefreshLoop(std::chrono::seconds(180));
     background.startDeputyDirectoryRefreshLoop(std::chrono::seconds(180));
     performanceSnapshots().startPerformanceSnapshotLoop();
-    TaskHandle::start([deviceKey = m_deviceKey.get(), model = QPointer<AppModel>(this)](
-                          CancellationToken) -> QCoro::Task<void> {
-        if (model)
-            co_await deviceKey->ensureDeviceKey();
+    TaskHandle::start([deviceKey = m_deviceKey.get()](CancellationToken) -> QCoro::Task<void> {
+        co_await deviceKey->ensureDeviceKey();
     });
     background.installWakeFromSleepRefresh();
     co_return;

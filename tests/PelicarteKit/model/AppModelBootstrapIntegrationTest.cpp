@@ -11,8 +11,8 @@
 
 using namespace pelicarte;
 using pelicarte::testing::AppModelFixture;
-using pelicarte::testing::NoSessionBus;
 using pelicarte::testing::bootstrapUntilTheDeviceKey;
+using pelicarte::testing::NoSessionBus;
 using pelicarte::testing::SecretServiceBus;
 
 TEST(AppModelBootstrapSecretStore, TheDeviceKeyLivesInTheSecretServiceAcrossLaunches) {

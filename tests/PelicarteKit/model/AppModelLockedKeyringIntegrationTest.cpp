@@ -14,6 +14,7 @@
 #include "support/model/FakeGatewayKeyIssuer.h"
 
 #include <QSettings>
+#include <QThread>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -77,12 +78,15 @@ TEST(AppModelLockedKeyring, TheStartCompletesWhileTheUnlockPromptWaits) {
     EXPECT_TRUE(waitUntil([&] { return prompter.open() == 1; }, 5000))
         << "the sign-in was not asked for after the start";
     EXPECT_FALSE(session->isSignedIn());
+    // The other secret's read reaches the keyring too (a search takes milliseconds) and waits.
+    QThread::msleep(1000);
+    EXPECT_EQ(prompter.prompts(), 1);
 
     prompter.cancelOpen();
     EXPECT_TRUE(waitUntil([&] { return session->statusMessage().get() == lockedStatus; }, 5000))
         << session->statusMessage().get().toStdString();
-    EXPECT_TRUE(waitUntil(
-        [&] { return !model.deviceKey().publicKeyOpenSSH().get().isEmpty(); }, 5000));
+    EXPECT_TRUE(
+        waitUntil([&] { return !model.deviceKey().publicKeyOpenSSH().get().isEmpty(); }, 5000));
     EXPECT_FALSE(session->isSignedIn());
     EXPECT_EQ(prompter.prompts(), 1);
 }

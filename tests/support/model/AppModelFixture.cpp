@@ -205,8 +205,8 @@ const std::shared_ptr<DefaultsStore>& AppModelFixture::standardDefaults() const 
 
 void bootstrapUntilTheDeviceKey(AppModel& model) {
     runTask(model.bootstrap());
-    EXPECT_TRUE(waitUntil([&] { return !model.deviceKey().publicKeyOpenSSH().get().isEmpty(); },
-                          5000))
+    EXPECT_TRUE(
+        waitUntil([&] { return !model.deviceKey().publicKeyOpenSSH().get().isEmpty(); }, 5000))
         << "the device key's line was not published";
 }
 
