@@ -123,8 +123,9 @@ void GatewaySession::reportUnreadableStore(const std::exception_ptr& error) {
     }
 }
 
-std::optional<QString> GatewaySession::storedSessionCookie() const {
-    return m_sources.credentials->loadSessionCookie();
+QCoro::Task<std::optional<QString>> GatewaySession::storedSessionCookie() const {
+    return awaitBlockingCall(
+        [credentials = m_sources.credentials] { return credentials->loadSessionCookie(); });
 }
 
 QString GatewaySession::deviceLabel() {

@@ -75,8 +75,8 @@ public:
     void noteSessionExpired();
     void signOut();
 
-    // The identity cookie the credential store holds, if any.
-    std::optional<QString> storedSessionCookie() const;
+    // The identity cookie the credential store holds, if any, read off the GUI thread.
+    QCoro::Task<std::optional<QString>> storedSessionCookie() const;
 
     // The computer's name as the key's label: the host name, else "this computer".
     static QString deviceLabel();
