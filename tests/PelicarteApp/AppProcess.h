@@ -16,7 +16,8 @@
 namespace pelicarte::testing {
 
 // A private home for `pelicarte` processes: HOME and every XDG folder in a temporary folder
-// (the runtime folder private, as the system makes it), no session bus, the test's X server.
+// (the runtime folder private, as the system makes it), no session bus unless one is given, the
+// test's X server.
 class AppHome {
 public:
     AppHome() {
@@ -26,6 +27,8 @@ public:
     }
 
     QString path(const QString& relative) const { return m_dir.filePath(relative); }
+    // The session bus the processes reach (a SecretServiceBus's); none unless set.
+    std::optional<QString> sessionBus;
     // The application's folder under the data home.
     QString dataFile(const QString& name) const { return path("data/Pelicarte/" + name); }
     QString settingsFile() const { return path("config/Pelicarte/Pelicarte.conf"); }
@@ -39,7 +42,8 @@ public:
         environment.insert("XDG_STATE_HOME", path("state"));
         environment.insert("XDG_CACHE_HOME", path("cache"));
         environment.insert("XDG_RUNTIME_DIR", path("runtime"));
-        environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + path("no-bus"));
+        environment.insert("DBUS_SESSION_BUS_ADDRESS",
+                           sessionBus.value_or("unix:path=" + path("no-bus")));
         environment.insert("QT_QPA_PLATFORM", "xcb");
         environment.insert("PELICARTE_REPORT_FIRST_PAINT", "1");
         return environment;

@@ -5,7 +5,9 @@
 
 #include "PelicarteCore/persistence/SecretStoreError.h"
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 namespace pelicarte {
 
@@ -58,25 +60,117 @@ Attributes attributes(const QString& service, const QString& account) {
     throw SecretStoreError(status, message);
 }
 
-// An absent answer counts only from a service that could have held the item: one whose default
-// collection exists and is unlocked. Otherwise callers would take "absent" for "never stored" and
-// make new secrets over old ones.
-void requireUsableDefaultCollection() {
+using Service = std::unique_ptr<SecretService, ObjectDeleter>;
+
+Service connectedService() {
     GError* error = nullptr;
-    const std::unique_ptr<SecretService, ObjectDeleter> service(
-        secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error));
+    Service service(secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error));
     if (!service)
         raise(error);
-    const std::unique_ptr<SecretCollection, ObjectDeleter> collection(
-        secret_collection_for_alias_sync(service.get(), SECRET_COLLECTION_DEFAULT,
-                                         SECRET_COLLECTION_NONE, nullptr, &error));
+    return service;
+}
+
+struct ListDeleter {
+    void operator()(GList* list) const { g_list_free_full(list, g_object_unref); }
+};
+using ObjectList = std::unique_ptr<GList, ListDeleter>;
+
+// One unlock prompt at a time for the whole process. A call that finds what it needs locked while
+// another call's prompt is open takes that prompt's answer rather than raising its own, so needs
+// that come together (panes reconnecting to one server, the start's reads) meet one prompt; a
+// later need, after the answer, may ask again.
+class UnlockPrompt {
+public:
+    // True when the objects (items or collections) are unlocked now. A dismissed prompt, a
+    // refusal and a failed call all leave them locked.
+    bool unlock(SecretService* service, GList* objects) {
+        std::unique_lock lock(m_lock);
+        while (m_open) {
+            const quint64 seen = m_answers;
+            m_answered.wait(lock, [&] { return m_answers != seen; });
+            if (!m_unlocked)
+                return false;
+        }
+        m_open = true;
+        lock.unlock();
+        GError* error = nullptr;
+        const gint count = secret_service_unlock_sync(service, objects, nullptr, nullptr, &error);
+        const bool unlocked = !error && count == gint(g_list_length(objects));
+        if (error)
+            g_error_free(error);
+        lock.lock();
+        m_open = false;
+        ++m_answers;
+        m_unlocked = unlocked;
+        m_answered.notify_all();
+        return unlocked;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_answered;
+    bool m_open = false;
+    quint64 m_answers = 0;
+    bool m_unlocked = false;
+};
+
+UnlockPrompt& unlockPrompt() {
+    static UnlockPrompt prompt;
+    return prompt;
+}
+
+// Objects that are unlocked already need no prompt; otherwise the one prompt decides.
+void unlockOrRaise(SecretService* service, GList* objects) {
+    if (objects && !unlockPrompt().unlock(service, objects))
+        throw SecretStoreError::locked();
+}
+
+// The locked items of the account, unlocked before the service would prompt for each on its own.
+void unlockMatchingItems(GHashTable* attributes) {
+    const Service service = connectedService();
+    GError* error = nullptr;
+    const ObjectList found(secret_service_search_sync(service.get(), schema(), attributes,
+                                                      SECRET_SEARCH_ALL, nullptr, &error));
+    if (error)
+        raise(error);
+    GList* locked = nullptr;
+    for (GList* item = found.get(); item; item = item->next)
+        if (secret_item_get_locked(SECRET_ITEM(item->data)))
+            locked = g_list_prepend(locked, g_object_ref(item->data));
+    const ObjectList toUnlock(locked);
+    unlockOrRaise(service.get(), toUnlock.get());
+}
+
+using Collection = std::unique_ptr<SecretCollection, ObjectDeleter>;
+
+Collection defaultCollection(SecretService* service) {
+    GError* error = nullptr;
+    Collection collection(secret_collection_for_alias_sync(
+        service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error));
     if (error)
         raise(error);
     if (!collection)
         throw SecretStoreError(-1, QStringLiteral("The Secret Service has no default collection."));
-    if (secret_collection_get_locked(collection.get()))
-        throw SecretStoreError(
-            -1, QStringLiteral("The Secret Service's default collection is locked."));
+    return collection;
+}
+
+// New items go to the default collection: unlocked first through the one prompt.
+void unlockDefaultCollection() {
+    const Service service = connectedService();
+    const Collection collection = defaultCollection(service.get());
+    if (!secret_collection_get_locked(collection.get()))
+        return;
+    const ObjectList objects(g_list_prepend(nullptr, g_object_ref(collection.get())));
+    unlockOrRaise(service.get(), objects.get());
+}
+
+// An absent answer counts only from a service that could have held the item: one whose default
+// collection exists and is unlocked. Otherwise callers would take "absent" for "never stored" and
+// make new secrets over old ones.
+void requireUsableDefaultCollection() {
+    const Service service = connectedService();
+    if (secret_collection_get_locked(defaultCollection(service.get()).get()))
+        throw SecretStoreError::locked();
 }
 
 } // namespace
@@ -88,6 +182,7 @@ void SecretStore::save(const QByteArray& data, const QString& account) {
     // readable until the new one is stored, and stays when storing fails.
     const Value value(secret_value_new(data.constData(), data.size(), "application/octet-stream"));
     const QByteArray label = (QStringLiteral("Pelicarte ") + account).toUtf8();
+    unlockDefaultCollection();
     GError* error = nullptr;
     if (!secret_service_store_sync(nullptr, schema(), attributes(m_service, account).get(),
                                    SECRET_COLLECTION_DEFAULT, label.constData(), value.get(),
@@ -96,9 +191,11 @@ void SecretStore::save(const QByteArray& data, const QString& account) {
 }
 
 std::optional<QByteArray> SecretStore::load(const QString& account) {
+    const Attributes matching = attributes(m_service, account);
+    unlockMatchingItems(matching.get());
     GError* error = nullptr;
-    const Value value(secret_service_lookup_sync(
-        nullptr, schema(), attributes(m_service, account).get(), nullptr, &error));
+    const Value value(
+        secret_service_lookup_sync(nullptr, schema(), matching.get(), nullptr, &error));
     if (error)
         raise(error);
     if (!value) {
@@ -111,10 +208,11 @@ std::optional<QByteArray> SecretStore::load(const QString& account) {
 }
 
 void SecretStore::remove(const QString& account) {
+    const Attributes matching = attributes(m_service, account);
+    unlockMatchingItems(matching.get());
     GError* error = nullptr;
     // A missing item answers false without an error.
-    secret_service_clear_sync(nullptr, schema(), attributes(m_service, account).get(), nullptr,
-                              &error);
+    secret_service_clear_sync(nullptr, schema(), matching.get(), nullptr, &error);
     if (error)
         raise(error);
 }

@@ -15,4 +15,8 @@ SecretStoreError::SecretStoreError(int status, const QString& description)
 SecretStoreError::SecretStoreError(int status)
     : SecretStoreError(status, QStringLiteral("Keychain error ") + QString::number(status)) {}
 
+SecretStoreError SecretStoreError::locked() {
+    return SecretStoreError(lockedStatus, QStringLiteral("it is locked."));
+}
+
 } // namespace pelicarte

@@ -1,6 +1,6 @@
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
 
-#include "PelicarteCore/concurrency/CrossThreadResult.h"
+#include "PelicarteCore/concurrency/BlockingCall.h"
 #include "PelicarteCore/diagnostics/ConnectionDiagnostics.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/ssh/DeviceKey.h"
@@ -12,7 +12,6 @@
 #include <QStringDecoder>
 
 #include <system_error>
-#include <thread>
 
 namespace pelicarte {
 
@@ -52,19 +51,6 @@ std::optional<QString> decodedUtf8(const QByteArray& bytes) {
     if (decoder.hasError())
         return std::nullopt;
     return text;
-}
-
-// The stores may block (the secret store talks to its service): resolve on a thread of its own.
-QCoro::Task<SSHConnectionParameters> resolveOffThread(SSHConnectionFactory factory, Server server) {
-    auto result = std::make_shared<CrossThreadResult<SSHConnectionParameters>>();
-    std::thread([result, factory, server] {
-        try {
-            result->deliverValue(factory.resolveParameters(server));
-        } catch (...) {
-            result->deliverError(std::current_exception());
-        }
-    }).detach();
-    co_return co_await result->value();
 }
 
 } // namespace
@@ -163,7 +149,10 @@ QCoro::Task<std::shared_ptr<SSHConnection>> SSHConnectionFactory::connect(Server
 
 QCoro::Task<std::shared_ptr<SSHConnection>>
 SSHConnectionFactory::connect(Server server, std::optional<QString> surface) {
-    const SSHConnectionParameters parameters = co_await resolveOffThread(*this, server);
+    // The stores may block (the secret store waits on its unlock prompt): resolve off this thread.
+    auto resolving =
+        awaitBlockingCall([factory = *this, server] { return factory.resolveParameters(server); });
+    const SSHConnectionParameters parameters = co_await std::move(resolving);
     const LoginNames names = loginNamesOf(parameters.authentication);
     const QString endpoint = server.hostname + QLatin1Char(':') + QString::number(server.port);
     const QString surfaceName = surface.value_or(QStringLiteral("unknown"));

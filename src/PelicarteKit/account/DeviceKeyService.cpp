@@ -2,7 +2,10 @@
 
 #include "PelicarteKit/account/SecretStoreWarnings.h"
 
+#include "PelicarteCore/concurrency/BlockingCall.h"
 #include "PelicarteCore/ssh/DeviceKey.h"
+
+#include <QPointer>
 
 namespace pelicarte {
 
@@ -31,25 +34,52 @@ Ed25519PrivateKey recoveredKey(SecretStoring& secretStore) {
     return key;
 }
 
+struct Ensured {
+    Ed25519PrivateKey key;
+    std::optional<QString> failure;
+};
+
+// Without a file store, `fileFailure` says why.
+Ensured ensuredKey(SecretStoring& secretStore, DeviceKeyFileStoring* file,
+                   const std::optional<QString>& fileFailure) {
+    if (!file)
+        return {recoveredKey(secretStore), fileFailure};
+    try {
+        return {DeviceKey::ensureExists(secretStore, *file), std::nullopt};
+    } catch (const std::exception& error) {
+        return {recoveredKey(secretStore), QString::fromUtf8(error.what())};
+    }
+}
+
 } // namespace
 
 DeviceKeyService::DeviceKeyService(Sources sources)
     : m_sources(std::move(sources)), m_publicKeyOpenSSH(m_sources.model, {}) {}
 
-void DeviceKeyService::ensureDeviceKey() {
-    SecretStoring& secretStore = *m_sources.secretStore;
-    std::optional<QString> failure;
-    std::optional<Ed25519PrivateKey> key;
+QCoro::Task<> DeviceKeyService::ensureDeviceKey() {
+    // One at a time (each window's start asks): two could each make a new key.
+    if (std::exchange(m_ensuring, true))
+        co_return;
+    // The service lives as long as the model.
+    const QPointer<QObject> model(m_sources.model);
+    // The file store is made here: its factory belongs to the model, which the work may outlive.
+    std::shared_ptr<DeviceKeyFileStoring> file;
+    std::optional<QString> fileFailure;
     try {
-        const std::unique_ptr<DeviceKeyFileStoring> file = m_sources.fileStore();
-        key = DeviceKey::ensureExists(secretStore, *file);
+        file = m_sources.fileStore();
     } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
-        key = recoveredKey(secretStore);
+        fileFailure = QString::fromUtf8(error.what());
     }
-    m_publicKeyOpenSSH.set(DeviceKey::publicKeyOpenSSHString(*key, deviceKeyComment));
-    if (failure)
-        m_sources.warnings->reportSecretStorePersistenceFailure(*failure);
+    auto ensuring = awaitBlockingCall([secretStore = m_sources.secretStore, file, fileFailure] {
+        return ensuredKey(*secretStore, file.get(), fileFailure);
+    });
+    const Ensured ensured = co_await std::move(ensuring);
+    if (!model)
+        co_return;
+    m_ensuring = false;
+    m_publicKeyOpenSSH.set(DeviceKey::publicKeyOpenSSHString(ensured.key, deviceKeyComment));
+    if (ensured.failure)
+        m_sources.warnings->reportSecretStorePersistenceFailure(*ensured.failure);
 }
 
 } // namespace pelicarte

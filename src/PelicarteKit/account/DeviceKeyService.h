@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <QCoro/QCoroTask>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,13 +37,16 @@ public:
     // "ssh-ed25519 <key> Pelicarte@device"; empty until the key was ensured.
     const Published<QString>& publicKeyOpenSSH() const { return m_publicKeyOpenSSH; }
 
-    // Makes sure the key exists and publishes its line. When the stores fail, the key is read back
-    // or made afresh all the same, and the failure's sentence goes to the warnings.
-    void ensureDeviceKey();
+    // Makes sure the key exists and publishes its line. The stores are read off the GUI thread,
+    // since the secret store may wait on a locked keyring's prompt. When the stores fail, the key
+    // is read back or made afresh all the same, and the failure's sentence goes to the warnings.
+    // A call while another one runs returns at once; that one publishes.
+    QCoro::Task<> ensureDeviceKey();
 
 private:
     const Sources m_sources;
     Published<QString> m_publicKeyOpenSSH;
+    bool m_ensuring = false;
 };
 
 } // namespace pelicarte

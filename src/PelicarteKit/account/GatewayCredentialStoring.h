@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/account/GatewayClientLifecycle.h"
 #include "PelicarteKit/account/GatewayKeyIssuing.h"
+#include "PelicarteKit/account/GatewayStoredState.h"
 
 #include <QString>
 
@@ -15,6 +16,11 @@ namespace pelicarte {
 class GatewayCredentialStoring {
 public:
     virtual ~GatewayCredentialStoring() = default;
+
+    // What the start restores, in one read; it may block on a keyring's unlock prompt, so it is
+    // called off the GUI thread. Throws the secret store's error when the store cannot be read
+    // (SecretStoreError::isLocked() when the keyring stayed locked).
+    virtual GatewayStoredState loadStoredState() = 0;
 
     // A key that is present and not empty.
     virtual std::optional<QString> loadApiKey() = 0;

@@ -1,7 +1,6 @@
 #include "PelicarteKit/account/GatewayKeyStore.h"
 
 #include "PelicarteCore/persistence/SecretStore.h"
-#include "PelicarteCore/persistence/SecretStoreError.h"
 
 #include <QStringDecoder>
 
@@ -47,13 +46,13 @@ GatewayKeyStore::Read GatewayKeyStore::read(const QString& account) const {
     try {
         const auto bytes = m_secretStore->load(account);
         if (!bytes)
-            return {ReadState::missing, {}};
+            return {ReadState::missing, {}, std::nullopt};
         const auto text = strictUtf8(*bytes);
         if (!text)
-            return {ReadState::missing, {}};
-        return {ReadState::found, *text};
-    } catch (const SecretStoreError&) {
-        return {ReadState::failed, {}};
+            return {ReadState::missing, {}, std::nullopt};
+        return {ReadState::found, *text, std::nullopt};
+    } catch (const SecretStoreError& error) {
+        return {ReadState::failed, {}, error};
     }
 }
 
@@ -91,10 +90,12 @@ bool GatewayKeyStore::persistCredentialRecord(const GatewayCredentialRecord& rec
     return readBack && *readBack == text;
 }
 
-GatewayCredentialRecord GatewayKeyStore::buildFromOlderLayout(bool& readFailed) const {
+GatewayCredentialRecord
+GatewayKeyStore::buildFromOlderLayout(std::optional<SecretStoreError>& failure) const {
     const auto olderSecret = [&](const char* account) -> std::optional<QString> {
         const Read result = read(QLatin1String(account));
-        readFailed = readFailed || result.state == ReadState::failed;
+        if (!failure)
+            failure = result.error;
         return result.state == ReadState::found ? std::optional(result.text) : std::nullopt;
     };
     GatewayCredentialRecord record;
@@ -117,17 +118,24 @@ void GatewayKeyStore::removeOlderLayout() const {
     m_defaults->sync();
 }
 
-std::optional<GatewayCredentialRecord> GatewayKeyStore::loadStoredRecord() const {
+std::optional<GatewayCredentialRecord>
+GatewayKeyStore::loadStoredRecord(std::optional<SecretStoreError>* failure) const {
+    std::optional<SecretStoreError> error;
     const Read stored = read(QLatin1String(recordAccount));
-    if (stored.state == ReadState::failed)
+    if (stored.state == ReadState::failed) {
+        if (failure)
+            *failure = stored.error;
         return std::nullopt;
+    }
     if (stored.state == ReadState::found)
         if (auto record = GatewayCredentialRecord::fromJson(stored.text.toUtf8()))
             return record;
-    bool readFailed = false;
-    GatewayCredentialRecord record = buildFromOlderLayout(readFailed);
-    if (readFailed)
+    GatewayCredentialRecord record = buildFromOlderLayout(error);
+    if (error) {
+        if (failure)
+            *failure = error;
         return std::nullopt;
+    }
     if (persistCredentialRecord(record))
         removeOlderLayout();
     return record;
@@ -136,8 +144,23 @@ std::optional<GatewayCredentialRecord> GatewayKeyStore::loadStoredRecord() const
 GatewayCredentialRecord GatewayKeyStore::loadCredentialRecord() const {
     if (auto record = loadStoredRecord())
         return *record;
-    bool readFailed = false;
-    return buildFromOlderLayout(readFailed);
+    std::optional<SecretStoreError> failure;
+    return buildFromOlderLayout(failure);
+}
+
+GatewayStoredState GatewayKeyStore::loadStoredState() {
+    std::optional<SecretStoreError> failure;
+    const std::optional<GatewayCredentialRecord> record = loadStoredRecord(&failure);
+    if (!record)
+        throw failure.value_or(SecretStoreError(-1));
+    std::optional<GatewayClientLifecycle> pendingSignOut;
+    if (record->pendingSignOutGeneration)
+        pendingSignOut =
+            GatewayClientLifecycle{record->clientInstanceId, *record->pendingSignOutGeneration};
+    return {.apiKey = nonEmpty(record->apiKey),
+            .userId = record->userId,
+            .sessionCookie = nonEmpty(record->sessionCookie),
+            .pendingSignOut = pendingSignOut};
 }
 
 bool GatewayKeyStore::updateCredentialRecord(

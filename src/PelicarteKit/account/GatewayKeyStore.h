@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PelicarteCore/persistence/SecretStoreError.h"
 #include "PelicarteCore/persistence/SecretStoring.h"
 #include "PelicarteKit/account/GatewayClientLifecycle.h"
 #include "PelicarteKit/account/GatewayCredentialRecord.h"
@@ -52,6 +53,7 @@ public:
     bool updateCredentialRecord(const std::function<void(GatewayCredentialRecord&)>& change) const;
 
     // The signed-in state's loads and changes, each over the record.
+    GatewayStoredState loadStoredState() override;
     std::optional<QString> loadApiKey() override;
     std::optional<QString> loadUserId() override;
     std::optional<QString> loadKeyId() override;
@@ -72,12 +74,16 @@ private:
     struct Read {
         ReadState state;
         QString text;
+        std::optional<SecretStoreError> error;
     };
 
     Read read(const QString& account) const;
-    // The stored record, or one built from the older layout; nothing after a read error.
-    std::optional<GatewayCredentialRecord> loadStoredRecord() const;
-    GatewayCredentialRecord buildFromOlderLayout(bool& readFailed) const;
+    // The stored record, or one built from the older layout; nothing after a read error, which
+    // goes to `failure` when given.
+    std::optional<GatewayCredentialRecord>
+    loadStoredRecord(std::optional<SecretStoreError>* failure = nullptr) const;
+    // Keeps the first read error in `failure`.
+    GatewayCredentialRecord buildFromOlderLayout(std::optional<SecretStoreError>& failure) const;
     void removeOlderLayout() const;
     std::optional<GatewayClientLifecycle>
     raiseGeneration(const std::function<void(GatewayCredentialRecord&)>& alsoChange) const;

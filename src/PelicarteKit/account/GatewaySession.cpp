@@ -1,5 +1,7 @@
 #include "PelicarteKit/account/GatewaySession.h"
 
+#include "PelicarteCore/concurrency/BlockingCall.h"
+#include "PelicarteCore/persistence/SecretStoreError.h"
 #include "PelicarteCore/telemetry/TelemetryReporter.h"
 #include "PelicarteKit/account/CredentialPersistenceError.h"
 #include "PelicarteKit/account/GatewayKeyStore.h"
@@ -17,6 +19,10 @@ namespace {
 const QString signingIn = QStringLiteral("Signing in…");
 const QString signedIn = QStringLiteral("Signed in.");
 const QString failurePrefix = QStringLiteral("Sign-in couldn't be completed: ");
+const QString keyringLocked =
+    QStringLiteral("Your keyring is locked, so your sign-in couldn't be read. Unlock the keyring "
+                   "and start Pelicarte again, or sign in.");
+const QString unreadableStore = QStringLiteral("Your sign-in couldn't be read from your keyring: ");
 
 struct ErrorFacts {
     QString description;
@@ -56,14 +62,10 @@ GatewaySession::GatewaySession(QObject* parent) : GatewaySession(systemStore(), 
 
 GatewaySession::GatewaySession(std::shared_ptr<GatewayKeyStore> store, QObject* parent)
     : QObject(parent), m_sources{std::move(store), std::make_shared<IdentityClient>(
-                                                       new QNetworkAccessManager(this))} {
-    restoreStoredState();
-}
+                                                       new QNetworkAccessManager(this))} {}
 
 GatewaySession::GatewaySession(Sources sources, QObject* parent)
-    : QObject(parent), m_sources(std::move(sources)) {
-    restoreStoredState();
-}
+    : QObject(parent), m_sources(std::move(sources)) {}
 
 GatewaySession::~GatewaySession() {
     if (m_mintTask)
@@ -74,19 +76,56 @@ void GatewaySession::postToTelemetry(const TelemetryEvent& event) {
     TelemetryReporter::post(event);
 }
 
-void GatewaySession::restoreStoredState() {
-    GatewayCredentialStoring& credentials = *m_sources.credentials;
-    if (const auto key = credentials.loadApiKey()) {
-        m_apiKey.set(key);
-        m_userId.set(credentials.loadUserId());
-        m_statusMessage.set(signedIn);
+QCoro::Task<> GatewaySession::restoreStoredState() {
+    if (std::exchange(m_restoreStarted, true))
+        co_return;
+    const QPointer<GatewaySession> alive(this);
+    const quint64 attempt = m_mintAttemptGeneration;
+    std::optional<GatewayStoredState> stored;
+    std::exception_ptr failure;
+    auto reading = awaitBlockingCall(
+        [credentials = m_sources.credentials] { return credentials->loadStoredState(); });
+    try {
+        stored = co_await std::move(reading);
+    } catch (...) {
+        failure = std::current_exception();
     }
-    m_sessionCookie.set(credentials.loadSessionCookie());
-    retryPendingSignOutIfNeeded();
+    // A sign-in or sign-out while the keyring was asked is newer than what it held.
+    if (!alive || !isCurrent(attempt) || isSignedIn())
+        co_return;
+    if (failure)
+        reportUnreadableStore(failure);
+    else
+        publishStoredState(*stored);
 }
 
-std::optional<QString> GatewaySession::storedSessionCookie() const {
-    return m_sources.credentials->loadSessionCookie();
+void GatewaySession::publishStoredState(const GatewayStoredState& stored) {
+    if (stored.apiKey) {
+        m_apiKey.set(stored.apiKey);
+        m_userId.set(stored.userId);
+        m_statusMessage.set(signedIn);
+    }
+    if (stored.pendingSignOut && stored.sessionCookie) {
+        submitPendingSignOut(*stored.pendingSignOut, *stored.sessionCookie);
+        return;
+    }
+    m_sessionCookie.set(stored.sessionCookie);
+}
+
+void GatewaySession::reportUnreadableStore(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const SecretStoreError& store) {
+        m_statusMessage.set(store.isLocked() ? keyringLocked
+                                             : unreadableStore + store.description());
+    } catch (const std::exception& other) {
+        m_statusMessage.set(unreadableStore + QString::fromUtf8(other.what()));
+    }
+}
+
+QCoro::Task<std::optional<QString>> GatewaySession::storedSessionCookie() const {
+    return awaitBlockingCall(
+        [credentials = m_sources.credentials] { return credentials->loadSessionCookie(); });
 }
 
 QString GatewaySession::deviceLabel() {
@@ -341,17 +380,6 @@ QCoro::Task<> GatewaySession::submitPendingSignOut(GatewayClientLifecycle lifecy
     }
     if (confirmed)
         sources.credentials->completePendingSignOut(lifecycle.generation);
-}
-
-void GatewaySession::retryPendingSignOutIfNeeded() {
-    const auto pending = m_sources.credentials->loadPendingSignOut();
-    if (!pending)
-        return;
-    const auto cookie = m_sources.credentials->loadSessionCookie();
-    if (!cookie)
-        return;
-    m_sessionCookie.set(std::nullopt);
-    submitPendingSignOut(*pending, *cookie);
 }
 
 } // namespace pelicarte

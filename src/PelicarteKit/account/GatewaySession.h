@@ -22,8 +22,9 @@ namespace pelicarte {
 class GatewayKeyStore;
 
 // The user's signed-in state for the whole application: restored from the credential store at
-// start, turned from a reported identity cookie into a personal gateway key (minting), marked
-// expired after a 401, and ended by sign-out. GUI thread only.
+// start (off the GUI thread, so a locked keyring's prompt never holds a window back), turned from a
+// reported identity cookie into a personal gateway key (minting), marked expired after a 401, and
+// ended by sign-out. GUI thread only.
 class GatewaySession : public QObject {
     Q_OBJECT
 
@@ -34,8 +35,8 @@ public:
         std::shared_ptr<GatewayKeyIssuing> identity;
     };
 
-    // Each restores the stored state and finishes a pending sign-out. This one works over the
-    // system's secret store and the configured identity service.
+    // Each starts signed out until restoreStoredState(). This one works over the system's secret
+    // store and the configured identity service.
     explicit GatewaySession(QObject* parent = nullptr);
     // Over the given credential store and the configured identity service.
     explicit GatewaySession(std::shared_ptr<GatewayKeyStore> store, QObject* parent = nullptr);
@@ -65,12 +66,17 @@ public:
     void recoverFromMintFailure();
     void startFreshSignInAfterExpiredSession();
 
+    // Reads the stored state once, off the GUI thread, publishes it and finishes a pending
+    // sign-out; what the user did meanwhile (a sign-in, a sign-out) stands. A keyring that stays
+    // locked (its prompt dismissed) or cannot be read leaves the session signed out, and the
+    // status says why. Later calls return at once.
+    QCoro::Task<> restoreStoredState();
+
     void noteSessionExpired();
     void signOut();
-    void retryPendingSignOutIfNeeded();
 
-    // The identity cookie the credential store holds, if any.
-    std::optional<QString> storedSessionCookie() const;
+    // The identity cookie the credential store holds, if any, read off the GUI thread.
+    QCoro::Task<std::optional<QString>> storedSessionCookie() const;
 
     // The computer's name as the key's label: the host name, else "this computer".
     static QString deviceLabel();
@@ -79,7 +85,8 @@ public:
 
 private:
     static void postToTelemetry(const TelemetryEvent& event);
-    void restoreStoredState();
+    void publishStoredState(const GatewayStoredState& stored);
+    void reportUnreadableStore(const std::exception_ptr& error);
 
     void mint(const QString& cookie);
     QCoro::Task<> runMint(quint64 attempt, CancellationToken cancellation, QString cookie,
@@ -102,6 +109,7 @@ private:
     Published<std::optional<QString>> m_userId;
     Published<bool> m_mintFailed{false};
     Published<bool> m_mintNeedsFreshSignIn{false};
+    bool m_restoreStarted = false;
     std::optional<CancellationToken> m_mintTask;
     quint64 m_mintAttemptGeneration = 0;
     std::optional<QString> m_rejectedExpiredSessionCookie;

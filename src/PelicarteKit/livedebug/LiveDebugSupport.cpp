@@ -230,10 +230,14 @@ QCoro::Task<LiveDebugSupport::LiveDebugStartOutcome> LiveDebugSupport::startLive
     const QPointer<LiveDebugSupport> self(this);
     if (!co_await liveDebugEnsureSignedIn() || !self)
         co_return LiveDebugStartOutcome::notSignedIn;
-    GatewaySession& gateway = *m_sources.gatewaySession;
-    std::optional<QString> stored = gateway.sessionCookie().get();
-    if (!stored)
-        stored = gateway.storedSessionCookie();
+    const std::shared_ptr<GatewaySession> gateway = m_sources.gatewaySession;
+    std::optional<QString> stored = gateway->sessionCookie().get();
+    if (!stored) {
+        auto reading = gateway->storedSessionCookie();
+        stored = co_await std::move(reading);
+        if (!self)
+            co_return LiveDebugStartOutcome::notSignedIn;
+    }
     const QString cookie = stored.value_or(QString());
     if (cookie.isEmpty())
         co_return LiveDebugStartOutcome::notSignedIn;

@@ -639,8 +639,12 @@ QCoro::Task<void> AppModel::bootstrap() {
     steering().loadSteeringPrompts();
     steering().loadSteeringConfigs();
     steering().refreshSteeringCredentialFlag();
+    // The keyring is asked only now, off the GUI thread, with the window already up: a locked
+    // one's prompt holds back neither the window nor what needs no secret.
     TaskHandle::start(
-        [sync = QPointer<SettingsSync>(&settingsSync())](CancellationToken) -> QCoro::Task<void> {
+        [session = m_dependencies.gatewaySession,
+         sync = QPointer<SettingsSync>(&settingsSync())](CancellationToken) -> QCoro::Task<void> {
+            co_await session->restoreStoredState();
             if (sync)
                 co_await sync->autoSyncFromCloudOnLaunch();
         });
@@ -650,7 +654,9 @@ QCoro::Task<void> AppModel::bootstrap() {
     background.startDetachedRefreshLoop(std::chrono::seconds(180));
     background.startDeputyDirectoryRefreshLoop(std::chrono::seconds(180));
     performanceSnapshots().startPerformanceSnapshotLoop();
-    m_deviceKey->ensureDeviceKey();
+    TaskHandle::start([deviceKey = m_deviceKey.get()](CancellationToken) -> QCoro::Task<void> {
+        co_await deviceKey->ensureDeviceKey();
+    });
     background.installWakeFromSleepRefresh();
     co_return;
 }

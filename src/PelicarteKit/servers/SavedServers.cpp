@@ -9,6 +9,10 @@
 #include "PelicarteCore/persistence/ServerStoring.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 
+#include "PelicarteCore/concurrency/BlockingCall.h"
+#include "PelicarteCore/concurrency/TaskHandle.h"
+#include "PelicarteCore/persistence/SecretStoreError.h"
+
 #include <algorithm>
 
 namespace pelicarte {
@@ -17,6 +21,20 @@ namespace {
 
 const QString serversSource = QStringLiteral("servers");
 const QString hiddenServersKey = QStringLiteral("pelicarte.hiddenServerIds");
+
+// A missing item, or one the keyring cannot remove, does not stop the deletion; a keyring that
+// stayed locked (its prompt dismissed) keeps the rest too, rather than asking again for each.
+void removeSecrets(SecretStoring& secretStore, const QStringList& accounts) {
+    for (const QString& account : accounts) {
+        try {
+            secretStore.remove(account);
+        } catch (const SecretStoreError& error) {
+            if (error.isLocked())
+                return;
+        } catch (const std::exception&) {
+        }
+    }
+}
 
 } // namespace
 
@@ -97,13 +115,14 @@ void SavedServers::deleteServer(const QUuid& serverId) {
         list.removeIf([&](const Server& server) { return server.id == serverId; });
     });
     Q_EMIT serverDeleted(serverId);
-    for (const QString& account : expectedSecretStoreAccounts(serverId)) {
-        try {
-            m_stores.secretStore->remove(account);
-        } catch (const std::exception&) {
-            // A missing or locked item does not stop the deletion.
-        }
-    }
+    // Off the GUI thread: a locked keyring asks for its password first.
+    TaskHandle::start([secretStore = m_stores.secretStore,
+                       accounts = expectedSecretStoreAccounts(serverId)](
+                          CancellationToken) -> QCoro::Task<void> {
+        auto removing =
+            awaitBlockingCall([secretStore, accounts] { removeSecrets(*secretStore, accounts); });
+        co_await std::move(removing);
+    });
     saveServers();
 }
 

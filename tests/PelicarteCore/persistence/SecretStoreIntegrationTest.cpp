@@ -2,15 +2,25 @@
 #include "PelicarteCore/persistence/SecretStoreError.h"
 
 #include "support/SecretServiceBus.h"
+#include "support/StandInPrompter.h"
+#include "support/WaitUntil.h"
 
 #include <QDirIterator>
 #include <QProcess>
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 using namespace pelicarte;
 using pelicarte::testing::NoSessionBus;
 using pelicarte::testing::SecretServiceBus;
+using pelicarte::testing::StandInPrompter;
+using pelicarte::testing::waitUntil;
 
 TEST(SecretStore, SavesReplacesAndDeletesInARealSecretService) {
     SecretServiceBus bus;
@@ -77,4 +87,69 @@ TEST(SecretStore, WithoutASecretServiceFailsAndWritesNothing) {
 
     QDirIterator files(noBus.home(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     EXPECT_FALSE(files.hasNext()) << files.next().toStdString();
+}
+
+namespace {
+
+struct LockedKeyring {
+    SecretServiceBus bus;
+    SecretStore store;
+
+    LockedKeyring() {
+        store.save("old", "server.password");
+        bus.lockLoginCollection();
+    }
+};
+
+bool isLockedAnswer(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const SecretStoreError& error) {
+        return error.isLocked();
+    }
+    return false;
+}
+
+} // namespace
+
+// Each call that meets the locked keyring asks once, and a dismissed prompt is its answer.
+TEST(SecretStore, ADismissedUnlockPromptAnswersLockedAfterOnePrompt) {
+    LockedKeyring keyring;
+    StandInPrompter prompter(StandInPrompter::Answer::cancel);
+    const QList<std::pair<const char*, std::function<void()>>> calls{
+        {"load", [&] { keyring.store.load("server.password"); }},
+        {"save", [&] { keyring.store.save("new", "server.password"); }},
+        {"remove", [&] { keyring.store.remove("server.password"); }},
+    };
+    int prompts = 0;
+    for (const auto& [name, call] : calls) {
+        EXPECT_TRUE(isLockedAnswer(call)) << name;
+        EXPECT_EQ(prompter.prompts(), ++prompts) << name;
+    }
+}
+
+// Calls that come while a prompt is open wait for it rather than raising prompts of their own.
+TEST(SecretStore, CallsMeetingOneOpenPromptShareItsAnswer) {
+    LockedKeyring keyring;
+    StandInPrompter prompter(StandInPrompter::Answer::hold);
+    std::atomic<int> lockedAnswers = 0;
+    std::atomic<int> finished = 0;
+    std::vector<std::thread> callers;
+    for (int i = 0; i < 3; ++i)
+        callers.emplace_back([&] {
+            lockedAnswers += isLockedAnswer([&] { keyring.store.load("server.password"); });
+            ++finished;
+        });
+    EXPECT_TRUE(waitUntil([&] { return prompter.open() == 1; }, 5000))
+        << "no unlock prompt appeared";
+    // Every caller reaches the keyring (a search takes milliseconds) before the prompt is answered.
+    QThread::msleep(1000);
+    prompter.cancelOpen();
+    EXPECT_TRUE(waitUntil([&] { return finished == 3; }, 5000))
+        << finished << " of 3 calls ended after the one prompt was cancelled";
+    EXPECT_EQ(prompter.prompts(), 1);
+    EXPECT_EQ(lockedAnswers, finished.load());
+    prompter.cancelOpen();
+    for (std::thread& caller : callers)
+        caller.join();
 }

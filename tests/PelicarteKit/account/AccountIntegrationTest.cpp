@@ -46,6 +46,7 @@ TEST(AccountIntegrationTest, OfflineSignOutStaysPendingAndTheNextLaunchRevokesIt
 
     settings.setIdentityAddress(service.address());
     GatewaySession relaunched;
+    testing::runTask(relaunched.restoreStoredState());
     EXPECT_FALSE(relaunched.isSignedIn());
     EXPECT_EQ(relaunched.sessionCookie().get(), std::nullopt);
     ASSERT_TRUE(QTest::qWaitFor(

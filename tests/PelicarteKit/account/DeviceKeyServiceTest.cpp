@@ -5,6 +5,8 @@
 #include "PelicarteCore/persistence/InMemorySecretStore.h"
 #include "PelicarteCore/ssh/DeviceKey.h"
 
+#include "support/RunTask.h"
+
 #include <QObject>
 #include <QStringList>
 
@@ -51,7 +53,7 @@ TEST(DeviceKeyService, WithoutItsFileTheSecretStoresKeyServesOrANewOneIsSaved) {
                                   .secretStore = secretStore,
                                   .fileStore = noKeyFile,
                                   .warnings = &warnings});
-        service.ensureDeviceKey();
+        pelicarte::testing::runTask(service.ensureDeviceKey());
         EXPECT_EQ(warnings.messages, QStringList{QStringLiteral("no folder")});
         const std::optional<QByteArray> saved = secretStore->load(DeviceKey::secretStoreAccount);
         ASSERT_TRUE(saved);
@@ -67,7 +69,7 @@ TEST(DeviceKeyService, WithoutItsFileTheSecretStoresKeyServesOrANewOneIsSaved) {
     RecordedWarnings warnings;
     DeviceKeyService service(
         {.model = &model, .secretStore = locked, .fileStore = noKeyFile, .warnings = &warnings});
-    service.ensureDeviceKey();
+    pelicarte::testing::runTask(service.ensureDeviceKey());
     EXPECT_EQ(warnings.messages, QStringList{QStringLiteral("no folder")});
     EXPECT_TRUE(service.publicKeyOpenSSH().get().startsWith(QStringLiteral("ssh-ed25519 ")));
     EXPECT_EQ(locked->writes, 0);

@@ -7,6 +7,7 @@
 #include "PelicarteKit/account/IdentityClient.h"
 
 #include "fakes/FakeIdentityService.h"
+#include "support/RunTask.h"
 #include "support/model/IsolatedGatewaySession.h"
 
 #include <QJsonDocument>
@@ -44,6 +45,7 @@ protected:
                        &network, IdentityServiceAddress::parse(service.address())})});
         made->reportSignInFailure = [this](const TelemetryEvent& e) { telemetry.append(e); };
         made->clock = [this] { return now; };
+        testing::runTask(made->restoreStoredState());
         return made;
     }
     int rotations() const { return service.countOf("POST", rotatePath); }

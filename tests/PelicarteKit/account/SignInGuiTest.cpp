@@ -20,6 +20,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include "support/RunTask.h"
+
 #include <gtest/gtest.h>
 
 namespace pelicarte {
@@ -84,6 +86,7 @@ TEST_F(SignInGuiTest, PageStartsWithTheStoredSessionAndAFreshSignInClearsIt) {
     ASSERT_TRUE(store->persistCredentialRecord(
         {1, "key-0", "kid-0", "user-1", "stored-session", "pelicarte-a", 3, {}}));
     GatewaySession session(store);
+    testing::runTask(session.restoreStoredState());
     ASSERT_TRUE(session.isSignedIn());
 
     LoginWindowController::shared().show(session);

@@ -11,8 +11,8 @@
 
 using namespace pelicarte;
 using pelicarte::testing::AppModelFixture;
+using pelicarte::testing::bootstrapUntilTheDeviceKey;
 using pelicarte::testing::NoSessionBus;
-using pelicarte::testing::runTask;
 using pelicarte::testing::SecretServiceBus;
 
 TEST(AppModelBootstrapSecretStore, TheDeviceKeyLivesInTheSecretServiceAcrossLaunches) {
@@ -23,7 +23,7 @@ TEST(AppModelBootstrapSecretStore, TheDeviceKeyLivesInTheSecretServiceAcrossLaun
         AppModelFixture fixture;
         fixture.dependencies.secretStore = secretStore;
         AppModel& model = fixture.make();
-        runTask(model.bootstrap());
+        bootstrapUntilTheDeviceKey(model);
         firstLine = model.deviceKey().publicKeyOpenSSH().get();
         EXPECT_TRUE(firstLine.endsWith(" Pelicarte@device"));
         EXPECT_EQ(model.storageNotices().secretStorePersistenceWarning().get(), std::nullopt);
@@ -37,7 +37,7 @@ TEST(AppModelBootstrapSecretStore, TheDeviceKeyLivesInTheSecretServiceAcrossLaun
     AppModelFixture fixture;
     fixture.dependencies.secretStore = secretStore;
     AppModel& model = fixture.make();
-    runTask(model.bootstrap());
+    bootstrapUntilTheDeviceKey(model);
     EXPECT_EQ(model.deviceKey().publicKeyOpenSSH().get(), firstLine);
 }
 
@@ -46,7 +46,7 @@ TEST(AppModelBootstrapSecretStore, WithoutASecretServiceTheKeyFileKeepsTheKey) {
     AppModelFixture fixture;
     fixture.dependencies.secretStore = std::make_shared<SecretStore>();
     AppModel& model = fixture.make();
-    runTask(model.bootstrap());
+    bootstrapUntilTheDeviceKey(model);
     EXPECT_EQ(model.storageNotices().secretStorePersistenceWarning().get(), std::nullopt);
     const std::optional<QByteArray> filed = fixture.dependencies.deviceKeyFileStore()->load();
     ASSERT_TRUE(filed);

@@ -24,6 +24,7 @@
 using namespace pelicarte;
 using pelicarte::testing::AppModelFixture;
 using pelicarte::testing::runTask;
+using pelicarte::testing::bootstrapUntilTheDeviceKey;
 
 namespace app_model_bootstrap_test {
 
@@ -89,7 +90,7 @@ TEST(AppModelBootstrap, FirstLaunchMakesOneDefaultWorkspaceSeedsThePromptsAndThe
     fixture.dependencies.cannedPromptsStore = canned;
     fixture.dependencies.steeringPromptStore = steering;
     AppModel& model = fixture.make();
-    runTask(model.bootstrap());
+    bootstrapUntilTheDeviceKey(model);
 
     EXPECT_EQ(model.storageNotices().serverLoadNotice().get(), std::nullopt);
     EXPECT_EQ(model.storageNotices().workspaceLoadNotice().get(), std::nullopt);
@@ -287,7 +288,7 @@ TEST(AppModelBootstrap, AnUnreadableSecretStoreKeepsItsItemAndTheKeyFileKeepsANe
     secretStore->failReads = true;
     fixture.dependencies.secretStore = secretStore;
     AppModel& model = fixture.make();
-    runTask(model.bootstrap());
+    bootstrapUntilTheDeviceKey(model);
     EXPECT_EQ(model.storageNotices().secretStorePersistenceWarning().get(), std::nullopt);
     EXPECT_EQ(secretStore->writes, 0);
     const std::optional<QByteArray> filed = fixture.dependencies.deviceKeyFileStore()->load();
@@ -305,7 +306,7 @@ TEST(AppModelBootstrap, AnUnreadableSecretStoreKeepsItsItemAndTheKeyFileKeepsANe
         throw std::runtime_error("no folder");
     };
     AppModel& second = broken.make();
-    runTask(second.bootstrap());
+    bootstrapUntilTheDeviceKey(second);
     EXPECT_EQ(second.storageNotices().secretStorePersistenceWarning().get(), "no folder");
     EXPECT_EQ(second.deviceKey().publicKeyOpenSSH().get(),
               DeviceKey::publicKeyOpenSSHString(stored, "Pelicarte@device"));

@@ -12,10 +12,12 @@
 #include "SampledPanes.h"
 
 #include "support/RunTask.h"
+#include "support/WaitUntil.h"
 #include "support/model/AppModelFixture.h"
 #include "support/model/DetachedListing.h"
 #include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
+#include <QMutex>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -29,6 +31,7 @@ using pelicarte::testing::remembersTail;
 using pelicarte::testing::runTask;
 using pelicarte::testing::savedServerList;
 using pelicarte::testing::saveServers;
+using pelicarte::testing::waitUntil;
 
 namespace app_model_servers_test {
 
@@ -49,14 +52,20 @@ public:
     std::optional<QByteArray> load(const QString& account) override {
         return m_items.load(account);
     }
+    // From the model's worker thread.
     void remove(const QString& account) override {
-        removed.append(account);
+        const QMutexLocker locker(&m_lock);
+        m_removed.append(account);
         m_items.remove(account);
     }
-
-    QStringList removed;
+    QStringList removed() const {
+        const QMutexLocker locker(&m_lock);
+        return m_removed;
+    }
 
 private:
+    mutable QMutex m_lock;
+    QStringList m_removed;
     InMemorySecretStore m_items;
 };
 
@@ -147,8 +156,9 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndSecretStoreAccounts
 
     model.savedServers().deleteServer(gone.id);
 
-    EXPECT_EQ(secretStore->removed,
-              (QStringList{id + QStringLiteral(".key"), id + QStringLiteral(".password")}));
+    const QStringList accounts{id + QStringLiteral(".key"), id + QStringLiteral(".password")};
+    EXPECT_TRUE(waitUntil([&] { return secretStore->removed() == accounts; }, 5000))
+        << secretStore->removed().join(' ').toStdString();
     EXPECT_TRUE(secretStore->load(QString::fromLatin1(SecretStoring::deviceKeyAccount)));
     EXPECT_EQ(savedServerList(model.savedServers()), QList<Server>{kept});
     EXPECT_EQ(store->loadAll(), QList<Server>{kept});

@@ -7,6 +7,8 @@
 #include "PelicarteCore/persistence/InMemoryServerStore.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 
+#include "support/WaitUntil.h"
+
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -152,8 +154,10 @@ TEST_F(SavedServersTest, DeletingTellsTheReceiversThenForgetsTheSecretsAndSaves)
     servers.deleteServer(gone.id);
 
     EXPECT_EQ(seen, QStringList{QStringLiteral("1 listed:0 saved:2 secrets:1")});
+    // Removed off the GUI thread.
     for (const QString& account : accounts)
-        EXPECT_FALSE(secrets->load(account)) << account.toStdString();
+        EXPECT_TRUE(pelicarte::testing::waitUntil([&] { return !secrets->load(account); }, 5000))
+            << account.toStdString();
     EXPECT_TRUE(secrets->load(SavedServers::expectedSecretStoreAccounts(kept.id).first()));
     EXPECT_EQ(store->loadAll().size(), 1);
     EXPECT_EQ(store->loadAll().first().id, kept.id);

@@ -36,7 +36,7 @@ public:
         fixture.dependencies.secretStore = std::make_shared<SecretStore>();
         fixture.dependencies.knownHosts = knownHosts;
         model = &fixture.make();
-        runTask(fixture.bootstrap());
+        bootstrapUntilTheDeviceKey(*model);
         // The sheet's sign-ins read the device key where the model keeps it.
         connections.deviceKeyFile = fixture.dependencies.deviceKeyFileStore;
     }

@@ -56,6 +56,7 @@ using pelicarte::fakes::FakeIdentityService;
 using pelicarte::fakes::HttpReply;
 using pelicarte::testing::AppModelFixture;
 using pelicarte::testing::ManualDelayedActions;
+using pelicarte::testing::runTask;
 
 namespace settings_view_gui_test {
 
@@ -317,7 +318,7 @@ TEST(SettingsView, SecurityCopiesTheKeyLineAndSaysSoForOneAndAHalfSeconds) {
     EXPECT_FALSE(copy->isEnabled());
     rig.shot(QStringLiteral("security-generating"));
 
-    rig.model->deviceKey().ensureDeviceKey();
+    runTask(rig.model->deviceKey().ensureDeviceKey());
     const QString key = rig.model->deviceKey().publicKeyOpenSSH().get();
     ASSERT_TRUE(key.startsWith(QStringLiteral("ssh-ed25519 ")));
     EXPECT_EQ(rig.text("deviceKeyBox"), key);
@@ -578,7 +579,7 @@ TEST(SettingsView, ProfilePhotoUploadsThroughTheIdentityService) {
 
 TEST(SettingsView, KeyboardReachesEveryControlAndTheAuditPasses) {
     SettingsRig rig;
-    rig.model->deviceKey().ensureDeviceKey();
+    runTask(rig.model->deviceKey().ensureDeviceKey());
     SettingsView& view = rig.open();
     for (int index : {0, 1, 2, 10}) {
         view.tabs().setCurrentIndex(index);

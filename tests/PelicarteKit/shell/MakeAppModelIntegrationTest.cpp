@@ -8,6 +8,7 @@
 #include "PelicarteKit/storage/StorageNotices.h"
 
 #include "PelicarteKit/account/AccountTestSettings.h"
+#include "support/RunTask.h"
 #include "support/SecretServiceBus.h"
 #include "support/model/AppModelFixture.h"
 #include <QFile>
@@ -120,6 +121,7 @@ TEST_F(MakeAppModelIntegrationTest, ARememberedSignInSurvivesTheInMemoryStores) 
     const PrivateHomes homes(PrivateHomes::DataHome::regularFile);
     const auto model = makeAppModel();
     ASSERT_TRUE(model->storageNotices().storageIsEphemeral());
+    testing::runTask(model->gatewaySession()->restoreStoredState());
     EXPECT_TRUE(model->gatewaySession()->isSignedIn());
     EXPECT_EQ(model->gatewaySession()->apiKey().get(), "remembered-key");
 }

@@ -2,6 +2,7 @@
 
 #include "FakeLiveDebugSession.h"
 
+#include "PelicarteKit/account/DeviceKeyService.h"
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/model/AppModel.h"
@@ -14,7 +15,11 @@
 #include "PelicarteCore/persistence/StarredSessionsStore.h"
 #include "PelicarteCore/ssh/DeviceKeyFileStore.h"
 
+#include "support/WaitUntil.h"
+
 #include <QFile>
+
+#include <gtest/gtest.h>
 
 namespace pelicarte::testing {
 
@@ -196,6 +201,13 @@ const std::shared_ptr<GatewaySession>& AppModelFixture::gatewaySession() const {
 
 const std::shared_ptr<DefaultsStore>& AppModelFixture::standardDefaults() const {
     return dependencies.standardDefaults;
+}
+
+void bootstrapUntilTheDeviceKey(AppModel& model) {
+    runTask(model.bootstrap());
+    EXPECT_TRUE(
+        waitUntil([&] { return !model.deviceKey().publicKeyOpenSSH().get().isEmpty(); }, 5000))
+        << "the device key's line was not published";
 }
 
 QCoro::Task<void> AppModelFixture::bootstrap() const {

@@ -180,6 +180,10 @@ private:
     QByteArray m_previousDataHome;
 };
 
+// Runs the model's bootstrap, then waits for the device key's line, which it publishes once the
+// key was ensured off the GUI thread.
+void bootstrapUntilTheDeviceKey(AppModel& model);
+
 // A saved server named name, at "<name>.example":22.
 Server namedServer(const QString& name);
 

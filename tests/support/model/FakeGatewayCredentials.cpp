@@ -2,6 +2,13 @@
 
 namespace pelicarte::testing {
 
+GatewayStoredState FakeGatewayCredentials::loadStoredState() {
+    return {.apiKey = apiKey,
+            .userId = userId,
+            .sessionCookie = sessionCookie,
+            .pendingSignOut = pendingSignOut};
+}
+
 std::optional<GatewayClientLifecycle> FakeGatewayCredentials::prepareClientLifecycle() {
     changes.append(QStringLiteral("prepareClientLifecycle"));
     return mintLifecycle;

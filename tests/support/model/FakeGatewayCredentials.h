@@ -10,6 +10,7 @@ namespace pelicarte::testing {
 // prepares every mint and refuses to prepare a sign-out, as a store that was never written would.
 class FakeGatewayCredentials final : public GatewayCredentialStoring {
 public:
+    GatewayStoredState loadStoredState() override;
     std::optional<QString> loadApiKey() override { return apiKey; }
     std::optional<QString> loadUserId() override { return userId; }
     std::optional<QString> loadKeyId() override { return keyId; }

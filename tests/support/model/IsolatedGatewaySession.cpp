@@ -2,6 +2,8 @@
 
 #include "PelicarteKit/account/GatewaySession.h"
 
+#include "support/RunTask.h"
+
 namespace pelicarte::testing {
 
 IsolatedGatewaySession::IsolatedGatewaySession(std::shared_ptr<FakeGatewayCredentials> credentials,
@@ -12,6 +14,7 @@ IsolatedGatewaySession::IsolatedGatewaySession(std::shared_ptr<FakeGatewayCreden
       m_session(
           std::make_shared<GatewaySession>(GatewaySession::Sources{m_credentials, m_identity})) {
     m_session->reportSignInFailure = [](const TelemetryEvent&) {};
+    runTask(m_session->restoreStoredState());
 }
 
 void IsolatedGatewaySession::signIn(const QString& key, const QString& cookie) const {

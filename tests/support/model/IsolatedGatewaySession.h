@@ -13,9 +13,10 @@ class GatewaySession;
 
 namespace pelicarte::testing {
 
-// A signed-out session over an in-memory credential store and an unreachable identity service
-// (each a fresh fake unless given), telling telemetry nothing; the states tests need are reached
-// through the session's own operations, with the fakes answering.
+// A session over an in-memory credential store and an unreachable identity service (each a fresh
+// fake unless given), telling telemetry nothing, restored from the store as the start does (so
+// signed out unless the given store holds a key); the states tests need are reached through the
+// session's own operations, with the fakes answering.
 class IsolatedGatewaySession {
 public:
     explicit IsolatedGatewaySession(std::shared_ptr<FakeGatewayCredentials> credentials = {},
