@@ -7,8 +7,9 @@ SlowerHalfReads::read(TmuxService service, std::shared_ptr<PaneBindingMemory> fi
                       std::shared_ptr<PaneBindingMemory> bindingsMemory,
                       std::shared_ptr<PaneBindingMemory> titlesMemory,
                       std::shared_ptr<AgentListMemory> agentListMemory,
-                      CancellationToken cancellation) {
+                      std::shared_ptr<TakingTurns> captureTurns, CancellationToken cancellation) {
     SlowerHalfReads reads;
+    const TakingTurns::Turn turn = co_await captureTurns->take();
     try {
         TmuxService::DiscoveryRound round = co_await service.discoveryRound(
             std::move(filesMemory), std::move(bindingsMemory), std::move(titlesMemory),
