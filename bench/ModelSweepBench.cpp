@@ -4,7 +4,7 @@
 // server's CPU time (its sshd with all under it, and its tmux servers) for one 16 s round of the
 // in-process model: two sweeps, one of them with the slower half (its child-count reads with it).
 // And the time from a fresh model's start to every row having its state, at 100, 300 and 1,000
-// sessions of a stand-in agent.
+// sessions of a stand-in agent, and the model's CPU while it samples 100 and 1,000 of them.
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/background/BackgroundWork.h"
@@ -157,6 +157,39 @@ void firstPass(benchmark::State& state) {
     state.counters["screens_s"] = benchmark::Counter(screensS, benchmark::Counter::kAvgIterations);
 }
 
+double processCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The model's CPU, all its threads, as a percentage of one core while its sampler sweeps a server
+// of agents that redraw, round after round, once the first rounds are over.
+void steadyCpu(benchmark::State& state) {
+    SshServer& server = bench::serverWithAgents(static_cast<int>(state.range(0)));
+    double percent = 0;
+    for (auto _ : state) {
+        pelicarte::testing::AppModelFixture fixture;
+        fixture.useWallClock();
+        const Server box = bench::makeModelOnLoopback(fixture, server, false);
+        fixture.model->backgroundWork().startStatusSampler(
+            SessionFreshnessCadence::statusSamplerInterval);
+        pelicarte::testing::waitUntil([] { return false; }, 20000);
+        const double before = processCpuSeconds();
+        QElapsedTimer clock;
+        clock.start();
+        pelicarte::testing::waitUntil([] { return false; }, 48000);
+        percent += 100 * (processCpuSeconds() - before) /
+                   (static_cast<double>(clock.nsecsElapsed()) / 1e9);
+        fixture.model->backgroundWork().stopStatusSampler();
+        state.counters["sessions"] = static_cast<double>(
+            fixture.model->sessionDirectory().sessionsByServerId().get().value(box.id).size());
+    }
+    state.counters["cpu_percent"] =
+        benchmark::Counter(percent, benchmark::Counter::kAvgIterations);
+}
+
+BENCHMARK(steadyCpu)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1)->Arg(100)->Arg(1000);
 BENCHMARK(firstPass)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
