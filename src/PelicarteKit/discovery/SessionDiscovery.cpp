@@ -62,6 +62,12 @@ std::shared_ptr<Memory> memoryOf(QHash<QUuid, std::shared_ptr<Memory>>& memories
     return memory;
 }
 
+// Cancels its token when it goes.
+struct CancellingOnExit {
+    CancellationToken token;
+    ~CancellingOnExit() { token.cancel(); }
+};
+
 bool isDeputyRoster(const QList<TmuxSession>& roster) {
     return std::any_of(roster.cbegin(), roster.cend(), [](const TmuxSession& session) {
         return DeputySessionFilter::isDeputySession(session.socketName, session.name);
@@ -272,9 +278,11 @@ QCoro::Task<void> SessionDiscovery::sweep(const Server& server, AppModelTaskScop
     // The sample takes its turn among the server's captures first: the slower half queues
     // behind it, and a refresh of the server that captures holds it off until its own ends.
     std::optional<TakingTurns::Turn> sampleTurn(co_await whileAlive(this, captureTurns->take()));
+    // However the sweep ends, reads still waiting for their turn are not sent.
+    const CancellingOnExit slowerHalfCancellation{cancellation.child()};
     const auto readSlowerHalf = [&] {
         return SlowerHalfReads::read(service, filesMemory, bindingsMemory, titlesMemory,
-                                     agentListMemory, captureTurns, cancellation);
+                                     agentListMemory, captureTurns, slowerHalfCancellation.token);
     };
     std::optional<QCoro::Task<SlowerHalfReads>> slowerHalfReads;
     if (slowerHalfDue(serverId, m_sources.clock()))

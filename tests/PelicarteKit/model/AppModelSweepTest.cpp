@@ -214,8 +214,7 @@ TEST_F(AppModelSweep, AnEmptyListingKeepsTheRosterAndAFullOneReplacesIt) {
 }
 
 // The slower half's reads, which may capture panes, go out once the sample's captures have ended,
-// and their answers count only once the sample has: a failed sample drops them, and the next due
-// sweep reads again.
+// and only after a sample that succeeded: a failed one drops them, and the next due sweep reads.
 TEST_F(AppModelSweep, TheSlowerHalfReadsGoOutAfterTheSampleAndCountAfterIt) {
     QString listed = QStringLiteral("first");
     scripted.reply = [&](const QString& command) {
@@ -245,12 +244,13 @@ TEST_F(AppModelSweep, TheSlowerHalfReadsGoOutAfterTheSampleAndCountAfterIt) {
 
     listed = QStringLiteral("lost");
     sweepAt(16);
-    EXPECT_TRUE(
-        waitUntil([&] { return scripted.sent(TmuxCommands::discoveryRound({}, {}, {})) == 2; }));
+    ManualSleeper::drain();
+    EXPECT_EQ(scripted.sent(TmuxCommands::discoveryRound({}, {}, {})), 1)
+        << "the reads of a failed sample are not sent";
     EXPECT_EQ(rosterNames(), QStringList{"first"});
     listed = QStringLiteral("second");
     sweepAt(24);
-    EXPECT_EQ(scripted.sent(TmuxCommands::discoveryRound({}, {}, {})), 3);
+    EXPECT_EQ(scripted.sent(TmuxCommands::discoveryRound({}, {}, {})), 2);
     EXPECT_EQ(rosterNames(), QStringList{"second"});
 }
 
