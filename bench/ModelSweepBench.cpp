@@ -185,8 +185,7 @@ void steadyCpu(benchmark::State& state) {
         state.counters["sessions"] = static_cast<double>(
             fixture.model->sessionDirectory().sessionsByServerId().get().value(box.id).size());
     }
-    state.counters["cpu_percent"] =
-        benchmark::Counter(percent, benchmark::Counter::kAvgIterations);
+    state.counters["cpu_percent"] = benchmark::Counter(percent, benchmark::Counter::kAvgIterations);
 }
 
 BENCHMARK(steadyCpu)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1)->Arg(100)->Arg(1000);

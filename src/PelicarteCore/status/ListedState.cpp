@@ -11,7 +11,7 @@ std::optional<AwaitingState> of(const TmuxSession& session, const QDateTime& now
         AgentKind::unknown)
         return std::nullopt;
     return session.lastActivityAt->secsTo(now) <= recentActivitySeconds ? AwaitingState::agentBusy
-                                                                         : AwaitingState::agentReady;
+                                                                        : AwaitingState::agentReady;
 }
 
 } // namespace pelicarte::ListedState

@@ -354,11 +354,9 @@ QCoro::Task<void> SessionDiscovery::sweep(const Server& server, AppModelTaskScop
 }
 
 // The sample, its chunks handed to the queue as they come; the queue closes however it ends.
-QCoro::Task<TmuxService::HostAndPaneTails>
-SessionDiscovery::sampleInChunks(TmuxService service, std::shared_ptr<PaneSweepMemory> memory,
-                                 bool withHostname,
-                                 std::shared_ptr<PaneSweepReading::Chunks> chunks,
-                                 CancellationToken cancellation) {
+QCoro::Task<TmuxService::HostAndPaneTails> SessionDiscovery::sampleInChunks(
+    TmuxService service, std::shared_ptr<PaneSweepMemory> memory, bool withHostname,
+    std::shared_ptr<PaneSweepReading::Chunks> chunks, CancellationToken cancellation) {
     TmuxService::HostAndPaneTails sample;
     try {
         if (withHostname)

@@ -64,13 +64,14 @@ bool sameButTail(const PaneTail& row, const PaneTail& other) {
 // lines), the agent it names and whether it shows an agent's traces: when all of these and the
 // rest of what the state reads are as in the previous reading, its state stands and the search
 // for it is not run again, as for an agent that redrew a line above them.
-StatusSampling::ClassifiedPane classifyPaneSample(const PaneTail& row, const QUuid& serverId,
-                                                  const QSet<SessionStateKey>& everSawAgent,
-                                                  const QHash<SessionStateKey, int>& consecutiveDead,
-                                                  const StatusSampling::ClassifiedPane* previous) {
+StatusSampling::ClassifiedPane
+classifyPaneSample(const PaneTail& row, const QUuid& serverId,
+                   const QSet<SessionStateKey>& everSawAgent,
+                   const QHash<SessionStateKey, int>& consecutiveDead,
+                   const StatusSampling::ClassifiedPane* previous) {
     const SessionStateKey key{serverId, row.sessionName, row.socketName};
-    StatusSampling::ClassifiedPane pane{row, everSawAgent.contains(key),
-                                        consecutiveDead.value(key, 0), {}, {}};
+    StatusSampling::ClassifiedPane pane{
+        row, everSawAgent.contains(key), consecutiveDead.value(key, 0), {}, {}};
     StatusSampling::PaneSampleClassification& result = pane.classification;
     result.key = key;
     const bool hasEverSeenAgent = pane.everSawAgent;
@@ -197,7 +198,7 @@ QList<StatusSampling::PaneSampleClassification> StatusSampling::classifyPaneSamp
 }
 
 QCoro::Task<StatusSampling::Classified> StatusSampling::classifyDetached(QList<PaneTail> tails,
-                                                                        QUuid serverId) const {
+                                                                         QUuid serverId) const {
     QFuture<Classified> work =
         QtConcurrent::run(&utilityPool(), [tails, serverId, everSaw = m_sessionsEverSawAgent,
                                            dead = m_sessionsConsecutiveAgentDead,
@@ -266,9 +267,9 @@ void StatusSampling::publishListedStates(const QUuid& serverId,
 }
 
 void StatusSampling::applyPaneTails(const QList<PaneTail>& tails, const QUuid& serverId) {
-    ClassifiedPanes panes = classifyPanes(tails, serverId, m_sessionsEverSawAgent,
-                                          m_sessionsConsecutiveAgentDead,
-                                          m_classifiedPanes.value(serverId));
+    ClassifiedPanes panes =
+        classifyPanes(tails, serverId, m_sessionsEverSawAgent, m_sessionsConsecutiveAgentDead,
+                      m_classifiedPanes.value(serverId));
     const QList<PaneSampleClassification> classifications =
         classificationsOf(tails, panes, serverId);
     m_classifiedPanes.insert(serverId, std::move(panes));

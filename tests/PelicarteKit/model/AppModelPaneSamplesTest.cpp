@@ -397,13 +397,15 @@ TEST(PaneSampleClassification, OnlyAChangeInTheLinesThatDecideReadsTheStateAgain
     for (int i = 1; i <= 60; ++i)
         scrollback += QStringLiteral("compiling unit %1\n").arg(i);
     const PaneTail pane = row("work", scrollback + agentScreen("claude-busy"));
-    StatusSampling::ClassifiedPanes previous = StatusSampling::classifyPanes({pane}, server, {}, {});
+    StatusSampling::ClassifiedPanes previous =
+        StatusSampling::classifyPanes({pane}, server, {}, {});
     ASSERT_EQ(previous.value(keyOf("work")).classification.state, AwaitingState::agentBusy);
     previous[keyOf("work")].classification.state = AwaitingState::agentAwaitingDecision;
 
     PaneTail above = pane;
     above.tail.replace(QStringLiteral("compiling unit 1\n"), QStringLiteral("linking unit 1\n"));
-    const auto kept = StatusSampling::classifyPaneSamples({above}, server, {}, {}, previous).first();
+    const auto kept =
+        StatusSampling::classifyPaneSamples({above}, server, {}, {}, previous).first();
     EXPECT_EQ(kept.state, AwaitingState::agentAwaitingDecision);
     EXPECT_EQ(kept.cleanedTail, SessionStatus::stripANSI(above.tail));
 

@@ -73,8 +73,8 @@ TEST_F(SweepChunks, PanesArePublishedChunkByChunkAndCapturesTakeTurns) {
     runTask(std::move(refreshing));
 
     // The sweep's chunks came one by one, the refresh's sample (which is not chunked) whole.
-    const auto partial = std::count_if(bursts.cbegin(), bursts.cend(),
-                                       [](int burst) { return burst <= 100; });
+    const auto partial =
+        std::count_if(bursts.cbegin(), bursts.cend(), [](int burst) { return burst <= 100; });
     QStringList sizes;
     for (const int burst : bursts)
         sizes.append(QString::number(burst));
