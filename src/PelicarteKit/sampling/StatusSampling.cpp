@@ -233,9 +233,17 @@ QCoro::Task<void> StatusSampling::applyPaneTailsDetached(QList<PaneTail> tails, 
     sampling->publishSweep(rest, classified.first, tails, serverId, authorityEpoch);
 }
 
-QCoro::Task<void> StatusSampling::applyPaneChunkDetached(QList<PaneTail> tails, QUuid serverId,
+QCoro::Task<void> StatusSampling::applyPaneChunkDetached(QList<PaneTail> chunk, QUuid serverId,
                                                          std::optional<quint64> authorityEpoch) {
     QPointer<StatusSampling> sampling(this);
+    // Only rows never sampled before are published early: the others show a state already, and
+    // each publication has every follower of the states work out its own again.
+    QList<PaneTail> tails;
+    for (PaneTail& row : chunk)
+        if (!m_recentScrollbackTails.contains({serverId, row.sessionName, row.socketName}))
+            tails.append(std::move(row));
+    if (tails.isEmpty())
+        co_return;
     const Classified classified = co_await classifyDetached(tails, serverId);
     if (!sampling)
         co_return;

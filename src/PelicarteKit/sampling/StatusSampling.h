@@ -153,10 +153,10 @@ public:
     QCoro::Task<void> applyPaneTailsDetached(QList<PaneTail> tails, QUuid serverId,
                                              std::optional<quint64> authorityEpoch);
     void applyPaneTails(const QList<PaneTail>& tails, const QUuid& serverId);
-    // One chunk of a sweep's rows, classified and published as soon as it comes, before the rest
-    // of the sweep: nothing is pruned. The sweep's own publication then passes over the rows its
-    // chunks published.
-    QCoro::Task<void> applyPaneChunkDetached(QList<PaneTail> tails, QUuid serverId,
+    // The rows of one chunk of a sweep that were never sampled before, classified and published
+    // as soon as the chunk comes, before the rest of the sweep: nothing is pruned. The sweep's
+    // own publication then passes over the rows its chunks published.
+    QCoro::Task<void> applyPaneChunkDetached(QList<PaneTail> chunk, QUuid serverId,
                                              std::optional<quint64> authorityEpoch);
     // A first state for each listed session of the server that has none yet, from the listing
     // alone (ListedState), until its screen is read.
