@@ -269,8 +269,12 @@ void StatusSampling::publishListedStates(const QUuid& serverId,
         if (publishedState(key) || m_recentScrollbackTails.contains(key) ||
             m_agentsEndedOnRequest.contains(key))
             continue;
-        if (const std::optional<AwaitingState> state = ListedState::of(session, now))
-            writeEntry(m_sessionStates, SampleFacet::state, key, std::optional(*state));
+        const std::optional<AwaitingState> state = ListedState::of(session, now);
+        if (!state)
+            continue;
+        writeEntry(m_sessionStates, SampleFacet::state, key, state);
+        // A guess: the first sample that gives no state clears it rather than keeping it.
+        m_unclassifiedSampleCounts.insert(key, ambiguousSamplesBeforeClearing - 1);
     }
 }
 

@@ -244,6 +244,27 @@ TEST_F(PaneSamples, AmbiguousSamplesKeepTheStateTwiceAndClearItAtTheThird) {
               "[pelicarte][status] work: ambiguous sample 1/3, keeping last state agentBusy\n");
 }
 
+// A state from the listing stands until the screen is read: a screen that gives none clears it
+// at once, one that gives a state replaces it.
+TEST_F(PaneSamples, AStateFromTheListingGoesWithTheFirstScreen) {
+    AppModel& model = make();
+    QList<TmuxSession> sessions{listed("work"), listed("idle")};
+    for (TmuxSession& session : sessions) {
+        session.currentCommand = QStringLiteral("claude");
+        session.lastActivityAt = fixture.now;
+    }
+    model.statusSampling().publishListedStates(server, sessions);
+    EXPECT_EQ(stateOf(model, "work"), AwaitingState::agentBusy);
+    EXPECT_EQ(stateOf(model, "idle"), AwaitingState::agentBusy);
+    publish(model,
+            {row("work", QString(), std::nullopt), screen("idle", "claude-ready-after-turn")});
+    EXPECT_EQ(stateOf(model, "work"), std::nullopt);
+    EXPECT_EQ(stateOf(model, "idle"), AwaitingState::agentReady);
+    // Nor does a later listing guess again for a session whose screen was read.
+    model.statusSampling().publishListedStates(server, sessions);
+    EXPECT_EQ(stateOf(model, "work"), std::nullopt);
+}
+
 TEST_F(PaneSamples, RateLimitIsMarkedAndResumedOnce) {
     AppModel& model = make();
     model.preferences().setSwitch(Preferences::Switch::autoResumeExitedAgents, true);
