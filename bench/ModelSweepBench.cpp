@@ -3,17 +3,21 @@
 // listing, sidecar titles and agent ids), in-process (libssh) and through /usr/bin/ssh; and the
 // server's CPU time (its sshd with all under it, and its tmux servers) for one 16 s round of the
 // in-process model: two sweeps, one of them with the slower half (its child-count reads with it).
-// And the time from a fresh model's first sweep to every row having its state, at 100, 300 and
-// 1,000 sessions of a stand-in agent.
+// And the time from a fresh model's start to every row having its state, at 100, 300 and 1,000
+// sessions of a stand-in agent, and the model's CPU while it samples 100 and 1,000 of them.
 #include "PelicarteKit/model/AppModel.h"
+
+#include "PelicarteKit/background/BackgroundWork.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/discovery/SessionDiscovery.h"
+#include "PelicarteKit/sampling/SessionFreshnessCadence.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 
 #include "LoopbackModelBench.h"
 #include "ServerCpu.h"
 
+#include "support/WaitUntil.h"
 #include "support/model/AppModelFixture.h"
 
 #include <QElapsedTimer>
@@ -94,16 +98,23 @@ bool everyRowHasItsState(const QList<TmuxSession>& rows,
     });
 }
 
-// Wall and GUI-thread CPU time from a fresh model's first sweep to every row having its state.
+// Wall and GUI-thread CPU time from a fresh model's start to every row having its state, and the
+// wall time until every row's screen has been read (screens_s), as the application starts: the
+// model is made with the server saved and starts its status sampler, as its bootstrap does, whose
+// first sweep runs the slower half too; the sessions' agents redraw.
 void firstPass(benchmark::State& state) {
     SshServer& server = bench::serverWithAgents(static_cast<int>(state.range(0)));
     double guiMs = 0;
+    double screensS = 0;
     for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        const double before = threadCpuMs();
         pelicarte::testing::AppModelFixture fixture;
+        fixture.useWallClock();
         const Server box = bench::makeModelOnLoopback(fixture, server, false);
         SessionDirectory& directory = fixture.model->sessionDirectory();
         StatusSampling& sampling = fixture.model->statusSampling();
-        QElapsedTimer clock;
         std::optional<double> doneAt;
         // A subscriber is handed the new value before it is stored.
         const auto check = [&](const QList<TmuxSession>& rows,
@@ -118,18 +129,66 @@ void firstPass(benchmark::State& state) {
         sampling.sessionStates().subscribe(&watch, [&](const auto& states) {
             check(directory.sessionsByServerId().get().value(box.id), states);
         });
-        const double before = threadCpuMs();
-        clock.start();
-        pelicarte::testing::runTask(
-            fixture.model->sessionDiscovery().sampleSessionStatuses(box.id));
+        fixture.model->backgroundWork().startStatusSampler(
+            SessionFreshnessCadence::statusSamplerInterval);
+        pelicarte::testing::waitUntil([&] { return doneAt.has_value(); }, 60000);
         guiMs += threadCpuMs() - before;
-        if (!doneAt)
-            state.SkipWithError("a row has no state after the first sweep");
+        // Then until every row's screen has been read: the states that the screens give.
+        const auto everyScreenRead = [&] {
+            const QList<TmuxSession> rows = directory.sessionsByServerId().get().value(box.id);
+            return std::all_of(rows.cbegin(), rows.cend(), [&](const TmuxSession& row) {
+                return sampling.recentScrollbackTails().contains(
+                    {box.id, row.name, row.socketName});
+            });
+        };
+        pelicarte::testing::waitUntil(everyScreenRead, 60000);
+        screensS += static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        fixture.model->backgroundWork().stopStatusSampler();
+        if (!doneAt) {
+            const std::string missed =
+                "a row has no state a minute after the start (" +
+                std::to_string(directory.sessionsByServerId().get().value(box.id).size()) +
+                " rows, " + std::to_string(sampling.sessionStates().get().size()) + " states)";
+            state.SkipWithError(missed.c_str());
+        }
         state.SetIterationTime(doneAt.value_or(0));
     }
     state.counters["gui_ms"] = benchmark::Counter(guiMs, benchmark::Counter::kAvgIterations);
+    state.counters["screens_s"] = benchmark::Counter(screensS, benchmark::Counter::kAvgIterations);
 }
 
+double processCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The model's CPU, all its threads, as a percentage of one core while its sampler sweeps a server
+// of agents that redraw, round after round, once the first rounds are over.
+void steadyCpu(benchmark::State& state) {
+    SshServer& server = bench::serverWithAgents(static_cast<int>(state.range(0)));
+    double percent = 0;
+    for (auto _ : state) {
+        pelicarte::testing::AppModelFixture fixture;
+        fixture.useWallClock();
+        const Server box = bench::makeModelOnLoopback(fixture, server, false);
+        fixture.model->backgroundWork().startStatusSampler(
+            SessionFreshnessCadence::statusSamplerInterval);
+        pelicarte::testing::waitUntil([] { return false; }, 20000);
+        const double before = processCpuSeconds();
+        QElapsedTimer clock;
+        clock.start();
+        pelicarte::testing::waitUntil([] { return false; }, 48000);
+        percent += 100 * (processCpuSeconds() - before) /
+                   (static_cast<double>(clock.nsecsElapsed()) / 1e9);
+        fixture.model->backgroundWork().stopStatusSampler();
+        state.counters["sessions"] = static_cast<double>(
+            fixture.model->sessionDirectory().sessionsByServerId().get().value(box.id).size());
+    }
+    state.counters["cpu_percent"] = benchmark::Counter(percent, benchmark::Counter::kAvgIterations);
+}
+
+BENCHMARK(steadyCpu)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1)->Arg(100)->Arg(1000);
 BENCHMARK(firstPass)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()

@@ -4,7 +4,7 @@
 // fixtures, each under 160 lines of real build output, as a 200-line sweep returns them.
 // With steering and summaries on, unchanged screens must cost no model call after they settled.
 // And the GUI thread's time to publish a fresh model's first sweep of 100, 300 and 1,000 panes,
-// where every row is new.
+// where every row is new, and the CPU of a round in which every agent redrew its last line.
 #include "EphemeralModel.h"
 
 #include "PelicarteKit/sampling/StatusSampling.h"
@@ -95,6 +95,30 @@ void ApplySweepDetached(benchmark::State& state) {
 BENCHMARK(ApplySweepDetached)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ApplySweepDetached)
     ->Name("ApplySweepDetached/process")
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+// A round where every agent redrew its last line since the last, as working agents do: each
+// row's tail differs from the round before only there.
+void ApplyRedrawnSweepDetached(benchmark::State& state) {
+    const QTemporaryDir folder;
+    const std::unique_ptr<AppModel> appModel = ephemeralModel(folder);
+    QList<PaneTail> rows = sweep();
+    QList<PaneTail> redrawn = rows;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        rows[i].tail += QStringLiteral("\n* Working on step 1 (esc to interrupt)");
+        redrawn[i].tail += QStringLiteral("\n* Working on step 2 (esc to interrupt)");
+    }
+    quint64 epoch = 0;
+    QCoro::waitFor(appModel->statusSampling().applyPaneTailsDetached(rows, serverId, ++epoch));
+    for (auto _ : state) {
+        const QList<PaneTail>& round = epoch % 2 ? redrawn : rows;
+        QCoro::waitFor(appModel->statusSampling().applyPaneTailsDetached(round, serverId, ++epoch));
+        QCoreApplication::sendPostedEvents();
+    }
+}
+BENCHMARK(ApplyRedrawnSweepDetached)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();

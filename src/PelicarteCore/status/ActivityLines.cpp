@@ -120,7 +120,10 @@ std::optional<QString> recentActivityQuote(const QString& scrollbackTail) {
 }
 
 int runningSubagentCount(const QString& rawTail) {
-    const QString stripped = stripANSI(rawTail);
+    return runningSubagentCountOfStripped(stripANSI(rawTail));
+}
+
+int runningSubagentCountOfStripped(QStringView stripped) {
     const QStringView tail = ScreenText::lastCharacters(stripped, subagentTailLength);
     if (const auto count = footerTaskCount(tail))
         return *count;

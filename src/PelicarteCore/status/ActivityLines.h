@@ -23,6 +23,8 @@ std::optional<QString> activityHeadline(const QString& scrollbackTail, qsizetype
 std::optional<QString> recentActivityQuote(const QString& scrollbackTail);
 
 int runningSubagentCount(const QString& rawTail);
+// The same of a tail whose escapes are stripped already.
+int runningSubagentCountOfStripped(QStringView stripped);
 bool paneHasRunningSubagents(const QString& rawTail);
 
 // Only a shell prompt and login noise on screen.

@@ -167,16 +167,29 @@ QStringView lastCharacters(QStringView text, qsizetype count) {
         return text.last(0);
     if (isSimpleRun(text.last(qMin(text.size(), count + 1))))
         return text.last(qMin(text.size(), count));
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    finder.toEnd();
-    qsizetype begin = text.size();
-    for (qsizetype taken = 0; taken < count; ++taken) {
-        const qsizetype boundary = finder.toPreviousBoundary();
-        if (boundary < 0)
-            break;
-        begin = boundary;
+    // The search reads a window at the end, grown until it holds count characters: a line feed
+    // always ends a character, so a window that starts after one cuts where the whole text does.
+    // Searching the whole of a long capture was a good part of its classification.
+    for (qsizetype window = 4 * count + 64;; window *= 2) {
+        qsizetype from = qMax<qsizetype>(0, text.size() - window);
+        if (from > 0) {
+            const qsizetype feed = text.lastIndexOf(u'\n', from - 1);
+            from = feed < 0 ? 0 : feed + 1;
+        }
+        const QStringView part = text.sliced(from);
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, part);
+        finder.toEnd();
+        qsizetype begin = part.size();
+        qsizetype taken = 0;
+        for (; taken < count; ++taken) {
+            const qsizetype boundary = finder.toPreviousBoundary();
+            if (boundary < 0)
+                break;
+            begin = boundary;
+        }
+        if (taken == count || from == 0)
+            return text.sliced(from + begin);
     }
-    return text.sliced(begin);
 }
 
 QStringView lastCharacter(QStringView text) {

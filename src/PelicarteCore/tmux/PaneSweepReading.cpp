@@ -10,16 +10,21 @@ namespace {
 
 // The line after a part of commands run together: the marker and the part's exit status.
 const QString partMarker = QStringLiteral("\x1fpelicarte-part ");
+// The line after the panes of a chunk of the sweep.
+const QString chunkMarker = QStringLiteral("pl-chunk");
 
 } // namespace
 
 std::shared_ptr<PaneSweepReading> PaneSweepReading::start(std::shared_ptr<PaneSweepMemory> memory,
-                                                          qsizetype partsBefore) {
-    return std::shared_ptr<PaneSweepReading>(new PaneSweepReading(std::move(memory), partsBefore));
+                                                          qsizetype partsBefore,
+                                                          std::shared_ptr<Chunks> chunks) {
+    return std::shared_ptr<PaneSweepReading>(
+        new PaneSweepReading(std::move(memory), partsBefore, std::move(chunks)));
 }
 
-PaneSweepReading::PaneSweepReading(std::shared_ptr<PaneSweepMemory> memory, qsizetype partsBefore)
-    : m_memory(std::move(memory)), m_partsBefore(partsBefore) {}
+PaneSweepReading::PaneSweepReading(std::shared_ptr<PaneSweepMemory> memory, qsizetype partsBefore,
+                                   std::shared_ptr<Chunks> chunks)
+    : m_memory(std::move(memory)), m_partsBefore(partsBefore), m_chunks(std::move(chunks)) {}
 
 void PaneSweepReading::take(QByteArray piece) {
     const std::lock_guard guard(m_lock);
@@ -100,6 +105,12 @@ void PaneSweepReading::readLine(QStringView line) {
 void PaneSweepReading::readSweepLine(QStringView line) {
     if (line.isEmpty())
         return;
+    if (line == chunkMarker) {
+        if (m_chunks)
+            m_chunks->push(m_sample.tails.sliced(m_chunkStart));
+        m_chunkStart = m_sample.tails.size();
+        return;
+    }
     if (const std::optional<QString> restored = m_memory->restoreLine(line, m_reading))
         if (std::optional<PaneTail> tail = TmuxListParser::parsePaneTailLine(*restored))
             m_sample.tails.append(std::move(*tail));

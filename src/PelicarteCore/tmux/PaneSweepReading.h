@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PelicarteCore/concurrency/CrossThreadQueue.h"
 #include "PelicarteCore/concurrency/CrossThreadResult.h"
 #include "PelicarteCore/tmux/PaneSweepMemory.h"
 #include "PelicarteCore/tmux/PaneTail.h"
@@ -21,7 +22,8 @@ namespace pelicarte {
 // the output ends and the output is never held whole. Before the sweep's lines may come the parts
 // of commands run together with it, each ended by its status marker. The result is what
 // TmuxListParser::parseTogetherThen, PaneSweepMemory::restore and TmuxListParser::parsePaneTails
-// make of the whole output.
+// make of the whole output. The panes of each chunk that the sweep marks as ended go to the
+// chunk queue, when there is one, as soon as they are read; the sample holds them all the same.
 class PaneSweepReading : public std::enable_shared_from_this<PaneSweepReading> {
 public:
     struct Sample {
@@ -30,8 +32,11 @@ public:
         QList<PaneTail> tails;
     };
 
+    using Chunks = CrossThreadQueue<QList<PaneTail>>;
+
     static std::shared_ptr<PaneSweepReading> start(std::shared_ptr<PaneSweepMemory> memory,
-                                                   qsizetype partsBefore);
+                                                   qsizetype partsBefore,
+                                                   std::shared_ptr<Chunks> chunks = {});
 
     // The next piece of the output, split anywhere; from one thread at a time.
     void take(QByteArray piece);
@@ -40,7 +45,8 @@ public:
     std::shared_ptr<CrossThreadResult<Sample>> finish();
 
 private:
-    PaneSweepReading(std::shared_ptr<PaneSweepMemory> memory, qsizetype partsBefore);
+    PaneSweepReading(std::shared_ptr<PaneSweepMemory> memory, qsizetype partsBefore,
+                     std::shared_ptr<Chunks> chunks);
 
     void drainOnPool();
     void drain();
@@ -51,6 +57,7 @@ private:
 
     const std::shared_ptr<PaneSweepMemory> m_memory;
     const qsizetype m_partsBefore;
+    const std::shared_ptr<Chunks> m_chunks;
     const std::shared_ptr<CrossThreadResult<Sample>> m_result =
         std::make_shared<CrossThreadResult<Sample>>();
 
@@ -69,6 +76,8 @@ private:
                                                        QStringDecoder::Flag::ConvertInitialBom};
     QStringList m_partLines;
     Sample m_sample;
+    // Where the panes of the open chunk begin among the sample's.
+    qsizetype m_chunkStart = 0;
     PaneSweepMemory::Reading m_reading;
 };
 

@@ -124,9 +124,9 @@ QCoro::Task<QString> TmuxService::runWithin(QString command, qint64 outputCeilin
 // thread, beside the transfer, rather than after it on the caller's thread (the GUI thread).
 QCoro::Task<PaneSweepReading::Sample>
 TmuxService::readSweep(QString command, qsizetype partsBefore,
-                       std::shared_ptr<PaneSweepMemory> memory,
-                       CancellationToken cancellation) const {
-    const auto reading = PaneSweepReading::start(std::move(memory), partsBefore);
+                       std::shared_ptr<PaneSweepMemory> memory, CancellationToken cancellation,
+                       PaneChunks chunks) const {
+    const auto reading = PaneSweepReading::start(std::move(memory), partsBefore, std::move(chunks));
     auto streaming = withinDeadline<void>(
         CommandKind::sweep, std::move(cancellation),
         [connection = m_connection, command = std::move(command),
@@ -375,19 +375,21 @@ QCoro::Task<QList<PaneTail>> TmuxService::sampleAllPaneTails(CancellationToken c
 
 QCoro::Task<QList<PaneTail>>
 TmuxService::sampleAllPaneTails(std::shared_ptr<PaneSweepMemory> memory,
-                                CancellationToken cancellation) const {
+                                CancellationToken cancellation, PaneChunks chunks) const {
     const QString command =
         TmuxCommands::captureAllPaneTails(memory->seenStates(), memory->walkedProcesses());
-    auto reading = readSweep(command, 0, std::move(memory), std::move(cancellation));
+    auto reading =
+        readSweep(command, 0, std::move(memory), std::move(cancellation), std::move(chunks));
     co_return (co_await std::move(reading)).tails;
 }
 
 QCoro::Task<TmuxService::HostAndPaneTails>
 TmuxService::sampleHostAndPaneTails(std::shared_ptr<PaneSweepMemory> memory,
-                                    CancellationToken cancellation) const {
+                                    CancellationToken cancellation, PaneChunks chunks) const {
     const QString command =
         TmuxCommands::hostnameThenPaneTails(memory->seenStates(), memory->walkedProcesses());
-    auto reading = readSweep(command, 1, std::move(memory), std::move(cancellation));
+    auto reading =
+        readSweep(command, 1, std::move(memory), std::move(cancellation), std::move(chunks));
     PaneSweepReading::Sample sample = co_await std::move(reading);
     co_return HostAndPaneTails{sample.parts[0] ? hostnameFrom(*sample.parts[0]) : std::nullopt,
                                std::move(sample.tails)};

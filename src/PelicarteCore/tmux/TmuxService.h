@@ -181,10 +181,15 @@ public:
         QList<PaneTail> tails;
     };
     // Fails as the sample alone does.
+    // With a chunk queue, the panes of each chunk go there as soon as they are read; the result
+    // holds them all the same.
+    using PaneChunks = std::shared_ptr<PaneSweepReading::Chunks>;
     QCoro::Task<HostAndPaneTails> sampleHostAndPaneTails(std::shared_ptr<PaneSweepMemory> memory,
-                                                         CancellationToken cancellation = {}) const;
+                                                         CancellationToken cancellation = {},
+                                                         PaneChunks chunks = {}) const;
     QCoro::Task<QList<PaneTail>> sampleAllPaneTails(std::shared_ptr<PaneSweepMemory> memory,
-                                                    CancellationToken cancellation = {}) const;
+                                                    CancellationToken cancellation = {},
+                                                    PaneChunks chunks = {}) const;
     // One session; none without contacting the server when a name is not a safe token.
     QCoro::Task<std::optional<PaneTail>> samplePaneTail(QString sessionName, Socket socketName,
                                                         CancellationToken cancellation = {}) const;
@@ -296,7 +301,8 @@ private:
     // A pane sweep read as its output comes, after partsBefore parts of commands run with it.
     QCoro::Task<PaneSweepReading::Sample> readSweep(QString command, qsizetype partsBefore,
                                                     std::shared_ptr<PaneSweepMemory> memory,
-                                                    CancellationToken cancellation) const;
+                                                    CancellationToken cancellation,
+                                                    PaneChunks chunks) const;
     QCoro::Task<QString> readTranscript(QString command, qint64 outputCeiling,
                                         CancellationToken cancellation) const;
     static qint64 ceilingOf(CommandKind kind);

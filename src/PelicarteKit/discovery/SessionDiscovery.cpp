@@ -62,6 +62,12 @@ std::shared_ptr<Memory> memoryOf(QHash<QUuid, std::shared_ptr<Memory>>& memories
     return memory;
 }
 
+// Cancels its token when it goes.
+struct CancellingOnExit {
+    CancellationToken token;
+    ~CancellingOnExit() { token.cancel(); }
+};
+
 bool isDeputyRoster(const QList<TmuxSession>& roster) {
     return std::any_of(roster.cbegin(), roster.cend(), [](const TmuxSession& session) {
         return DeputySessionFilter::isDeputySession(session.socketName, session.name);
@@ -177,6 +183,9 @@ QCoro::Task<void> SessionDiscovery::refreshSessionsOn(const Server& server,
     pruneStaleWorkspaceItems(serverId, merged, listing.failedSockets);
     m_sources.workspaceList->backfillUnfiledSessions(serverId, *m_sources.groups);
     m_sources.sessionTitles->backfillCachedTitles(serverId);
+    // The titles' pass and the sample both capture panes: they wait for the server's sweep.
+    const TakingTurns::Turn captureTurn = co_await whileAlive(
+        this, memoryOf(m_sources.samplingExtras->captureTurns, serverId)->take());
     co_await whileAlive(
         this, m_sources.sessionTitles->applySidecarTitles(serverId, service, cancellation));
     co_await whileAlive(this, refreshLastHumanTurns(serverId, service));
@@ -265,16 +274,23 @@ QCoro::Task<void> SessionDiscovery::sweep(const Server& server, AppModelTaskScop
     const auto titlesMemory =
         memoryOf(m_sources.samplingExtras->paneTitleMemories, serverId, std::nullopt);
     const auto agentListMemory = memoryOf(m_sources.samplingExtras->agentListMemories, serverId);
+    const auto captureTurns = memoryOf(m_sources.samplingExtras->captureTurns, serverId);
+    // The sample takes its turn among the server's captures first: the slower half queues
+    // behind it, and a refresh of the server that captures holds it off until its own ends.
+    std::optional<TakingTurns::Turn> sampleTurn(co_await whileAlive(this, captureTurns->take()));
+    // However the sweep ends, reads still waiting for their turn are not sent.
+    const CancellingOnExit slowerHalfCancellation{cancellation.child()};
     const auto readSlowerHalf = [&] {
         return SlowerHalfReads::read(service, filesMemory, bindingsMemory, titlesMemory,
-                                     agentListMemory, cancellation);
+                                     agentListMemory, captureTurns, slowerHalfCancellation.token);
     };
     std::optional<QCoro::Task<SlowerHalfReads>> slowerHalfReads;
     if (slowerHalfDue(serverId, m_sources.clock()))
         slowerHalfReads.emplace(readSlowerHalf());
     // A server without a roster yet is listed beside the sample: no row shows the states the
     // sample brings until there is a roster, and at many sessions the slower half, which lists
-    // the sessions too, ends well after the sample.
+    // the sessions too, ends well after the sample. The listing comes long before the sample's
+    // last chunk, so it gives each row a first state meanwhile.
     std::optional<QCoro::Task<std::optional<QList<TmuxSession>>>> firstListing;
     if (!m_sources.directory->sessionsByServerId().get().contains(serverId))
         firstListing.emplace(noneOnFailure(service.listSessions(cancellation)));
@@ -288,22 +304,26 @@ QCoro::Task<void> SessionDiscovery::sweep(const Server& server, AppModelTaskScop
         // can change only with where the server is reached.
         const QString address = server.username + QLatin1Char('@') + server.hostname +
                                 QLatin1Char(':') + QString::number(server.port);
-        TmuxService::HostAndPaneTails sample;
-        if (slowerHalfReads && m_hostnameReadAt.value(serverId) != address)
-            sample =
-                co_await whileAlive(this, service.sampleHostAndPaneTails(memory, cancellation));
-        else
-            sample.tails =
-                co_await whileAlive(this, service.sampleAllPaneTails(memory, cancellation));
+        const bool withHostname = slowerHalfReads && m_hostnameReadAt.value(serverId) != address;
+        // Each chunk of panes is published as it comes, the listing's first states before them.
+        const auto chunks = std::make_shared<PaneSweepReading::Chunks>();
+        auto publishing = publishChunks(chunks, serverId, epoch);
+        auto sampling = sampleInChunks(service, memory, withHostname, chunks, cancellation);
+        if (firstListing)
+            if (const auto listed = co_await whileAlive(this, std::move(*firstListing))) {
+                adoptListing(serverId, *listed);
+                m_sources.statusSampling->publishListedStates(
+                    serverId, m_sources.directory->sessionsByServerId().get().value(serverId));
+            }
+        TmuxService::HostAndPaneTails sample = co_await whileAlive(this, std::move(sampling));
+        sampleTurn.reset();
+        co_await whileAlive(this, std::move(publishing));
         // A failed probe leaves the name as it was, and is tried again with the next round.
         if (sample.hostname) {
             m_sources.sessionTitles->rememberRemoteHostname(*sample.hostname, serverId);
             m_hostnameReadAt.insert(serverId, address);
         }
         tails = std::move(sample.tails);
-        if (firstListing)
-            if (const auto listed = co_await whileAlive(this, std::move(*firstListing)))
-                adoptListing(serverId, *listed);
     } catch (const CancellationError&) {
         co_return;
     } catch (...) {
@@ -331,6 +351,35 @@ QCoro::Task<void> SessionDiscovery::sweep(const Server& server, AppModelTaskScop
         slowerHalfReads.emplace(readSlowerHalf());
     SlowerHalfReads reads = co_await whileAlive(this, std::move(*slowerHalfReads));
     co_await whileAlive(this, sweepSlowerHalf(server, service, std::move(reads), std::move(scope)));
+}
+
+// The sample, its chunks handed to the queue as they come; the queue closes however it ends.
+QCoro::Task<TmuxService::HostAndPaneTails> SessionDiscovery::sampleInChunks(
+    TmuxService service, std::shared_ptr<PaneSweepMemory> memory, bool withHostname,
+    std::shared_ptr<PaneSweepReading::Chunks> chunks, CancellationToken cancellation) {
+    TmuxService::HostAndPaneTails sample;
+    try {
+        if (withHostname)
+            sample = co_await service.sampleHostAndPaneTails(std::move(memory),
+                                                             std::move(cancellation), chunks);
+        else
+            sample.tails = co_await service.sampleAllPaneTails(std::move(memory),
+                                                               std::move(cancellation), chunks);
+    } catch (...) {
+        chunks->close();
+        throw;
+    }
+    chunks->close();
+    co_return sample;
+}
+
+QCoro::Task<void> SessionDiscovery::publishChunks(std::shared_ptr<PaneSweepReading::Chunks> chunks,
+                                                  QUuid serverId, quint64 epoch) {
+    const QPointer<SessionDiscovery> alive(this);
+    while (std::optional<QList<PaneTail>> chunk = co_await chunks->next())
+        if (alive)
+            co_await m_sources.statusSampling->applyPaneChunkDetached(std::move(*chunk), serverId,
+                                                                      epoch);
 }
 
 QCoro::Task<std::shared_ptr<SSHConnection>>

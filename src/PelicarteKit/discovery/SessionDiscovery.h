@@ -144,6 +144,13 @@ private:
     connectOrNone(const Server& server,
                   const std::function<void(const std::exception_ptr&)>& failed);
     QCoro::Task<void> sweep(const Server& server, AppModelTaskScope scope);
+    static QCoro::Task<TmuxService::HostAndPaneTails>
+    sampleInChunks(TmuxService service, std::shared_ptr<PaneSweepMemory> memory, bool withHostname,
+                   std::shared_ptr<PaneSweepReading::Chunks> chunks,
+                   CancellationToken cancellation);
+    // Publishes each chunk as it comes, one after another, until the queue closes.
+    QCoro::Task<void> publishChunks(std::shared_ptr<PaneSweepReading::Chunks> chunks,
+                                    QUuid serverId, quint64 epoch);
     bool slowerHalfDue(const QUuid& serverId, const QDateTime& now) const;
     // The listing as the server's roster, unless it is empty (TmuxRosterMerge::adopt).
     void adoptListing(const QUuid& serverId, const QList<TmuxSession>& listed);

@@ -3,6 +3,7 @@
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/events/Published.h"
 
+#include "PelicarteCore/concurrency/TakingTurns.h"
 #include "PelicarteCore/tmux/AgentListMemory.h"
 #include "PelicarteCore/tmux/PaneBindingMemory.h"
 #include "PelicarteCore/tmux/PaneSweepMemory.h"
@@ -42,6 +43,9 @@ struct SamplingExtras {
     // Per server, the PATH its login shell gave the agent list, so the next rounds need no login
     // shell to find the agent tool.
     QHash<QUuid, std::shared_ptr<AgentListMemory>> agentListMemories;
+    // Per server, the turns its commands that capture panes take, so that no two of them run on
+    // its tmux servers at once: beside each other, each took about twice as long.
+    QHash<QUuid, std::shared_ptr<TakingTurns>> captureTurns;
 
 private:
     Published<QSet<SessionStateKey>> m_lastConfirmedOtherTerminalKeys;

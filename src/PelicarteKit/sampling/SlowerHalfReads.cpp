@@ -7,8 +7,15 @@ SlowerHalfReads::read(TmuxService service, std::shared_ptr<PaneBindingMemory> fi
                       std::shared_ptr<PaneBindingMemory> bindingsMemory,
                       std::shared_ptr<PaneBindingMemory> titlesMemory,
                       std::shared_ptr<AgentListMemory> agentListMemory,
-                      CancellationToken cancellation) {
+                      std::shared_ptr<TakingTurns> captureTurns, CancellationToken cancellation) {
     SlowerHalfReads reads;
+    const TakingTurns::Turn turn = co_await captureTurns->take();
+    // A sweep that ended while these waited their turn no longer reads them.
+    if (cancellation.isCancelled()) {
+        reads.listingCancelled = true;
+        reads.sidecars.agentIdsCancelled = true;
+        co_return reads;
+    }
     try {
         TmuxService::DiscoveryRound round = co_await service.discoveryRound(
             std::move(filesMemory), std::move(bindingsMemory), std::move(titlesMemory),

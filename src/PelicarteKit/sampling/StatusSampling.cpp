@@ -12,6 +12,7 @@
 #include "PelicarteCore/status/ActivityLines.h"
 #include "PelicarteCore/status/AwaitingPrompt.h"
 #include "PelicarteCore/status/ComposerChecks.h"
+#include "PelicarteCore/status/ListedState.h"
 #include "PelicarteCore/status/SessionStatus.h"
 #include "PelicarteCore/tmux/AgentProfile.h"
 
@@ -53,49 +54,74 @@ void statusDebugLine(const QString& sessionName, const QString& text) {
     std::fflush(stdout);
 }
 
-StatusSampling::PaneSampleClassification
-classifyPaneSample(const PaneTail& row, const QUuid& serverId,
-                   const QSet<SessionStateKey>& everSawAgent,
-                   const QHash<SessionStateKey, int>& consecutiveDead) {
-    StatusSampling::PaneSampleClassification result;
-    result.key = {serverId, row.sessionName, row.socketName};
-    const bool hasEverSeenAgent = everSawAgent.contains(result.key);
-    result.cleanedTail = SessionStatus::stripANSI(row.tail);
-    const SessionStatus::AliveDebounce alive =
-        SessionStatus::debounceAgentAlive(row.agentAlive, consecutiveDead.value(result.key, 0));
-    // The classifier reads the raw capture, not the cleaned copy.
-    result.state = SessionStatus::detect({row.tail, hasEverSeenAgent,
-                                          SessionStatus::inputDraftIsDimGhost(row.escapedBottom),
-                                          row.currentCommand, alive.effective, row.processTree});
-    result.agentKind =
-        AgentProfile::identify(row.currentCommand, row.processTree, result.cleanedTail).kind;
-    if (result.agentKind == AgentKind::claude || result.agentKind == AgentKind::unknown)
-        result.subagentCount = SessionStatus::runningSubagentCount(row.tail);
-    if (result.state == AwaitingState::agentAwaitingDecision) {
-        const auto prompt = SessionStatus::awaitingPrompt(row.tail);
-        result.awaitingPromptIsRateLimit =
-            prompt && prompt->kind == SessionStatus::WaitingPromptKind::rateLimit;
-    }
-    result.scrollbackHasAgentTraces =
-        !hasEverSeenAgent && SessionStatus::scrollbackContainsAgentTraces(row.tail);
-    result.outputSignature = SessionStatus::stableOutputSignature(row.tail);
-    result.consecutiveAgentDead = alive.newConsecutiveDead;
-    return result;
+// What the state reads of a row besides its tail.
+bool sameButTail(const PaneTail& row, const PaneTail& other) {
+    return row.escapedBottom == other.escapedBottom && row.currentCommand == other.currentCommand &&
+           row.processTree == other.processTree && row.agentAlive == other.agentAlive;
 }
 
-// The rows with what classified them, for the next sweep to reuse.
-StatusSampling::ClassifiedPanes
-classifiedPanes(const QList<PaneTail>& tails,
-                const QList<StatusSampling::PaneSampleClassification>& classifications,
-                const QSet<SessionStateKey>& everSawAgent,
-                const QHash<SessionStateKey, int>& consecutiveAgentDead) {
-    StatusSampling::ClassifiedPanes panes;
-    for (qsizetype i = 0; i < std::min(tails.size(), classifications.size()); ++i) {
-        const SessionStateKey& key = classifications[i].key;
-        panes.insert(key, {tails[i], everSawAgent.contains(key), consecutiveAgentDead.value(key, 0),
-                           classifications[i]});
+// One row read. The state depends on the tail only through the lines that decide it (the recent
+// lines), the agent it names and whether it shows an agent's traces: when all of these and the
+// rest of what the state reads are as in the previous reading, its state stands and the search
+// for it is not run again, as for an agent that redrew a line above them.
+StatusSampling::ClassifiedPane
+classifyPaneSample(const PaneTail& row, const QUuid& serverId,
+                   const QSet<SessionStateKey>& everSawAgent,
+                   const QHash<SessionStateKey, int>& consecutiveDead,
+                   const StatusSampling::ClassifiedPane* previous) {
+    const SessionStateKey key{serverId, row.sessionName, row.socketName};
+    StatusSampling::ClassifiedPane pane{
+        row, everSawAgent.contains(key), consecutiveDead.value(key, 0), {}, {}};
+    StatusSampling::PaneSampleClassification& result = pane.classification;
+    result.key = key;
+    const bool hasEverSeenAgent = pane.everSawAgent;
+    result.cleanedTail = SessionStatus::stripANSI(row.tail);
+    pane.decidingLines = SessionStatus::recentLinesOfStripped(result.cleanedTail);
+    const SessionStatus::AliveDebounce alive =
+        SessionStatus::debounceAgentAlive(row.agentAlive, pane.consecutiveAgentDead);
+    result.agentKind =
+        AgentProfile::identify(row.currentCommand, row.processTree, result.cleanedTail).kind;
+    result.scrollbackHasAgentTraces =
+        !hasEverSeenAgent && SessionStatus::strippedTextContainsAgentTraces(result.cleanedTail);
+    const bool decided =
+        previous && previous->everSawAgent == hasEverSeenAgent &&
+        previous->consecutiveAgentDead == pane.consecutiveAgentDead &&
+        sameButTail(previous->row, row) && previous->decidingLines == pane.decidingLines &&
+        previous->classification.agentKind == result.agentKind &&
+        previous->classification.scrollbackHasAgentTraces == result.scrollbackHasAgentTraces;
+    if (decided) {
+        result.state = previous->classification.state;
+        result.awaitingPromptIsRateLimit = previous->classification.awaitingPromptIsRateLimit;
+    } else {
+        // The classifier reads the raw capture, not the cleaned copy.
+        result.state = SessionStatus::detect(
+            {row.tail, hasEverSeenAgent, SessionStatus::inputDraftIsDimGhost(row.escapedBottom),
+             row.currentCommand, alive.effective, row.processTree});
+        // The prompt is read from the same recent lines the state was.
+        if (result.state == AwaitingState::agentAwaitingDecision) {
+            const auto prompt = SessionStatus::classifyAwaitingDecision(
+                pane.decidingLines, SessionStatus::recentText(pane.decidingLines), std::nullopt);
+            result.awaitingPromptIsRateLimit =
+                prompt && prompt->kind == SessionStatus::WaitingPromptKind::rateLimit;
+        }
     }
-    return panes;
+    if (result.agentKind == AgentKind::claude || result.agentKind == AgentKind::unknown)
+        result.subagentCount = SessionStatus::runningSubagentCountOfStripped(result.cleanedTail);
+    // The signature of the tail is the text of its recent lines.
+    result.outputSignature = SessionStatus::recentText(pane.decidingLines);
+    result.consecutiveAgentDead = alive.newConsecutiveDead;
+    return pane;
+}
+
+QList<StatusSampling::PaneSampleClassification>
+classificationsOf(const QList<PaneTail>& tails, const StatusSampling::ClassifiedPanes& panes,
+                  const QUuid& serverId) {
+    QList<StatusSampling::PaneSampleClassification> classifications;
+    classifications.reserve(tails.size());
+    for (const PaneTail& row : tails)
+        classifications.append(
+            panes.value({serverId, row.sessionName, row.socketName}).classification);
+    return classifications;
 }
 
 template <typename Map>
@@ -140,50 +166,125 @@ StatusSampling::StatusSampling(Sources sources) : m_sources(std::move(sources)) 
             &StatusSampling::forgetServer);
 }
 
-QList<StatusSampling::PaneSampleClassification> StatusSampling::classifyPaneSamples(
+StatusSampling::ClassifiedPanes StatusSampling::classifyPanes(
     const QList<PaneTail>& tails, const QUuid& serverId, const QSet<SessionStateKey>& everSawAgent,
     const QHash<SessionStateKey, int>& consecutiveAgentDead, const ClassifiedPanes& previous) {
     // Each pane on a thread of the pool, the calling thread among them: one after another, a
     // thousand panes kept every row's state waiting for about half a second.
-    return QtConcurrent::blockingMapped<QList<PaneSampleClassification>>(
+    const QList<ClassifiedPane> read = QtConcurrent::blockingMapped<QList<ClassifiedPane>>(
         &utilityPool(), tails, [&](const PaneTail& row) {
             const SessionStateKey key{serverId, row.sessionName, row.socketName};
             const auto last = previous.constFind(key);
-            if (last != previous.cend() && last->row == row &&
-                last->everSawAgent == everSawAgent.contains(key) &&
+            if (last == previous.cend())
+                return classifyPaneSample(row, serverId, everSawAgent, consecutiveAgentDead,
+                                          nullptr);
+            if (last->row == row && last->everSawAgent == everSawAgent.contains(key) &&
                 last->consecutiveAgentDead == consecutiveAgentDead.value(key, 0))
-                return last->classification;
-            return classifyPaneSample(row, serverId, everSawAgent, consecutiveAgentDead);
+                return *last;
+            return classifyPaneSample(row, serverId, everSawAgent, consecutiveAgentDead, &*last);
         });
+    ClassifiedPanes panes;
+    for (const ClassifiedPane& pane : read)
+        panes.insert(pane.classification.key, pane);
+    return panes;
+}
+
+QList<StatusSampling::PaneSampleClassification> StatusSampling::classifyPaneSamples(
+    const QList<PaneTail>& tails, const QUuid& serverId, const QSet<SessionStateKey>& everSawAgent,
+    const QHash<SessionStateKey, int>& consecutiveAgentDead, const ClassifiedPanes& previous) {
+    return classificationsOf(
+        tails, classifyPanes(tails, serverId, everSawAgent, consecutiveAgentDead, previous),
+        serverId);
+}
+
+QCoro::Task<StatusSampling::Classified> StatusSampling::classifyDetached(QList<PaneTail> tails,
+                                                                         QUuid serverId) const {
+    QFuture<Classified> work =
+        QtConcurrent::run(&utilityPool(), [tails, serverId, everSaw = m_sessionsEverSawAgent,
+                                           dead = m_sessionsConsecutiveAgentDead,
+                                           previous = m_classifiedPanes.value(serverId)] {
+            ClassifiedPanes panes = classifyPanes(tails, serverId, everSaw, dead, previous);
+            return Classified(classificationsOf(tails, panes, serverId), std::move(panes));
+        });
+    co_return co_await work;
 }
 
 QCoro::Task<void> StatusSampling::applyPaneTailsDetached(QList<PaneTail> tails, QUuid serverId,
                                                          std::optional<quint64> authorityEpoch) {
     QPointer<StatusSampling> sampling(this);
-    using Classified = std::pair<QList<PaneSampleClassification>, ClassifiedPanes>;
-    QFuture<Classified> work =
-        QtConcurrent::run(&utilityPool(), [tails, serverId, everSaw = m_sessionsEverSawAgent,
-                                           dead = m_sessionsConsecutiveAgentDead,
-                                           previous = m_classifiedPanes.value(serverId)] {
-            QList<PaneSampleClassification> classifications =
-                classifyPaneSamples(tails, serverId, everSaw, dead, previous);
-            ClassifiedPanes panes = classifiedPanes(tails, classifications, everSaw, dead);
-            return Classified(std::move(classifications), std::move(panes));
-        });
-    const Classified classified = co_await work;
+    // The rows that chunks of this sweep published as they are now are not published again.
+    const QHash<SessionStateKey, PaneTail> published = m_chunkRows.take(serverId);
+    QList<PaneTail> rest;
+    ClassifiedPanes kept;
+    for (const PaneTail& row : tails) {
+        const SessionStateKey key{serverId, row.sessionName, row.socketName};
+        const auto chunkRow = published.constFind(key);
+        if (chunkRow == published.cend() || *chunkRow != row)
+            rest.append(row);
+        else if (const auto panes = m_classifiedPanes.constFind(serverId);
+                 panes != m_classifiedPanes.cend() && panes->contains(key))
+            kept.insert(key, panes->value(key));
+    }
+    const Classified classified = co_await classifyDetached(rest, serverId);
     if (!sampling)
         co_return;
-    sampling->m_classifiedPanes.insert(serverId, classified.second);
-    sampling->publishPaneSamples(tails, classified.first, serverId, authorityEpoch);
+    kept.insert(classified.second);
+    sampling->m_classifiedPanes.insert(serverId, std::move(kept));
+    sampling->publishSweep(rest, classified.first, tails, serverId, authorityEpoch);
+}
+
+QCoro::Task<void> StatusSampling::applyPaneChunkDetached(QList<PaneTail> chunk, QUuid serverId,
+                                                         std::optional<quint64> authorityEpoch) {
+    QPointer<StatusSampling> sampling(this);
+    // Only rows never sampled before are published early: the others show a state already, and
+    // each publication has every follower of the states work out its own again.
+    QList<PaneTail> tails;
+    for (PaneTail& row : chunk)
+        if (!m_recentScrollbackTails.contains({serverId, row.sessionName, row.socketName}))
+            tails.append(std::move(row));
+    if (tails.isEmpty())
+        co_return;
+    const Classified classified = co_await classifyDetached(tails, serverId);
+    if (!sampling)
+        co_return;
+    m_classifiedPanes[serverId].insert(classified.second);
+    QHash<SessionStateKey, PaneTail>& published = m_chunkRows[serverId];
+    const QDateTime now = m_sources.clock();
+    const bool outer = !std::exchange(m_publishing, true);
+    for (qsizetype i = 0; i < std::min(tails.size(), classified.first.size()); ++i) {
+        published.insert(classified.first[i].key, tails[i]);
+        publishPaneSample(tails[i], classified.first[i], serverId, authorityEpoch, now);
+    }
+    if (!outer)
+        co_return;
+    m_publishing = false;
+    announceSweepChanges();
+}
+
+void StatusSampling::publishListedStates(const QUuid& serverId,
+                                         const QList<TmuxSession>& sessions) {
+    const QDateTime now = m_sources.clock();
+    for (const TmuxSession& session : sessions) {
+        const SessionStateKey key{serverId, session.name, session.socketName};
+        if (publishedState(key) || m_recentScrollbackTails.contains(key) ||
+            m_agentsEndedOnRequest.contains(key))
+            continue;
+        const std::optional<AwaitingState> state = ListedState::of(session, now);
+        if (!state)
+            continue;
+        writeEntry(m_sessionStates, SampleFacet::state, key, state);
+        // A guess: the first sample that gives no state clears it rather than keeping it.
+        m_unclassifiedSampleCounts.insert(key, ambiguousSamplesBeforeClearing - 1);
+    }
 }
 
 void StatusSampling::applyPaneTails(const QList<PaneTail>& tails, const QUuid& serverId) {
+    ClassifiedPanes panes =
+        classifyPanes(tails, serverId, m_sessionsEverSawAgent, m_sessionsConsecutiveAgentDead,
+                      m_classifiedPanes.value(serverId));
     const QList<PaneSampleClassification> classifications =
-        classifyPaneSamples(tails, serverId, m_sessionsEverSawAgent, m_sessionsConsecutiveAgentDead,
-                            m_classifiedPanes.value(serverId));
-    m_classifiedPanes.insert(serverId,
-                             classifiedPanes(tails, classifications, m_sessionsEverSawAgent,
-                                             m_sessionsConsecutiveAgentDead));
+        classificationsOf(tails, panes, serverId);
+    m_classifiedPanes.insert(serverId, std::move(panes));
     publishPaneSamples(tails, classifications, serverId, std::nullopt);
 }
 
@@ -223,6 +324,7 @@ void StatusSampling::forgetServer(const QUuid& serverId) {
     m_recentScrollbackTails.removeIf(onServer);
     m_recentPaneTailSamples.removeIf(onServer);
     m_classifiedPanes.remove(serverId);
+    m_chunkRows.remove(serverId);
     m_agentsEndedOnRequest.removeIf(
         [&](const SessionStateKey& key) { return key.serverId == serverId; });
 }
@@ -233,12 +335,20 @@ void StatusSampling::publishPaneSamples(const QList<PaneTail>& rows,
                                         const QList<PaneSampleClassification>& classifications,
                                         const QUuid& serverId,
                                         std::optional<quint64> authorityEpoch) {
+    publishSweep(rows, classifications, rows.first(std::min(rows.size(), classifications.size())),
+                 serverId, authorityEpoch);
+}
+
+void StatusSampling::publishSweep(const QList<PaneTail>& rows,
+                                  const QList<PaneSampleClassification>& classifications,
+                                  const QList<PaneTail>& sampled, const QUuid& serverId,
+                                  std::optional<quint64> authorityEpoch) {
     const QDateTime now = m_sources.clock();
     const qsizetype pairs = std::min(rows.size(), classifications.size());
     const bool outer = !std::exchange(m_publishing, true);
     for (qsizetype i = 0; i < pairs; ++i)
         publishPaneSample(rows[i], classifications[i], serverId, authorityEpoch, now);
-    prunePaneSamples(rows.first(pairs), serverId);
+    prunePaneSamples(sampled, serverId);
     if (!outer)
         return;
     m_publishing = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteCore/model/SessionStateKey.h"
+#include "PelicarteCore/model/TmuxSession.h"
 #include "PelicarteKit/events/KeyedChanges.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/sampling/AppliedSample.h"
@@ -128,13 +129,19 @@ public:
     };
     // A row's classification and the memory it was worked out with: the same row read with the
     // same memory classifies the same, so a later sweep reuses it rather than reading it again.
+    // A row whose tail changed keeps the state when the lines that decide it did not.
     struct ClassifiedPane {
         PaneTail row;
         bool everSawAgent = false;
         int consecutiveAgentDead = 0;
         PaneSampleClassification classification;
+        QStringList decidingLines;
     };
     using ClassifiedPanes = QHash<SessionStateKey, ClassifiedPane>;
+    static ClassifiedPanes classifyPanes(const QList<PaneTail>& tails, const QUuid& serverId,
+                                         const QSet<SessionStateKey>& everSawAgent,
+                                         const QHash<SessionStateKey, int>& consecutiveAgentDead,
+                                         const ClassifiedPanes& previous = {});
     static QList<PaneSampleClassification>
     classifyPaneSamples(const QList<PaneTail>& tails, const QUuid& serverId,
                         const QSet<SessionStateKey>& everSawAgent,
@@ -146,6 +153,14 @@ public:
     QCoro::Task<void> applyPaneTailsDetached(QList<PaneTail> tails, QUuid serverId,
                                              std::optional<quint64> authorityEpoch);
     void applyPaneTails(const QList<PaneTail>& tails, const QUuid& serverId);
+    // The rows of one chunk of a sweep that were never sampled before, classified and published
+    // as soon as the chunk comes, before the rest of the sweep: nothing is pruned. The sweep's
+    // own publication then passes over the rows its chunks published.
+    QCoro::Task<void> applyPaneChunkDetached(QList<PaneTail> chunk, QUuid serverId,
+                                             std::optional<quint64> authorityEpoch);
+    // A first state for each listed session of the server that has none yet, from the listing
+    // alone (ListedState), until its screen is read.
+    void publishListedStates(const QUuid& serverId, const QList<TmuxSession>& sessions);
     // The sweep's step after classifying: each row's facts written and followed, then the
     // sessions the sweep missed pruned; the values it changed announce once, at its end.
     void publishPaneSamples(const QList<PaneTail>& rows,
@@ -200,6 +215,13 @@ Q_SIGNALS:
     void serverRebooted(const QUuid& serverId, qsizetype droppedCount);
 
 private:
+    using Classified = std::pair<QList<PaneSampleClassification>, ClassifiedPanes>;
+    QCoro::Task<Classified> classifyDetached(QList<PaneTail> tails, QUuid serverId) const;
+    // Publishes the rows, then prunes the sessions that the sampled rows miss.
+    void publishSweep(const QList<PaneTail>& rows,
+                      const QList<PaneSampleClassification>& classifications,
+                      const QList<PaneTail>& sampled, const QUuid& serverId,
+                      std::optional<quint64> authorityEpoch);
     void publishPaneSample(const PaneTail& row, const PaneSampleClassification& classification,
                            const QUuid& serverId, std::optional<quint64> authorityEpoch,
                            const QDateTime& now);
@@ -230,6 +252,8 @@ private:
     QHash<SessionStateKey, TimedPaneTail> m_recentPaneTailSamples;
     // Each server's rows of its last sweep, classified.
     QHash<QUuid, ClassifiedPanes> m_classifiedPanes;
+    // Each server's rows that chunks of its running sweep published.
+    QHash<QUuid, QHash<SessionStateKey, PaneTail>> m_chunkRows;
     QHash<SessionStateKey, QString> m_recentScrollbackTails;
     QSet<SessionStateKey> m_sessionsEverSawAgent;
     QSet<SessionStateKey> m_agentsEndedOnRequest;

@@ -1,5 +1,7 @@
 #include "PelicarteCore/status/ScreenText.h"
 
+#include <QTextBoundaryFinder>
+
 #include <gtest/gtest.h>
 
 using namespace pelicarte;
@@ -18,6 +20,29 @@ TEST(ScreenText, CutsNeverSplitACharacter) {
     EXPECT_EQ(ScreenText::characterCount(QStringLiteral("a\r\nb")), 3);
     EXPECT_EQ(ScreenText::cutWithEllipsis(QStringLiteral("abc"), 2), QStringLiteral("ab…"));
     EXPECT_EQ(ScreenText::cutWithEllipsis(QStringLiteral("ab"), 2), QStringLiteral("ab"));
+}
+
+// The end of a long text is cut where a search of the whole text cuts it, however far back the
+// count reaches: the search reads only a window at the end.
+TEST(ScreenText, TheLastCharactersOfALongTextAreThoseOfTheWholeText) {
+    // Marks that make one character of six code units, and flags, whose pairs a search that
+    // started inside a run of them would pair differently.
+    const QString cluster = QStringLiteral("e\u0301\u0323\u0301\u0323\u0301");
+    const QString flag = QStringLiteral("\U0001F1EB");
+    QString text;
+    for (int line = 0; line < 300; ++line)
+        text += QStringLiteral("x") + cluster.repeated(line % 40) + flag.repeated(line % 7 + 20) +
+                u'\n';
+    const auto wholeSearch = [&](qsizetype count) {
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+        finder.toEnd();
+        qsizetype begin = text.size();
+        for (qsizetype taken = 0; taken < count && finder.toPreviousBoundary() >= 0; ++taken)
+            begin = finder.position();
+        return QStringView(text).sliced(begin);
+    };
+    for (const qsizetype count : {1, 7, 500, 1500, 6000, 100000})
+        EXPECT_EQ(pelicarte::ScreenText::lastCharacters(text, count), wholeSearch(count)) << count;
 }
 
 TEST(ScreenText, TrimmingKeepsLineBreaksUnlessFull) {

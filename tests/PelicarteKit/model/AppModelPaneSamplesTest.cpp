@@ -12,6 +12,7 @@
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"
+#include "PelicarteCore/status/SessionStatus.h"
 #include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
 #include "support/model/StandaloneSummaries.h"
@@ -243,6 +244,27 @@ TEST_F(PaneSamples, AmbiguousSamplesKeepTheStateTwiceAndClearItAtTheThird) {
               "[pelicarte][status] work: ambiguous sample 1/3, keeping last state agentBusy\n");
 }
 
+// A state from the listing stands until the screen is read: a screen that gives none clears it
+// at once, one that gives a state replaces it.
+TEST_F(PaneSamples, AStateFromTheListingGoesWithTheFirstScreen) {
+    AppModel& model = make();
+    QList<TmuxSession> sessions{listed("work"), listed("idle")};
+    for (TmuxSession& session : sessions) {
+        session.currentCommand = QStringLiteral("claude");
+        session.lastActivityAt = fixture.now;
+    }
+    model.statusSampling().publishListedStates(server, sessions);
+    EXPECT_EQ(stateOf(model, "work"), AwaitingState::agentBusy);
+    EXPECT_EQ(stateOf(model, "idle"), AwaitingState::agentBusy);
+    publish(model,
+            {row("work", QString(), std::nullopt), screen("idle", "claude-ready-after-turn")});
+    EXPECT_EQ(stateOf(model, "work"), std::nullopt);
+    EXPECT_EQ(stateOf(model, "idle"), AwaitingState::agentReady);
+    // Nor does a later listing guess again for a session whose screen was read.
+    model.statusSampling().publishListedStates(server, sessions);
+    EXPECT_EQ(stateOf(model, "work"), std::nullopt);
+}
+
 TEST_F(PaneSamples, RateLimitIsMarkedAndResumedOnce) {
     AppModel& model = make();
     model.preferences().setSwitch(Preferences::Switch::autoResumeExitedAgents, true);
@@ -373,7 +395,7 @@ TEST(PaneSampleClassification, ASweepReusesTheLastClassificationOfAnUnchangedRow
     StatusSampling::PaneSampleClassification planted;
     planted.key = keyOf("work");
     planted.state = AwaitingState::agentReady;
-    const StatusSampling::ClassifiedPanes previous{{keyOf("work"), {pane, false, 0, planted}}};
+    const StatusSampling::ClassifiedPanes previous{{keyOf("work"), {pane, false, 0, planted, {}}}};
     EXPECT_EQ(StatusSampling::classifyPaneSamples({pane}, server, {}, {}, previous).first(),
               planted);
     PaneTail redrawn = pane;
@@ -387,6 +409,36 @@ TEST(PaneSampleClassification, ASweepReusesTheLastClassificationOfAnUnchangedRow
     EXPECT_EQ(stateFor(redrawn, {}, {}), AwaitingState::agentBusy);
     EXPECT_EQ(stateFor(pane, {keyOf("work")}, {}), AwaitingState::agentBusy);
     EXPECT_EQ(stateFor(pane, {}, {{keyOf("work"), 1}}), AwaitingState::agentBusy);
+}
+
+// A redraw above the lines that decide the state keeps it without reading it again; one in them
+// reads it again. The state planted in the previous reading shows which happened.
+TEST(PaneSampleClassification, OnlyAChangeInTheLinesThatDecideReadsTheStateAgain) {
+    QString scrollback;
+    for (int i = 1; i <= 60; ++i)
+        scrollback += QStringLiteral("compiling unit %1\n").arg(i);
+    const PaneTail pane = row("work", scrollback + agentScreen("claude-busy"));
+    StatusSampling::ClassifiedPanes previous =
+        StatusSampling::classifyPanes({pane}, server, {}, {});
+    ASSERT_EQ(previous.value(keyOf("work")).classification.state, AwaitingState::agentBusy);
+    previous[keyOf("work")].classification.state = AwaitingState::agentAwaitingDecision;
+
+    PaneTail above = pane;
+    above.tail.replace(QStringLiteral("compiling unit 1\n"), QStringLiteral("linking unit 1\n"));
+    const auto kept =
+        StatusSampling::classifyPaneSamples({above}, server, {}, {}, previous).first();
+    EXPECT_EQ(kept.state, AwaitingState::agentAwaitingDecision);
+    EXPECT_EQ(kept.cleanedTail, SessionStatus::stripANSI(above.tail));
+
+    PaneTail below = pane;
+    below.tail += QStringLiteral("\n");
+    EXPECT_EQ(StatusSampling::classifyPaneSamples({below}, server, {}, {}, previous).first().state,
+              AwaitingState::agentBusy);
+    // Nor does a change of what else the state reads keep it.
+    PaneTail dead = above;
+    dead.agentAlive = false;
+    EXPECT_NE(StatusSampling::classifyPaneSamples({dead}, server, {}, {}, previous).first().state,
+              AwaitingState::agentAwaitingDecision);
 }
 
 TEST(PaneSampleClassification, DeadProbesSubagentsAndRateLimits) {

@@ -72,12 +72,13 @@ TEST_F(AppModelSweep, ASweepInFlightHoldsOffOthersFor120Seconds) {
     EXPECT_EQ(sweeps(), 1);
     fixture.now = start.addSecs(120);
     auto second = model->sessionDiscovery().sampleSessionStatuses(box.id);
-    EXPECT_EQ(sweeps(), 2);
     EXPECT_EQ(scripted.connects, 1) << "the two share the server's connection";
+    EXPECT_EQ(sweeps(), 1) << "its captures wait for the first sweep's to end";
     scripted.release();
     runTask(std::move(first));
     runTask(std::move(second));
     ManualSleeper::drain();
+    EXPECT_EQ(sweeps(), 2);
     EXPECT_EQ(scripted.closes, 1);
     EXPECT_EQ(recorder->count("sampled"), 2);
 }
@@ -212,9 +213,9 @@ TEST_F(AppModelSweep, AnEmptyListingKeepsTheRosterAndAFullOneReplacesIt) {
     EXPECT_EQ(roster[0].name, "new");
 }
 
-// The slower half's reads go out with the sample, and their answers count only once the sample
-// has: a failed sample drops them, and the next due sweep reads again.
-TEST_F(AppModelSweep, TheSlowerHalfReadsGoOutWithTheSampleAndCountAfterIt) {
+// The slower half's reads, which may capture panes, go out once the sample's captures have ended,
+// and only after a sample that succeeded: a failed one drops them, and the next due sweep reads.
+TEST_F(AppModelSweep, TheSlowerHalfReadsGoOutAfterTheSampleAndCountAfterIt) {
     QString listed = QStringLiteral("first");
     scripted.reply = [&](const QString& command) {
         return isSweep(command) && listed == "lost"
@@ -232,7 +233,7 @@ TEST_F(AppModelSweep, TheSlowerHalfReadsGoOutWithTheSampleAndCountAfterIt) {
     };
     scripted.hold = isSweep;
     auto held = model->sessionDiscovery().sampleSessionStatuses(box.id);
-    EXPECT_EQ(scripted.sent(TmuxCommands::discoveryRound({}, {}, {})), 1);
+    EXPECT_EQ(scripted.sent(TmuxCommands::discoveryRound({}, {}, {})), 0);
     EXPECT_TRUE(rosterNames().isEmpty());
     EXPECT_FALSE(model->sessionDiscovery().sweptServerIds().contains(box.id));
     scripted.release();
@@ -243,11 +244,13 @@ TEST_F(AppModelSweep, TheSlowerHalfReadsGoOutWithTheSampleAndCountAfterIt) {
 
     listed = QStringLiteral("lost");
     sweepAt(16);
-    EXPECT_EQ(scripted.sent(TmuxCommands::discoveryRound({}, {}, {})), 2);
+    ManualSleeper::drain();
+    EXPECT_EQ(scripted.sent(TmuxCommands::discoveryRound({}, {}, {})), 1)
+        << "the reads of a failed sample are not sent";
     EXPECT_EQ(rosterNames(), QStringList{"first"});
     listed = QStringLiteral("second");
     sweepAt(24);
-    EXPECT_EQ(scripted.sent(TmuxCommands::discoveryRound({}, {}, {})), 3);
+    EXPECT_EQ(scripted.sent(TmuxCommands::discoveryRound({}, {}, {})), 2);
     EXPECT_EQ(rosterNames(), QStringList{"second"});
 }
 
@@ -390,7 +393,7 @@ TEST_F(AppModelSweep, ACancelledSweepCountsNothing) {
             box.id, AppModelTaskScope().withCancellation(cancellation)));
     }
     EXPECT_TRUE(logMessages(fixture.log, statusPoll).isEmpty());
-    EXPECT_EQ(scripted.closes, 4);
+    EXPECT_EQ(scripted.closes, scripted.connects);
 }
 
 } // namespace app_model_sweep_test

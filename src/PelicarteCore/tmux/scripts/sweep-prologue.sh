@@ -2,7 +2,7 @@
 td=$(mktemp -d 2>/dev/null) || exit 0
 [ -n "$td" ] && [ -d "$td" ] || exit 0
 trap 'rm -rf "$td"' EXIT
-: > "$td/tree"; : > "$td/args"; : > "$td/hops"; : > "$td/live"; : > "$td/map"; : > "$td/records"
+: > "$td/tree"; : > "$td/args"; : > "$td/hops"; : > "$td/live"; : > "$td/map"; : > "$td/records"; : > "$td/chunks"
 US=$(printf "\037")
 # Every socket's listing goes to one awk after a line of the private folder's name and the socket,
 # which no pane can print: it keeps the active pane of each session's active window, notes the

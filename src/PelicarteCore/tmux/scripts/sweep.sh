@@ -85,10 +85,10 @@ case "$mark" in *[!A-Za-z0-9._-]*) exit 0;; esac
 set -- "$td"/panes_*
 [ -e "$1" ] && M="$mark" K="$kept" PL_SEEN="${PL_SEEN-}" LC_ALL=C awk -F "$US" "$PL_LIB"'
   BEGIN {
-    td = ENVIRON["TD"]; loadtree(td "/tree"); kept = ENVIRON["K"] != ""
+    td = ENVIRON["TD"]; loadtree(td "/tree"); kept = ENVIRON["K"] != ""; chunkpanes = 100
     c = split(ENVIRON["PL_SEEN"], states, " "); for (i = 1; i <= c; i++) seenstate[states[i]] = 1
   }
-  FNR == 1 { n++; s = substr(FILENAME, length(td "/panes_") + 1); cf = td "/captures_" s; print "S" s >> (td "/records") }
+  FNR == 1 { n++; s = substr(FILENAME, length(td "/panes_") + 1); caps = 0; print "S" s >> (td "/records") }
   $2 == "" || $4 ~ /[^0-9]/ { next }
   ENVIRON["K"] == "" {
     v = ""; hop = ""
@@ -108,6 +108,14 @@ set -- "$td"/panes_*
     if (seen) seenid[++seens] = id
     else {
       capturing = 1
+      # The captures of a socket go in command files of chunkpanes panes each, listed in the order
+      # they run; every file after the first starts with a marker that ends the chunk before it.
+      if (caps++ % chunkpanes == 0) {
+        if (cf != "") close(cf)
+        cf = sprintf("%s/captures_%04d_%04d", td, n, caps)
+        print s "\037" cf >> (td "/chunks")
+        if (chunks++) printf "display-message -p \047%s c\047\n", ENVIRON["M"] > cf
+      }
       printf "display-message -p \047%s t\047\ncapture-pane -p -t \047%s:\047 -S -200\n", m, $2 > cf
       printf "display-message -p \047%s b\047\ncapture-pane -p -t \047%s:\047 -e -S -8\n", m, $2 > cf
     }
@@ -120,15 +128,6 @@ set -- "$td"/panes_*
     if ((getline now < (td "/tree.now")) <= 0) now = ""
     for (i = 1; i <= seens; i++) seenrecord(seenid[i])
   }' "$@"
-# The tmux server of each socket captures its panes beside the others and beside the relay pass
-# below; the streams are read in the sockets' order.
-set --
-for s in "$dir"/*; do
-  sock=${s##*/}
-  [ -s "$td/captures_$sock" ] || continue
-  tmux -L "$sock" source-file "$td/captures_$sock" > "$td/out_$sock" 2> /dev/null < /dev/null &
-  set -- "$@" "$td/out_$sock"
-done
 if [ -s "$td/hopcand" ]; then
   while IFS= read -r l; do
     key=${l%"$US"*}; line=$(pl_args "${l##*"$US"}")
@@ -160,10 +159,12 @@ if [ -s "$td/hops" ]; then
     printf "%s$US%s$US%s\n" "$sock" "$sid" "$v" >> "$td/live"
   done < "$td/hops"
 fi
-wait
-[ $# -gt 0 ] || [ -z "$kept" ] || exit 0
-[ $# -gt 0 ] || set -- /dev/null
-M="$mark" K="$kept" LC_ALL=C awk "$PL_LIB"'
+# The chunks are captured one after another, never two commands on one tmux server at once,
+# and each is printed as soon as it is read, so the caller can show its panes before the rest.
+[ -s "$td/chunks" ] || [ -z "$kept" ] || exit 0
+while IFS="$US" read -r sock f; do
+  tmux -L "$sock" source-file "$f" 2> /dev/null < /dev/null
+done < "$td/chunks" | M="$mark" K="$kept" LC_ALL=C awk "$PL_LIB"'
 # Adds one captured line to the open part.
 function add(line) {
   printf "%s\\n", esc(line)
@@ -205,6 +206,8 @@ BEGIN {
   mark = ENVIRON["M"] " "; id = ""; kept = ENVIRON["K"] != ""; next_record = 1
   if ((getline now < (td "/tree.now")) <= 0) now = ""
 }
+# The end of a chunk: its lines go out at once, then the line that says so.
+$0 == mark "c" { endrecord(); print "pl-chunk"; fflush(); next }
 index($0, mark) == 1 && split(substr($0, length(mark) + 1), w, " ") == 2 && (w[1] in sock) {
   if (w[2] == "t") { endrecord(); seenbefore(w[1]); id = w[1]; part = "t"; started = 0 }
   else if (w[2] == "b" && w[1] == id) { if (started) printf "\037~"; part = "b" }
@@ -213,7 +216,7 @@ index($0, mark) == 1 && split(substr($0, length(mark) + 1), w, " ") == 2 && (w[1
 id == "" { next }
 part == "t" && !started { printf "%s\037%s\037%s\037~", sock[id], sess[id], enc(title[id]); started = 1 }
 started { add($0) }
-END { endrecord(); seenbefore("") }' "$@"
+END { endrecord(); seenbefore("") }'
 # What a later sweep may send back to keep this one's reading of the process table: never after a
 # relay, whose inner pane may change with nothing here changing.
 [ -z "$kept" ] && [ ! -s "$td/hopcand" ] && printf "pl-walked %s\n" "$walked"
