@@ -42,6 +42,8 @@
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 
+#include "PelicarteCore/persistence/RecentlyUsedStore.h"
+
 #include "Kestrix/view/TerminalView.h"
 
 #include "ProcessFigures.h"
@@ -1062,6 +1064,8 @@ int main(int argc, char** argv) {
 
     testing::AppModelFixture fixture;
     fixture.useWallClock();
+    // Typing writes the recently used list: into its file, as the app's own store does.
+    fixture.dependencies.recentlyUsedStore = std::make_shared<RecentlyUsedStore>();
     fixture.secretStore->save(server.clientPrivateKey(), QStringLiteral("box-key"));
     Server box = testing::namedServer(QStringLiteral("Box"));
     box.hostname = server.host();
