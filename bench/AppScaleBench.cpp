@@ -1,14 +1,16 @@
 // The application at a hundred agents beside ssh + tmux in xterm, measured in one run: a private X
 // server with openbox, a loopback sshd whose account runs 100 tmux sessions of an agent that
 // redraws a line every 2-6 s, the application in this process and xterm as the anchor. Prints
-// each figure with the anchor's beside it, the ratio and the goal. Keys are typed twice: into an
-// echo program that hides the cursor, and into one that shows it (a blinking caret in the app)
-// and echoes each key a second time far to the right on the same row, where the pixels are read,
-// since the caret's blink changes the pixels beside it on its own; both sides type fresh and
-// again after the app's rounds below, their windows open together and typed into in turns of
-// ten keys, so that both are measured in the same minutes. Opening a session is timed from the
-// click on its row, made through XTest, to tmux's status line on the screen, beside xterm's start
-// with its default font to the same (--open-only runs turns of both alone, one after the other).
+// each figure with the anchor's beside it, the ratio and the goal. Keys are typed at a person's
+// pace, 250-400 ms apart, into the stand-in agent of the tests (its captured screen, redrawn
+// whole with each key in its input box), and the pixels are read on the input box's row, found
+// by a key typed before, so the caret blinking below it stays outside; each key's time is split
+// into its way to the agent (the agent notes each read) and from there to the pixels. Both sides
+// type fresh and again after the app's rounds below, their windows open together and typed into
+// in turns of ten keys, so that both are measured in the same minutes. Opening a session is timed
+// from the click on its row, made through XTest, to tmux's status line on the screen, beside
+// xterm's start with its default font to the same (--open-only runs turns of both alone, one after
+// the other).
 // Rounds of a workspace's overview, the dashboard and a pane print the size, the heap in use and
 // the threads of the process after each (--rounds-only runs them alone, without the anchor and the
 // other figures). The memory check gives a pane's terminal a 20 MB `cat` whole (from a shell on the
@@ -40,6 +42,8 @@
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 
+#include "PelicarteCore/persistence/RecentlyUsedStore.h"
+
 #include "Kestrix/view/TerminalView.h"
 
 #include "ProcessFigures.h"
@@ -49,6 +53,7 @@
 #include "support/PrivateDisplay.h"
 #include "support/RunTask.h"
 #include "support/SshServer.h"
+#include "support/StandInAgent.h"
 #include "support/TerminalText.h"
 #include "support/ThreadCensus.h"
 #include "support/model/AppModelFixture.h"
@@ -57,7 +62,9 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -82,11 +89,15 @@ namespace {
 using namespace pelicarte;
 
 using testing::SshServer;
+using testing::StandInAgent;
 
 constexpr int agentCount = 100;
-constexpr int keystrokes = 40;
-// The blocks of keys of one case, half of them each side's, taken in turns.
-constexpr int typingBlocks = 8;
+constexpr int keystrokes = 80;
+// The blocks of ten keys of one run, half of them each side's, taken in turns.
+constexpr int typingBlocks = 16;
+// The session typed into on each side, and the rows of the agent's screen and tmux's status line.
+const QString typingSession = QStringLiteral("typing");
+constexpr int agentRows = 41;
 // The steady figures are read over several windows of two 16 s sampling rounds each, so a round
 // that reads more than most (every fourth walks the processes again) falls inside a window as
 // often as it comes; the rows give their mean and spread.
@@ -252,15 +263,15 @@ Spread spread(std::vector<double> values) {
     return {at(0.5), at(0.9), values.back()};
 }
 
-// One typing run: each key's time to the remote program (from the echo log) and to the pixels.
+// One typing run: each key's time to the agent (from its log of reads) and to the pixels.
 struct Typing {
     std::vector<double> toRemote;
     std::vector<double> echoToPixels;
     std::vector<double> total;
 };
 
-// The remote echo program's log: one CLOCK_MONOTONIC time per read, in nanoseconds.
-std::vector<qint64> echoLog(const QString& path) {
+// The agent's log of reads: one CLOCK_MONOTONIC time per read, in nanoseconds.
+std::vector<qint64> readLog(const QString& path) {
     std::vector<qint64> times;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -271,19 +282,72 @@ std::vector<qint64> echoLog(const QString& path) {
     return times;
 }
 
-// The right half of area, where the caret never goes while keys are typed from the left.
-QRect rightHalf(const QRect& area) {
-    return QRect(area.x() + area.width() / 2, area.y(), area.width() - area.width() / 2,
-                 area.height());
+// The agent's log of reads in the session.
+QString readsPath(const SshServer& server, const QString& session) {
+    return StandInAgent(server).state(session) + QStringLiteral("/reads");
+}
+
+// Empties the agent's input box, as C-u does, and then its log of reads, so that a block starts
+// from the same screen and reads its own keys only.
+void clearDraft(const SshServer& server, const QString& session) {
+    server.runAsKeyUser(QStringLiteral("tmux send-keys -t '=%1:' C-u").arg(session));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    QFile log(readsPath(server, session));
+    log.open(QIODevice::WriteOnly | QIODevice::Truncate);
+}
+
+// The pixels of area once two grabs 200 ms apart agree, so a window still drawing its first
+// screen, or a key's echo, has come to rest.
+QByteArray settled(const Screen& screen, const QRect& area) {
+    QByteArray last = screen.grab(area);
+    for (int turn = 0; turn < 50; ++turn) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        QByteArray now = screen.grab(area);
+        if (now == last)
+            break;
+        last = std::move(now);
+    }
+    return last;
+}
+
+// The rows of area that a key typed into the focused window changes most: of the runs of pixel
+// rows that differ after it, the one with the most pixels changed, the agent's input box; so
+// neither the caret blinking on the screen's last row nor a line drawn again a shade apart counts.
+QRect echoBand(const Screen& screen, const QRect& area) {
+    const QByteArray before = settled(screen, area);
+    screen.type(xcb_keysym_t('x'));
+    const QByteArray after = settled(screen, area);
+    const int width = area.width();
+    if (before.size() != after.size() || before.size() < qsizetype(width) * area.height() * 4)
+        qFatal("the screen could not be read");
+    const auto* const was = reinterpret_cast<const quint32*>(before.constData());
+    const auto* const is = reinterpret_cast<const quint32*>(after.constData());
+    struct Run {
+        int top = -1, bottom = -1;
+        qsizetype changed = 0;
+    } best, run;
+    for (int y = 0; y <= area.height(); ++y) {
+        qsizetype changed = 0;
+        for (int x = 0; y < area.height() && x < width; ++x)
+            changed += was[y * width + x] != is[y * width + x];
+        if (changed > 0) {
+            run = {run.top < 0 ? y : run.top, y, run.changed + changed};
+            continue;
+        }
+        if (run.changed > best.changed)
+            best = run;
+        run = {};
+    }
+    if (best.top < 0)
+        qFatal("a key typed changed nothing on the screen");
+    return QRect(area.x(), area.y() + best.top, width, best.bottom - best.top + 1);
 }
 
 // Types count letters into whatever has the focus, area being where they appear, and adds them to
 // typing; first is the block's first key among all the side's keys, which sets the letters and
-// the pauses. The log of the session is emptied first, so a later block reads its own keys only.
-void typeInto(const Screen& screen, const QRect& area, const SshServer& server,
-              const QString& session, int first, int count, Typing& typing) {
-    server.runAsKeyUser(QStringLiteral(": > ~/%1.log").arg(session));
-    const QString logPath = server.keyUserHome() + "/" + session + ".log";
+// the pauses (250-400 ms, a person's pace).
+void typeInto(const Screen& screen, const QRect& area, const QString& logPath, int first, int count,
+              Typing& typing) {
     std::vector<qint64> pressed;
     std::vector<std::optional<qint64>> drawn;
     for (int i = first; i < first + count; ++i) {
@@ -292,9 +356,10 @@ void typeInto(const Screen& screen, const QRect& area, const SshServer& server,
         screen.type(xcb_keysym_t('a' + i % 26));
         pressed.push_back(press);
         drawn.push_back(screen.firstChange(area, before));
-        std::this_thread::sleep_for(std::chrono::milliseconds(120 + (i * 37) % 80));
+        std::this_thread::sleep_for(std::chrono::milliseconds(250 + (i * 37) % 151));
     }
-    const std::vector<qint64> received = echoLog(logPath);
+    const std::vector<qint64> received = readLog(logPath);
+    std::fprintf(stderr, "  each key to the agent + to the pixels, ms:");
     for (size_t i = 0; i < pressed.size(); ++i) {
         if (drawn[i])
             typing.total.push_back(ms(*drawn[i] - pressed[i]));
@@ -303,7 +368,13 @@ void typeInto(const Screen& screen, const QRect& area, const SshServer& server,
             if (drawn[i])
                 typing.echoToPixels.push_back(ms(*drawn[i] - received[i]));
         }
+        if (drawn[i] && i < received.size())
+            std::fprintf(stderr, " %.1f+%.1f", ms(received[i] - pressed[i]),
+                         ms(*drawn[i] - received[i]));
+        else
+            std::fprintf(stderr, " -");
     }
+    std::fprintf(stderr, "\n");
 }
 
 // A process's CPU and its children's, as a share of one core over a window.
@@ -315,46 +386,36 @@ double ownCpuSeconds() {
 }
 
 // The server's account: agents that redraw a line every 2-6 s (a bash under the agent's name that
-// sleeps on a pipe, so it forks nothing), an echo program that logs when each key arrives, a plain
-// shell whose window lends the app's connection to the large output, and a 20 MB file of numbered
-// 80-column lines.
+// sleeps on a pipe, so it forks nothing), the stand-in agent in a session for each side to type
+// into, a plain shell whose window lends the app's connection to the large output, and a 20 MB
+// file of numbered 80-column lines.
 void seed(const SshServer& server) {
     const QString home = server.keyUserHome();
-    QDir().mkpath(home + QStringLiteral("/bin"));
-    QFile::copy(QStringLiteral("/bin/bash"), home + QStringLiteral("/bin/claude"));
+    // The redrawing bash goes by the agent's name too; the stand-in agent takes ~/bin.
+    QDir().mkpath(home + QStringLiteral("/loop"));
+    QFile::copy(QStringLiteral("/bin/bash"), home + QStringLiteral("/loop/claude"));
     QFile agent(home + QStringLiteral("/agent.sh"));
     agent.open(QIODevice::WriteOnly);
     agent.write(
         "exec 9<> <(:)\nn=0\nwhile :; do n=$((n+1)); printf '\\r\\033[K* Working on step %d "
         "(esc to interrupt)' \"$n\"; read -t $((2 + RANDOM % 5)) -u 9; done\n");
     agent.close();
-    QFile echo(home + QStringLiteral("/echo.py"));
-    echo.open(QIODevice::WriteOnly);
-    echo.write("import os, sys, time, tty\ntty.setraw(0)\ncaret = len(sys.argv) > 2\n"
-               "if not caret:\n    os.write(1, b'\\033[?25l')\n"
-               "far = b'\\0337\\033[1;%dH' % (os.get_terminal_size(0).columns - 5)\n"
-               "log = open(sys.argv[1], 'a', buffering=1)\n"
-               "while True:\n    data = os.read(0, 64)\n    if not data:\n        break\n"
-               "    log.write('%d\\n' % time.clock_gettime_ns(time.CLOCK_MONOTONIC))\n"
-               "    os.write(1, far + data + b'\\0338' + data if caret else data)\n");
-    echo.close();
-    server.runAsKeyUser(QStringLiteral("chmod 755 ~/bin/claude && seq -f '%079g' 1 %1 > ~/big.txt")
+    server.runAsKeyUser(QStringLiteral("chmod 755 ~/loop/claude && seq -f '%079g' 1 %1 > ~/big.txt")
                             .arg(catFileLines));
     constexpr int batch = 10;
     for (int first = 1; first <= agentCount; first += batch)
-        server.runAsKeyUser(QStringLiteral("for i in $(seq %1 %2); do tmux new-session -d -x 120 "
-                                           "-y 40 -s agent-$i \"$HOME/bin/claude $HOME/agent.sh\"; "
-                                           "done")
-                                .arg(first)
-                                .arg(first + batch - 1));
-    server.runAsKeyUser(QStringLiteral(
-        "tmux new-session -d -x 100 -y 30 -s echo-app \"python3 $HOME/echo.py $HOME/echo-app.log\" "
-        "&& tmux new-session -d -x 100 -y 30 -s echo-xterm \"python3 $HOME/echo.py "
-        "$HOME/echo-xterm.log\" && tmux new-session -d -x 80 -y 30 -s cat-app"));
-    for (const char* side : {"app", "xterm"})
-        server.runAsKeyUser(QStringLiteral("tmux new-session -d -x 100 -y 30 -s caret-%1 \"python3 "
-                                           "$HOME/echo.py $HOME/caret-%1.log caret\"")
-                                .arg(side));
+        server.runAsKeyUser(
+            QStringLiteral("for i in $(seq %1 %2); do tmux new-session -d -x 120 "
+                           "-y 40 -s agent-$i \"$HOME/loop/claude $HOME/agent.sh\"; "
+                           "done")
+                .arg(first)
+                .arg(first + batch - 1));
+    server.runAsKeyUser(QStringLiteral("tmux new-session -d -x 80 -y 30 -s cat-app"));
+    const StandInAgent typing(server);
+    typing.install();
+    for (const char* side : {"-app", "-xterm"})
+        typing.start(typingSession + QLatin1String(side), QStringLiteral("claude"),
+                     QStringLiteral("default"), 100, agentRows);
 }
 
 QString run(const QString& program, const QStringList& arguments) {
@@ -379,7 +440,8 @@ public:
     // The typing runs pin xterm's font to the app's; opening a session keeps xterm's default.
     enum class Font { pinned, xtermDefault };
 
-    Anchor(const SshServer& server, const QString& session, Font font = Font::pinned)
+    // A window of 100 columns by rows.
+    Anchor(const SshServer& server, const QString& session, Font font = Font::pinned, int rows = 30)
         : m_title("anchor-" + session) {
         m_started = bench::monotonicNanoseconds();
         const QStringList pinned = font == Font::pinned
@@ -387,7 +449,7 @@ public:
                                        : QStringList{};
         m_process.start(QStringLiteral("xterm"),
                         pinned + QStringList{"-geometry",
-                                             "100x30+0+0",
+                                             QStringLiteral("100x%1+0+0").arg(rows),
                                              "-T",
                                              m_title,
                                              "-e",
@@ -493,15 +555,9 @@ Steady measureSteady(const std::function<double()>& serverSeconds,
     return steady;
 }
 
-// A side's two typing runs: into the echo program, and into the one that shows its caret.
-struct TypingRuns {
-    Typing plain;
-    Typing caret;
-};
-
 // The typing of both sides, measured in the same minutes.
 struct SideBySide {
-    TypingRuns app, anchor;
+    Typing app, anchor;
 };
 
 struct Figures {
@@ -563,20 +619,12 @@ void catRow(const Figures& f) {
 }
 
 void typingRows(const char* when, const SideBySide& typing) {
-    const TypingRuns &app = typing.app, &anchor = typing.anchor;
+    const Typing &app = typing.app, &anchor = typing.anchor;
     std::printf("%s\n", when);
-    spreadRows("keystroke to pixels, median", app.plain.total, anchor.plain.total,
-               "within 1.2x, p90 too");
-    spreadRows("... key to the remote pane, median", app.plain.toRemote, anchor.plain.toRemote,
-               "within 1.2x");
-    spreadRows("... remote echo to pixels, median", app.plain.echoToPixels,
-               anchor.plain.echoToPixels, "under 10 ms");
-    spreadRows("keystroke to pixels, caret shown, median", app.caret.total, anchor.caret.total,
-               "within 1.2x, p90 too");
-    spreadRows("... key to the remote pane, median", app.caret.toRemote, anchor.caret.toRemote,
-               "within 1.2x");
-    spreadRows("... remote echo to pixels, median", app.caret.echoToPixels,
-               anchor.caret.echoToPixels, "under 10 ms");
+    spreadRows("keystroke to pixels, median", app.total, anchor.total, "within 1.2x, p90 too");
+    spreadRows("... key to the agent, median", app.toRemote, anchor.toRemote, "within 1.2x");
+    spreadRows("... agent's redraw to pixels, median", app.echoToPixels, anchor.echoToPixels,
+               "under 10 ms");
 }
 
 void typingReport(const Figures& f) {
@@ -809,48 +857,83 @@ SessionWindow& openSession(PelicarteApplication& app, const Server& box, const Q
     return *window;
 }
 
-// The terminal's place on the screen, its top rows only.
-QRect topRows(QWidget& view) {
-    const QPoint origin = view.mapToGlobal(QPoint(0, 0));
-    return QRect(origin, QSize(view.width(), std::min(view.height(), 60)));
+// The terminal's place on the screen, as far as it is on the screen.
+QRect onScreen(QWidget& view) {
+    return QRect(view.mapToGlobal(QPoint(0, 0)), view.size()) &
+           QGuiApplication::primaryScreen()->geometry();
 }
 
-// One case typed on both sides, their windows open together: the keys go in blocks, xterm's and
-// the app's in turn (xterm, app, app, xterm, ...), so that both are measured in the same minutes
-// and a drift of the machine meets both alike. Reads the pixels of each window's top rows (their
-// right half only when farRight).
-void typeSideBySide(PelicarteApplication& app, const SshServer& server, const Server& box,
-                    const QString& kind, bool farRight, Typing& appTyping, Typing& anchorTyping) {
+// Grows the window until its terminal holds the agent's screen and tmux's status line, as xterm's
+// window does, puts it to the right of xterm's, so neither covers the other's input box, and
+// waits until the agent's input box shows.
+void fitAgentScreen(SessionWindow& window, kestrix::TerminalView& view, const QRect& anchor) {
+    const auto cell = view.cellDimension();
+    const QSize needed(int(cell.width * 100) + 1, int(cell.height * (agentRows + 1)) + 1);
+    window.resize(window.size() + needed.expandedTo(view.size()) - view.size());
+    window.move(anchor.right() + 8, 0);
+    if (!spinUntil(
+            [&] {
+                return view.getTerminal().rows() > agentRows &&
+                       testing::terminalText(view.getTerminal()).contains(QChar(0x276f));
+            },
+            20000))
+        qFatal("the app's terminal showed no agent's input box");
+}
+
+// The window's input box row, found by a key typed into it (which the box's next clearing
+// takes back).
+QRect echoBandOf(const Screen& screen, const QString& windowId, const QRect& area) {
+    QRect band;
+    runBesideEventLoop([&] {
+        activateWindow(windowId);
+        band = echoBand(screen, area);
+    });
+    return band;
+}
+
+// Both sides typed into the agent, their windows open together: the keys go in blocks, xterm's
+// and the app's in turn (xterm, app, app, xterm, ...), so that both are measured in the same
+// minutes and a drift of the machine meets both alike. Reads the pixels of each window's input box
+// row.
+SideBySide typeSideBySide(PelicarteApplication& app, const SshServer& server, const Server& box) {
     const Screen screen;
-    Anchor anchor(server, kind + QStringLiteral("-xterm"));
+    const QString xtermSession = typingSession + QStringLiteral("-xterm");
+    const QString appSession = typingSession + QStringLiteral("-app");
+    Anchor anchor(server, xtermSession, Anchor::Font::pinned, agentRows + 1);
     if (!anchor.waitForFirstScreen(screen))
         qFatal("xterm showed no screen");
-    QRect anchorBand = anchor.area;
-    anchorBand.setHeight(std::min(anchorBand.height(), 60));
-    SessionWindow& window = openSession(app, box, kind + QStringLiteral("-app"));
+    SessionWindow& window = openSession(app, box, appSession);
     spinUntil([&] { return window.content().pane().sessionModel().channel() != nullptr; }, 20000);
     auto* const view = window.findChild<kestrix::TerminalView*>();
+    fitAgentScreen(window, *view, anchor.area);
     view->setFocus();
+    const QString appWindow = QString::number(window.winId());
+    const QRect bands[] = {echoBandOf(screen, anchor.window(), anchor.area),
+                           echoBandOf(screen, appWindow, onScreen(*view))};
+    std::fprintf(stderr, "input box rows: xterm %d,%d %dx%d, app %d,%d %dx%d\n", bands[0].x(),
+                 bands[0].y(), bands[0].width(), bands[0].height(), bands[1].x(), bands[1].y(),
+                 bands[1].width(), bands[1].height());
+    SideBySide runs;
     constexpr int perBlock = keystrokes / (typingBlocks / 2);
     for (int block = 0; block < typingBlocks; ++block) {
         const bool onApp = (block + 1) / 2 % 2 == 1;
-        runBesideEventLoop(
-            [&] { activateWindow(onApp ? QString::number(window.winId()) : anchor.window()); });
+        const QString& session = onApp ? appSession : xtermSession;
+        clearDraft(server, session);
+        runBesideEventLoop([&] { activateWindow(onApp ? appWindow : anchor.window()); });
         if (onApp && !spinUntil([&] { return QApplication::focusWidget() == view; }, 5000))
             qFatal("the app's terminal did not take the focus");
         spinFor(500);
-        const QRect band = onApp ? topRows(*view) : anchorBand;
-        Typing& typing = onApp ? appTyping : anchorTyping;
+        Typing& typing = onApp ? runs.app : runs.anchor;
         runBesideEventLoop([&] {
-            typeInto(screen, farRight ? rightHalf(band) : band, server,
-                     kind + (onApp ? QStringLiteral("-app") : QStringLiteral("-xterm")),
-                     block / 2 * perBlock, perBlock, typing);
+            typeInto(screen, bands[onApp], readsPath(server, session), block / 2 * perBlock,
+                     perBlock, typing);
         });
-        std::fprintf(stderr, "%s, %s: %zu keys, median %.2f ms (load %s)\n", qPrintable(kind),
-                     onApp ? "app" : "xterm", typing.total.size(), spread(typing.total).median,
-                     qPrintable(loadAverage()));
+        std::fprintf(stderr, "%s: %zu keys, median %.2f ms (load %s)\n", onApp ? "app" : "xterm",
+                     typing.total.size(), spread(typing.total).median, qPrintable(loadAverage()));
     }
     window.close();
+    progress("typed on both sides");
+    return runs;
 }
 
 // The first and last of the file's numbered lines that the buffer holds.
@@ -910,16 +993,6 @@ void measureOpenings(const SshServer& server, MainWindow& main, Figures& f) {
                      f.appOpens.back(), f.anchorOpens.back(), qPrintable(loadAverage()));
         spinFor(1500 + (turn * 1300) % 4000);
     }
-}
-
-SideBySide typeSideBySide(PelicarteApplication& app, const SshServer& server, const Server& box) {
-    SideBySide runs;
-    typeSideBySide(app, server, box, QStringLiteral("echo"), false, runs.app.plain,
-                   runs.anchor.plain);
-    typeSideBySide(app, server, box, QStringLiteral("caret"), true, runs.app.caret,
-                   runs.anchor.caret);
-    progress("typed on both sides");
-    return runs;
 }
 
 void measureApp(PelicarteApplication& app, const SshServer& server, const Server& box, Figures& f,
@@ -991,6 +1064,8 @@ int main(int argc, char** argv) {
 
     testing::AppModelFixture fixture;
     fixture.useWallClock();
+    // Typing writes the recently used list: into its file, as the app's own store does.
+    fixture.dependencies.recentlyUsedStore = std::make_shared<RecentlyUsedStore>();
     fixture.secretStore->save(server.clientPrivateKey(), QStringLiteral("box-key"));
     Server box = testing::namedServer(QStringLiteral("Box"));
     box.hostname = server.host();

@@ -1,5 +1,6 @@
 #include "PelicarteApp/AppDelegate.h"
 
+#include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/shell/MainWindowRegistry.h"
 #include "PelicarteKit/waiting/FastTooltipDelay.h"
@@ -50,8 +51,10 @@ void AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::applicationWillTerminate() {
-    if (m_appModel)
-        m_appModel->sessionWindows().beginTerminationAndPersistOpenWindows();
+    if (!m_appModel)
+        return;
+    m_appModel->sessionWindows().beginTerminationAndPersistOpenWindows();
+    m_appModel->favorites().flushRecentlyUsed();
 }
 
 } // namespace pelicarte

@@ -7,7 +7,8 @@ It draws the captured screens of SCREENS (the status fixtures) and gives them a 
 typed or pasted text is a draft in the box, a faint placeholder stands in an empty box; Enter
 submits the draft (appended to STATE/submitted, each followed by a record separator), shows the
 busy screen for a moment and then the ready screen again; C-u clears the box. STATE is
-STATE_ROOT/<tmux session name>; every key it reads is noted in STATE/events, one per line.
+STATE_ROOT/<tmux session name>; every key it reads is noted in STATE/events, one per line, and the
+CLOCK_MONOTONIC time of each read of its input in STATE/reads (nanoseconds, one per line).
 
 Lines written to the fifo STATE/control steer it:
   <screen name>  show that captured screen as it stands (claude-exited also ends the agent)
@@ -220,6 +221,7 @@ while True:
         chunk = os.read(0, 65536)
         if not chunk:
             break
+        mark("reads", "%d\n" % time.clock_gettime_ns(time.CLOCK_MONOTONIC))
         take_input(chunk)
         changed = True
     applied = []

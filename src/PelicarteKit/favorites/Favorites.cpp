@@ -14,6 +14,8 @@ namespace pelicarte {
 namespace {
 
 constexpr qsizetype recentlyUsedLimit = 25;
+// Typing's writes of the recently used list wait until the keys have paused this long.
+constexpr std::chrono::seconds recentlyUsedWritePause{1};
 // Starred entries are not rewritten for a fresher sighting alone more often than this.
 constexpr double favoriteRestampSeconds = 30;
 
@@ -30,7 +32,19 @@ qsizetype indexOfStar(const QList<StarredSession>& starred, const QUuid& serverI
 
 } // namespace
 
-Favorites::Favorites(Sources sources) : m_sources(std::move(sources)) {}
+Favorites::Favorites(Sources sources)
+    : m_sources(std::move(sources)),
+      m_recentlyUsedSaves(CoalescedListSave::Sources{
+          .saves = m_sources.saves,
+          .source = recentlyUsedSource,
+          .prefix = QStringLiteral("Couldn't save your recently-used sessions: "),
+          .write =
+              [this] {
+                  return curatedlists::writerOf(m_sources.recentlyUsedStore,
+                                                m_recentlyUsedSessions.get());
+              },
+          .sleep = m_sources.loopSleep,
+          .pause = recentlyUsedWritePause}) {}
 
 void Favorites::loadStoredLists() {
     if (auto list = curatedlists::storedOrEmpty(m_sources.recentlyUsedStore))
@@ -105,21 +119,30 @@ void Favorites::saveStarred() {
 // ---- Recently used ----
 
 void Favorites::saveRecentlyUsed() {
-    m_sources.saves->saveList(
-        recentlyUsedSource, QStringLiteral("Couldn't save your recently-used sessions: "),
-        curatedlists::writerOf(m_sources.recentlyUsedStore, m_recentlyUsedSessions.get()));
+    m_recentlyUsedSaves.saveNow();
+}
+
+void Favorites::flushRecentlyUsed() {
+    m_recentlyUsedSaves.flush();
 }
 
 void Favorites::noteRecentlyUsed(const QUuid& serverId, const QString& sessionName,
                                  const std::optional<QString>& socketName, const QDateTime& at) {
-    m_recentlyUsedSessions.modify([&](QList<RecentlyUsedSession>& list) {
-        list.removeIf(
-            curatedlists::sameSessionAs<RecentlyUsedSession>(serverId, sessionName, socketName));
-        list.prepend(RecentlyUsedSession{serverId, sessionName, socketName, at});
-        if (list.size() > recentlyUsedLimit)
-            list.resize(recentlyUsedLimit);
-    });
-    saveRecentlyUsed();
+    const QList<RecentlyUsedSession>& recents = m_recentlyUsedSessions.get();
+    if (!recents.isEmpty() &&
+        curatedlists::isSameSession(recents.first(), serverId, sessionName, socketName)) {
+        m_recentlyUsedSessions.changeQuietly(
+            [&](QList<RecentlyUsedSession>& list) { list.first().lastUsedAt = at; });
+    } else {
+        m_recentlyUsedSessions.modify([&](QList<RecentlyUsedSession>& list) {
+            list.removeIf(curatedlists::sameSessionAs<RecentlyUsedSession>(serverId, sessionName,
+                                                                           socketName));
+            list.prepend(RecentlyUsedSession{serverId, sessionName, socketName, at});
+            if (list.size() > recentlyUsedLimit)
+                list.resize(recentlyUsedLimit);
+        });
+    }
+    m_recentlyUsedSaves.saveLater();
 }
 
 void Favorites::forgetRecentlyUsed(const QUuid& serverId, const QString& sessionName,

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "PelicarteKit/curation/CoalescedListSave.h"
 #include "PelicarteKit/directory/SessionRef.h"
 #include "PelicarteKit/events/Published.h"
 
+#include "PelicarteCore/concurrency/CancellationToken.h"
 #include "PelicarteCore/model/RecentlyUsedSession.h"
 #include "PelicarteCore/model/StarredSession.h"
 #include "PelicarteCore/persistence/ListStoring.h"
@@ -15,6 +17,9 @@
 #include <QString>
 #include <QUuid>
 
+#include <QCoro/QCoroTask>
+
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -41,6 +46,8 @@ public:
         ListSaving* saves = nullptr;
         std::shared_ptr<ListStoring<StarredSession>> starredStore;
         std::shared_ptr<ListStoring<RecentlyUsedSession>> recentlyUsedStore;
+        // The pause that typing's writes of the recently used list wait for.
+        std::function<QCoro::Task<void>(std::chrono::nanoseconds, CancellationToken)> loopSleep;
     };
 
     explicit Favorites(Sources sources);
@@ -75,9 +82,14 @@ public:
     void unstar(const QUuid& serverId, const QString& sessionName,
                 const std::optional<QString>& socketName);
     void saveStarred();
+    // Writes the recently used list now, after a write of it still running.
     void saveRecentlyUsed();
+    // Writes now what typing left for later, as the program ends.
+    void flushRecentlyUsed();
     // Puts the session first in the recent list, used at that time (the list keeps the 25
-    // latest), and saves it.
+    // latest). A session already first only takes the time, which nothing follows, so nothing is
+    // announced. The list is written once the uses pause for a second, off this thread, so that
+    // a run of keys costs each key next to nothing.
     void noteRecentlyUsed(const QUuid& serverId, const QString& sessionName,
                           const std::optional<QString>& socketName, const QDateTime& at);
     // Removes recent entries of exactly this server, name and stored socket spelling.
@@ -117,6 +129,8 @@ public:
 private:
     Published<QList<RecentlyUsedSession>> m_recentlyUsedSessions{m_sources.model, {}};
     Published<QList<StarredSession>> m_starredSessions{m_sources.model, {}};
+    // After the lists it writes, so that its last write at the end still finds them.
+    CoalescedListSave m_recentlyUsedSaves;
 };
 
 } // namespace pelicarte

@@ -224,7 +224,8 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                              .sampling = m_statusSampling.get(),
                              .saves = m_storageNotices.get(),
                              .starredStore = m_dependencies.starredSessionsStore,
-                             .recentlyUsedStore = m_dependencies.recentlyUsedStore})),
+                             .recentlyUsedStore = m_dependencies.recentlyUsedStore,
+                             .loopSleep = m_dependencies.loopSleep})),
       m_sessionTitles(std::make_unique<SessionTitles>(
           SessionTitles::Sources{.model = this,
                                  .clock = m_dependencies.clock,

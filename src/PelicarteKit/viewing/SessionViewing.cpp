@@ -1,7 +1,6 @@
 #include "PelicarteKit/viewing/SessionViewing.h"
 
 #include "PelicarteKit/creation/SessionCreation.h"
-#include "PelicarteKit/curation/CuratedLists.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/preferences/Preferences.h"
@@ -18,8 +17,6 @@
 namespace pelicarte {
 
 namespace {
-
-constexpr qint64 typingRewriteIntervalMs = 1000;
 
 // The socket as given: an absent socket and "default" are different intents.
 QString cleanRepaintKey(const QUuid& serverId, const QString& sessionName,
@@ -136,14 +133,7 @@ void SessionViewing::toggleHideToolActivity(const QUuid& serverId, const QString
 
 void SessionViewing::noteUserTyped(const QUuid& serverId, const QString& sessionName,
                                    const std::optional<QString>& socketName) {
-    const QDateTime now = m_sources.clock();
-    Favorites& favorites = *m_sources.favorites;
-    const QList<RecentlyUsedSession>& recents = favorites.recentlyUsedSessions().get();
-    if (!recents.isEmpty() &&
-        curatedlists::isSameSession(recents.first(), serverId, sessionName, socketName) &&
-        recents.first().lastUsedAt.msecsTo(now) < typingRewriteIntervalMs)
-        return;
-    favorites.noteRecentlyUsed(serverId, sessionName, socketName, now);
+    m_sources.favorites->noteRecentlyUsed(serverId, sessionName, socketName, m_sources.clock());
 }
 
 void SessionViewing::noteReplyComposing(const QString& paneIdentity, bool hasText) {

@@ -77,8 +77,8 @@ public:
     // Switches the session between the reading view and the terminal.
     void toggleHideToolActivity(const QUuid& serverId, const QString& sessionName,
                                 const std::optional<QString>& socketName);
-    // Puts the session first among the recently used (25 kept); typing into the first one
-    // again within a second changes nothing.
+    // Puts the session first among the recently used (25 kept), used now; typing into the first
+    // one again announces nothing, and the list is written once the keys pause.
     void noteUserTyped(const QUuid& serverId, const QString& sessionName,
                        const std::optional<QString>& socketName);
 

@@ -105,6 +105,7 @@ TEST_F(AppModelCuratedStoresIntegration, ReadOnlyFolderGivesEachListsPrefixAndTh
         {"Couldn't save your recently-used sessions: ",
          [this](AppModel& m) {
              m.sessionViewing().noteUserTyped(server, QUuid::createUuid().toString(), {});
+             m.favorites().flushRecentlyUsed();
          }},
     };
     for (const auto& list : lists) {

@@ -200,6 +200,7 @@ TEST_F(AppModelCurationTest, EachListsSaveErrorIsClearedOnlyByItsOwnNextGoodSave
         {"recentlyUsed", "Couldn't save your recently-used sessions: ", &recentStore->failure,
          [this](AppModel& m) {
              m.sessionViewing().noteUserTyped(server, QUuid::createUuid().toString(), {});
+             m.favorites().flushRecentlyUsed();
          }},
     };
     for (const auto& list : lists) {

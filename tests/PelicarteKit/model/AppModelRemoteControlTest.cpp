@@ -166,18 +166,16 @@ TEST_F(AppModelRemoteControl, ReadingFollowsTheIntentForTheActiveTerminal) {
     EXPECT_EQ(model().remoteControl().remoteControlSelectedSessionTitle(), "plain");
 }
 
-TEST_F(AppModelRemoteControl, TypingKeepsRecentsCurrentAtMostOnceASecond) {
+TEST_F(AppModelRemoteControl, TypingKeepsRecentsCurrentAndWritesARunOfKeysOnce) {
     model().sessionViewing().noteUserTyped(first.id, "s", std::nullopt);
     fixture.now = fixture.now.addMSecs(999);
     model().sessionViewing().noteUserTyped(first.id, "s", std::nullopt);
+    model().favorites().flushRecentlyUsed();
     EXPECT_EQ(recents->writes, 1);
-    fixture.now = fixture.now.addMSecs(1);
-    model().sessionViewing().noteUserTyped(first.id, "s", std::nullopt);
-    EXPECT_EQ(recents->writes, 2);
     EXPECT_EQ(recents->entries, QList({RecentlyUsedSession{first.id, "s", {}, fixture.now}}));
-    // Another socket is another session, even within the second.
+    // Another socket is another session.
     model().sessionViewing().noteUserTyped(first.id, "s", QString());
-    EXPECT_EQ(recents->entries.size(), 2);
+    EXPECT_EQ(model().favorites().recentlyUsedSessions().get().size(), 2);
 
     for (int i = 0; i < 25; ++i)
         model().sessionViewing().noteUserTyped(first.id, QStringLiteral("n%1").arg(i),
