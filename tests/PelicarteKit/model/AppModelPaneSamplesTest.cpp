@@ -430,8 +430,10 @@ TEST(PaneSampleClassification, OnlyAChangeInTheLinesThatDecideReadsTheStateAgain
     EXPECT_EQ(kept.state, AwaitingState::agentAwaitingDecision);
     EXPECT_EQ(kept.cleanedTail, SessionStatus::stripANSI(above.tail));
 
+    // The spinner's count of tokens moves in the lines that decide.
     PaneTail below = pane;
-    below.tail += QStringLiteral("\n");
+    ASSERT_TRUE(below.tail.contains(QStringLiteral("11 tokens")));
+    below.tail.replace(QStringLiteral("11 tokens"), QStringLiteral("12 tokens"));
     EXPECT_EQ(StatusSampling::classifyPaneSamples({below}, server, {}, {}, previous).first().state,
               AwaitingState::agentBusy);
     // Nor does a change of what else the state reads keep it.
