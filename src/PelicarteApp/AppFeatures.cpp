@@ -11,6 +11,7 @@
 #include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/onboarding/SplashController.h"
+#include "PelicarteKit/onboarding/SplashHost.h"
 #include "PelicarteKit/pane/TerminalDictationHotkey.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
@@ -23,6 +24,10 @@
 #include "PelicarteCore/services/SelfScreenshotCLI.h"
 
 namespace pelicarte {
+
+AppFeatures::AppFeatures() : AppFeatures(SplashController::shared()) {}
+
+AppFeatures::AppFeatures(SplashController& splash) : m_splash(splash) {}
 
 std::optional<int> AppFeatures::runSelfScreenshotClient(const QStringList& arguments) const {
     return SelfScreenshotCLI::run(arguments);
@@ -56,8 +61,10 @@ void AppFeatures::startUpdater() const {
     Updater::startUpdaterOnLaunch();
 }
 
-void AppFeatures::presentSplashIfNeeded(const QString& currentVersion) const {
-    SplashController::shared().presentIfNeeded(currentVersion);
+void AppFeatures::presentSplashIfNeeded(QWidget& window, const QString& currentVersion) const {
+    // The splash covers the whole window while it shows, menu bar included.
+    new SplashHost(m_splash, window);
+    m_splash.presentIfNeeded(currentVersion);
 }
 
 void AppFeatures::startNewSession(AppModel& model, WindowEventBus& bus, WindowFocus& focus) const {
@@ -68,6 +75,7 @@ QWidget* AppFeatures::makeRootView(AppModel& model, WindowEventBus& bus, WindowF
                                    std::shared_ptr<WindowSceneStorage> storage,
                                    QWidget* parent) const {
     RootView::Environment environment;
+    environment.splash = &m_splash;
     environment.detail.savedSelection =
         SceneTextSlot::inStorage(std::move(storage), RestorableTerminalSelection::sceneStorageKey);
     return new RootView(model, bus, focus, std::move(environment), parent);

@@ -9,8 +9,6 @@
 #include "PelicarteKit/events/SessionNotificationCoordinator.h"
 #include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/onboarding/SplashController.h"
-#include "PelicarteKit/onboarding/SplashHost.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/shell/FocusedValues.h"
 #include "PelicarteKit/shell/MainWindowCapture.h"
@@ -68,9 +66,7 @@ MainWindow::MainWindow(AppModel& model, AppDelegate& delegate, const ShellFeatur
         },
         content);
     new MainWindowCapture(registry, content);
-    // The splash covers the whole window while it shows, menu bar included.
-    new SplashHost(SplashController::shared(), *this);
-    features.presentSplashIfNeeded(BundleInfo::shortVersion());
+    features.presentSplashIfNeeded(*this, BundleInfo::shortVersion());
 }
 
 MainWindow::~MainWindow() = default;

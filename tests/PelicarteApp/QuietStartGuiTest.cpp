@@ -73,7 +73,12 @@ protected:
         ModelOverSshd::SetUp();
         fixture.servers->saveAll({box});
         fixture.dependencies.standardDefaults = DefaultsStore::inFile(fixture.standardPath());
+        // A launch decision of the test's own, on its new settings: the process's own may have
+        // been made by an earlier test.
+        splash = std::make_unique<SplashController>(fixture.dependencies.standardDefaults);
     }
+
+    std::unique_ptr<SplashController> splash;
 };
 
 // Each warning Qt prints is a fault of ours: a widget painted inside another one's painting, a
@@ -82,15 +87,16 @@ TEST_F(QuietStartGuiTest, StartingAndOpeningTheFirstSessionPrintNoQtWarning) {
     server->runAsKeyUser("tmux new-session -d -s alpha");
     const QtWarningRecorder recorder;
     QSignalSpy tours(&AppEventBus::shared(), &AppEventBus::showWelcomeTour);
-    auto app = std::make_unique<PelicarteApplication>(std::make_shared<AppFeatures>(), [this] {
-        return std::make_unique<AppModel>(fixture.dependencies);
-    });
+    auto app =
+        std::make_unique<PelicarteApplication>(std::make_shared<AppFeatures>(*splash), [this] {
+            return std::make_unique<AppModel>(fixture.dependencies);
+        });
     app->delegate().applicationDidFinishLaunching();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app->openMainWindow()));
 
-    // The first launch's splash: the suite runs in a process of its own, on a new settings
-    // folder. It fades in, waits and hands over to the tour.
-    ASSERT_EQ(SplashController::shared().mode().get(), SplashMode::firstInstall);
+    // The first launch's splash, on a new settings folder: it fades in, waits and hands over to
+    // the tour.
+    ASSERT_EQ(splash->mode().get(), SplashMode::firstInstall);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !tours.isEmpty(); }, 20000));
 
     testing::runTask(app->model().sessionDiscovery().refreshSessions(box.id));

@@ -26,7 +26,7 @@ void ShellFeatures::configureNotifications() const {}
 
 void ShellFeatures::startUpdater() const {}
 
-void ShellFeatures::presentSplashIfNeeded(const QString&) const {}
+void ShellFeatures::presentSplashIfNeeded(QWidget&, const QString&) const {}
 
 void ShellFeatures::startNewSession(AppModel&, WindowEventBus&, WindowFocus&) const {}
 

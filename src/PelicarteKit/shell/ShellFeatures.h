@@ -50,7 +50,9 @@ public:
     // Makes the notification coordinator the delegate of system notifications.
     virtual void configureNotifications() const;
     virtual void startUpdater() const;
-    virtual void presentSplashIfNeeded(const QString& currentVersion) const;
+    // Lays the launch splash over the window whenever it shows, and makes the launch decision
+    // (the first call of the process; later calls only lay it over their window).
+    virtual void presentSplashIfNeeded(QWidget& window, const QString& currentVersion) const;
     // The main window's new-session flow: resolves the server, starts a session there and opens it
     // through the window's bus.
     virtual void startNewSession(AppModel& model, WindowEventBus& bus, WindowFocus& focus) const;

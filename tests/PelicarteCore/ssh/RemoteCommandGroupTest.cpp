@@ -1,15 +1,25 @@
 #include "PelicarteCore/ssh/RemoteCommandGroup.h"
 
+#include "PelicarteCore/persistence/FileSystem.h"
+
 #include "support/WaitUntil.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <list>
 #include <optional>
 #include <utility>
+#include <vector>
 
 using namespace pelicarte;
 using pelicarte::testing::waitUntil;
@@ -24,15 +34,38 @@ void start(QProcess& shell, const QString& command) {
     ASSERT_TRUE(shell.waitForStarted());
 }
 
-// The processes running exactly this command line.
-int processesRunning(const QByteArray& commandLine) {
-    int found = 0;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile file(QStringLiteral("/proc/") + entry + QStringLiteral("/cmdline"));
-        if (file.open(QIODevice::ReadOnly) && file.readAll() == commandLine)
-            ++found;
+// The processes running exactly this command line with this entry in their environment: those
+// of one test, whatever else runs on the machine.
+std::vector<qint64> processesRunning(const QByteArray& commandLine, const QByteArray& entry) {
+    std::vector<qint64> found;
+    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        const QString folder = QStringLiteral("/proc/") + name;
+        QFile command(folder + QStringLiteral("/cmdline"));
+        if (!command.open(QIODevice::ReadOnly) || command.readAll() != commandLine)
+            continue;
+        QFile environment(folder + QStringLiteral("/environ"));
+        if (environment.open(QIODevice::ReadOnly) &&
+            environment.readAll().split('\0').contains(entry))
+            found.push_back(name.toLongLong());
     }
     return found;
+}
+
+// Waits until every process behind these descriptors has ended (each becomes readable then), or
+// the time is up; how many still run.
+qsizetype stillRunningAfter(std::list<filesystem::UniqueFd>& processes, int milliseconds) {
+    const QDeadlineTimer deadline(milliseconds);
+    while (!processes.empty() && !deadline.hasExpired()) {
+        std::vector<pollfd> fds;
+        for (const filesystem::UniqueFd& process : processes)
+            fds.push_back({process.get(), POLLIN, 0});
+        if (::poll(fds.data(), fds.size(), int(deadline.remainingTime())) <= 0)
+            continue;
+        auto process = processes.begin();
+        for (const pollfd& fd : fds)
+            process = fd.revents != 0 ? processes.erase(process) : std::next(process);
+    }
+    return qsizetype(processes.size());
 }
 
 // What a login shell prints and returns for a command line. The wrapper ends its command once
@@ -111,10 +144,28 @@ TEST(RemoteCommandGroup, ClosingStandardInputEndsAllTheCommandStarted) {
     const QByteArray sleeper("sleep\0"
                              "617.25\0",
                              13);
+    const QByteArray mark = "PELICARTE_TEST_RUN=" + QUuid::createUuid().toByteArray();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(mark.left(mark.indexOf('='))),
+                       QString::fromLatin1(mark.mid(mark.indexOf('=') + 1)));
     QProcess shell;
+    shell.setProcessEnvironment(environment);
     start(shell, QStringLiteral("sleep 617.25 & sleep 617.25 | sleep 617.25; wait"));
-    ASSERT_TRUE(waitUntil([&] { return processesRunning(sleeper) == 3; }));
+    std::vector<qint64> sleeps;
+    ASSERT_TRUE(waitUntil([&] {
+        sleeps = processesRunning(sleeper, mark);
+        return sleeps.size() == 3;
+    })) << sleeps.size()
+        << " of the three sleeps started";
+    std::list<filesystem::UniqueFd> processes;
+    for (const qint64 pid : sleeps) {
+        processes.emplace_back(int(::syscall(SYS_pidfd_open, pid, 0)));
+        ASSERT_GE(processes.back().get(), 0) << "sleep " << pid << " ended before the close";
+    }
+    // The descriptors hold these very processes, not a later one with a reused number.
+    ASSERT_EQ(processesRunning(sleeper, mark), sleeps);
+
     shell.closeWriteChannel();
-    EXPECT_TRUE(shell.waitForFinished(10000));
-    EXPECT_TRUE(waitUntil([&] { return processesRunning(sleeper) == 0; }, 2000));
+    EXPECT_TRUE(shell.waitForFinished(10000)) << "the wrapper still runs";
+    EXPECT_EQ(stillRunningAfter(processes, 10000), 0) << "sleeps still running after the close";
 }

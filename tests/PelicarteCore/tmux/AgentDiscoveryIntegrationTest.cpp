@@ -20,6 +20,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 using namespace pelicarte;
 using pelicarte::testing::runProgram;
 using pelicarte::testing::runTask;
@@ -201,16 +203,23 @@ TEST_F(AgentDiscovery, TheDiscoveryRoundAnswersAsItsReadsDoAlone) {
     startSession("old", "printf \"Session renamed to: Alpha\\n\"; exec sleep 1000");
     startSession("api", "exec $HOME/bin/codex " + rollout);
     awaitFiles(home + "/.claude/sessions", 1);
-    // The stand-in fills its sidecar a moment after creating it: a round that read it empty would
-    // differ from the reads alone after it.
+    // The stand-in fills its sidecar a moment after creating it, and "old" runs its shell until
+    // that has printed and started the sleep: a round that read either before would differ from
+    // the reads alone after it.
     const auto settled = [&] {
-        return !runTask(service->discoverAgentSessionIds()).isEmpty() &&
+        const QList<TmuxSession> listing = runTask(service->listSessions());
+        const bool sleeping = std::any_of(listing.cbegin(), listing.cend(), [](const auto& s) {
+            return s.name == "old" && s.currentCommand == "sleep";
+        });
+        return sleeping && !runTask(service->discoverAgentSessionIds()).isEmpty() &&
                runTask(service->discoverSidecarTitles()).size() == 2;
     };
     QElapsedTimer timer;
     timer.start();
-    while (!settled() && timer.elapsed() < 10000)
+    bool ready = false;
+    while (!(ready = settled()) && timer.elapsed() < 10000)
         QThread::msleep(50);
+    ASSERT_TRUE(ready) << "the agent's files or the sleep of \"old\" did not come";
 
     const auto round = runTask(service->discoveryRound(
         std::make_shared<PaneBindingMemory>(), std::make_shared<PaneBindingMemory>(),

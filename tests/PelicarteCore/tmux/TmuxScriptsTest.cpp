@@ -81,27 +81,42 @@ std::string lines(const QStringList& rows) {
 } // namespace
 
 // The process table that the discovery scripts read from /proc holds what ps lists, in the same
-// pid order (the walks visit children in that order), with each process's parent and name.
+// pid order (the walks visit children in that order), with each process's parent and name. The
+// table is read whole, as the scripts read it, but only the rows of the processes the test starts
+// (its shell, a parent and its two children) are compared: the machine's others come, go and
+// rename themselves while ps reads.
 TEST(TmuxScripts, TheProcessTableFromProcListsWhatPsDoesInItsOrder) {
-    // The kernel's workers rename themselves as they work: their names are left out.
     const std::string script = std::string(pelicarte::tmuxscripts::procTable) + R"X(
-kernel='{ if ($1 == 2 || $2 == 2) $3 = ""; print }'
+sh -c 'sleep 20 & sleep 20 & wait' &
+tree=$!
+tries=0
+until [ "$(ps -o pid= --ppid "$tree" | wc -l)" -eq 2 ]; do
+  tries=$((tries + 1))
+  [ "$tries" -le 600 ] || { echo "the fixture processes did not start"; kill "$tree"; exit 1; }
+  sleep 0.05
+done
+children=$(ps -o pid= --ppid "$tree" | tr -d ' ' | tr '\n' ' ')
+export OURS=" $$ $tree $children"
 fromproc() {
   set -- /proc/[0-9]*
   PL_STATS="$*" awk "$PL_PROC_AWK"'
-    function row(p, pp, name) { split(name, w, " "); print p, pp, w[1] }
-    BEGIN { proctable(ENVIRON["PL_STATS"]) }' | awk "$kernel"
+    function row(p, pp, name) {
+      split(name, w, " ")
+      if (index(ENVIRON["OURS"], " " p " ")) print p, pp, w[1]
+    }
+    BEGIN { proctable(ENVIRON["PL_STATS"]) }'
 }
 fromproc
 echo --
-ps -eo pid=,ppid=,comm= | awk '{ print $1, $2, $3 }' | awk "$kernel"
+ps -o pid=,ppid=,comm= -p "$(echo $OURS | tr ' ' ,)" | awk '{ print $1, $2, $3 }'
 echo --
 fromproc
+kill $children "$tree"
 )X";
     const auto [code, output] = check("sh", {}, script);
     ASSERT_EQ(code, 0) << output.toStdString();
     const auto [fromProc, fromPs] = stableRows(output);
-    EXPECT_GE(fromProc.size(), 3);
+    EXPECT_EQ(fromProc.size(), 4) << output.toStdString();
     EXPECT_EQ(lines(fromProc), lines(fromPs));
 }
 

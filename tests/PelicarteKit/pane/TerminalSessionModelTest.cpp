@@ -324,16 +324,21 @@ TEST_F(TerminalSessionModelTest, PendingOutputAtStreamEndIsFedInMebibyteSteps) {
     EngineRenderer renderer;
     pane.attachRenderer(&renderer);
     const auto channel = std::make_shared<ScriptedChannel>();
-    // The attach's marker, which the pane does not show, opens the first step.
-    const qsizetype marker = TmuxAttachPreambleFilter::marker().size();
-    channel->push(QByteArray(3 * 1024 * 1024 - marker, 'z'));
+    // With the attach's marker, which the pane does not show, the stream holds three mebibytes.
+    // Whether the marker shares the first step depends on how the reads arrive: either way the
+    // pane shows every byte, in order, in the three steps they need and none larger.
+    const QByteArray output(3 * 1024 * 1024 - TmuxAttachPreambleFilter::marker().size(), 'z');
+    channel->push(output);
     channel->end(TerminalCloseReason::cleanDetach);
     pane.pumpOutput(channel);
     ASSERT_TRUE(waitUntil([&] { return pane.connectionEnded().get(); }));
-    ASSERT_EQ(renderer.feeds.size(), 3);
-    EXPECT_EQ(renderer.feeds[0].bytes.size(), 1024 * 1024 - marker);
-    EXPECT_EQ(renderer.feeds[1].bytes.size(), 1024 * 1024);
-    EXPECT_EQ(renderer.feeds[2].bytes.size(), 1024 * 1024);
+    QByteArray shown;
+    for (const EngineRenderer::Feed& feed : renderer.feeds) {
+        EXPECT_LE(feed.bytes.size(), TerminalSessionModel::pumpStepBytes);
+        shown += feed.bytes;
+    }
+    EXPECT_EQ(renderer.feeds.size(), 3);
+    EXPECT_TRUE(shown == output) << shown.size() << " bytes shown of " << output.size();
     EXPECT_EQ(pane.liveTerminalBufferRevision(), 3u);
     EXPECT_EQ(logMessages(fixture.log, "nav").filter("render: first live chunk").size(), 1);
 }

@@ -216,7 +216,8 @@ TEST(PreferencesLaunchers, LegacyCommandsMigrateOnceAndStayUntouched) {
     rig.standard->set(keyOf("alternateNewTerminalCommands"),
                       QStringList{"codex --full-auto", "kc next", "", "codex --full-auto"});
     const Preferences& preferences = rig.make();
-    const QList<TerminalLauncher>& launchers = preferences.terminalLaunchers().get();
+    // A copy: the next launch below destroys these preferences and the list they publish.
+    const QList<TerminalLauncher> launchers = preferences.terminalLaunchers().get();
     ASSERT_EQ(launchers.size(), 2);
     EXPECT_EQ(launchers[0].label, "Claude");
     EXPECT_EQ(launchers[0].command, "kc next");

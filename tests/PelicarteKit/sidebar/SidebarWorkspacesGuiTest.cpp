@@ -38,6 +38,7 @@
 #include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QClipboard>
 #include <QJsonDocument>
@@ -109,8 +110,13 @@ Workspace named(const QString& name, QList<WorkspaceItem> items = {}) {
     return workspace;
 }
 
+// Runs the event loop until a turn finds nothing to do: a change redraws on a later turn, and that
+// redraw may ask for another, a chain that a fixed wait cuts short on a busy machine.
 void settle() {
-    QTest::qWait(5);
+    QAbstractEventDispatcher* const loop = QAbstractEventDispatcher::instance();
+    for (int turn = 0; turn < 1000 && loop->processEvents(QEventLoop::AllEvents); ++turn) {
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 class SidebarWorkspacesGuiTest : public ::testing::Test {

@@ -597,8 +597,9 @@ TEST_F(WaitingCardGuiTest, ResumeOnlyWhenRateLimitedWithOneRequestAndTheModelsEr
     h.model->sessionTitles().noteSessionConversation(LiveTitleKey{h.box.id, "work", {}},
                                                      QStringLiteral("id"));
     card.startResume();
-    WaitingCardHarness::settle();
-    EXPECT_FALSE(card.resumeError().isVisible()) << "the model clears it, never the card";
+    // The attempt runs as a task: it gets past the checks a few turns of the event loop later.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !card.resumeError().isVisible(); }, 5000))
+        << "the model clears it, never the card";
 }
 
 TEST_F(WaitingCardGuiTest, KeyboardReachesEveryControl) {
