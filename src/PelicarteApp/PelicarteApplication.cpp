@@ -298,12 +298,14 @@ void PelicarteApplication::place(QWidget& window, const QString& kind, const QWi
         over = nullptr;
     // The frame a shown window has tells what the window manager adds to this one.
     const QWidget* const framed = last ? last : over;
-    const QMargins margins = framed ? WindowPlacement::frameMargins(*framed) : QMargins();
+    const QMargins margins = framed ? WindowPlacement::frameMargins(*framed)
+                                    : QMargins(0, WindowPlacement::fallbackTitleBarHeight, 0, 0);
     const QRect area =
         (framed ? framed->screen() : QGuiApplication::primaryScreen())->availableGeometry();
     QRect frame({}, window.size().grownBy(margins));
     if (last) {
-        const int step = margins.top() > 0 ? margins.top() : WindowPlacement::fallbackCascadeStep;
+        const int step =
+            margins.top() > 0 ? margins.top() : WindowPlacement::fallbackTitleBarHeight;
         frame = WindowPlacement::cascaded(last->frameGeometry(), frame.size(), area, step);
     } else {
         frame.moveCenter(over ? over->frameGeometry().center() : area.center());

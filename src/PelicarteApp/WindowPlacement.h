@@ -11,8 +11,9 @@ namespace pelicarte {
 // on a screen's area.
 class WindowPlacement {
 public:
-    // The cascade's step while no window manager's title bar is known.
-    static constexpr int fallbackCascadeStep = 28;
+    // A title bar's height while no window manager's frame is known yet: the cascade's step, and
+    // the room a first window keeps above it.
+    static constexpr int fallbackTitleBarHeight = 28;
 
     // A title bar's height down and right of the last frame; the area's top-left corner when that
     // would leave the area.
