@@ -32,10 +32,10 @@ namespace pelicarte {
 
 MainWindow::MainWindow(AppModel& model, AppDelegate& delegate, const ShellFeatures& features,
                        MainWindowRegistry& registry, AppCommands& commands,
-                       WorkspaceTransfer& transfer, QWidget* parent)
+                       WorkspaceTransfer& transfer, std::optional<int> sceneSlot, QWidget* parent)
     : QMainWindow(parent), m_model(model), m_delegate(delegate), m_bus(new WindowEventBus(this)),
       m_focus(new WindowFocus(this)),
-      m_sceneStorage(std::make_shared<WindowSceneStorage>(DefaultsStore::standard())) {
+      m_sceneStorage(std::make_shared<WindowSceneStorage>(DefaultsStore::standard(), sceneSlot)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Pelicarte"));
     setAccessibleName(QStringLiteral("Pelicarte"));
@@ -83,7 +83,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::keepSceneForNextLaunch() {
+    m_sceneStorage->setText(placeSceneStorageKey, QString::fromLatin1(saveGeometry().toBase64()));
     m_sceneStorage->freeze();
+}
+
+QByteArray MainWindow::keptPlace() const {
+    return QByteArray::fromBase64(m_sceneStorage->text(placeSceneStorageKey).toLatin1());
 }
 
 // The content's tasks, once per window: the model's bootstrap and the model's wiring into the

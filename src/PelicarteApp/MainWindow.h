@@ -22,7 +22,7 @@ class WorkspaceTransfer;
 // frontmost and as the main window. While in front it offers New Session. Showing its content
 // starts the model's bootstrap and hands the model to the delegate. Closed by the user it forgets
 // its stored texts, so no later window reopens what it showed; closed by the application's quit it
-// keeps them for the next launch.
+// keeps them, with its place on the screen, for the next launch.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -30,15 +30,22 @@ public:
     static constexpr QSize defaultSize{1280, 800};
     static constexpr QSize minimumContentSize{900, 600};
 
+    // The stored text that keeps the window's place for the next launch.
+    static constexpr const char* placeSceneStorageKey = "Pelicarte.windowPlace.v1";
+
+    // With a slot of the last launch, the window takes up what that launch's window kept.
     MainWindow(AppModel& model, AppDelegate& delegate, const ShellFeatures& features,
                MainWindowRegistry& registry, AppCommands& commands, WorkspaceTransfer& transfer,
-               QWidget* parent = nullptr);
+               std::optional<int> sceneSlot = std::nullopt, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     WindowEventBus& eventBus() const { return *m_bus; }
     WindowFocus& focus() const { return *m_focus; }
-    // The application quits: the stored texts stay for the next launch as they are now.
+    // The application quits: the stored texts stay for the next launch as they are now, with the
+    // window's place.
     void keepSceneForNextLaunch();
+    // The place the window had when the last launch quit (saved geometry), empty when none.
+    QByteArray keptPlace() const;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -7,17 +7,21 @@
 #include "PelicarteApp/FirstPaintReport.h"
 #include "PelicarteApp/MainWindow.h"
 #include "PelicarteApp/SessionWindow.h"
+#include "PelicarteApp/WindowPlacement.h"
 #include "PelicarteApp/WorkspaceTransfer.h"
 
 #include "PelicarteKit/dispatch/DispatchWindowView.h"
 #include "PelicarteKit/mainwindow/SettingsViewServices.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
+#include "PelicarteKit/servers/SharedServerViewer.h"
 #include "PelicarteKit/sessionwindow/NotificationSessionOpener.h"
 #include "PelicarteKit/sessionwindow/SessionWindowRestorer.h"
 #include "PelicarteKit/settings/SettingsView.h"
 #include "PelicarteKit/shell/MainWindowRegistry.h"
 #include "PelicarteKit/shell/MakeAppModel.h"
+#include "PelicarteKit/shell/WindowSceneStorage.h"
 #include "PelicarteKit/support/DiagnosticsUploader.h"
 #include "PelicarteKit/support/LiveDebugSession.h"
 #include "PelicarteKit/update/UpdateReadySceneContainer.h"
@@ -80,7 +84,7 @@ int PelicarteApplication::run() {
     // Launch wiring first: the launch event reads the last run's memory peak before this run's
     // model samples its own.
     m_delegate->applicationDidFinishLaunching();
-    MainWindow* const first = openMainWindow();
+    MainWindow* const first = openKeptMainWindows().constFirst();
     if (FirstPaintReport::isRequested())
         new FirstPaintReport(first);
     return QApplication::exec();
@@ -119,10 +123,13 @@ AppCommands& PelicarteApplication::commands() {
     return *m_commands;
 }
 
-MainWindow* PelicarteApplication::openMainWindow() {
+MainWindow* PelicarteApplication::openMainWindow(std::optional<int> sceneSlot) {
+    const QList<MainWindow*> open = mainWindows();
     auto* const window =
         new MainWindow(model(), *m_delegate, *m_features, MainWindowRegistry::shared(), commands(),
-                       workspaceTransfer());
+                       workspaceTransfer(), sceneSlot);
+    place(*window, QStringLiteral("main"), open.isEmpty() ? nullptr : open.constLast(),
+          window->keptPlace());
     m_mainWindows.removeIf([](const QPointer<MainWindow>& w) { return w.isNull(); });
     m_mainWindows.append(window);
     // Each main window opens the session windows the model asks for, and the first one reopens
@@ -135,14 +142,51 @@ MainWindow* PelicarteApplication::openMainWindow() {
     return window;
 }
 
+QList<MainWindow*> PelicarteApplication::openKeptMainWindows() {
+    // No desktop restores the windows for us.
+    const QList<int> kept = WindowSceneStorage::storedSlots(*DefaultsStore::standard());
+    if (kept.isEmpty())
+        return {openMainWindow()};
+    QList<MainWindow*> opened;
+    for (const int slot : kept)
+        opened.append(openMainWindow(slot));
+    return opened;
+}
+
 SessionWindow* PelicarteApplication::openSessionWindow(const SessionWindowKey& key) {
-    QPointer<SessionWindow>& slot = m_sessionWindows[key.id()];
-    if (!slot) {
-        slot = new SessionWindow(key, model(), commands(), *this, m_options.sessionWindow);
-        place(*slot, key.id());
+    SessionWindow* window = m_sessionWindows.value(key.id());
+    if (!window)
+        window = makeSessionWindow(key);
+    present(window);
+    return window;
+}
+
+SessionWindow* PelicarteApplication::makeSessionWindow(const SessionWindowKey& key) {
+    auto* const window =
+        new SessionWindow(key, model(), commands(), *this, m_options.sessionWindow);
+    connect(window, &SessionWindow::switchRequested, this,
+            [this, window](const SessionWindowKey& to) { switchSessionWindow(*window, to); });
+    place(*window, key.id(), m_lastSessionWindow);
+    m_sessionWindows.insert(key.id(), window);
+    m_lastSessionWindow = window;
+    return window;
+}
+
+void PelicarteApplication::switchSessionWindow(SessionWindow& window, const SessionWindowKey& to) {
+    if (to.id() == window.key().id() ||
+        !model().sharedServerViewer().sessionVisibleToCurrentViewer(to.serverId, to.sessionName))
+        return;
+    if (m_sessionWindows.value(to.id())) {
+        openSessionWindow(to);
+        return;
     }
-    present(slot);
-    return slot;
+    SessionWindow* const next = makeSessionWindow(to);
+    next->resize(window.openSize());
+    next->move(window.frameGeometry().topLeft());
+    // The window the user acted in was in front, and the new one takes its place there.
+    model().sessionWindows().noteFrontmostWindow(FrontmostWindowMarker::session(to.id()));
+    present(next);
+    window.close();
 }
 
 void PelicarteApplication::requestSessionWindow(const SessionWindowKey& key) {
@@ -168,7 +212,7 @@ QWidget* PelicarteApplication::openDispatchWindow() {
         };
         layout->addWidget(new DispatchWindowView(appModel.agentCommands(), std::move(runDispatch),
                                                  m_features->makeDictation(), m_dispatchWindow));
-        place(*m_dispatchWindow, QStringLiteral("dispatch"));
+        place(*m_dispatchWindow, QStringLiteral("dispatch"), nullptr);
     }
     present(m_dispatchWindow);
     return m_dispatchWindow;
@@ -183,7 +227,7 @@ QWidget* PelicarteApplication::openSettingsWindow() {
         layout->addWidget(view);
         auto* const close = new QShortcut(QKeySequence(Qt::Key_Escape), m_settingsWindow);
         connect(close, &QShortcut::activated, m_settingsWindow, &QWidget::close);
-        place(*m_settingsWindow, QStringLiteral("settings"));
+        place(*m_settingsWindow, QStringLiteral("settings"), nullptr);
     }
     present(m_settingsWindow);
     return m_settingsWindow;
@@ -240,21 +284,35 @@ void PelicarteApplication::terminateOnce() {
     m_delegate->applicationWillTerminate();
 }
 
-void PelicarteApplication::place(QWidget& window, const QString& kind) const {
+void PelicarteApplication::place(QWidget& window, const QString& kind, const QWidget* last,
+                                 const QByteArray& given) const {
     window.setProperty(placementKind, kind);
+    // Restoring keeps a saved place on a screen.
+    if (!given.isEmpty() && window.restoreGeometry(given))
+        return;
     if (const auto saved = m_placements.constFind(kind);
         saved != m_placements.cend() && window.restoreGeometry(*saved))
         return;
-    const QWidget* const over = MainWindowRegistry::shared().window();
-    QScreen* const screen = over ? over->screen() : QGuiApplication::primaryScreen();
-    QRect frame({}, window.size());
-    frame.moveCenter(over ? over->frameGeometry().center() : screen->availableGeometry().center());
-    // Whole on the screen, its top-left corner first.
-    const QRect area = screen->availableGeometry();
-    frame.moveRight(std::min(frame.right(), area.right()));
-    frame.moveBottom(std::min(frame.bottom(), area.bottom()));
-    frame.moveLeft(std::max(frame.left(), area.left()));
-    frame.moveTop(std::max(frame.top(), area.top()));
+    const QWidget* over = MainWindowRegistry::shared().window();
+    if (over == &window)
+        over = nullptr;
+    // The frame a shown window has tells what the window manager adds to this one.
+    const QWidget* const framed = last ? last : over;
+    const QMargins margins = framed ? WindowPlacement::frameMargins(*framed)
+                                    : QMargins(0, WindowPlacement::fallbackTitleBarHeight, 0, 0);
+    const QRect area =
+        (framed ? framed->screen() : QGuiApplication::primaryScreen())->availableGeometry();
+    QRect frame({}, window.size().grownBy(margins));
+    if (last) {
+        const int step =
+            margins.top() > 0 ? margins.top() : WindowPlacement::fallbackTitleBarHeight;
+        frame = WindowPlacement::cascaded(last->frameGeometry(), frame.size(), area, step);
+    } else {
+        frame.moveCenter(over ? over->frameGeometry().center() : area.center());
+    }
+    const QSize smallest = window.minimumSize().expandedTo(window.minimumSizeHint());
+    frame = WindowPlacement::keptWithin(frame, area, smallest.grownBy(margins));
+    window.resize(frame.size().shrunkBy(margins));
     window.move(frame.topLeft());
 }
 

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace pelicarte {
 
@@ -65,9 +66,17 @@ public:
     AppCommands& commands();
     WorkspaceTransfer& workspaceTransfer();
 
-    MainWindow* openMainWindow();
+    // A new main window, cascaded from the last one; with a scene slot of the last launch, the
+    // window that launch quit with, in its place.
+    MainWindow* openMainWindow(std::optional<int> sceneSlot = std::nullopt);
+    // Every main window the last launch quit with, else one new one.
+    QList<MainWindow*> openKeptMainWindows();
     // Brings forward the window already showing the key's session, else opens one.
     SessionWindow* openSessionWindow(const SessionWindowKey& key);
+    // The window shows the other session instead: a window of that session takes its place, open
+    // even where this one was tucked, and it closes. A session with a window of its own elsewhere
+    // is brought forward there instead; one the viewer may not see is not switched to.
+    void switchSessionWindow(SessionWindow& window, const SessionWindowKey& to);
     // What the session windows, their restorer and the notices ask for.
     void requestSessionWindow(const SessionWindowKey& key) override;
     void requestMainWindow() override;
@@ -92,9 +101,12 @@ private:
     // Shows, raises and activates the window; its closing is watched for the last window and
     // for the place of its kind.
     void present(QWidget* window);
-    // A new window of the kind goes where the last one was at its close, else centred over the
-    // main window.
-    void place(QWidget& window, const QString& kind) const;
+    // A new window goes to the place given (saved geometry), else where the last one of its kind
+    // was at its close, else a title bar's height down and right of the last window of its scene,
+    // else centred over the main window or the screen; wholly on the screen, frame included.
+    void place(QWidget& window, const QString& kind, const QWidget* last,
+               const QByteArray& given = {}) const;
+    SessionWindow* makeSessionWindow(const SessionWindowKey& key);
     // Keeps the window's place; the last window's close quits.
     void windowClosing(const QWidget& window);
     static bool othersShowing(const QWidget& closing);
@@ -108,6 +120,7 @@ private:
     std::unique_ptr<AppDelegate> m_delegate;
     QList<QPointer<MainWindow>> m_mainWindows;
     QHash<QString, QPointer<SessionWindow>> m_sessionWindows;
+    QPointer<SessionWindow> m_lastSessionWindow;
     QPointer<QWidget> m_dispatchWindow;
     QPointer<QWidget> m_settingsWindow;
     // Where each kind of window was at its last close.

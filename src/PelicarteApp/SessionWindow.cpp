@@ -3,11 +3,14 @@
 #include "PelicarteApp/AppMenuBar.h"
 
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/sessionwindow/SessionWindowUpdatePresentationModifier.h"
+#include "PelicarteKit/sessionwindow/WindowCollapser.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/shell/WindowFrontTracker.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace pelicarte {
@@ -32,10 +35,9 @@ SessionWindow::SessionWindow(SessionWindowKey key, AppModel& model, AppCommands&
     setAccessibleName(windowTitle());
     // The pane titles the window with the session's live label from then on.
     connect(this, &QWidget::windowTitleChanged, this, &QWidget::setAccessibleName);
-    // The window shows one session for good: switching brings the other session's window forward.
     connect(&eventBus(), &WindowEventBus::switchSession, this,
-            [&opening](const SessionNavigationTarget& target) {
-                opening.requestSessionWindow(
+            [this](const SessionNavigationTarget& target) {
+                Q_EMIT switchRequested(
                     {target.serverId, target.sessionName, target.socketName, target.title});
             });
     new WindowFrontTracker(
@@ -48,6 +50,11 @@ SessionWindow::SessionWindow(SessionWindowKey key, AppModel& model, AppCommands&
 }
 
 SessionWindow::~SessionWindow() = default;
+
+QSize SessionWindow::openSize() const {
+    return {width(),
+            m_content->updatePresentation().collapser().savedFrameHeight().value_or(height())};
+}
 
 WindowEventBus& SessionWindow::eventBus() const {
     return m_content->windowEvents();

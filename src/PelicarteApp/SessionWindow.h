@@ -16,7 +16,7 @@ class WindowFocus;
 // A session shown in a window of its own: the application's menu bar over the session's content
 // (which keeps the window's own event bus and focus), and a front tracker that records it, by its
 // key's identity, as the frontmost window. A switch to another session (the pane's next session
-// or its switcher) opens that session's own window.
+// or its switcher) is asked of the application, which shows that session in this window's place.
 class SessionWindow : public QWidget {
     Q_OBJECT
 
@@ -34,6 +34,12 @@ public:
     WindowEventBus& eventBus() const;
     WindowFocus& focus() const;
     SessionWindowContent& content() const { return *m_content; }
+    // The window's size while open, also while it is tucked.
+    QSize openSize() const;
+
+Q_SIGNALS:
+    // The pane asks for this window to show another session.
+    void switchRequested(const pelicarte::SessionWindowKey& key);
 
 private:
     const SessionWindowKey m_key;

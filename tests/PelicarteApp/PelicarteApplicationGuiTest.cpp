@@ -6,6 +6,7 @@
 
 #include "PelicarteKit/agents/AgentCommands.h"
 #include "PelicarteKit/curation/Curation.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/dispatch/DispatchHistoryList.h"
 #include "PelicarteKit/dispatch/DispatchWindowView.h"
 #include "PelicarteKit/events/AppEventBus.h"
@@ -14,6 +15,7 @@
 #include "PelicarteKit/pane/TerminalPaneToolbar.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/sessionwindow/SessionToolbarButton.h"
 #include "PelicarteKit/settings/SettingsView.h"
 #include "PelicarteKit/shell/MainWindowRegistry.h"
@@ -30,6 +32,8 @@
 #include "support/AccessibilityAudit.h"
 #include "support/SuiteWindowManager.h"
 #include "support/model/AppModelFixture.h"
+#include "support/model/ListedSessions.h"
+#include "support/model/SampledValues.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -185,24 +189,6 @@ TEST_F(PelicarteApplicationGuiTest, SessionWindowsAreOnePerSessionIdentity) {
     EXPECT_NE(app.openSessionWindow(key), nullptr);
 }
 
-// The pane's next session and its switcher ask its window to switch: a session window brings the
-// other session's own window forward and keeps its own.
-TEST_F(PelicarteApplicationGuiTest, ASessionWindowSwitchesByOpeningTheOtherSessionsWindow) {
-    PelicarteApplication app(std::make_shared<ShellFeatures>(), factory());
-    SessionWindow* const window = app.openSessionWindow(key);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    const SessionWindowKey other{key.serverId, QStringLiteral("review"), QStringLiteral("ci"),
-                                 QStringLiteral("Review")};
-    Q_EMIT window->eventBus().switchSession(
-        {other.serverId, other.sessionName, other.socketName, other.title});
-    SessionWindow* const opened = app.sessionWindow(other.id());
-    ASSERT_NE(opened, nullptr);
-    EXPECT_EQ(opened->key(), other);
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(opened));
-    EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(app.sessionWindow(key.id()), window);
-}
-
 TEST_F(PelicarteApplicationGuiTest, TheSessionWindowPassesTheAccessibilityAudit) {
     PelicarteApplication app(std::make_shared<ShellFeatures>(), factory());
     SessionWindow* const window = app.openSessionWindow(key);
@@ -222,6 +208,112 @@ TEST_F(PelicarteApplicationGuiTest, TheSessionWindowPassesTheAccessibilityAudit)
 // own.
 class WindowPlacementGuiTest : public testing::WithSuiteWindowManager<PelicarteApplicationGuiTest> {
 };
+
+// "Next session" shows the next session in the window it was pressed in, open or tucked: one
+// window, in the same place, recorded as open and frontmost in place of the one it showed.
+TEST_F(WindowPlacementGuiTest, NextSessionShowsTheNextSessionInTheSameWindow) {
+    PelicarteApplication app(std::make_shared<ShellFeatures>(), factory());
+    AppModel& model = app.model();
+    const QUuid server = QUuid::createUuid();
+    const QStringList sessions{"first", "second", "third"};
+    QList<TmuxSession> listed;
+    QHash<SessionStateKey, AwaitingState> needing;
+    for (const QString& name : sessions) {
+        TmuxSession session;
+        session.name = name;
+        listed.append(session);
+        needing.insert({server, name, std::nullopt}, AwaitingState::agentAwaitingDecision);
+    }
+    testing::listSessions(model.sessionDirectory(), {{server, listed}});
+    testing::SampledValues(model.statusSampling()).states(needing);
+    const auto keyOf = [&](const QString& name) {
+        return SessionWindowKey{server, name, std::nullopt, std::nullopt};
+    };
+    const auto shownWindows = [] {
+        QList<SessionWindow*> shown;
+        for (QWidget* const window : QApplication::topLevelWidgets())
+            if (auto* const session = qobject_cast<SessionWindow*>(window);
+                session && session->isVisible())
+                shown.append(session);
+        return shown;
+    };
+
+    SessionWindow* window = app.openSessionWindow(keyOf("first"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    // Placed and sized by the user.
+    window->move(150, 90);
+    window->resize(980, 640);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return window->frameGeometry().topLeft() == QPoint(150, 90) &&
+               window->size() == QSize(980, 640);
+    }));
+    const QRect place = window->frameGeometry();
+    for (const QString& next : {sessions[1], sessions[2]}) {
+        // The second press comes from the window tucked down to its title bar.
+        if (next == sessions[2]) {
+            window->content().collapseButton().click();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return window->height() < place.height() / 2; }));
+        }
+        const QPointer<SessionWindow> pressed(window);
+        QTest::qWait(200);
+        window->content().pane().toolbar().nextButton().click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pressed.isNull(); })) << next.toStdString();
+        window = app.sessionWindow(keyOf(next).id());
+        ASSERT_NE(window, nullptr) << next.toStdString();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_EQ(shownWindows(), QList<SessionWindow*>{window});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->frameGeometry() == place; }))
+            << next.toStdString() << ": " << window->frameGeometry().x() << ","
+            << window->frameGeometry().y() << " " << window->frameGeometry().width() << "x"
+            << window->frameGeometry().height();
+        QStringList stored;
+        for (const OpenSessionWindow& open : windowsStore->loadAll())
+            stored << open.identity();
+        EXPECT_EQ(stored, QStringList{keyOf(next).id()});
+        EXPECT_EQ(frontmostStore->load(), FrontmostWindowMarker::session(keyOf(next).id()));
+    }
+    QTest::qWait(300);
+    testing::keepScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
+                            "session-window-after-next-session");
+}
+
+// New Window opens a title bar's height down and right of the last main window, and at the
+// screen's top-left corner when that step would take the frame off the screen: every frame stays
+// wholly on the screen.
+TEST_F(WindowPlacementGuiTest, NewWindowsCascadeAndStayWhollyOnTheScreen) {
+    PelicarteApplication app(std::make_shared<ShellFeatures>(), factory());
+    MainWindow* const first = app.openMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(first));
+    const QRect screen = first->screen()->availableGeometry();
+    ASSERT_EQ(screen, QRect(0, 0, 1600, 1000));
+    // Where the user left it: two steps fit below it, the third does not.
+    first->move(200, 130);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return first->frameGeometry().topLeft() == QPoint(200, 130); }));
+    const int titleBar = first->geometry().top() - first->frameGeometry().top();
+    ASSERT_GT(titleBar, 10);
+
+    QRect last = first->frameGeometry();
+    const QList<QPoint> steps{QPoint(1, 1), QPoint(1, 1), QPoint()};
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        const QPoint corner =
+            steps[i].isNull() ? screen.topLeft() : last.topLeft() + steps[i] * titleBar;
+        app.commands().actions().newWindow->trigger();
+        MainWindow* const opened = app.mainWindows().constLast();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(opened));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return opened->frameGeometry().topLeft() == corner; }))
+            << opened->frameGeometry().x() << "," << opened->frameGeometry().y() << " for "
+            << corner.x() << "," << corner.y();
+        last = opened->frameGeometry();
+        EXPECT_TRUE(screen.contains(last))
+            << last.x() << "," << last.y() << " " << last.width() << "x" << last.height();
+        EXPECT_EQ(opened->size(), MainWindow::defaultSize);
+        QTest::qWait(300);
+        testing::keepScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
+                                QStringLiteral("main-windows-cascaded-%1").arg(i + 1));
+    }
+    EXPECT_EQ(app.mainWindows().size(), 4);
+}
 
 // A new settings or session window opens over the main window, and where the last one of its kind
 // was when it closed.

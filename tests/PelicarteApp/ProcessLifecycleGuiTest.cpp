@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 namespace pelicarte {
@@ -50,16 +51,17 @@ QRect changedArea(const QImage& before, const QImage& now) {
     return changed;
 }
 
-// The client rectangle of the process's window in screen coordinates, as xdotool sees it.
-QRect clientRectangle(qint64 pid, QString* title) {
+// The ids of the process's visible windows; with sync, once it shows one.
+QStringList visibleWindows(qint64 pid, bool sync = false) {
     QProcess search;
-    search.start("xdotool", {"search", "--sync", "--onlyvisible", "--pid", QString::number(pid)});
+    search.start("xdotool", QStringList{"search", "--onlyvisible", "--pid", QString::number(pid)} +
+                                (sync ? QStringList{"--sync"} : QStringList{}));
     search.waitForFinished(10000);
-    const QString id = QString::fromUtf8(search.readAllStandardOutput()).split('\n').value(0);
-    QProcess name;
-    name.start("xdotool", {"getwindowname", id});
-    name.waitForFinished(5000);
-    *title = QString::fromUtf8(name.readAllStandardOutput()).trimmed();
+    return QString::fromUtf8(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+// The client rectangle of the window in screen coordinates, as xdotool sees it.
+QRect clientRectangle(const QString& id) {
     QProcess geometry;
     geometry.start("xdotool", {"getwindowgeometry", "--shell", id});
     geometry.waitForFinished(5000);
@@ -67,6 +69,35 @@ QRect clientRectangle(qint64 pid, QString* title) {
     for (const QString& line : QString::fromUtf8(geometry.readAllStandardOutput()).split('\n'))
         values.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
     return {values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]};
+}
+
+// The client rectangle of the process's window, and its title.
+QRect clientRectangle(qint64 pid, QString* title) {
+    const QString id = visibleWindows(pid, true).value(0);
+    QProcess name;
+    name.start("xdotool", {"getwindowname", id});
+    name.waitForFinished(5000);
+    *title = QString::fromUtf8(name.readAllStandardOutput()).trimmed();
+    return clientRectangle(id);
+}
+
+// "x,y wxh" of each rectangle.
+std::string described(const QList<QRect>& rectangles) {
+    QStringList texts;
+    for (const QRect& r : rectangles)
+        texts << QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    return texts.join(QStringLiteral("; ")).toStdString();
+}
+
+// Where the process's visible windows are, in the order of their places.
+QList<QRect> windowPlaces(qint64 pid) {
+    QList<QRect> places;
+    for (const QString& id : visibleWindows(pid))
+        places.append(clientRectangle(id));
+    std::sort(places.begin(), places.end(), [](const QRect& a, const QRect& b) {
+        return std::pair(a.y(), a.x()) < std::pair(b.y(), b.x());
+    });
+    return places;
 }
 
 // The id of the visible window with exactly this title, if one shows.
@@ -213,6 +244,58 @@ TEST_F(ProcessLifecycleGuiTest, ClosingTheLastWindowEndsTheProcessAsQuitDoes) {
     EXPECT_EQ(app.process().exitCode(), 0);
     EXPECT_EQ(QJsonDocument::fromJson(fileText(home.dataFile("open-session-windows.json"))),
               QJsonDocument(QJsonArray()));
+}
+
+// No desktop restores the windows: the next launch reopens every main window Quit kept, each where
+// the user left it.
+TEST_F(ProcessLifecycleGuiTest, ARelaunchReopensEveryMainWindowInItsPlace) {
+    AppHome home;
+    markTourSeen(home);
+    QList<QRect> places;
+    {
+        AppProcess app(home);
+        ASSERT_TRUE(app.waitForFirstPaint());
+        for (int opened = 2; opened <= 3; ++opened) {
+            const QString front = visibleWindows(app.pid(), true).value(0);
+            ASSERT_EQ(QProcess::execute("xdotool", {"windowactivate", "--sync", front}), 0);
+            QProcess::execute("xdotool", {"key", "ctrl+shift+w"});
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return visibleWindows(app.pid()).size() == opened; }, 10000));
+        }
+        // Moved and sized by the user, away from where new windows would go.
+        const QStringList windows = visibleWindows(app.pid());
+        const QList<QRect> wanted{{40, 60, 1000, 700}, {300, 150, 1200, 800}, {520, 70, 960, 640}};
+        for (qsizetype i = 0; i < windows.size(); ++i) {
+            QProcess::execute("xdotool",
+                              {"windowsize", windows[i], QString::number(wanted[i].width()),
+                               QString::number(wanted[i].height())});
+            QProcess::execute("xdotool", {"windowmove", windows[i], QString::number(wanted[i].x()),
+                                          QString::number(wanted[i].y())});
+        }
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                places = windowPlaces(app.pid());
+                return places.size() == 3 &&
+                       std::all_of(places.cbegin(), places.cend(), [&](const QRect& place) {
+                           return std::any_of(wanted.cbegin(), wanted.cend(), [&](const QRect& w) {
+                               return w.size() == place.size();
+                           });
+                       });
+            },
+            10000));
+        QTest::qWait(500);
+        places = windowPlaces(app.pid());
+        ::kill(pid_t(app.pid()), SIGTERM);
+        ASSERT_TRUE(app.waitForExit());
+    }
+    AppProcess again(home);
+    ASSERT_TRUE(again.waitForFirstPaint());
+    QList<QRect> reopened;
+    const bool inPlace =
+        QTest::qWaitFor([&] { return (reopened = windowPlaces(again.pid())) == places; }, 10000);
+    EXPECT_TRUE(inPlace) << described(reopened) << " where it quit with " << described(places);
+    QTest::qWait(500); // the windows are drawn
+    screenshot("main-windows-reopened");
 }
 
 // Where the running copy cannot answer a hand-over, an older copy does not take over from it.

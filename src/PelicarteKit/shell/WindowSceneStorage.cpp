@@ -22,9 +22,12 @@ QHash<const DefaultsStore*, QSet<int>>& sceneStorageTakenSlots() {
 
 } // namespace
 
-WindowSceneStorage::WindowSceneStorage(std::shared_ptr<DefaultsStore> defaults)
+WindowSceneStorage::WindowSceneStorage(std::shared_ptr<DefaultsStore> defaults,
+                                       std::optional<int> slot)
     : m_defaults(std::move(defaults)) {
     QSet<int>& taken = sceneStorageTakenSlots()[m_defaults.get()];
+    if (slot && *slot >= 0 && !taken.contains(*slot))
+        m_slot = *slot;
     while (taken.contains(m_slot))
         ++m_slot;
     taken.insert(m_slot);

@@ -4,17 +4,20 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace pelicarte {
 
 class DefaultsStore;
 
 // A main window's own little store of texts, kept across launches under "mainWindows/<slot>/" in
-// the defaults. Each live window holds one slot, the lowest no other live window holds, so the
-// windows of the next launch find the texts of the last one. GUI thread only.
+// the defaults. Each live window holds one slot: the one asked for when no other live window holds
+// it (a window of the next launch taking up the texts of one of the last), else the lowest free
+// one. GUI thread only.
 class WindowSceneStorage {
 public:
-    explicit WindowSceneStorage(std::shared_ptr<DefaultsStore> defaults);
+    explicit WindowSceneStorage(std::shared_ptr<DefaultsStore> defaults,
+                                std::optional<int> slot = std::nullopt);
     // Frees the slot and keeps its texts, for the window that takes it next.
     ~WindowSceneStorage();
     WindowSceneStorage(const WindowSceneStorage&) = delete;

@@ -2,7 +2,6 @@
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/shell/WindowSceneStorage.h"
 
-
 #include "support/JsonText.h"
 
 #include <QTemporaryDir>
@@ -74,7 +73,7 @@ TEST(RestorableTerminalSelectionTest, EqualityAndHashCoverAllFourFields) {
     EXPECT_NE(base, emptySocket);
 }
 
-TEST(WindowSceneStorageTest, WindowsTakeTheLowestFreeSlotAndTextsOutliveThem) {
+TEST(WindowSceneStorageTest, WindowsTakeTheSlotAskedForOrTheLowestFreeAndTextsOutliveThem) {
     QTemporaryDir folder;
     const QString file = folder.filePath("Pelicarte.conf");
     const RestorableTerminalSelection shown{.serverId = selectionServer,
@@ -97,11 +96,14 @@ TEST(WindowSceneStorageTest, WindowsTakeTheLowestFreeSlotAndTextsOutliveThem) {
         EXPECT_EQ(third.text(RestorableTerminalSelection::sceneStorageKey), "");
         defaults->sync();
     }
-    // The next launch: the same domain read afresh.
+    // The next launch: the same domain read afresh, its window asking for the slot it takes up.
     auto relaunched = DefaultsStore::inFile(file);
     EXPECT_EQ(WindowSceneStorage::storedSlots(*relaunched), QList<int>{1});
+    WindowSceneStorage one(relaunched, 1);
     WindowSceneStorage zero(relaunched);
-    WindowSceneStorage one(relaunched);
+    // A slot a live window holds is not handed out twice.
+    WindowSceneStorage two(relaunched, 1);
+    EXPECT_EQ((QList<int>{one.slot(), zero.slot(), two.slot()}), (QList<int>{1, 0, 2}));
     EXPECT_EQ(zero.text(RestorableTerminalSelection::sceneStorageKey), "");
     EXPECT_EQ(
         RestorableTerminalSelection::decode(one.text(RestorableTerminalSelection::sceneStorageKey)),
