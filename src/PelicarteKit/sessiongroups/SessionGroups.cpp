@@ -324,6 +324,7 @@ bool SessionGroups::hasListedTitle(const TmuxSession& session, const QUuid& serv
 }
 
 QList<SessionRef> SessionGroups::otherTerminalSessions() const {
+    const QSet<SessionStateKey> filed = sessionsShownInWorkspaces();
     QList<SessionRef> refs;
     forEachListedSession(
         m_sources.directory->sessionsByServerId().get(),
@@ -337,7 +338,9 @@ QList<SessionRef> SessionGroups::otherTerminalSessions() const {
                 m_sources.statusSampling->hasEverSeenAgent(key) ||
                 m_sources.titles->liveSessionTitles().get().contains(
                     {serverId, session.name, session.socketName}) ||
-                hasListedTitle(session, serverId))
+                hasListedTitle(session, serverId) ||
+                filed.contains(
+                    {serverId, session.name, Workspace::canonicalSocket(session.socketName)}))
                 return;
             refs.append(
                 {serverId, session.name, session.socketName, std::nullopt, session.createdAt});
@@ -442,16 +445,29 @@ bool SessionGroups::sessionBelongsOnlyInOtherTerminals(
     return !(session && hasListedTitle(*session, serverId));
 }
 
+// Only the default workspace receives sessions nobody filed, and so only there is a plain shell
+// left to the other terminals; in any other workspace the user filed it, and it shows there.
 QList<WorkspaceItem> SessionGroups::visibleWorkspaceItems(const Workspace& workspace) const {
+    const bool catchAll = workspace.id == m_sources.workspaces->defaultWorkspaceId();
     QList<WorkspaceItem> shown;
     for (const WorkspaceItem& item : workspace.items) {
-        const bool named = !trimmedText(item.cachedTitle.value_or(QString())).isEmpty() ||
+        const bool named = !catchAll ||
+                           !trimmedText(item.cachedTitle.value_or(QString())).isEmpty() ||
                            !item.claudeConversationId.value_or(QString()).isEmpty() ||
                            !sessionBelongsOnlyInOtherTerminals(item.serverId, item.tmuxSessionName,
                                                                item.socketName);
         if (named && !DeputySessionFilter::isDeputySession(item.socketName, item.tmuxSessionName))
             shown.append(item);
     }
+    return shown;
+}
+
+QSet<SessionStateKey> SessionGroups::sessionsShownInWorkspaces() const {
+    QSet<SessionStateKey> shown;
+    for (const Workspace& workspace : m_sources.workspaces->workspaces().get())
+        for (const WorkspaceItem& item : visibleWorkspaceItems(workspace))
+            shown.insert(
+                {item.serverId, item.tmuxSessionName, Workspace::canonicalSocket(item.socketName)});
     return shown;
 }
 

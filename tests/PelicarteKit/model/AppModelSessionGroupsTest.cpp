@@ -491,6 +491,27 @@ TEST_F(AppModelSessionGroupsTest, ShownWorkspaceItems) {
     EXPECT_TRUE(model.sessionGroups().sessionRefsInWorkspace(QUuid::createUuid()).isEmpty());
 }
 
+// A plain shell the user filed shows in that workspace, and so no longer among the other
+// terminals; only the default workspace, which takes the sessions nobody filed, leaves it there.
+TEST_F(AppModelSessionGroupsTest, AShellFiledOutsideTheDefaultWorkspaceShowsThereAlone) {
+    pelicarte::testing::listSessions(model.sessionDirectory(),
+                                     {{serverA, {listed("shell"), listed("spare")}}});
+    for (const QString name : {"shell", "spare"})
+        noteSampled(model, {serverA, name, std::nullopt});
+    const Workspace catchAll = pelicarte::testing::workspace(
+        QStringLiteral("Default"), {pelicarte::testing::item(serverA, "spare")}, 0);
+    const Workspace billing = pelicarte::testing::workspace(QStringLiteral("Billing"), {}, 1);
+    model.workspaceList().replaceWorkspaces({catchAll, billing});
+    const SessionGroups& groups = model.sessionGroups();
+    EXPECT_EQ(namesOf(groups.otherTerminalSessions()), (QStringList{"shell", "spare"}));
+
+    model.workspaceList().moveItemAcrossWorkspaces(serverA, "shell", QStringLiteral("default"),
+                                                   billing.id);
+    EXPECT_EQ(namesOf(groups.sessionRefsInWorkspace(billing.id)), QStringList{"shell"});
+    EXPECT_TRUE(groups.sessionRefsInWorkspace(catchAll.id).isEmpty());
+    EXPECT_EQ(namesOf(groups.otherTerminalSessions()), QStringList{"spare"});
+}
+
 TEST_F(AppModelSessionGroupsTest, DefaultWorkspaceIsTheLowestIndexCreatedFirst) {
     EXPECT_EQ(model.workspaceList().defaultWorkspaceId(), std::nullopt);
     const auto made = [&](qint64 sortIndex, int day) {
