@@ -431,6 +431,22 @@ std::optional<QString> SessionGroups::deputySubtitle(const SessionRef& ref) cons
     return serverName.isEmpty() ? std::nullopt : std::optional(serverName);
 }
 
+std::optional<QString> SessionGroups::serverOfRepeatedName(const SessionRef& ref) const {
+    const Server* const own = m_sources.savedServers->savedServer(ref.serverId);
+    const QString name = own ? trimmedText(own->displayName) : QString();
+    if (name.isEmpty())
+        return std::nullopt;
+    // Saved twins of one endpoint are one server, and show once.
+    const Workspace::ServerKey serverKey = m_sources.workspaces->endpointServerKey();
+    const QString endpoint = serverKey(ref.serverId);
+    const QSet<QUuid>& hidden = m_sources.savedServers->hiddenServerIds().get();
+    for (const Server& other : m_sources.savedServers->servers().get())
+        if (!hidden.contains(other.id) && serverKey(other.id) != endpoint &&
+            m_sources.listedSessions->find({other.id, ref.sessionName, ref.socketName}))
+            return name;
+    return std::nullopt;
+}
+
 bool SessionGroups::sessionBelongsOnlyInOtherTerminals(
     const QUuid& serverId, const QString& sessionName,
     const std::optional<QString>& socketName) const {

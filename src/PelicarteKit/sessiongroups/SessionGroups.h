@@ -74,6 +74,9 @@ public:
     QString deputyLabel(const SessionRef& ref) const;
     std::optional<QString> deputyDescription(const SessionRef& ref) const;
     std::optional<QString> deputySubtitle(const SessionRef& ref) const;
+    // The name of the session's server when another server shown lists a session of the same
+    // name and socket, so that the rows of the two say whose each is; else none.
+    std::optional<QString> serverOfRepeatedName(const SessionRef& ref) const;
     bool
     sessionBelongsOnlyInOtherTerminals(const QUuid& serverId, const QString& sessionName,
                                        const std::optional<QString>& socketName) const override;

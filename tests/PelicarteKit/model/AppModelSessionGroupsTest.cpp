@@ -210,6 +210,29 @@ TEST_F(AppModelSessionGroupsTest, OneSessionNameOnDistinctServersShowsOnEach) {
                                              {serverB, "work-1", QStringLiteral("kc")}}));
 }
 
+// Rows of one session name on two servers say whose each is; a name only one server lists, the
+// same name on another socket and a saved twin of the same endpoint say nothing.
+TEST_F(AppModelSessionGroupsTest, ASessionNameTwoServersListNamesItsServer) {
+    Server twin = server(QUuid::createUuid(), QStringLiteral("alice"), QStringLiteral("Twin"));
+    saveServers(model.savedServers(), {server(serverA, QStringLiteral("alice"), "Build box"),
+                                       server(serverB, QStringLiteral("bob"), " Lab "), twin});
+    pelicarte::testing::listSessions(
+        model.sessionDirectory(),
+        {{serverA, {listed("work"), listed("solo"), listed("kc-only")}},
+         {serverB, {listed("work"), listed("kc-only", QStringLiteral("kc"))}},
+         {twin.id, {listed("solo")}}});
+    const auto said = [&](const QUuid& id, const QString& name, std::optional<QString> socket) {
+        return model.sessionGroups().serverOfRepeatedName(
+            {id, name, std::move(socket), std::nullopt, std::nullopt});
+    };
+    EXPECT_EQ(said(serverA, "work", std::nullopt), "Build box");
+    EXPECT_EQ(said(serverB, "work", std::nullopt), "Lab");
+    EXPECT_EQ(said(serverA, "kc-only", std::nullopt), std::nullopt);
+    EXPECT_EQ(said(serverA, "solo", std::nullopt), std::nullopt);
+    pelicarte::testing::hideServers(model.savedServers(), {serverB});
+    EXPECT_EQ(said(serverA, "work", std::nullopt), std::nullopt);
+}
+
 TEST_F(AppModelSessionGroupsTest, RecentActivityOrder) {
     TmuxSession late = listed("late");
     late.createdAt = fixture.now.addDays(1);

@@ -1064,6 +1064,40 @@ TEST_F(SidebarWorkspacesGuiTest, AShellMovedOutOfTheOtherTerminalsShowsWhereItWe
     EXPECT_TRUE(pageAudit.passed()) << pageAudit.report();
 }
 
+// One session name on two servers gives two rows, each saying its server under the name.
+TEST_F(SidebarWorkspacesGuiTest, RowsOfOneSessionNameOnTwoServersSayTheirServers) {
+    Server beta = namedServer("beta");
+    beta.username = "ops";
+    saveServers(model.savedServers(), {server, beta});
+    TmuxSession work;
+    work.name = QStringLiteral("work");
+    TmuxSession solo;
+    solo.name = QStringLiteral("solo");
+    pelicarte::testing::listSessions(model.sessionDirectory(),
+                                     {{server.id, {work, solo}}, {beta.id, {work}}});
+    open();
+    SpecialGroupsSection& groups = sidebar->specialGroups();
+    groups.setGroupExpanded(PseudoWorkspaceKind::otherTerminals, true);
+    settle();
+    QStringList rows;
+    for (const PseudoWorkspaceEntryRow* entry :
+         groups.groupRow(PseudoWorkspaceKind::otherTerminals)->rows())
+        rows << entry->ref().sessionName + " " +
+                    (entry->subtitleLabel()->isVisible() ? entry->subtitleLabel()->text() : "-");
+    rows.sort();
+    EXPECT_EQ(rows, (QStringList{"solo -", "work alpha", "work beta"}));
+    // Laid out: rows with a subtitle stand taller than the one without.
+    EXPECT_TRUE(waitFor([&] {
+        const auto entries = groups.groupRow(PseudoWorkspaceKind::otherTerminals)->rows();
+        return std::all_of(entries.cbegin(), entries.cend(), [](const QWidget* entry) {
+            return entry->height() >= entry->minimumHeight();
+        });
+    }));
+    testing::keepScreenshot(window.grab().toImage(), "sidebar-same-session-name-on-two-servers");
+    const auto audit = testing::auditAccessibility(window);
+    EXPECT_TRUE(audit.passed()) << audit.report();
+}
+
 TEST_F(SidebarWorkspacesGuiTest, HeaderMenuMovesAllAndDeletesAfterAConfirmation) {
     const Workspace alpha = named("Alpha");
     const Workspace beta = named("beta");
