@@ -258,6 +258,11 @@ TEST_F(SidebarWorkspacesGuiTest, TheWindowsSessionLiftsItsFirstWorkspaceAndWaiti
     focus.set(server.id, "work", std::nullopt);
     settle();
     EXPECT_EQ(rowNames(), (QStringList{"zed", "Alpha", "beta"}));
+    // A page or the settings shown in the session's place keep the order; another session moves
+    // it.
+    focus.clear();
+    settle();
+    EXPECT_EQ(rowNames(), (QStringList{"zed", "Alpha", "beta"}));
     focus.set(server.id, "work", QStringLiteral("other"));
     settle();
     EXPECT_EQ(rowNames(), (QStringList{"Alpha", "beta", "zed"}));
