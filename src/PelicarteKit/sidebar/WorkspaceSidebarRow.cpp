@@ -280,6 +280,8 @@ WorkspaceSessionLine::Content WorkspaceSidebarRow::lineContent(const WorkspaceIt
     content.label = m_services.labels.displayLabel(item);
     content.target = target(item, content.label);
     content.isCurrent = isCurrent(item);
+    content.serverName = m_services.groups.serverOfRepeatedName(
+        {item.serverId, item.tmuxSessionName, item.socketName, std::nullopt, std::nullopt});
     if (selecting())
         content.ticked = m_host.selection().isSelected(key.identity());
     content.tags =

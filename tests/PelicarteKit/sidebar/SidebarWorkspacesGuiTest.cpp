@@ -1069,7 +1069,8 @@ TEST_F(SidebarWorkspacesGuiTest, AShellMovedOutOfTheOtherTerminalsShowsWhereItWe
     EXPECT_TRUE(pageAudit.passed()) << pageAudit.report();
 }
 
-// One session name on two servers gives two rows, each saying its server under the name.
+// One session name on two servers gives two rows, each saying its server: under the name in the
+// groups, after it in a workspace.
 TEST_F(SidebarWorkspacesGuiTest, RowsOfOneSessionNameOnTwoServersSayTheirServers) {
     Server beta = namedServer("beta");
     beta.username = "ops";
@@ -1078,9 +1079,14 @@ TEST_F(SidebarWorkspacesGuiTest, RowsOfOneSessionNameOnTwoServersSayTheirServers
     work.name = QStringLiteral("work");
     TmuxSession solo;
     solo.name = QStringLiteral("solo");
+    TmuxSession build;
+    build.name = QStringLiteral("build");
     pelicarte::testing::listSessions(model.sessionDirectory(),
-                                     {{server.id, {work, solo}}, {beta.id, {work}}});
+                                     {{server.id, {work, solo, build}}, {beta.id, {work, build}}});
+    const Workspace both = named("Both", {filed(server.id, "build"), filed(beta.id, "build")});
+    setWorkspaces({both});
     open();
+    sidebar->setWorkspaceExpanded(both.id, true);
     SpecialGroupsSection& groups = sidebar->specialGroups();
     groups.setGroupExpanded(PseudoWorkspaceKind::otherTerminals, true);
     settle();
@@ -1091,6 +1097,11 @@ TEST_F(SidebarWorkspacesGuiTest, RowsOfOneSessionNameOnTwoServersSayTheirServers
                     (entry->subtitleLabel()->isVisible() ? entry->subtitleLabel()->text() : "-");
     rows.sort();
     EXPECT_EQ(rows, (QStringList{"solo -", "work alpha", "work beta"}));
+    ASSERT_TRUE(waitFor([&] { return row(both.id).lines().size() == 2; }));
+    QStringList lines;
+    for (const WorkspaceSessionLine* line : row(both.id).lines())
+        lines << line->accessibleName();
+    EXPECT_EQ(lines, (QStringList{"build, on alpha", "build, on beta"}));
     // Laid out: rows with a subtitle stand taller than the one without.
     EXPECT_TRUE(waitFor([&] {
         const auto entries = groups.groupRow(PseudoWorkspaceKind::otherTerminals)->rows();
@@ -1099,6 +1110,8 @@ TEST_F(SidebarWorkspacesGuiTest, RowsOfOneSessionNameOnTwoServersSayTheirServers
         });
     }));
     testing::keepScreenshot(window.grab().toImage(), "sidebar-same-session-name-on-two-servers");
+    testing::keepScreenshot(row(both.id).grab().toImage(),
+                            "sidebar-workspace-lines-of-two-servers");
     const auto audit = testing::auditAccessibility(window);
     EXPECT_TRUE(audit.passed()) << audit.report();
 }
