@@ -88,8 +88,8 @@ SidebarView::SidebarView(Services services, WindowEventBus& windowEvents, Window
         *this,
         {m_services.favorites, m_services.favoriteReconnection, m_services.labels,
          m_services.windows, m_services.statusSampling, m_services.staleSnapshots,
-         m_services.workspaces, m_windowEvents, m_windowFocus, m_selection, m_openWindow,
-         m_rowPlaceHold},
+         m_services.workspaces, m_services.groups, m_windowEvents, m_windowFocus, m_selection,
+         m_openWindow, m_rowPlaceHold},
         {m_services.groups, m_services.detachedConversations, m_services.detachedAssists,
          m_services.titles, m_services.preferences},
         std::move(now), content);

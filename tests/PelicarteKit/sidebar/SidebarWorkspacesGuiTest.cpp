@@ -981,8 +981,9 @@ TEST_F(SidebarWorkspacesGuiTest, TheOverviewAgreesAndADroppedPlainShellShowsInBo
     EXPECT_EQ(cardNames, rowNames());
     EXPECT_EQ(rowCounts, (QStringList{"empty", "1", "1", "empty"}));
     EXPECT_EQ(cardCounts, rowCounts);
+    // Outside the default workspace the dropped shell shows without a title of its own.
     ASSERT_EQ(stored(empty.id).items.size(), 1);
-    EXPECT_EQ(stored(empty.id).items[0].cachedTitle, "shell");
+    EXPECT_EQ(stored(empty.id).items[0].cachedTitle, std::nullopt);
     sidebar->setWorkspaceExpanded(empty.id, true);
     sidebar->setWorkspaceExpanded(infra.id, true);
     // The dropped shell's line, laid out, in the screenshot.
@@ -997,7 +998,7 @@ TEST_F(SidebarWorkspacesGuiTest, TheOverviewAgreesAndADroppedPlainShellShowsInBo
 
 // A plain shell moved out of the other terminals with "Move to" shows in the row and on the page
 // of the workspace it went to, counted there, and leaves the other terminals; the default
-// workspace leaves its own plain shell to them.
+// workspace leaves the plain shell it took on its own to them, not one filed there on purpose.
 TEST_F(SidebarWorkspacesGuiTest, AShellMovedOutOfTheOtherTerminalsShowsWhereItWent) {
     QList<TmuxSession> listed;
     for (const QString name : {"agent", "scratch", "spare"}) {
@@ -1049,6 +1050,17 @@ TEST_F(SidebarWorkspacesGuiTest, AShellMovedOutOfTheOtherTerminalsShowsWhereItWe
         return line->isVisible() && line->height() >= line->sizeHint().height();
     }));
     testing::keepScreenshot(window.grab().toImage(), "sidebar-shell-moved-into-billing");
+    // Filed on purpose into the default workspace, a shell keeps its label as its title there,
+    // which keeps it shown (and out of the clean-up of the plain shells left there).
+    PseudoWorkspaceEntryRow* const spare =
+        groups.groupRow(PseudoWorkspaceKind::otherTerminals)->rows().first();
+    const std::unique_ptr<QMenu> spareMenu(spare->buildContextMenu(nullptr));
+    workspaceMenuItem(*spareMenu->findChild<QMenu*>("pseudoEntryMoveTo"), "Default")->trigger();
+    settle();
+    EXPECT_TRUE(otherTerminals().isEmpty());
+    EXPECT_EQ(row(catchAll.id).countLabel()->text(), "1");
+    ASSERT_EQ(stored(catchAll.id).items.size(), 1);
+    EXPECT_EQ(stored(catchAll.id).items[0].cachedTitle, "spare");
     const auto sidebarAudit = testing::auditAccessibility(window);
     EXPECT_TRUE(sidebarAudit.passed()) << sidebarAudit.report();
 
