@@ -86,7 +86,7 @@ CompactSpecialGroupsBar::CompactSpecialGroupsBar(
                                              detachedDefaultVisibleCount, m_openGroup)),
       m_rowsLayout(new QVBoxLayout),
       m_rows(
-          environment, [this](const SessionRef&) { return rowOptions(); }, m_openGroup,
+          environment, [this](const SessionRef& ref) { return rowOptions(ref); }, m_openGroup,
           m_rowsLayout) {
     setObjectName(QStringLiteral("compactSpecialGroupsBar"));
     auto* const chipRow = new QWidget(this);
@@ -307,8 +307,9 @@ void CompactSpecialGroupsBar::showRows(std::optional<PseudoWorkspaceKind> kind,
                 m_buttons.value(PseudoWorkspaceKind::detachedConversations), nullptr);
 }
 
-PseudoWorkspaceEntryRow::Options CompactSpecialGroupsBar::rowOptions() const {
+PseudoWorkspaceEntryRow::Options CompactSpecialGroupsBar::rowOptions(const SessionRef& ref) const {
     PseudoWorkspaceEntryRow::Options options;
+    options.subtitle = m_groups.serverOfRepeatedName(ref);
     options.isBroken = m_rowsKind == PseudoWorkspaceKind::brokenConnections;
     options.allowsWorkspaceFiling = true;
     options.selectionGroupKey = m_rowsKind ? selectionGroupKey(*m_rowsKind) : QString();

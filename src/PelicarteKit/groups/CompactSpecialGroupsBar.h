@@ -117,7 +117,7 @@ private:
                        const GroupEntriesModel::Reread& reread);
     void showRows(std::optional<PseudoWorkspaceKind> kind, const QList<SessionRef>& list,
                   const GroupEntriesModel::Reread& reread);
-    PseudoWorkspaceEntryRow::Options rowOptions() const;
+    PseudoWorkspaceEntryRow::Options rowOptions(const SessionRef& ref) const;
     QString emptyHintFor(PseudoWorkspaceKind kind) const;
 
     const SessionGroups& m_groups;

@@ -606,8 +606,8 @@ void PseudoWorkspaceEntryRow::addMoveToMenu(QMenu& menu) {
     for (const Workspace& workspace : workspaces)
         connect(moveTo->addAction(workspace.name), &QAction::triggered, this,
                 [this, id = workspace.id] {
-                    m_environment.workspaces.moveItemAcrossWorkspaces(
-                        m_ref.serverId, m_ref.sessionName, m_ref.socketName, id);
+                    m_environment.workspaces.fileAsAsked(navigationTarget(), id,
+                                                         m_environment.otherTerminals);
                 });
 }
 

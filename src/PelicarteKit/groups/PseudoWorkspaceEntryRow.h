@@ -24,6 +24,7 @@ namespace pelicarte {
 class ElidingLabel;
 class Favorites;
 class FavoriteReconnection;
+class OtherTerminalsMembership;
 class GroupEntriesModel;
 class RowPlaceHold;
 class SessionLabels;
@@ -59,6 +60,8 @@ public:
         const StatusSampling& statusSampling;
         const StaleSnapshots& staleSnapshots;
         WorkspaceList& workspaces;
+        // What filing a plain shell asks of the groups.
+        const OtherTerminalsMembership& otherTerminals;
         WindowEventBus& windowEvents;
         WindowFocus& windowFocus;
         SessionSelectionModel& selection;

@@ -325,8 +325,7 @@ void StatusSampling::forgetServer(const QUuid& serverId) {
     m_recentPaneTailSamples.removeIf(onServer);
     m_classifiedPanes.remove(serverId);
     m_chunkRows.remove(serverId);
-    m_agentsEndedOnRequest.removeIf(
-        [&](const SessionStateKey& key) { return key.serverId == serverId; });
+    m_agentsEndedOnRequest.removeIf(onServer);
 }
 
 // ---- Publication ----
@@ -395,22 +394,30 @@ std::optional<AwaitingState> StatusSampling::publishedState(const SessionStateKe
 }
 
 void StatusSampling::noteAgentEndedOnRequest(const SessionStateKey& key) {
-    m_agentsEndedOnRequest.insert(key);
+    m_agentsEndedOnRequest.insert(key, false);
     if (publishedState(key) == AwaitingState::shellAfterAgent)
         writeEntry(m_sessionStates, SampleFacet::state, key, std::optional<AwaitingState>());
+}
+
+bool StatusSampling::isShellOfAgentEndedOnRequest(const SessionStateKey& key, AwaitingState state) {
+    const auto ended = m_agentsEndedOnRequest.find(key);
+    if (ended == m_agentsEndedOnRequest.end())
+        return false;
+    if (state == AwaitingState::shellAfterAgent)
+        return *ended = true;
+    // Before its shell shows the agent is on its way out; after it, an agent runs there again.
+    if (*ended)
+        m_agentsEndedOnRequest.erase(ended);
+    return false;
 }
 
 void StatusSampling::publishSampledState(const PaneSampleClassification& classification) {
     const SessionStateKey& key = classification.key;
     const std::optional<AwaitingState> previous = publishedState(key);
-    if (classification.state && m_agentsEndedOnRequest.contains(key)) {
-        if (*classification.state == AwaitingState::shellAfterAgent) {
-            if (previous)
-                writeEntry(m_sessionStates, SampleFacet::state, key,
-                           std::optional<AwaitingState>());
-            return;
-        }
-        m_agentsEndedOnRequest.remove(key);
+    if (classification.state && isShellOfAgentEndedOnRequest(key, *classification.state)) {
+        if (previous)
+            writeEntry(m_sessionStates, SampleFacet::state, key, std::optional<AwaitingState>());
+        return;
     }
     if (!classification.state) {
         if (!previous)
@@ -564,6 +571,8 @@ void StatusSampling::forgetSessionState(const SessionStateKey& key) {
 
 void StatusSampling::setSessionState(const SessionStateKey& key,
                                      std::optional<AwaitingState> state) {
+    if (state && isShellOfAgentEndedOnRequest(key, *state))
+        state.reset();
     writeEntry(m_sessionStates, SampleFacet::state, key, state);
 }
 

@@ -188,7 +188,7 @@ public:
     void noteAgentSeen(const SessionStateKey& key);
     // An agent that exited on request (its session marked done) leaves a shell that is done, not
     // broken: the session publishes no state while it shows that shell, until an agent runs
-    // there again.
+    // there again. The agent may still show for a sample or two on its way out.
     void noteAgentEndedOnRequest(const SessionStateKey& key);
     // A removed server's samples and tails.
     void forgetServer(const QUuid& serverId);
@@ -226,6 +226,8 @@ private:
                            const QUuid& serverId, std::optional<quint64> authorityEpoch,
                            const QDateTime& now);
     void publishSampledState(const PaneSampleClassification& classification);
+    // Whether state is the shell an agent asked to end left, which publishes no state.
+    bool isShellOfAgentEndedOnRequest(const SessionStateKey& key, AwaitingState state);
     void followSampledState(const PaneTail& row, const PaneSampleClassification& classification);
     void prunePaneSamples(const QList<PaneTail>& rows, const QUuid& serverId);
     QSet<SessionStateKey> confirmedMissing(const QUuid& serverId,
@@ -256,7 +258,8 @@ private:
     QHash<QUuid, QHash<SessionStateKey, PaneTail>> m_chunkRows;
     QHash<SessionStateKey, QString> m_recentScrollbackTails;
     QSet<SessionStateKey> m_sessionsEverSawAgent;
-    QSet<SessionStateKey> m_agentsEndedOnRequest;
+    // Whether the shell each agent asked to end leaves has shown yet.
+    QHash<SessionStateKey, bool> m_agentsEndedOnRequest;
     QHash<SessionStateKey, int> m_sessionsConsecutiveAgentDead;
     QHash<SessionStateKey, int> m_unclassifiedSampleCounts;
     QHash<SessionStateKey, int> m_sessionsMissingFromSampleCounts;

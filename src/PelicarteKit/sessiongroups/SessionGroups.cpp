@@ -324,6 +324,7 @@ bool SessionGroups::hasListedTitle(const TmuxSession& session, const QUuid& serv
 }
 
 QList<SessionRef> SessionGroups::otherTerminalSessions() const {
+    const QSet<SessionStateKey> filed = sessionsShownInWorkspaces();
     QList<SessionRef> refs;
     forEachListedSession(
         m_sources.directory->sessionsByServerId().get(),
@@ -337,7 +338,9 @@ QList<SessionRef> SessionGroups::otherTerminalSessions() const {
                 m_sources.statusSampling->hasEverSeenAgent(key) ||
                 m_sources.titles->liveSessionTitles().get().contains(
                     {serverId, session.name, session.socketName}) ||
-                hasListedTitle(session, serverId))
+                hasListedTitle(session, serverId) ||
+                filed.contains(
+                    {serverId, session.name, Workspace::canonicalSocket(session.socketName)}))
                 return;
             refs.append(
                 {serverId, session.name, session.socketName, std::nullopt, session.createdAt});
@@ -428,6 +431,22 @@ std::optional<QString> SessionGroups::deputySubtitle(const SessionRef& ref) cons
     return serverName.isEmpty() ? std::nullopt : std::optional(serverName);
 }
 
+std::optional<QString> SessionGroups::serverOfRepeatedName(const SessionRef& ref) const {
+    const Server* const own = m_sources.savedServers->savedServer(ref.serverId);
+    const QString name = own ? trimmedText(own->displayName) : QString();
+    if (name.isEmpty())
+        return std::nullopt;
+    // Saved twins of one endpoint are one server, and show once.
+    const Workspace::ServerKey serverKey = m_sources.workspaces->endpointServerKey();
+    const QString endpoint = serverKey(ref.serverId);
+    const QSet<QUuid>& hidden = m_sources.savedServers->hiddenServerIds().get();
+    for (const Server& other : m_sources.savedServers->servers().get())
+        if (!hidden.contains(other.id) && serverKey(other.id) != endpoint &&
+            m_sources.listedSessions->find({other.id, ref.sessionName, ref.socketName}))
+            return name;
+    return std::nullopt;
+}
+
 bool SessionGroups::sessionBelongsOnlyInOtherTerminals(
     const QUuid& serverId, const QString& sessionName,
     const std::optional<QString>& socketName) const {
@@ -442,16 +461,29 @@ bool SessionGroups::sessionBelongsOnlyInOtherTerminals(
     return !(session && hasListedTitle(*session, serverId));
 }
 
+// Only the default workspace receives sessions nobody filed, and so only there is a plain shell
+// left to the other terminals; in any other workspace the user filed it, and it shows there.
 QList<WorkspaceItem> SessionGroups::visibleWorkspaceItems(const Workspace& workspace) const {
+    const bool catchAll = workspace.id == m_sources.workspaces->defaultWorkspaceId();
     QList<WorkspaceItem> shown;
     for (const WorkspaceItem& item : workspace.items) {
-        const bool named = !trimmedText(item.cachedTitle.value_or(QString())).isEmpty() ||
+        const bool named = !catchAll ||
+                           !trimmedText(item.cachedTitle.value_or(QString())).isEmpty() ||
                            !item.claudeConversationId.value_or(QString()).isEmpty() ||
                            !sessionBelongsOnlyInOtherTerminals(item.serverId, item.tmuxSessionName,
                                                                item.socketName);
         if (named && !DeputySessionFilter::isDeputySession(item.socketName, item.tmuxSessionName))
             shown.append(item);
     }
+    return shown;
+}
+
+QSet<SessionStateKey> SessionGroups::sessionsShownInWorkspaces() const {
+    QSet<SessionStateKey> shown;
+    for (const Workspace& workspace : m_sources.workspaces->workspaces().get())
+        for (const WorkspaceItem& item : visibleWorkspaceItems(workspace))
+            shown.insert(
+                {item.serverId, item.tmuxSessionName, Workspace::canonicalSocket(item.socketName)});
     return shown;
 }
 

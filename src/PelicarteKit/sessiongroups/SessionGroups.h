@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -73,9 +74,14 @@ public:
     QString deputyLabel(const SessionRef& ref) const;
     std::optional<QString> deputyDescription(const SessionRef& ref) const;
     std::optional<QString> deputySubtitle(const SessionRef& ref) const;
+    // The name of the session's server when another server shown lists a session of the same
+    // name and socket, so that the rows of the two say whose each is; else none.
+    std::optional<QString> serverOfRepeatedName(const SessionRef& ref) const;
     bool
     sessionBelongsOnlyInOtherTerminals(const QUuid& serverId, const QString& sessionName,
                                        const std::optional<QString>& socketName) const override;
+    // Every item of a workspace other than the default one; of the default workspace's, those
+    // named, holding a conversation or not only another terminal. Never a deputy.
     QList<WorkspaceItem> visibleWorkspaceItems(const Workspace& workspace) const;
     // What every view of a workspace shows and counts: its visible items that are not on a
     // hidden server and that the viewer may see, in stored order (the items of
@@ -117,6 +123,9 @@ private:
     // Changes whenever anything the sampled groups read may have changed.
     quint64 sampledGroupsInputsRevision() const;
     bool hasListedTitle(const TmuxSession& session, const QUuid& serverId) const;
+    // The sessions some workspace shows, their sockets canonical: another terminal shown where
+    // it was filed is not listed again among the other terminals.
+    QSet<SessionStateKey> sessionsShownInWorkspaces() const;
     std::optional<DeputyDirectoryCard> deputyDirectoryCard(const QString& slug,
                                                            const QUuid& serverId) const;
 

@@ -88,8 +88,8 @@ SidebarView::SidebarView(Services services, WindowEventBus& windowEvents, Window
         *this,
         {m_services.favorites, m_services.favoriteReconnection, m_services.labels,
          m_services.windows, m_services.statusSampling, m_services.staleSnapshots,
-         m_services.workspaces, m_windowEvents, m_windowFocus, m_selection, m_openWindow,
-         m_rowPlaceHold},
+         m_services.workspaces, m_services.groups, m_windowEvents, m_windowFocus, m_selection,
+         m_openWindow, m_rowPlaceHold},
         {m_services.groups, m_services.detachedConversations, m_services.detachedAssists,
          m_services.titles, m_services.preferences},
         std::move(now), content);
@@ -310,12 +310,15 @@ void SidebarView::addNewWorkspaceAndStartRename() {
 
 QList<Workspace> SidebarView::sortedWorkspaces() const {
     QList<Workspace> sorted = WorkspaceNameOrder::sorted(m_services.workspaces.workspaces().get());
-    const std::optional<QUuid> serverId = m_windowFocus.serverId().get();
-    const std::optional<QString> sessionName = m_windowFocus.sessionName().get();
-    if (!serverId || !sessionName)
+    // The workspace of the session shown last stays first while the window shows none (a page,
+    // the settings), so that opening its page does not move its row; another session moves it.
+    if (const FocusedSession focus = currentFocus(); focus.serverId && focus.sessionName)
+        m_lastShownSession = focus;
+    const FocusedSession& shown = m_lastShownSession;
+    if (!shown.serverId || !shown.sessionName)
         return sorted;
     const QList<Workspace> holding = m_services.workspaces.workspacesContainingSession(
-        *sessionName, *serverId, m_windowFocus.socketName().get());
+        *shown.sessionName, *shown.serverId, shown.socketName);
     if (holding.isEmpty())
         return sorted;
     const auto focused = std::find_if(sorted.begin(), sorted.end(), [&](const Workspace& w) {

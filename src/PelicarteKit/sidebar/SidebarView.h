@@ -178,7 +178,8 @@ public:
     // "Untitled", else the first free "Untitled N" up to 999, else "Untitled" again.
     QString defaultNewWorkspaceName() const;
     void addNewWorkspaceAndStartRename();
-    // The workspace holding the window's session first, then the workspace name order.
+    // The workspace holding the session the window shows, or showed last, first; then the
+    // workspace name order.
     QList<Workspace> sortedWorkspaces() const;
     void openSessionWindow(const SessionWindowKey& key) override { m_openWindow(key); }
     // The detached and one-click recoveries, and the window's requests for them.
@@ -259,6 +260,8 @@ private:
     };
     FocusedSession currentFocus() const;
     void followFocus();
+    // The last session the window showed, which keeps its workspace first (sortedWorkspaces).
+    mutable FocusedSession m_lastShownSession;
 
     Published<std::optional<QuickRecoverToast>> m_quickRecoverToast{this, {}};
     Published<bool> m_creatingTerminal{this, false};

@@ -131,6 +131,9 @@ void SpecialGroupsSection::buildGroups() {
         group.accent = accent;
         group.emptyHint = std::move(hint);
         group.allowsWorkspaceFiling = true;
+        group.subtitleProvider = [&groups](const SessionRef& ref) {
+            return groups.serverOfRepeatedName(ref);
+        };
         return group;
     };
     const QColor red(Qt::red);

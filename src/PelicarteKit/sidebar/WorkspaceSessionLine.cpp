@@ -28,11 +28,14 @@ QFont calloutFont(QFont font, bool bold) {
 
 WorkspaceSessionLine::WorkspaceSessionLine(const Content& content, QWidget* parent)
     : SessionLineFrame(parent), m_check(new QLabel(this)), m_icon(new QLabel(this)),
-      m_title(new QLabel(this)), m_pills(new InlineTagPills({}, maxVisibleTags, this)),
-      m_dot(new StatusDot({}, this)) {
+      m_title(new QLabel(this)), m_server(new QLabel(this)),
+      m_pills(new InlineTagPills({}, maxVisibleTags, this)), m_dot(new StatusDot({}, this)) {
     setObjectName(QStringLiteral("workspaceSessionLine"));
     m_title->setObjectName(QStringLiteral("workspaceSessionTitle"));
     m_title->setTextFormat(Qt::PlainText);
+    m_server->setObjectName(QStringLiteral("workspaceSessionServer"));
+    m_server->setTextFormat(Qt::PlainText);
+    m_server->hide();
     m_icon->setFixedSize(14, 14);
     m_check->setObjectName(QStringLiteral("workspaceSessionCheck"));
     m_check->setFixedSize(12, 12);
@@ -43,6 +46,7 @@ WorkspaceSessionLine::WorkspaceSessionLine(const Content& content, QWidget* pare
     row->addWidget(m_check);
     row->addWidget(m_icon);
     row->addWidget(m_title);
+    row->addWidget(m_server);
     row->addWidget(m_pills);
     row->addStretch(1);
     row->addWidget(m_dot);
@@ -56,9 +60,12 @@ void WorkspaceSessionLine::setContent(const Content& content) {
     const bool currentChanged = first || content.isCurrent != m_content.isCurrent;
     m_content = content;
     m_title->setText(content.label);
+    m_server->setText(content.serverName.value_or(QString()));
+    m_server->setVisible(content.serverName.has_value());
     m_pills->setTags(content.tags);
     m_dot->setInputs(content.dot);
-    setAccessibleName(content.label);
+    setAccessibleName(content.serverName ? content.label + tr(", on ") + *content.serverName
+                                         : content.label);
     setAccessibleDescription(content.isCurrent ? tr("Shown in this window") : QString());
     m_check->setVisible(content.ticked.has_value());
     if (content.ticked) {
@@ -79,6 +86,11 @@ void WorkspaceSessionLine::setContent(const Content& content) {
     QPalette titlePalette = m_title->palette();
     titlePalette.setColor(QPalette::WindowText, text);
     m_title->setPalette(titlePalette);
+    m_server->setFont(calloutFont(font(), false));
+    QPalette serverPalette = m_server->palette();
+    serverPalette.setColor(QPalette::WindowText,
+                           content.isCurrent ? text : palette().color(QPalette::PlaceholderText));
+    m_server->setPalette(serverPalette);
     m_icon->setPixmap(IconCatalogue::icon(QStringLiteral("terminal"), text, 14).pixmap(14, 14));
     update();
 }

@@ -9,6 +9,7 @@
 #include <QList>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 
@@ -27,6 +28,8 @@ public:
         QString label;
         SessionNavigationTarget target;
         bool isCurrent = false;
+        // Shown after the label when another server lists a session of the same name.
+        std::optional<QString> serverName;
         QList<Tag> tags;
         StatusDotInputs dot;
         // Only in select mode: whether the session is ticked.
@@ -42,6 +45,7 @@ public:
     void setToolTipText(std::function<QString()> text) { m_toolTipText = std::move(text); }
     QString toolTipText() const { return m_toolTipText ? m_toolTipText() : QString(); }
     QLabel* titleLabel() const { return m_title; }
+    QLabel* serverLabel() const { return m_server; }
 
 protected:
     bool event(QEvent* event) override;
@@ -56,6 +60,7 @@ private:
     QLabel* m_check;
     QLabel* m_icon;
     QLabel* m_title;
+    QLabel* m_server;
     InlineTagPills* m_pills;
     StatusDot* m_dot;
 };

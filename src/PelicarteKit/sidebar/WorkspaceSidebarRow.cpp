@@ -280,6 +280,8 @@ WorkspaceSessionLine::Content WorkspaceSidebarRow::lineContent(const WorkspaceIt
     content.label = m_services.labels.displayLabel(item);
     content.target = target(item, content.label);
     content.isCurrent = isCurrent(item);
+    content.serverName = m_services.groups.serverOfRepeatedName(
+        {item.serverId, item.tmuxSessionName, item.socketName, std::nullopt, std::nullopt});
     if (selecting())
         content.ticked = m_host.selection().isSelected(key.identity());
     content.tags =
@@ -623,16 +625,15 @@ void WorkspaceSidebarRow::cancelRename() {
 bool WorkspaceSidebarRow::acceptDrop(const QMimeData& payload) {
     if (const std::optional<SessionNavigationTarget> moved =
             SessionDragPayload::moveTarget(payload)) {
-        m_services.workspaces.moveItemAcrossWorkspaces(moved->serverId, moved->sessionName,
-                                                       moved->socketName, m_workspace.id);
-        // The moved item takes the title that the item already filed lacks.
-        if (const std::optional<QString> title = shellTitle(*moved))
-            m_services.workspaces.addItem(droppedItem(*moved, title), m_workspace.id);
+        m_services.workspaces.fileAsAsked(*moved, m_workspace.id, m_services.groups);
         return true;
     }
     if (const std::optional<AdditiveSessionTarget> added =
             SessionDragPayload::additiveTarget(payload)) {
-        m_services.workspaces.addItem(droppedItem(*added, shellTitle(*added)), m_workspace.id);
+        const std::optional<QString> title = m_services.workspaces.keptShellTitle(
+            {added->serverId, added->sessionName, added->socketName, added->title}, m_workspace.id,
+            m_services.groups);
+        m_services.workspaces.addItem(droppedItem(*added, title), m_workspace.id);
         return true;
     }
     return false;
@@ -648,17 +649,6 @@ WorkspaceItem WorkspaceSidebarRow::droppedItem(const SessionTarget<Kind>& droppe
     item.socketName = dropped.socketName;
     item.cachedTitle = std::move(cachedTitle);
     return item;
-}
-
-// A plain shell counts as one of the other terminals, which no workspace shows: filed here on
-// purpose, it keeps the label it was dragged with as its title, and with it its place here.
-template <typename Kind>
-std::optional<QString> WorkspaceSidebarRow::shellTitle(const SessionTarget<Kind>& dropped) const {
-    const QString title = dropped.title.value_or(QString()).trimmed();
-    if (title.isEmpty() || !m_services.groups.sessionBelongsOnlyInOtherTerminals(
-                               dropped.serverId, dropped.sessionName, dropped.socketName))
-        return std::nullopt;
-    return title;
 }
 
 void WorkspaceSidebarRow::setDropTargeted(bool targeted) {

@@ -118,13 +118,11 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // The item a drop files, and the title that keeps a dropped plain shell shown (none for a
+    // The item a drop files, with the title that keeps a dropped plain shell shown (none for a
     // session that shows anyway).
     template <typename Kind>
     static WorkspaceItem droppedItem(const SessionTarget<Kind>& dropped,
                                      std::optional<QString> cachedTitle);
-    template <typename Kind>
-    std::optional<QString> shellTitle(const SessionTarget<Kind>& dropped) const;
     void buildHeader();
     bool selecting() const;
     void scheduleAutoRename();

@@ -557,6 +557,27 @@ void WorkspaceList::moveItemAcrossWorkspaces(const QUuid& serverId, const QStrin
     saveWorkspaces();
 }
 
+void WorkspaceList::fileAsAsked(const SessionNavigationTarget& session, const QUuid& to,
+                                const OtherTerminalsMembership& otherTerminals) {
+    moveItemAcrossWorkspaces(session.serverId, session.sessionName, session.socketName, to);
+    if (std::optional<QString> title = keptShellTitle(session, to, otherTerminals)) {
+        WorkspaceItem named = movedItem(session.serverId, session.sessionName, session.socketName);
+        named.cachedTitle = std::move(title);
+        addItem(named, to);
+    }
+}
+
+std::optional<QString>
+WorkspaceList::keptShellTitle(const SessionNavigationTarget& session, const QUuid& to,
+                              const OtherTerminalsMembership& otherTerminals) const {
+    const QString title = session.title.value_or(session.sessionName).trimmed();
+    if (title.isEmpty() || to != defaultWorkspaceId() ||
+        !otherTerminals.sessionBelongsOnlyInOtherTerminals(session.serverId, session.sessionName,
+                                                           session.socketName))
+        return std::nullopt;
+    return title;
+}
+
 void WorkspaceList::removeItem(const QUuid& itemId, const QUuid& workspaceId) {
     const qsizetype index = workspaceIndex(workspaceId);
     if (index < 0)

@@ -5,6 +5,7 @@
 
 #include "PelicarteCore/model/ProviderSessionRef.h"
 #include "PelicarteCore/model/Server.h"
+#include "PelicarteCore/model/SessionNavigationTarget.h"
 #include "PelicarteCore/model/Workspace.h"
 #include "PelicarteCore/persistence/WorkspaceExportBundle.h"
 
@@ -116,6 +117,15 @@ public:
                   const QUuid& to);
     void moveItemAcrossWorkspaces(const QUuid& serverId, const QString& sessionName,
                                   const std::optional<QString>& socketName, const QUuid& to);
+    // Files the session into that workspace alone, as the user asked with a menu or a drag. A
+    // plain shell filed so into the default workspace, which leaves plain shells to the other
+    // terminals, keeps the label it was filed under (else its name) as its title, and with it its
+    // place there.
+    void fileAsAsked(const SessionNavigationTarget& session, const QUuid& to,
+                     const OtherTerminalsMembership& otherTerminals);
+    // The title such a shell keeps, or none.
+    std::optional<QString> keptShellTitle(const SessionNavigationTarget& session, const QUuid& to,
+                                          const OtherTerminalsMembership& otherTerminals) const;
     void removeItem(const QUuid& itemId, const QUuid& workspaceId);
     void moveAllItems(const QUuid& from, const QUuid& to);
     void updatePaneLayout(const PaneLayout& layout, const QUuid& itemId, const QUuid& workspaceId);

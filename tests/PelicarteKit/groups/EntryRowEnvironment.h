@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/groups/PseudoWorkspaceEntryRow.h"
+#include "PelicarteKit/sessiongroups/SessionGroups.h"
 
 namespace pelicarte::testing {
 
@@ -18,6 +19,7 @@ entryRowEnvironment(Owner& owner, WindowEventBus& bus, WindowFocus& focus,
             owner.statusSampling(),
             owner.staleSnapshots(),
             owner.workspaceList(),
+            owner.sessionGroups(),
             bus,
             focus,
             selection,

@@ -5,12 +5,13 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/favorites/Favorites.h"
-#include "PelicarteKit/resume/AccountResume.h"
-#include "PelicarteKit/recovery/SessionRecovery.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/recovery/SessionRecovery.h"
+#include "PelicarteKit/resume/AccountResume.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/ConnectionState.h"
 #include "PelicarteKit/servers/ServerConnections.h"
+#include "PelicarteKit/sessiongroups/SessionGroups.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
@@ -38,11 +39,12 @@ namespace app_model_recovery_integration_test {
 const QString fixtures = QStringLiteral(PELICARTE_AGENT_FIXTURES);
 const QString claudeId = QStringLiteral("0123abcd-1111-2222-3333-444455556666");
 
-// Keeps every command line the model runs; the hook sees each one before it runs.
+// Keeps every command line the model runs; the hook sees each one, and may change it, before it
+// runs.
 class WatchedConnection : public SSHConnection {
 public:
     WatchedConnection(std::shared_ptr<SSHConnection> inner, QStringList& log,
-                      std::function<void(const QString&)>& hook)
+                      std::function<void(QString&)>& hook)
         : m_inner(std::move(inner)), m_log(log), m_hook(hook) {}
 
 protected:
@@ -61,13 +63,13 @@ protected:
 private:
     std::shared_ptr<SSHConnection> m_inner;
     QStringList& m_log;
-    std::function<void(const QString&)>& m_hook;
+    std::function<void(QString&)>& m_hook;
 };
 
 class WatchedFactory : public SSHConnectionFactoryProviding {
 public:
     WatchedFactory(std::shared_ptr<SSHConnectionFactoryProviding> real, int& connects,
-                   QStringList& log, std::function<void(const QString&)>& hook)
+                   QStringList& log, std::function<void(QString&)>& hook)
         : m_real(std::move(real)), m_connects(connects), m_log(log), m_hook(hook) {}
     QCoro::Task<std::shared_ptr<SSHConnection>> connect(Server server) override {
         ++m_connects;
@@ -79,7 +81,7 @@ private:
     std::shared_ptr<SSHConnectionFactoryProviding> m_real;
     int& m_connects;
     QStringList& m_log;
-    std::function<void(const QString&)>& m_hook;
+    std::function<void(QString&)>& m_hook;
 };
 
 // The model against a real sshd and tmux, with the stand-in agent and the stand-in launchers in
@@ -179,7 +181,8 @@ protected:
     QString home;
     int connects = 0;
     QStringList commands;
-    std::function<void(const QString&)> hook;
+    // Sees, and may change, each command before it runs.
+    std::function<void(QString&)> hook;
     std::chrono::nanoseconds skipped{0};
     // Long waits (an automatic resume's check) give the agent 3 s and then sample the server.
     bool sweepOnLongWaits = false;
@@ -464,6 +467,34 @@ TEST_F(RecoveryIntegration, MarkingDoneRenamesAndEndsEachAgentAsItCan) {
     EXPECT_EQ(sent("load-buffer -b 'pelicarte-markdone-arg-x'").size(), 1);
     EXPECT_EQ(tmux("tmux list-buffers"), QString());
     EXPECT_EQ(paneCommand("g"), "bash");
+}
+
+// The agent exits as asked, but only after the sweep that follows the mark, as a real agent may
+// take its time: neither that sweep nor the later ones, under either name, count it broken.
+TEST_F(RecoveryIntegration, AnAgentEndedByMarkingDoneIsNeverBroken) {
+    const SessionStateKey done{box.id, "done - w", std::nullopt};
+    fileConversation("w", ProviderSessionRef::claude(claudeId, std::nullopt));
+    agents.start("w");
+    agents.control("w", "renames");
+    runTask(sweep());
+    ASSERT_EQ(model->statusSampling().sessionStates().get().value({box.id, "w", std::nullopt}),
+              AwaitingState::agentReady);
+    // The exit is held back: the agent gets only an empty Enter for now.
+    hook = [](QString& command) { command.replace("'/exit' Enter", "'' Enter"); };
+
+    EXPECT_EQ(runTask(model->sessionRecovery().markSessionDone(box.id, "w", std::nullopt, "w")),
+              SessionRecovery::MarkDoneResult::markedDone);
+    runTask(sweep());
+    EXPECT_EQ(model->statusSampling().sessionStates().get().value(done), AwaitingState::agentReady);
+    agents.control("w", "claude-exited");
+    ASSERT_TRUE(StandInAgent::waitUntil([&] { return paneCommand("done - w") == "bash"; }));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        runTask(sweep());
+        EXPECT_TRUE(model->sessionGroups().brokenConnectionSessions().isEmpty());
+        EXPECT_FALSE(model->statusSampling().sessionStates().get().values().contains(
+            AwaitingState::shellAfterAgent));
+    }
 }
 
 TEST_F(RecoveryIntegration, MarkingDoneTypesNothingIntoABareShell) {

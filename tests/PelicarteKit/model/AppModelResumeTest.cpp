@@ -201,6 +201,9 @@ TEST_F(AppModelResumeTest, AnAgentEndedByMarkDoneLeavesNoBrokenSession) {
     EXPECT_EQ(sample("other", "claude-ready-after-turn"), AwaitingState::agentReady);
     ASSERT_EQ(markDone("a/b c", " "), SessionRecovery::MarkDoneResult::markedDone);
 
+    // A fresh look at the pane (the readable view's) is held to the same as the sweeps.
+    sampling.setSessionState({box.id, "a/b c", std::nullopt}, AwaitingState::shellAfterAgent);
+    EXPECT_EQ(sampling.publishedState({box.id, "a/b c", std::nullopt}), std::nullopt);
     EXPECT_EQ(sample("a/b c", "claude-exited"), std::nullopt);
     EXPECT_EQ(sample("other", "claude-exited"), AwaitingState::shellAfterAgent);
     EXPECT_EQ(sample("a/b c", "claude-busy"), AwaitingState::agentBusy);

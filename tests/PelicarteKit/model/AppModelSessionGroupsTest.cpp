@@ -210,6 +210,29 @@ TEST_F(AppModelSessionGroupsTest, OneSessionNameOnDistinctServersShowsOnEach) {
                                              {serverB, "work-1", QStringLiteral("kc")}}));
 }
 
+// Rows of one session name on two servers say whose each is; a name only one server lists, the
+// same name on another socket and a saved twin of the same endpoint say nothing.
+TEST_F(AppModelSessionGroupsTest, ASessionNameTwoServersListNamesItsServer) {
+    Server twin = server(QUuid::createUuid(), QStringLiteral("alice"), QStringLiteral("Twin"));
+    saveServers(model.savedServers(), {server(serverA, QStringLiteral("alice"), "Build box"),
+                                       server(serverB, QStringLiteral("bob"), " Lab "), twin});
+    pelicarte::testing::listSessions(
+        model.sessionDirectory(),
+        {{serverA, {listed("work"), listed("solo"), listed("kc-only")}},
+         {serverB, {listed("work"), listed("kc-only", QStringLiteral("kc"))}},
+         {twin.id, {listed("solo")}}});
+    const auto said = [&](const QUuid& id, const QString& name, std::optional<QString> socket) {
+        return model.sessionGroups().serverOfRepeatedName(
+            {id, name, std::move(socket), std::nullopt, std::nullopt});
+    };
+    EXPECT_EQ(said(serverA, "work", std::nullopt), "Build box");
+    EXPECT_EQ(said(serverB, "work", std::nullopt), "Lab");
+    EXPECT_EQ(said(serverA, "kc-only", std::nullopt), std::nullopt);
+    EXPECT_EQ(said(serverA, "solo", std::nullopt), std::nullopt);
+    pelicarte::testing::hideServers(model.savedServers(), {serverB});
+    EXPECT_EQ(said(serverA, "work", std::nullopt), std::nullopt);
+}
+
 TEST_F(AppModelSessionGroupsTest, RecentActivityOrder) {
     TmuxSession late = listed("late");
     late.createdAt = fixture.now.addDays(1);
@@ -489,6 +512,27 @@ TEST_F(AppModelSessionGroupsTest, ShownWorkspaceItems) {
     EXPECT_EQ(namesOf(model.sessionGroups().sessionRefsInWorkspace(workspace.id)),
               (QStringList{"shell", "unsampled"}));
     EXPECT_TRUE(model.sessionGroups().sessionRefsInWorkspace(QUuid::createUuid()).isEmpty());
+}
+
+// A plain shell the user filed shows in that workspace, and so no longer among the other
+// terminals; only the default workspace, which takes the sessions nobody filed, leaves it there.
+TEST_F(AppModelSessionGroupsTest, AShellFiledOutsideTheDefaultWorkspaceShowsThereAlone) {
+    pelicarte::testing::listSessions(model.sessionDirectory(),
+                                     {{serverA, {listed("shell"), listed("spare")}}});
+    for (const QString name : {"shell", "spare"})
+        noteSampled(model, {serverA, name, std::nullopt});
+    const Workspace catchAll = pelicarte::testing::workspace(
+        QStringLiteral("Default"), {pelicarte::testing::item(serverA, "spare")}, 0);
+    const Workspace billing = pelicarte::testing::workspace(QStringLiteral("Billing"), {}, 1);
+    model.workspaceList().replaceWorkspaces({catchAll, billing});
+    const SessionGroups& groups = model.sessionGroups();
+    EXPECT_EQ(namesOf(groups.otherTerminalSessions()), (QStringList{"shell", "spare"}));
+
+    model.workspaceList().moveItemAcrossWorkspaces(serverA, "shell", QStringLiteral("default"),
+                                                   billing.id);
+    EXPECT_EQ(namesOf(groups.sessionRefsInWorkspace(billing.id)), QStringList{"shell"});
+    EXPECT_TRUE(groups.sessionRefsInWorkspace(catchAll.id).isEmpty());
+    EXPECT_EQ(namesOf(groups.otherTerminalSessions()), QStringList{"spare"});
 }
 
 TEST_F(AppModelSessionGroupsTest, DefaultWorkspaceIsTheLowestIndexCreatedFirst) {

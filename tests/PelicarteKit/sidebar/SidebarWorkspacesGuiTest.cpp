@@ -3,10 +3,13 @@
 #include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/groups/LastActiveText.h"
+#include "PelicarteKit/groups/PseudoWorkspaceEntryRow.h"
+#include "PelicarteKit/groups/PseudoWorkspaceRow.h"
 #include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/icons/StatusDot.h"
 #include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/mainwindow/RootView.h"
+#include "PelicarteKit/mainwindow/WaitingCardServices.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/navigation/SessionDragPayload.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
@@ -20,9 +23,11 @@
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
+#include "PelicarteKit/sidebar/SpecialGroupsSection.h"
 #include "PelicarteKit/sidebar/WorkspaceSessionLine.h"
 #include "PelicarteKit/sidebar/WorkspaceSidebarRow.h"
 #include "PelicarteKit/sidebar/WorkspacesSection.h"
+#include "PelicarteKit/waiting/WorkspaceOverviewView.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 #include "PelicarteKit/workspaces/WorkspaceOverviewCard.h"
 #include "PelicarteKit/workspaces/WorkspacesOverviewView.h"
@@ -257,6 +262,11 @@ TEST_F(SidebarWorkspacesGuiTest, TheWindowsSessionLiftsItsFirstWorkspaceAndWaiti
 
     // Filed in zed and Alpha: only zed, first in stored order, is lifted.
     focus.set(server.id, "work", std::nullopt);
+    settle();
+    EXPECT_EQ(rowNames(), (QStringList{"zed", "Alpha", "beta"}));
+    // A page or the settings shown in the session's place keep the order; another session moves
+    // it.
+    focus.clear();
     settle();
     EXPECT_EQ(rowNames(), (QStringList{"zed", "Alpha", "beta"}));
     focus.set(server.id, "work", QStringLiteral("other"));
@@ -949,10 +959,11 @@ TEST_F(SidebarWorkspacesGuiTest, TheOverviewAgreesAndADroppedPlainShellShowsInBo
     sampled("shell", false);
     sampled("idle-shell", false);
     sampled("agent", true);
-    const Workspace infra = named("Infra", {filed(server.id, "agent"), filed(hidden.id, "away"),
-                                            filed(server.id, "idle-shell")});
+    const Workspace infra = named("Infra", {filed(server.id, "agent"), filed(hidden.id, "away")});
     const Workspace empty = named("w10");
-    setWorkspaces({named("W2"), infra, empty, named("alpha")});
+    // The default workspace, first of the equal ones, leaves its plain shell to the other
+    // terminals.
+    setWorkspaces({named("W2", {filed(server.id, "idle-shell")}), infra, empty, named("alpha")});
     open();
     const std::unique_ptr<QMimeData> dragged = SessionDragPayload::mimeData(
         SessionNavigationTarget{server.id, "shell", std::nullopt, QStringLiteral("shell")});
@@ -976,8 +987,9 @@ TEST_F(SidebarWorkspacesGuiTest, TheOverviewAgreesAndADroppedPlainShellShowsInBo
     EXPECT_EQ(cardNames, rowNames());
     EXPECT_EQ(rowCounts, (QStringList{"empty", "1", "1", "empty"}));
     EXPECT_EQ(cardCounts, rowCounts);
+    // Outside the default workspace the dropped shell shows without a title of its own.
     ASSERT_EQ(stored(empty.id).items.size(), 1);
-    EXPECT_EQ(stored(empty.id).items[0].cachedTitle, "shell");
+    EXPECT_EQ(stored(empty.id).items[0].cachedTitle, std::nullopt);
     sidebar->setWorkspaceExpanded(empty.id, true);
     sidebar->setWorkspaceExpanded(infra.id, true);
     // The dropped shell's line, laid out, in the screenshot.
@@ -988,6 +1000,138 @@ TEST_F(SidebarWorkspacesGuiTest, TheOverviewAgreesAndADroppedPlainShellShowsInBo
     testing::keepScreenshot(window.grab().toImage(), "sidebar-workspaces-with-dropped-shell");
     overview.resize(720, 480);
     testing::keepScreenshot(overview.grab().toImage(), "workspaces-overview-with-dropped-shell");
+}
+
+// A plain shell moved out of the other terminals with "Move to" shows in the row and on the page
+// of the workspace it went to, counted there, and leaves the other terminals; the default
+// workspace leaves the plain shell it took on its own to them, not one filed there on purpose.
+TEST_F(SidebarWorkspacesGuiTest, AShellMovedOutOfTheOtherTerminalsShowsWhereItWent) {
+    QList<TmuxSession> listed;
+    for (const QString name : {"agent", "scratch", "spare"}) {
+        TmuxSession session;
+        session.name = name;
+        listed.append(session);
+        model.statusSampling().noteScrollbackTail({server.id, name, std::nullopt}, "$ ");
+    }
+    model.statusSampling().noteAgentSeen({server.id, "agent", std::nullopt});
+    pelicarte::testing::listSessions(model.sessionDirectory(), {{server.id, listed}});
+    Workspace catchAll = named("Default", {filed(server.id, "spare")});
+    Workspace billing = named("Billing", {filed(server.id, "agent")});
+    billing.sortIndex = 1;
+    setWorkspaces({catchAll, billing});
+    open();
+    SpecialGroupsSection& groups = sidebar->specialGroups();
+    groups.setGroupExpanded(PseudoWorkspaceKind::otherTerminals, true);
+    settle();
+    const auto otherTerminals = [&] {
+        QStringList names;
+        for (const PseudoWorkspaceEntryRow* entry :
+             groups.groupRow(PseudoWorkspaceKind::otherTerminals)->rows())
+            names << entry->ref().sessionName;
+        return names;
+    };
+    ASSERT_EQ(otherTerminals(), (QStringList{"scratch", "spare"}));
+    EXPECT_TRUE(row(catchAll.id).countLabel()->isHidden());
+
+    PseudoWorkspaceEntryRow* const scratch =
+        groups.groupRow(PseudoWorkspaceKind::otherTerminals)->rows().first();
+    const std::unique_ptr<QMenu> menu(scratch->buildContextMenu(nullptr));
+    QMenu* const moveTo = menu->findChild<QMenu*>("pseudoEntryMoveTo");
+    ASSERT_NE(moveTo, nullptr);
+    QAction* const toBilling = workspaceMenuItem(*moveTo, "Billing");
+    ASSERT_NE(toBilling, nullptr);
+    toBilling->trigger();
+    settle();
+
+    EXPECT_EQ(otherTerminals(), QStringList{"spare"});
+    EXPECT_EQ(row(billing.id).countLabel()->text(), "2");
+    sidebar->setWorkspaceExpanded(billing.id, true);
+    ASSERT_TRUE(waitFor([&] { return row(billing.id).lines().size() == 2; }));
+    QStringList lines;
+    for (const WorkspaceSessionLine* line : row(billing.id).lines())
+        lines << line->content().target.sessionName;
+    EXPECT_EQ(lines, (QStringList{"agent", "scratch"}));
+    ASSERT_TRUE(waitFor([&] {
+        const WorkspaceSessionLine* const line = row(billing.id).lines().last();
+        return line->isVisible() && line->height() >= line->sizeHint().height();
+    }));
+    testing::keepScreenshot(window.grab().toImage(), "sidebar-shell-moved-into-billing");
+    // Filed on purpose into the default workspace, a shell keeps its label as its title there,
+    // which keeps it shown (and out of the clean-up of the plain shells left there).
+    PseudoWorkspaceEntryRow* const spare =
+        groups.groupRow(PseudoWorkspaceKind::otherTerminals)->rows().first();
+    const std::unique_ptr<QMenu> spareMenu(spare->buildContextMenu(nullptr));
+    workspaceMenuItem(*spareMenu->findChild<QMenu*>("pseudoEntryMoveTo"), "Default")->trigger();
+    settle();
+    EXPECT_TRUE(otherTerminals().isEmpty());
+    EXPECT_EQ(row(catchAll.id).countLabel()->text(), "1");
+    ASSERT_EQ(stored(catchAll.id).items.size(), 1);
+    EXPECT_EQ(stored(catchAll.id).items[0].cachedTitle, "spare");
+    const auto sidebarAudit = testing::auditAccessibility(window);
+    EXPECT_TRUE(sidebarAudit.passed()) << sidebarAudit.report();
+
+    WaitingCardEnvironment environment = waitingCardServices(model);
+    environment.windowEvents = &bus;
+    environment.animated = false;
+    WorkspaceOverviewView page(WorkspaceOverviewView::Source::workspace(billing.id), environment,
+                               {.groups = &model.sessionGroups(),
+                                .workspaces = &model.workspaceList(),
+                                .groupInputs = SessionGroupInputs::of(model)});
+    page.resize(760, 520);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    settle();
+    EXPECT_EQ(page.subtitle(), "2 terminals");
+    testing::keepScreenshot(page.grab().toImage(), "billing-page-with-moved-shell");
+    const auto pageAudit = testing::auditAccessibility(page);
+    EXPECT_TRUE(pageAudit.passed()) << pageAudit.report();
+}
+
+// One session name on two servers gives two rows, each saying its server: under the name in the
+// groups, after it in a workspace.
+TEST_F(SidebarWorkspacesGuiTest, RowsOfOneSessionNameOnTwoServersSayTheirServers) {
+    Server beta = namedServer("beta");
+    beta.username = "ops";
+    saveServers(model.savedServers(), {server, beta});
+    TmuxSession work;
+    work.name = QStringLiteral("work");
+    TmuxSession solo;
+    solo.name = QStringLiteral("solo");
+    TmuxSession build;
+    build.name = QStringLiteral("build");
+    pelicarte::testing::listSessions(model.sessionDirectory(),
+                                     {{server.id, {work, solo, build}}, {beta.id, {work, build}}});
+    const Workspace both = named("Both", {filed(server.id, "build"), filed(beta.id, "build")});
+    setWorkspaces({both});
+    open();
+    sidebar->setWorkspaceExpanded(both.id, true);
+    SpecialGroupsSection& groups = sidebar->specialGroups();
+    groups.setGroupExpanded(PseudoWorkspaceKind::otherTerminals, true);
+    settle();
+    QStringList rows;
+    for (const PseudoWorkspaceEntryRow* entry :
+         groups.groupRow(PseudoWorkspaceKind::otherTerminals)->rows())
+        rows << entry->ref().sessionName + " " +
+                    (entry->subtitleLabel()->isVisible() ? entry->subtitleLabel()->text() : "-");
+    rows.sort();
+    EXPECT_EQ(rows, (QStringList{"solo -", "work alpha", "work beta"}));
+    ASSERT_TRUE(waitFor([&] { return row(both.id).lines().size() == 2; }));
+    QStringList lines;
+    for (const WorkspaceSessionLine* line : row(both.id).lines())
+        lines << line->accessibleName();
+    EXPECT_EQ(lines, (QStringList{"build, on alpha", "build, on beta"}));
+    // Laid out: rows with a subtitle stand taller than the one without.
+    EXPECT_TRUE(waitFor([&] {
+        const auto entries = groups.groupRow(PseudoWorkspaceKind::otherTerminals)->rows();
+        return std::all_of(entries.cbegin(), entries.cend(), [](const QWidget* entry) {
+            return entry->height() >= entry->minimumHeight();
+        });
+    }));
+    testing::keepScreenshot(window.grab().toImage(), "sidebar-same-session-name-on-two-servers");
+    testing::keepScreenshot(row(both.id).grab().toImage(),
+                            "sidebar-workspace-lines-of-two-servers");
+    const auto audit = testing::auditAccessibility(window);
+    EXPECT_TRUE(audit.passed()) << audit.report();
 }
 
 TEST_F(SidebarWorkspacesGuiTest, HeaderMenuMovesAllAndDeletesAfterAConfirmation) {

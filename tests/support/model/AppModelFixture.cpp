@@ -155,6 +155,9 @@ SessionCreation& AppModelFixture::sessionCreation() const {
 SessionLabels& AppModelFixture::sessionLabels() const {
     return model->sessionLabels();
 }
+const SessionGroups& AppModelFixture::sessionGroups() const {
+    return model->sessionGroups();
+}
 SessionRecovery& AppModelFixture::sessionRecovery() const {
     return model->sessionRecovery();
 }

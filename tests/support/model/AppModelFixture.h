@@ -56,6 +56,7 @@ class ServerConnections;
 class SessionCreation;
 class SessionDirectory;
 class SessionDiscovery;
+class SessionGroups;
 class SessionLabels;
 class SessionNotifications;
 class SessionRecovery;
@@ -127,6 +128,7 @@ public:
     Preferences& preferences() const;
     SessionCreation& sessionCreation() const;
     SessionLabels& sessionLabels() const;
+    const SessionGroups& sessionGroups() const;
     SessionRecovery& sessionRecovery() const;
     FavoriteReconnection& favoriteReconnection() const;
     TokenAccounts& tokenAccounts() const;
