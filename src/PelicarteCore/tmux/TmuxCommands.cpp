@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QRegularExpression>
+#include <QUuid>
 
 #include <algorithm>
 
@@ -588,13 +589,21 @@ const QString TmuxCommands::listAllSessions = forEachSocket(
     QStringLiteral("\" 2>&1 1>&3 3>&-); } 3>&1; then case \"$err\" in *\"no server running "
                    "on \"*|*\"(No such file or directory)\"*) ;; *) printf '%s\\037%s\\n' '") +
     QLatin1String(listingFailureMarker) +
-    QStringLiteral("' \"$name\";; esac; fi; tmux -u -L \"$name\" list-clients -F "
-                   "'#{client_pid}\x1f#{session_name}' 2>/dev/null | grep -a '^[0-9][0-9]*\x1f' | "
-                   "head -n 256 | while IFS=$(printf '\\037') read -r pl_pid pl_sess; do tr '\\0' "
-                   "'\\n' < \"/proc/$pl_pid/environ\" "
-                   "2>/dev/null | grep -qxF '") +
-    QLatin1String(attachMarker) + QStringLiteral("' && printf '%s\\037%s\\037%s\\n' '") +
-    QLatin1String(ownClientMarker) + QStringLiteral("' \"$name\" \"$pl_sess\"; done"));
+    QStringLiteral(
+        "' \"$name\";; esac; fi; tmux -u -L \"$name\" list-clients -F "
+        "'#{client_pid}\x1f#{session_name}' 2>/dev/null | grep -a '^[0-9][0-9]*\x1f' | "
+        "head -n 256 | while IFS=$(printf '\\037') read -r pl_pid pl_sess; do "
+        "pl_mark=$(tr '\\0' '\\n' < \"/proc/$pl_pid/environ\" 2>/dev/null | grep -a -m 1 "
+        "'^") +
+    QLatin1String(attachVariable) +
+    QStringLiteral("='); [ -n \"$pl_mark\" ] && printf '%s\\037%s\\037%s\\037%s\\n' '") +
+    QLatin1String(ownClientMarker) +
+    QStringLiteral("' \"$name\" \"$pl_sess\" \"${pl_mark#*=}\"; done"));
+
+const QString& TmuxCommands::attachToken() {
+    static const QString token = QUuid::createUuid().toString(QUuid::Id128).toUpper();
+    return token;
+}
 
 // The first line is read by the shell, not by head: a program less.
 const QString TmuxCommands::remoteHostname =

@@ -137,10 +137,15 @@ public:
     static const QString listAllSessions;
     // The first field of the line listAllSessions prints for a socket that failed to answer.
     static constexpr const char* listingFailureMarker = "@@PELICARTE-LIST-FAILED";
-    // The first field of the line listAllSessions prints, with the socket and the session, for
-    // each client the application attached (its environment holds attachMarker).
+    // The first field of the line listAllSessions prints, with the socket, the session and the
+    // value of the client's attachVariable, for each client whose environment holds one.
     static constexpr const char* ownClientMarker = "@@PELICARTE-OWN-CLIENT";
-    static constexpr const char* attachMarker = "PELICARTE_CLIENT=1";
+    // The variable each client the application attaches carries, set to attachToken(): a random
+    // token of this running copy. The listing prints the value back rather than matching it on
+    // the server, so no command line there shows it; a client of another copy, or anyone who
+    // sets the variable, is someone else.
+    static constexpr const char* attachVariable = "PELICARTE_CLIENT";
+    static const QString& attachToken();
     static const QString remoteHostname;
     static const QString agentListJSON;
     // agentListJSON after a line of loginPathMarker and the login shell's PATH, so that later

@@ -200,8 +200,9 @@ QHash<QString, qulonglong> ownClientCounts(QStringView output) {
     QHash<QString, qulonglong> counts;
     forEachLine(output, [&](QStringView text) {
         const std::optional<Line> line = unitLine(text);
-        if (line && line->fields.size() == 3 &&
-            line->fields[0] == QLatin1String(TmuxCommands::ownClientMarker))
+        if (line && line->fields.size() == 4 &&
+            line->fields[0] == QLatin1String(TmuxCommands::ownClientMarker) &&
+            line->fields[3] == TmuxCommands::attachToken())
             ++counts[key(TmuxSocket::fromField(line->fields[1]), line->fields[2])];
     });
     return counts;

@@ -27,7 +27,8 @@ namespace {
 // The marker lets the listings tell the application's own clients from someone else's.
 const QString attachEnvironment =
     QStringLiteral("export TERM=xterm-256color LANG=en_US.UTF-8 COLORTERM=truecolor ") +
-    QLatin1String(TmuxCommands::attachMarker) + QStringLiteral("; ");
+    QLatin1String(TmuxCommands::attachVariable) + QLatin1Char('=') + TmuxCommands::attachToken() +
+    QStringLiteral("; ");
 
 bool isHorizontalSpace(QChar c) {
     return c == u'\t' || c.category() == QChar::Separator_Space;

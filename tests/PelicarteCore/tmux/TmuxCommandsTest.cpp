@@ -279,7 +279,7 @@ TEST(TmuxCommands, ListingScriptsAreByteExact) {
         "\x1f"
         R"X(#{session_name}' 2>/dev/null | grep -a '^[0-9][0-9]*)X"
         "\x1f"
-        R"X(' | head -n 256 | while IFS=$(printf '\037') read -r pl_pid pl_sess; do tr '\0' '\n' < "/proc/$pl_pid/environ" 2>/dev/null | grep -qxF 'PELICARTE_CLIENT=1' && printf '%s\037%s\037%s\n' '@@PELICARTE-OWN-CLIENT' "$name" "$pl_sess"; done;   done; fi; true)X");
+        R"X(' | head -n 256 | while IFS=$(printf '\037') read -r pl_pid pl_sess; do pl_mark=$(tr '\0' '\n' < "/proc/$pl_pid/environ" 2>/dev/null | grep -a -m 1 '^PELICARTE_CLIENT='); [ -n "$pl_mark" ] && printf '%s\037%s\037%s\037%s\n' '@@PELICARTE-OWN-CLIENT' "$name" "$pl_sess" "${pl_mark#*=}"; done;   done; fi; true)X");
     EXPECT_EQ(
         TmuxCommands::findSessionAcrossSockets("a'b"),
         R"X(pl_uid=; [ -r /proc/self/status ] && while read -r pl_k pl_r pl_e pl_x; do [ "$pl_k" = Uid: ] && pl_uid=$pl_e && break; done < /proc/self/status; dir="${TMUX_TMPDIR:-/tmp}/tmux-${pl_uid:-$(id -u 2>/dev/null)}"; if [ -d "$dir" ]; then   for s in "$dir"/*; do     [ -e "$s" ] || continue;     name=${s##*/};     tmux -L "$name" has-session -t "$(tmux -L "$name" -u list-sessions -F '#{session_id}:#{session_name}' 2>/dev/null | { while IFS= read -r l; do [ "${l#*:}" = 'a'\''b' ] && { printf %s "${l%%:*}"; exit; }; done; printf %s '$'; })" 2>/dev/null && { echo "$name"; exit 0; };   done; fi; true)X");

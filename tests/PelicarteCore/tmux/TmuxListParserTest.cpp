@@ -75,13 +75,16 @@ TEST(TmuxListParser, SessionLinesOfBothForms) {
 }
 
 // The application's own clients are nobody else: a session is attached only while it has more
-// clients than those, counted per socket and name.
+// clients than those, counted per socket and name. A client is ours only by this copy's token.
 TEST(TmuxListParser, OwnClientsAreNotSomeoneElse) {
     const auto session = [](const QString& socket, const QString& name, const QString& clients) {
         return line({socket, "$1", name, "1", clients, "0", "0", "zsh", ""});
     };
-    const auto own = [](const QString& socket, const QString& name) {
-        return line({"@@PELICARTE-OWN-CLIENT", socket, name});
+    const auto marked = [](const QString& socket, const QString& name, const QString& token) {
+        return line({"@@PELICARTE-OWN-CLIENT", socket, name, token});
+    };
+    const auto own = [&](const QString& socket, const QString& name) {
+        return marked(socket, name, TmuxCommands::attachToken());
     };
     const struct {
         const char* what;
@@ -95,6 +98,11 @@ TEST(TmuxListParser, OwnClientsAreNotSomeoneElse) {
         {"ours in another session", session("default", "w", "1") + own("default", "v"), true},
         {"two of ours", session("kc", "w", "2") + own("kc", "w") + own("kc", "w"), false},
         {"nobody", session("kc", "w", "0"), false},
+        {"another copy's", session("default", "w", "1") + marked("default", "w", "0123ABCD"), true},
+        {"one that set the variable", session("default", "w", "1") + marked("default", "w", "1"),
+         true},
+        {"no token",
+         session("default", "w", "1") + line({"@@PELICARTE-OWN-CLIENT", "default", "w"}), true},
     };
     for (const auto& c : cases) {
         const QList<TmuxSession> sessions = TmuxListParser::parse(c.output);

@@ -570,8 +570,9 @@ TEST_F(TmuxServiceIntegration, AttachTypesTheAttachLineAndReportsAMissingSession
     auto sessions = runTask(service->listSessions());
     ASSERT_EQ(sessions.size(), 1);
     EXPECT_FALSE(sessions[0].isAttached);
-    tmux("setsid sh -c 'sleep 60 | TERM=xterm script -qfc \"tmux -L work attach -t target\" "
-         "/dev/null' </dev/null >/dev/null 2>&1 &");
+    // Setting the variable does not make a client ours: only this copy's token does.
+    tmux("setsid sh -c 'sleep 60 | PELICARTE_CLIENT=1 TERM=xterm script -qfc \"tmux -L work "
+         "attach -t target\" /dev/null' </dev/null >/dev/null 2>&1 &");
     int clients = 0;
     for (int i = 0; i < 100 && clients < 2; ++i) {
         QCoro::waitFor(QCoro::sleepFor(50ms));

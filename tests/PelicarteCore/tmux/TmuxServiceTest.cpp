@@ -199,7 +199,9 @@ TEST(TmuxService, AttachUsesTheSocketTheScanFound) {
     ASSERT_EQ(f.connection->channel->sent.size(), 1);
     EXPECT_EQ(f.connection->channel->sent[0],
               "export TERM=xterm-256color LANG=en_US.UTF-8 COLORTERM=truecolor "
-              "PELICARTE_CLIENT=1; printf '\\033]7770;pelicarte-attach\\007'; " +
+              "PELICARTE_CLIENT=" +
+                  TmuxCommands::attachToken().toUtf8() +
+                  "; printf '\\033]7770;pelicarte-attach\\007'; " +
                   TmuxCommands::attach("it's", std::nullopt,
                                        TmuxAttachPeerPolicy::takeOverByDetachingPeers)
                       .toUtf8() +
