@@ -234,6 +234,29 @@ QString agentListThen(const QString& failed) {
            failed + QStringLiteral(R"X("; else printf "[]"; fi)X");
 }
 
+// For each client of the socket $name whose environment holds the attach variable: the own-client
+// marker, the socket, the session and the variable's value. Only lines that start with a process
+// id are read, a few hundred at most, so a server answering with anything else costs no program
+// start per line.
+QString ownClientLines() {
+    return QStringLiteral(
+               "tmux -u -L \"$name\" list-clients -F '#{client_pid}\x1f#{session_name}' "
+               "2>/dev/null | grep -a '^[0-9][0-9]*\x1f' | head -n 256 | while IFS=$(printf "
+               "'\\037') read -r pl_pid pl_sess; do pl_mark=$(tr '\\0' '\\n' < "
+               "\"/proc/$pl_pid/environ\" 2>/dev/null | grep -a -m 1 '^") +
+           QLatin1String(TmuxCommands::attachVariable) +
+           QStringLiteral("='); [ -n \"$pl_mark\" ] && printf '%s\\037%s\\037%s\\037%s\\n' '") +
+           QLatin1String(TmuxCommands::ownClientMarker) +
+           QStringLiteral("' \"$name\" \"$pl_sess\" \"${pl_mark#*=}\"; done");
+}
+
+// The round's listing names the application's own clients as listAllSessions does.
+QString ownClientsOfEverySocket() {
+    return QStringLiteral("printf '%s\\n' \"$PL_SOCKETS\" | while IFS= read -r name; do [ -n "
+                          "\"$name\" ] || continue; ") +
+           ownClientLines() + QStringLiteral("; done");
+}
+
 } // namespace
 
 const QString TmuxCommands::discoverSidecarTitles =
@@ -252,7 +275,7 @@ QString TmuxCommands::discoveryRound(const QString& filesBound, const QString& b
     return discoveryScript(
         hopLines + paneIndexListingSessions() +
         together(QStringList{
-                     QStringLiteral("printf %s \"$PL_LISTING\""),
+                     QStringLiteral("printf %s \"$PL_LISTING\"; ") + ownClientsOfEverySocket(),
                      boundStatesLine(titlesBound) + sidecarTitlesBody,
                      QStringLiteral("kctmux --pelicarte-session-identities 2>/dev/null || true\n") +
                          agentSessionIdsBody(filesBound)} +
@@ -582,23 +605,13 @@ const QString TmuxCommands::listSessions = QStringLiteral("tmux -u list-sessions
 // A socket whose server is gone lists nothing; any other failure prints the failure marker with
 // the socket's name, so a socket that could not answer is never read as one without sessions.
 // The clients the application attached are named apart, so that they are not taken for someone
-// else's; only lines that start with a process id are read, a few hundred at most, so a server
-// answering with anything else costs no program start per line.
+// else's.
 const QString TmuxCommands::listAllSessions = forEachSocket(
     QStringLiteral("if ! { err=$(tmux -u -L \"$name\" list-sessions -F \"$name\x1f") + listFormat +
     QStringLiteral("\" 2>&1 1>&3 3>&-); } 3>&1; then case \"$err\" in *\"no server running "
                    "on \"*|*\"(No such file or directory)\"*) ;; *) printf '%s\\037%s\\n' '") +
-    QLatin1String(listingFailureMarker) +
-    QStringLiteral(
-        "' \"$name\";; esac; fi; tmux -u -L \"$name\" list-clients -F "
-        "'#{client_pid}\x1f#{session_name}' 2>/dev/null | grep -a '^[0-9][0-9]*\x1f' | "
-        "head -n 256 | while IFS=$(printf '\\037') read -r pl_pid pl_sess; do "
-        "pl_mark=$(tr '\\0' '\\n' < \"/proc/$pl_pid/environ\" 2>/dev/null | grep -a -m 1 "
-        "'^") +
-    QLatin1String(attachVariable) +
-    QStringLiteral("='); [ -n \"$pl_mark\" ] && printf '%s\\037%s\\037%s\\037%s\\n' '") +
-    QLatin1String(ownClientMarker) +
-    QStringLiteral("' \"$name\" \"$pl_sess\" \"${pl_mark#*=}\"; done"));
+    QLatin1String(listingFailureMarker) + QStringLiteral("' \"$name\";; esac; fi; ") +
+    ownClientLines());
 
 const QString& TmuxCommands::attachToken() {
     static const QString token = QUuid::createUuid().toString(QUuid::Id128).toUpper();

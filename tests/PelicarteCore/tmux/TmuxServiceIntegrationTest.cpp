@@ -566,10 +566,21 @@ TEST_F(TmuxServiceIntegration, AttachTypesTheAttachLineAndReportsAMissingSession
     const auto channel = runTask(terminalService.attach("target", std::nullopt, 80, 24, false,
                                                         TmuxAttachPeerPolicy::preservePeers));
     EXPECT_EQ(clientsOnceAttached("target", QString("work")), 1);
-    // The application's own client is nobody else; a client in someone's own terminal is.
+    // The application's own client is nobody else, in the listing and in the discovery round's;
+    // a client in someone's own terminal is.
+    const auto roundListing = [&] {
+        return runTask(service->discoveryRound(std::make_shared<PaneBindingMemory>(),
+                                               std::make_shared<PaneBindingMemory>(),
+                                               std::make_shared<PaneBindingMemory>(),
+                                               std::make_shared<AgentListMemory>()))
+            .listing.value_or(QList<TmuxSession>());
+    };
     auto sessions = runTask(service->listSessions());
     ASSERT_EQ(sessions.size(), 1);
     EXPECT_FALSE(sessions[0].isAttached);
+    sessions = roundListing();
+    ASSERT_EQ(sessions.size(), 1);
+    EXPECT_FALSE(sessions[0].isAttached) << "in the discovery round";
     // Setting the variable does not make a client ours: only this copy's token does.
     tmux("setsid sh -c 'sleep 60 | PELICARTE_CLIENT=1 TERM=xterm script -qfc \"tmux -L work "
          "attach -t target\" /dev/null' </dev/null >/dev/null 2>&1 &");
@@ -582,6 +593,9 @@ TEST_F(TmuxServiceIntegration, AttachTypesTheAttachLineAndReportsAMissingSession
     sessions = runTask(service->listSessions());
     ASSERT_EQ(sessions.size(), 1);
     EXPECT_TRUE(sessions[0].isAttached);
+    sessions = roundListing();
+    ASSERT_EQ(sessions.size(), 1);
+    EXPECT_TRUE(sessions[0].isAttached) << "in the discovery round";
     runTask(channel->close());
 }
 
