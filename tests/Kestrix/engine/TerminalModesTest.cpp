@@ -160,7 +160,9 @@ TEST(TerminalModesTest, ScreenReverseKeepsTheRendition) {
         EXPECT_EQ(screen(terminal), "XYZ") << c.input;
         EXPECT_EQ(terminal.reverseVideo, c.reversed) << c.input;
         for (int col = 0; col < 3; ++col) {
-            const Attribute& attribute = terminal.getCharData(col, 0)->attribute;
+            const std::optional<CharData> cell = terminal.getCharData(col, 0);
+            ASSERT_TRUE(cell) << c.input << " column " << col;
+            const Attribute& attribute = cell->attribute;
             EXPECT_EQ(attribute.fg, Attribute::Color::ansi256(1)) << c.input << " column " << col;
             EXPECT_EQ(attribute.bg, Attribute::Color::defaultColor()) << c.input;
             EXPECT_EQ(attribute.style.rawValue, CharacterStyle::bold)
