@@ -123,6 +123,27 @@ TEST_P(CellsOnEveryPath, SelectedCellsStayReadable) {
     }
 }
 
+// An agent's white bullet on the light theme is drawn dark enough to read; a green one that reads
+// already keeps its colour, and a white block keeps the colour it was written in.
+TEST_P(CellsOnEveryPath, TextKeepsAMinimumContrastOnItsBackground) {
+    auto shown = view();
+    const QColor light(0xFA, 0xFA, 0xFA);
+    shown->setNativeBackgroundColor(light);
+    shown->setNativeForegroundColor(QColor(0x1A, 0x1A, 0x1A));
+    const QColor green(37, 188, 36);
+    const QImage image = testing::feedAndGrabOn(
+        *shown, "\x1b[38;2;255;255;255m\u25CF\u2588\x1b[38;2;37;188;36m\u25CF\x1b[0m");
+    const auto centre = [&](int col) {
+        const QPointF at(col * cellWidth + cellWidth / 2.0, cellHeight / 2.0);
+        return image.pixelColor((at * image.devicePixelRatio()).toPoint());
+    };
+    EXPECT_GE(ColorConversions::contrastRatio(centre(0), light),
+              TerminalView::minimumTextContrast - 0.05)
+        << centre(0).name().toStdString();
+    EXPECT_EQ(centre(1), QColor(Qt::white));
+    EXPECT_EQ(centre(2), green);
+}
+
 QImage cellOf(const QImage& image, int col, int row) {
     const double ratio = image.devicePixelRatio();
     return image.copy(static_cast<int>(col * cellWidth * ratio),
