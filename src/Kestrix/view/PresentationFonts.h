@@ -27,6 +27,10 @@ public:
     // Qt's own fallback already draw it as meant, which is every text without an emoji.
     QList<QTextLayout::FormatRange> formats(const QString& text, const QFont& font);
 
+    // The one every view and label lays text out with, on the GUI thread.
+    static PresentationFonts& shared();
+
+private:
     // How the character at offset of text is meant to look, with the length of the cluster it
     // starts (its variation selector, skin tone or joined characters); nullopt for a character
     // that is no emoji.
@@ -36,12 +40,8 @@ public:
     };
     static std::optional<Cluster> clusterAt(const QString& text, qsizetype offset);
 
-    // The one every view and label lays text out with, on the GUI thread.
-    static PresentationFonts& shared();
-
-private:
-    // The family of the first font in fontconfig's order for families that has character and is
-    // a colour font exactly when presentation is emoji; empty when none is installed.
+    // The family of the first font in fontconfig's order for font's families that has character
+    // and is a colour font exactly when presentation is emoji; empty when none is installed.
     QString familyFor(const QFont& font, char32_t character, Presentation presentation);
     bool covers(const QFont& font, char32_t character);
 
