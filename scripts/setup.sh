@@ -25,6 +25,7 @@ packages=(
     zlib1g-dev
     libpng-dev
     libicu-dev
+    libfontconfig-dev
     libmd4c-dev
     libgtest-dev
     libgmock-dev
@@ -50,6 +51,7 @@ packages=(
     fonts-noto-color-emoji
     fonts-wqy-microhei
     fonts-freefont-ttf
+    fonts-symbola
     xdotool
     xterm
     x11-utils

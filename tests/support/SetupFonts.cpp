@@ -10,7 +10,7 @@ namespace pelicarte::testing {
 namespace {
 
 // The folders of fonts-dejavu-core, fonts-lato, fonts-material-design-icons-iconfont,
-// fonts-noto-color-emoji, fonts-wqy-microhei and fonts-freefont-ttf.
+// fonts-noto-color-emoji, fonts-wqy-microhei, fonts-freefont-ttf and fonts-symbola.
 constexpr const char* fontFolders[] = {
     "/usr/share/fonts/truetype/dejavu",
     "/usr/share/fonts/truetype/lato",
@@ -18,6 +18,7 @@ constexpr const char* fontFolders[] = {
     "/usr/share/fonts/truetype/noto",
     "/usr/share/fonts/truetype/wqy",
     "/usr/share/fonts/truetype/freefont",
+    "/usr/share/fonts/truetype/ancient-scripts",
 };
 
 QByteArray configuration(const QString& cacheFolder) {

@@ -1,5 +1,7 @@
 #include "Kestrix/view/CellGlyphCache.h"
 
+#include "Kestrix/view/PresentationFonts.h"
+
 #include <QGlyphRun>
 #include <QTextLayout>
 
@@ -45,7 +47,9 @@ const CellGlyphCache::Glyphs& CellGlyphCache::FontGlyphs::glyphs(QStringView cha
 // As QPainter::drawText lays out a string: left to right, one line from the pen position.
 CellGlyphCache::Glyphs CellGlyphCache::FontGlyphs::shape(QStringView character) {
     ++shapingCount_;
-    QTextLayout layout(character.toString(), font_);
+    const QString text = character.toString();
+    QTextLayout layout(text, font_);
+    layout.setFormats(PresentationFonts::shared().formats(text, font_));
     QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
     option.setTextDirection(Qt::LeftToRight);
     option.setWrapMode(QTextOption::NoWrap);

@@ -76,14 +76,47 @@ double contrastRatio(const QColor& a, const QColor& b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+namespace {
+
+// Black or white, whichever contrasts more with the background.
+QColor farthestFrom(const QColor& background) {
+    const QColor black(Qt::black);
+    const QColor white(Qt::white);
+    return contrastRatio(black, background) >= contrastRatio(white, background) ? black : white;
+}
+
+QColor mixed(const QColor& from, const QColor& to, double t) {
+    const QColor a = from.toRgb();
+    const QColor b = to.toRgb();
+    const auto mix = [t](float x, float y) { return static_cast<float>(x + (y - x) * t); };
+    return QColor::fromRgbF(mix(a.redF(), b.redF()), mix(a.greenF(), b.greenF()),
+                            mix(a.blueF(), b.blueF()), a.alphaF());
+}
+
+} // namespace
+
 QColor readableOn(const QColor& foreground, const QColor& background) {
     constexpr double minimum = 4.5;
     if (contrastRatio(foreground, background) >= minimum) {
         return foreground;
     }
-    const QColor black(Qt::black);
-    const QColor white(Qt::white);
-    return contrastRatio(black, background) >= contrastRatio(white, background) ? black : white;
+    return farthestFrom(background);
+}
+
+QColor withMinimumContrast(const QColor& foreground, const QColor& background, double minimum) {
+    if (contrastRatio(foreground, background) >= minimum) {
+        return foreground;
+    }
+    const QColor target = farthestFrom(background);
+    // Along the way the contrast may first fall (a light colour on a light background passes
+    // the background's own lightness) but once it reaches minimum it only grows.
+    double low = 0;
+    double high = 1;
+    for (int step = 0; step < 16; ++step) {
+        const double t = (low + high) / 2;
+        (contrastRatio(mixed(foreground, target, t), background) >= minimum ? high : low) = t;
+    }
+    return mixed(foreground, target, high);
 }
 
 } // namespace kestrix::ColorConversions

@@ -25,6 +25,10 @@ double contrastRatio(const QColor& a, const QColor& b);
 // The foreground when it keeps at least 4.5:1 against the background; else black or white,
 // whichever contrasts more.
 QColor readableOn(const QColor& foreground, const QColor& background);
+// The foreground when it keeps at least minimum:1 against the opaque background; else the
+// foreground mixed toward black or white, whichever the background contrasts more with, just far
+// enough to reach minimum (or all the way where even that falls short). Keeps the alpha.
+QColor withMinimumContrast(const QColor& foreground, const QColor& background, double minimum);
 
 } // namespace ColorConversions
 

@@ -1,5 +1,7 @@
 #include "Kestrix/view/ShaperCache.h"
 
+#include "Kestrix/view/PresentationFonts.h"
+
 #include <QGlyphRun>
 #include <QTextLayout>
 
@@ -49,6 +51,7 @@ std::optional<ShaperCache::Run> ShaperCache::shape(const QString& text, const QF
     const Key key{known.key.fontName, known.key.fontSize, text};
     ++shapingCount_;
     QTextLayout layout(text, font);
+    layout.setFormats(PresentationFonts::shared().formats(text, font));
     layout.beginLayout();
     QTextLine line = layout.createLine();
     layout.endLayout();

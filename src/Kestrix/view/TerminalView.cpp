@@ -480,6 +480,13 @@ std::shared_ptr<const TextAttributes> TerminalView::getAttributes(const Attribut
     if (style.contains(CharacterStyle::dim)) {
         fg = ColorConversions::dimmedColor(fg, bg);
     }
+    // A program that wrote white for a dark background it guessed still reads on a light one.
+    const QColor written = fg;
+    fg = ColorConversions::withMinimumContrast(fg, ColorConversions::over(bg, nativeBg_),
+                                               minimumTextContrast);
+    if (fg != written) {
+        result->writtenForegroundColor = written;
+    }
     result->foregroundColor = fg;
     result->backgroundColor = bg;
     result->concealed = style.contains(CharacterStyle::invisible);

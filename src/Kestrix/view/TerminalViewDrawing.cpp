@@ -183,6 +183,7 @@ ViewLineInfo TerminalView::buildAttributedString(int row, const BufferLine& line
                 withSelection->foregroundColor = ColorConversions::readableOn(
                     attributes->foregroundColor.value_or(nativeFg_),
                     ColorConversions::over(selectedTextBackgroundColor_, nativeBg_));
+                withSelection->writtenForegroundColor.reset();
                 attributes = std::move(withSelection);
             }
             builder.pendingAttributes = std::move(attributes);
@@ -193,7 +194,8 @@ ViewLineInfo TerminalView::buildAttributedString(int row, const BufferLine& line
             customBlockGlyphs_ ? BlockElementMapping::rects(codePoint) : nullptr;
         if (customBlockGlyphs_ &&
             (blockRects != nullptr || BoxDrawingRenderer::covers(codePoint))) {
-            const QColor fg = attributes.foregroundColor.value_or(nativeFg_);
+            const QColor fg = attributes.writtenForegroundColor.value_or(
+                attributes.foregroundColor.value_or(nativeFg_));
             if (blockRects != nullptr) {
                 builder.info.blockElements.push_back({c, w, codePoint, *blockRects, fg});
             } else {

@@ -19,7 +19,12 @@ struct TextAttributes {
     static constexpr int underlinePatternDash = 0x0200;
 
     QFont font;
+    // What glyphs and their lines draw in: the written colour, moved where it would not read on
+    // the background.
     std::optional<QColor> foregroundColor;
+    // The colour as written, present only where it was moved: block and box cells, which draw
+    // pictures and borders, keep it.
+    std::optional<QColor> writtenForegroundColor;
     std::optional<QColor> backgroundColor;
     std::optional<int> underlineStyle;
     std::optional<QColor> underlineColor;

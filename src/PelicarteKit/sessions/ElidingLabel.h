@@ -4,7 +4,9 @@
 
 namespace pelicarte {
 
-// One line of plain text cut to the width it is given, in the middle or at the end.
+// One line of plain text cut to the width it is given, in the middle or at the end. An emoji its
+// font lacks is drawn as it is meant to look, as in terminal cells: an agent's "⏺" from a text
+// font, a rocket from the colour emoji font.
 class ElidingLabel : public QLabel {
     Q_OBJECT
 
@@ -19,6 +21,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void elide();

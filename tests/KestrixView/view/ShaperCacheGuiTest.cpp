@@ -1,3 +1,4 @@
+#include "Kestrix/view/CellGlyphCache.h"
 #include "Kestrix/view/ShaperCache.h"
 
 #include <QFont>
@@ -90,6 +91,58 @@ TEST(ShaperCacheGuiTest, MissingCharactersComeInAFallbackFont) {
         const QRawFont& fallback = cjk->glyphRuns.last().font;
         EXPECT_TRUE(fallback.supportsCharacter(character)) << text.toStdString();
         EXPECT_FALSE(fallback.alphaMapForGlyph(cjk->glyphRuns.last().glyphs.first()).isNull());
+    }
+}
+
+// An emoji the terminal's font lacks comes from a font of the look it is meant to have, whichever
+// of the symbol font and the colour emoji font comes first: the agents' "⏵⏺⏸" from a text
+// font, a rocket or a character asked for as emoji (U+FE0F) from the colour font. Fontconfig sorts
+// the symbol font first for the terminal's font alone; a font list that names the emoji font next
+// puts the colour font first. Both drawing paths shape this way.
+TEST(ShaperCacheGuiTest, EmojiComeFromAFontOfTheirPresentation) {
+    const QString symbols = QStringLiteral("Symbola");
+    const QString colour = QStringLiteral("Noto Color Emoji");
+    const struct {
+        const char* text;
+        QString family;
+    } cases[] = {
+        {"\u23F5", symbols},
+        {"\u23FA", symbols},
+        {"\u23F8", symbols},
+        {"\u23FA\uFE0E", symbols},
+        {"\u23FA\uFE0F", colour},
+        {"\U0001F680", colour},
+        // The terminal's font keeps what it has.
+        {"\u25CF", QStringLiteral("DejaVu Sans Mono")},
+        {"\u2714", QStringLiteral("DejaVu Sans Mono")},
+    };
+    QFont monoThenEmoji = mono();
+    monoThenEmoji.setFamilies({QStringLiteral("DejaVu Sans Mono"), colour});
+    for (const QFont& font : {mono(), monoThenEmoji}) {
+        ShaperCache cache;
+        CellGlyphCache::FontGlyphs cells(font);
+        for (const auto& [text, family] : cases) {
+            const QString character = QString::fromUtf8(text);
+            const auto run = cache.shape(QStringLiteral("a") + character, font);
+            ASSERT_TRUE(run);
+            // The run after the letter's (a variation selector may come in one more).
+            ASSERT_GE(run->glyphRuns.size(), 1) << text;
+            EXPECT_EQ(
+                run->glyphRuns[run->glyphRuns.size() > 1 ? 1 : 0].font.familyName().toStdString(),
+                family.toStdString())
+                << text << " in " << font.families().join(", ").toStdString();
+            const CellGlyphCache::Glyphs& glyphs = cells.glyphs(character);
+            ASSERT_FALSE(glyphs.empty()) << text;
+            EXPECT_EQ(cells.rawFont(glyphs.front().font).familyName().toStdString(),
+                      family.toStdString())
+                << text << " in " << font.families().join(", ").toStdString();
+        }
+        // A joined sequence stays one picture of the colour font.
+        const auto joined = cache.shape(QString::fromUtf8("\U0001F469\u200D\U0001F4BB"), font);
+        ASSERT_TRUE(joined);
+        ASSERT_EQ(joined->glyphRuns.size(), 1);
+        EXPECT_EQ(joined->glyphRuns.front().font.familyName().toStdString(), colour.toStdString());
+        EXPECT_EQ(joined->glyphCount, 1);
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <string>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,84 @@ TEST_P(CellsOnEveryPath, SelectedCellsStayReadable) {
     if (ColorConversions::contrastRatio(QColor(255, 255, 0), selection) >= 4.5) {
         EXPECT_EQ(image.pixelColor(4 * cellWidth + cellWidth / 2, cellHeight / 2),
                   QColor(255, 255, 0));
+    }
+}
+
+// An agent's white bullet on the light theme is drawn dark enough to read; a green one that reads
+// already keeps its colour, and a white block keeps the colour it was written in.
+TEST_P(CellsOnEveryPath, TextKeepsAMinimumContrastOnItsBackground) {
+    auto shown = view();
+    const QColor light(0xFA, 0xFA, 0xFA);
+    shown->setNativeBackgroundColor(light);
+    shown->setNativeForegroundColor(QColor(0x1A, 0x1A, 0x1A));
+    const QColor green(37, 188, 36);
+    const QImage image = testing::feedAndGrabOn(
+        *shown, "\x1b[38;2;255;255;255m\u25CF\u2588\x1b[38;2;37;188;36m\u25CF\x1b[0m");
+    const auto centre = [&](int col) {
+        const QPointF at(col * cellWidth + cellWidth / 2.0, cellHeight / 2.0);
+        return image.pixelColor((at * image.devicePixelRatio()).toPoint());
+    };
+    EXPECT_GE(ColorConversions::contrastRatio(centre(0), light),
+              TerminalView::minimumTextContrast - 0.05)
+        << centre(0).name().toStdString();
+    EXPECT_EQ(centre(1), QColor(Qt::white));
+    EXPECT_EQ(centre(2), green);
+}
+
+// Pixels of the cells [fromCol, toCol) of a row in a strong colour: a colour emoji's.
+int colouredIn(const QImage& image, int row, int fromCol, int toCol) {
+    const double ratio = image.devicePixelRatio();
+    int coloured = 0;
+    for (int y = static_cast<int>(row * cellHeight * ratio);
+         y < static_cast<int>((row + 1) * cellHeight * ratio); ++y) {
+        for (int x = static_cast<int>(fromCol * cellWidth * ratio);
+             x < static_cast<int>(toCol * cellWidth * ratio); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            coloured += pixel.hsvSaturation() > 120 && pixel.value() > 80 ? 1 : 0;
+        }
+    }
+    return coloured;
+}
+
+// A coding agent's screen on the dark and the light theme: "⏺" and "⏸" in the agent's white are
+// drawn as text (no colour in their cells), "⏵⏵" is drawn, a rocket stays a colour picture. The
+// frames are kept in the temporary folder for a look.
+TEST_P(CellsOnEveryPath, AnAgentsSymbolsAreDrawnAsTextOnEitherTheme) {
+    const std::string screen =
+        "\x1b[38;2;255;255;255m\u25CF \u23FA \u23F8 \x1b[38;2;175;135;255m\u23F5\u23F5 "
+        "\x1b[0m\U0001F680\r\n"
+        "\x1b[38;2;255;255;255m\u23FA\x1b[0m Bash(ctest --output-on-failure)\r\n"
+        "  \u23BF  100% tests passed, 0 tests failed\r\n"
+        "\x1b[38;2;255;255;255m\u25CF\x1b[0m All tests pass.\r\n"
+        "\x1b[38;2;175;135;255m\u23F5\u23F5 accept edits on\x1b[38;2;153;153;153m (shift+tab "
+        "to cycle)\x1b[0m  \u23F8 plan mode on";
+    for (const auto& [name, background, foreground] :
+         {std::tuple{"dark", QColor(Qt::black), QColor(0xED, 0xED, 0xED)},
+          {"light", QColor(0xFA, 0xFA, 0xFA), QColor(0x1A, 0x1A, 0x1A)}}) {
+        auto shown = view(60, 6);
+        shown->setNativeBackgroundColor(background);
+        shown->setNativeForegroundColor(foreground);
+        const QImage image = testing::feedAndGrabOn(*shown, screen);
+        image.save(QDir::temp().filePath(
+            QStringLiteral("kestrix-agent-symbols-%1-%2.png")
+                .arg(QLatin1String(name),
+                     QString::fromStdString(testing::pathName({GetParam(), 0})))));
+        const auto inked = [&](int col) {
+            const double ratio = image.devicePixelRatio();
+            int ink = 0;
+            for (int y = 0; y < static_cast<int>(cellHeight * ratio); ++y) {
+                for (int x = static_cast<int>(col * cellWidth * ratio);
+                     x < static_cast<int>((col + 1) * cellWidth * ratio); ++x) {
+                    ink += image.pixelColor(x, y) != background ? 1 : 0;
+                }
+            }
+            return ink;
+        };
+        for (const int col : {0, 2, 4, 6, 7}) {
+            EXPECT_GT(inked(col), 0) << name << " column " << col;
+        }
+        EXPECT_EQ(colouredIn(image, 0, 2, 5), 0) << name << ": \u23FA or \u23F8 in colour";
+        EXPECT_GT(colouredIn(image, 0, 9, 11), 20) << name << ": the rocket without colour";
     }
 }
 

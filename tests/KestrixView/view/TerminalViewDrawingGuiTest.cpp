@@ -1,6 +1,7 @@
 #include "Kestrix/engine/SelectionService.h"
 #include "Kestrix/view/CaretView.h"
 #include "Kestrix/view/CellGlyphCache.h"
+#include "Kestrix/view/PresentationFonts.h"
 #include "Kestrix/view/TerminalView.h"
 
 #include "ViewFixture.h"
@@ -556,8 +557,11 @@ QImage drawnOneByOne(const TerminalView& view, const QImage& like,
         int column = 0;
         for (const Glyph& glyph : rows[row]) {
             painter.save();
-            painter.setFont(fontOf(view, glyph));
             const QString text = QString::fromUtf8(glyph.text);
+            // An emoji in the font of its presentation, as the view chooses it.
+            const QFont font = fontOf(view, glyph);
+            const auto presented = PresentationFonts::shared().formats(text, font);
+            painter.setFont(presented.isEmpty() ? font : presented.front().format.font());
             const double x = cell.width * column;
             if (text.toUcs4().size() > 1) {
                 painter.setClipRect(

@@ -20,6 +20,49 @@ TEST(ColorConversionsTest, RoundTripsAndDerivedColours) {
     EXPECT_FALSE(ColorConversions::inverseColor(QColor()).isValid());
 }
 
+// Foregrounds that would not read on their background move toward black or white just far enough;
+// those that read stay as written.
+TEST(ColorConversionsTest, ForegroundsKeepAMinimumContrast) {
+    const QColor light(0xFA, 0xFA, 0xFA);
+    const QColor dark(Qt::black);
+    const struct {
+        QColor foreground;
+        QColor background;
+        bool moves;
+    } cases[] = {
+        {Qt::white, light, true},
+        {QColor(234, 236, 35), light, true},  // bright yellow
+        {QColor(203, 204, 205), light, true}, // palette white
+        {dark, dark, true},
+        {QColor(0x77, 0x77, 0x77), QColor(0x77, 0x77, 0x77), true},
+        {QColor(37, 188, 36), light, false}, // palette green, 2.4:1
+        {QColor(0x99, 0x99, 0x99), light, false},
+        {QColor(0x1A, 0x1A, 0x1A), light, false},
+        {QColor(73, 46, 225), dark, false}, // palette blue, 2.8:1
+        {QColor(0xED, 0xED, 0xED), dark, false},
+    };
+    constexpr double minimum = 2.0;
+    for (const auto& [foreground, background, moves] : cases) {
+        const QColor shown = ColorConversions::withMinimumContrast(foreground, background, minimum);
+        const std::string name =
+            foreground.name().toStdString() + " on " + background.name().toStdString();
+        if (!moves) {
+            EXPECT_EQ(shown, foreground) << name;
+            continue;
+        }
+        const double ratio = ColorConversions::contrastRatio(shown, background);
+        EXPECT_GE(ratio, minimum) << name;
+        EXPECT_LT(ratio, minimum + 0.05) << name << ": moved further than it needed";
+    }
+    // Toward the side the background contrasts more with, keeping the hue and the alpha.
+    const QColor yellow = ColorConversions::withMinimumContrast(QColor(234, 236, 35), light, 2);
+    EXPECT_LT(yellow.lightness(), QColor(234, 236, 35).lightness());
+    EXPECT_GT(std::min(yellow.red(), yellow.green()), 2 * yellow.blue());
+    EXPECT_GT(ColorConversions::withMinimumContrast(dark, dark, 2).lightness(), 0);
+    EXPECT_EQ(ColorConversions::withMinimumContrast(QColor(255, 255, 255, 128), light, 2).alpha(),
+              128);
+}
+
 TEST(UnderlineStyleTest, CustomKeyWinsOverThePlatformValue) {
     struct Case {
         std::optional<int> platform;

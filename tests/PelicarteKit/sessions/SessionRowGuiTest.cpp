@@ -9,6 +9,7 @@
 #include "../onboarding/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
 
+#include <QFontInfo>
 #include <QGlyphRun>
 #include <QLabel>
 #include <QRawFont>
@@ -259,6 +260,42 @@ TEST_F(SessionRowGuiTest, NamesAndOutputInOtherScriptsFindAFontWithTheirGlyphs) 
         charactersWithoutGlyph(row->lastOutputLabel().fullText(), row->lastOutputLabel().font()),
         QString());
     testing::keepScreenshot(window.grab().toImage(), "session-row-other-scripts");
+}
+
+// The output line draws an agent's "⏺ ⏸ ⏵⏵" as text, in its grey, and a rocket in colour,
+// whichever of the symbol font and the colour emoji font comes first: fontconfig sorts the symbol
+// font first, a caption font that names the emoji font next puts the colour font first.
+TEST_F(SessionRowGuiTest, OutputShowsAgentsSymbolsAsTextAndEmojiInColour) {
+    const auto colouredPixels = [&](const QString& output, bool emojiFirst,
+                                    const char* screenshot) {
+        SessionRow::Inputs in = inputs(QStringLiteral("agent"));
+        in.lastOutputLine = output;
+        QWidget window;
+        auto* const column = new QVBoxLayout(&window);
+        auto* const row = new SessionRow(in, clock(), &window);
+        if (emojiFirst) {
+            QFont font = row->lastOutputLabel().font();
+            font.setFamilies({QFontInfo(font).family(), QStringLiteral("Noto Color Emoji")});
+            row->lastOutputLabel().setFont(font);
+        }
+        column->addWidget(row);
+        window.resize(420, 80);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const QImage shot = row->lastOutputLabel().grab().toImage();
+        testing::keepScreenshot(window.grab().toImage(), screenshot);
+        int coloured = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor pixel = shot.pixelColor(x, y);
+                coloured += pixel.hsvSaturation() > 120 && pixel.value() > 80 ? 1 : 0;
+            }
+        return coloured;
+    };
+    const QString symbols = QStringLiteral("\u23FA Done \u23F8 paused \u23F5\u23F5 accept");
+    EXPECT_EQ(colouredPixels(symbols, false, "session-row-agent-symbols"), 0);
+    EXPECT_EQ(colouredPixels(symbols, true, "session-row-agent-symbols-emoji-first"), 0);
+    EXPECT_GT(colouredPixels(QStringLiteral("\U0001F680 Deployed"), false, "session-row-emoji"), 5);
 }
 
 } // namespace
