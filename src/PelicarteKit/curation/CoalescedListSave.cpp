@@ -1,6 +1,7 @@
 #include "PelicarteKit/curation/CoalescedListSave.h"
 
 #include "PelicarteKit/curation/ListSaving.h"
+#include "PelicarteKit/curation/SavedList.h"
 
 #include "PelicarteCore/concurrency/UtilityPool.h"
 
@@ -31,7 +32,8 @@ void CoalescedListSave::saveNow() {
         m_waiting->cancel();
     m_pending = false;
     settleRunning();
-    m_sources.saves->saveList(m_sources.source, m_sources.prefix, m_sources.write());
+    m_sources.saves->saveList(m_sources.source, m_sources.prefix,
+                              m_sources.list->writerAsItStands());
 }
 
 void CoalescedListSave::flush() {
@@ -65,7 +67,7 @@ QCoro::Task<void> CoalescedListSave::writeOncePaused(QPointer<CoalescedListSave>
 
 quint64 CoalescedListSave::startWrite() {
     m_pending = false;
-    std::function<void()> write = m_sources.write();
+    std::function<void()> write = m_sources.list->writerAsItStands();
     if (!write)
         return 0;
     m_running = QtConcurrent::run(&backgroundWriterPool(),

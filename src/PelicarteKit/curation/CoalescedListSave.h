@@ -18,6 +18,7 @@
 namespace pelicarte {
 
 class ListSaving;
+class SavedList;
 
 // One list's whole writes, a run of changes written once: a change saved later is written when
 // no other came for a pause, on the background writer's thread, and its outcome is reported here
@@ -33,8 +34,7 @@ public:
         ListSaving* saves = nullptr;
         QString source;
         QString prefix;
-        // The write of the list as it stands then; none when there is nothing to write to.
-        std::function<std::function<void()>()> write;
+        const SavedList* list = nullptr;
         std::function<QCoro::Task<void>(std::chrono::nanoseconds, CancellationToken)> sleep;
         std::chrono::milliseconds pause{0};
     };

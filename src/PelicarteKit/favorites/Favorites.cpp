@@ -38,13 +38,13 @@ Favorites::Favorites(Sources sources)
           .saves = m_sources.saves,
           .source = recentlyUsedSource,
           .prefix = QStringLiteral("Couldn't save your recently-used sessions: "),
-          .write =
-              [this] {
-                  return curatedlists::writerOf(m_sources.recentlyUsedStore,
-                                                m_recentlyUsedSessions.get());
-              },
+          .list = this,
           .sleep = m_sources.loopSleep,
           .pause = recentlyUsedWritePause}) {}
+
+std::function<void()> Favorites::writerAsItStands() const {
+    return curatedlists::writerOf(m_sources.recentlyUsedStore, m_recentlyUsedSessions.get());
+}
 
 void Favorites::loadStoredLists() {
     if (auto list = curatedlists::storedOrEmpty(m_sources.recentlyUsedStore))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/curation/CoalescedListSave.h"
+#include "PelicarteKit/curation/SavedList.h"
 #include "PelicarteKit/directory/SessionRef.h"
 #include "PelicarteKit/events/Published.h"
 
@@ -32,7 +33,7 @@ class StatusSampling;
 
 // The starred and recently used sessions: the stars' live state, what they remember of their
 // session, and the move of a star onto the session that follows its ended one.
-class Favorites : public QObject {
+class Favorites : public QObject, private SavedList {
     Q_OBJECT
 
 public:
@@ -127,6 +128,8 @@ public:
     SessionRef rekeyFavoriteOntoNewSession(const SessionRef& oldRef, const QString& newName);
 
 private:
+    std::function<void()> writerAsItStands() const override;
+
     Published<QList<RecentlyUsedSession>> m_recentlyUsedSessions{m_sources.model, {}};
     Published<QList<StarredSession>> m_starredSessions{m_sources.model, {}};
     // After the lists it writes, so that its last write at the end still finds them.

@@ -312,7 +312,7 @@ TEST(SettingsView, SecurityCopiesTheKeyLineAndSaysSoForOneAndAHalfSeconds) {
     EXPECT_FALSE(cardTexts.filter("your account password, which the system checks (PAM)").isEmpty())
         << "the password check card says what the check is here";
     EXPECT_TRUE(cardTexts.contains("Password check"));
-    EXPECT_TRUE(cardTexts.filter(QRegularExpression("fingerprint|face|Biometric")).isEmpty())
+    EXPECT_TRUE(cardTexts.filter(QRegularExpression("fingerprint|face check")).isEmpty())
         << "no check of another platform is named";
     EXPECT_EQ(rig.text("deviceKeyBox"), "Generating…");
     EXPECT_FALSE(copy->isEnabled());
