@@ -129,9 +129,10 @@ struct RelayAccount {
     QString home;
     QString socket = "pl-relay-" + QString::number(getpid());
 
+    // Always through the account's lock: a test beside this one may be creating it, and its
+    // home appears only after its name does.
     RelayAccount() {
-        if (!getpwnam(user.toLocal8Bit().constData()))
-            SshServer::ensurePasswordAccount();
+        SshServer::ensurePasswordAccount();
         home = QString::fromLocal8Bit(getpwnam(user.toLocal8Bit().constData())->pw_dir);
     }
     ~RelayAccount() {
