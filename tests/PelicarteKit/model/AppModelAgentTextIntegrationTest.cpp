@@ -1,11 +1,11 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "SessionEntries.h"
 
+#include "PelicarteKit/agents/AgentCommands.h"
 #include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/delivery/AgentDelivery.h"
 #include "PelicarteKit/delivery/DispatchError.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/agents/AgentCommands.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
@@ -15,6 +15,8 @@
 #include "support/StandInAgent.h"
 #include "support/model/ModelOverSshd.h"
 #include "support/model/SampledValues.h"
+
+#include "PelicarteCore/concurrency/TaskHandle.h"
 
 #include <QFile>
 
@@ -66,11 +68,16 @@ class AgentTextIntegration : public ModelOverSshd {
 protected:
     static void SetUpTestSuite() {
         SshServerSuite::SetUpTestSuite();
-        StandInAgent(*server).install({QStringLiteral("claude")});
+        StandInAgent(*server).install(agentNames());
     }
+    static QStringList agentNames() { return {QStringLiteral("claude"), QStringLiteral("codex")}; }
     void SetUp() override {
         ModelOverSshd::SetUp();
         fixture.useWallClock();
+        fixture.dependencies.commandPollingSleep = [this](quint64 ns, CancellationToken token) {
+            pauses.append(ns);
+            return cancellableSleep(std::chrono::nanoseconds(ns), std::move(token));
+        };
         fixture.dependencies.backgroundConnectionFactoryProvider =
             [this](std::shared_ptr<SecretStoring> secretStore,
                    std::shared_ptr<KnownHostsStoring> knownHosts) {
@@ -128,6 +135,8 @@ protected:
 
     StandInAgent agents{*server};
     QStringList commands;
+    // Every polling pause the model took, in nanoseconds.
+    QList<quint64> pauses;
     AppModel* model = nullptr;
     Workspace filing = workspace(QStringLiteral("Main"), {});
 };
@@ -274,6 +283,33 @@ TEST_F(AgentTextIntegration, InstructionsAndMenuDigitsReachOnlyALiveAgentOnce) {
     EXPECT_TRUE(commands.mid(sent).filter("load-buffer").isEmpty());
     QThread::msleep(500);
     EXPECT_FALSE(QFile::exists(agents.home() + "/pwned"));
+}
+
+// A decision the agent waits on is the very turn an answer is for: the answer goes in at once,
+// whether the sampler saw the decision or not yet, and never waits for a ready prompt that a
+// decision does not show.
+TEST_F(AgentTextIntegration, AnAnswerToADecisionGoesInAtOnce) {
+    for (const bool sampled : {true, false}) {
+        const QString session = sampled ? "sampled" : "unsampled";
+        agents.start(session, "codex");
+        agents.control(session, "menu");
+        ASSERT_TRUE(
+            StandInAgent::waitUntil([&] { return screen(session).contains("Yes, proceed"); }));
+        if (sampled)
+            pelicarte::testing::SampledValues(model->statusSampling())
+                .changeStates([&](QHash<SessionStateKey, AwaitingState>& states) {
+                    states.insert({box.id, session, std::nullopt},
+                                  AwaitingState::agentAwaitingDecision);
+                });
+        pauses.clear();
+        EXPECT_EQ(
+            runTask(model->agentCommands().sendInstruction(box.id, session, std::nullopt, " 1\n")),
+            InstructionSendResult::sent)
+            << session.toStdString();
+        EXPECT_EQ(agents.events(session), QStringList({"pick:1", "enter"}))
+            << session.toStdString();
+        EXPECT_EQ(pauses, QList<quint64>()) << session.toStdString() << ": no poll, no second look";
+    }
 }
 
 } // namespace
