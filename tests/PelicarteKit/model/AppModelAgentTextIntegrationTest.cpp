@@ -19,6 +19,7 @@
 #include "PelicarteCore/concurrency/TaskHandle.h"
 
 #include <QFile>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -310,6 +311,43 @@ TEST_F(AgentTextIntegration, AnAnswerToADecisionGoesInAtOnce) {
             << session.toStdString();
         EXPECT_EQ(pauses, QList<quint64>()) << session.toStdString() << ": no poll, no second look";
     }
+}
+
+// A session Dispatch starts is listed, filed where it stays, while its agent still comes up.
+TEST_F(AgentTextIntegration, ADispatchedSessionIsListedWhileItsAgentComesUp) {
+    // The launcher holds the agent back until the gate opens.
+    const QString gate = agents.home() + "/kc-gate";
+    QFile::remove(gate);
+    writeScript("kc", ("while [ ! -e " + StandInAgent::quoted(gate) +
+                       " ]; do sleep 0.1; done; exec \"$HOME/bin/claude\" " +
+                       StandInAgent::quoted(StandInAgent::screens()) + " " +
+                       StandInAgent::quoted(agents.stateRoot()))
+                          .toUtf8());
+    const auto open = [&] { writeFile("kc-gate", {}); };
+    std::optional<bool> filedWhileHeld;
+    QObject watch;
+    model->sessionDirectory().sessionsByServerId().subscribe(
+        &watch, [&](const QHash<QUuid, QList<TmuxSession>>& rosters) {
+            const QList<TmuxSession> listed = rosters.value(box.id);
+            const bool shown =
+                std::any_of(listed.cbegin(), listed.cend(), [](const TmuxSession& s) {
+                    return s.name == "gated" && s.socketName == QString("kc");
+                });
+            if (!shown || filedWhileHeld || QFile::exists(gate))
+                return;
+            filedWhileHeld =
+                names(model->workspaceList().workspaces().get()[0].items).contains("gated");
+            open();
+        });
+    // Should the session not show, the agent comes up all the same, later.
+    QTimer::singleShot(10000, &watch, open);
+    EXPECT_EQ(runTask(model->sessionCreation().createAgentSessionAndSend(QStringLiteral("gated"),
+                                                                         "first")),
+              "gated");
+    EXPECT_EQ(filedWhileHeld, std::optional(true)) << "listed before the agent could start";
+    EXPECT_EQ(agents.submitted("gated"), utf8({"first"}));
+    open();
+    agents.install(agentNames());
 }
 
 } // namespace
