@@ -14,7 +14,8 @@ Lines written to the fifo STATE/control steer it:
   <screen name>  show that captured screen as it stands (claude-exited also ends the agent)
   deaf           Enter no longer submits (the draft stays in the box)
   busy           stay busy: the busy screen with the draft in its box, Enter queues nothing
-  menu           the permission menu: a digit 1-9 picks (noted as pick:<digit>)
+  menu           the permission menu (Codex's when installed as codex): a digit 1-9 picks (noted
+                 as pick:<digit>)
   live           back to the normal input box
   renames        from now on a rename also renames the agent's tmux session to the new name
 It notes its process id in STATE/pid; once the first screen is drawn with the terminal raw, it
@@ -67,6 +68,9 @@ BUSY_SECONDS = 1.0
 
 mode = "live"
 renames_in_two_steps = agent_name == "codex"
+# The screens of the agent's own permission menu and of the moment after a pick.
+menu_screens = ("codex-permission", "codex-after-pick") if agent_name == "codex" else \
+    ("claude-permission", "claude-after-pick")
 renames_session = False
 awaiting_name = False
 draft = b""
@@ -100,7 +104,7 @@ def draw():
     if static_screen is not None:
         lines = screen(static_screen)
     elif mode == "menu":
-        lines = screen("claude-permission")
+        lines = screen(menu_screens[0])
     elif mode == "busy" or time.monotonic() < busy_until:
         lines = with_box(screen("claude-busy"))
     else:
@@ -189,7 +193,7 @@ def take_input(chunk):
     elif mode == "menu" and chunk.isdigit() and len(chunk) == 1 and chunk != b"0":
         note("pick:" + chunk.decode())
         mode = "live"
-        static_screen = "claude-after-pick"
+        static_screen = menu_screens[1]
     else:
         note("text")
         draft += chunk.replace(b"\r", b"\n")

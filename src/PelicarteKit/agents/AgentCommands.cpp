@@ -237,12 +237,13 @@ QCoro::Task<InstructionSendResult> AgentCommands::sendInstruction(QUuid serverId
         const std::shared_ptr<SSHConnection> connection =
             co_await whileAlive(this, m_sources.connections->connectTo(server));
         const BackgroundClose closing{connection};
-        const auto state = m_sources.statusSampling->sessionStates().get().constFind(
-            {serverId, sessionName, socketName});
-        if (state == m_sources.statusSampling->sessionStates().get().cend() ||
-            *state != AwaitingState::agentReady)
+        // An agent stopped on a decision waits for this very answer: it goes in at once.
+        const auto& states = m_sources.statusSampling->sessionStates().get();
+        const auto state = states.constFind({serverId, sessionName, socketName});
+        constexpr auto turn = AgentDelivery::SessionTurn::readyPromptOrDecision;
+        if (state == states.cend() || !AgentDelivery::isTurn(*state, turn))
             co_await whileAlive(this, m_sources.delivery->waitForSessionTurn(
-                                          connection, sessionName, socketName, scope));
+                                          connection, sessionName, socketName, turn, scope));
         const std::optional<QString> screen = co_await whileAlive(
             this,
             connection->runCommandOptional(QStringLiteral("sendInstruction#01"),

@@ -193,6 +193,10 @@ QCoro::Task<void> DoSomethingForMe::deliverDoSomethingForMe(DoSomethingForMeDeli
                                       connection, profile.launcher, scope));
         co_await whileAlive(this, connection->runCommand(QStringLiteral("runDoSomethingForMe#01"),
                                                          assistantStartCommand(), scope));
+        // The agent takes seconds to come up: the list shows its session meanwhile, filed
+        // where it stays.
+        m_sources.creation->fileNewSession(serverId, session, socket, std::nullopt);
+        m_sources.creation->noteStartedSession(serverId, session, socket, profile.launcher);
     }
     // A timeout does not stop the request: the paste judges the screen itself.
     co_await whileAlive(this, m_sources.delivery->waitForAgentReady(connection, socket, session,
@@ -209,8 +213,6 @@ QCoro::Task<void> DoSomethingForMe::deliverDoSomethingForMe(DoSomethingForMeDeli
         co_await whileAlive(this, service.listSessions(scope.cancellation()));
     if (m_sources.connections->isCurrent(attempt.dataLease))
         m_sources.discovery->publishMergedListing(serverId, fresh);
-    if (!delivery.sessionExisted)
-        m_sources.creation->fileNewSession(serverId, session, socket, std::nullopt);
     m_sources.titles->backfillCachedTitles(serverId);
     co_await whileAlive(
         this, m_sources.titles->applySidecarTitles(serverId, service, scope.cancellation()));
@@ -318,6 +320,7 @@ QCoro::Task<void> DoSomethingForMe::prewarmDoSomethingForMe(Server server,
         this, connection->runCommand(QStringLiteral("ensureDoSomethingForMeSessionReady#01"),
                                      assistantStartCommand(), scope));
     unprimedServerIds.insert(server.id);
+    m_sources.creation->noteStartedSession(server.id, session, socket, profile.launcher);
     co_await whileAlive(this, m_sources.delivery->waitForAgentReady(connection, socket, session,
                                                                     doSomethingForMeReadyTimeout,
                                                                     profile, scope));

@@ -318,13 +318,7 @@ SessionCreation::createSessionOn(const Server& server, const ConnectionStateAtte
     m_sources.connections->finishConnectionStateAttempt(attempt,
                                                         ConnectionState::connected(server.id));
     fileNewSession(server.id, name, std::nullopt, request.fileInto);
-    TmuxSession provisional;
-    provisional.name = name;
-    provisional.windowCount = 1;
-    provisional.createdAt = m_sources.clock();
-    provisional.lastActivityAt = provisional.createdAt;
-    if (!command.trimmed().isEmpty())
-        provisional.currentCommand = command.trimmed();
+    const TmuxSession provisional = startedSession(name, std::nullopt, command);
     if (m_sources.connections->isCurrent(attempt.dataLease))
         m_sources.directory->noteCreatedSession(server.id, provisional);
     // The follow-up takes over the connection and its close.
@@ -339,6 +333,26 @@ SessionCreation::createSessionOn(const Server& server, const ConnectionStateAtte
                     followUp, self->m_sources.backgroundCancellation.forStop(stop));
         });
     co_return name;
+}
+
+TmuxSession SessionCreation::startedSession(const QString& name,
+                                            const std::optional<QString>& socketName,
+                                            const QString& command) const {
+    TmuxSession started;
+    started.name = name;
+    started.socketName = socketName;
+    started.windowCount = 1;
+    started.createdAt = m_sources.clock();
+    started.lastActivityAt = started.createdAt;
+    if (!command.trimmed().isEmpty())
+        started.currentCommand = command.trimmed();
+    return started;
+}
+
+void SessionCreation::noteStartedSession(const QUuid& serverId, const QString& name,
+                                         const std::optional<QString>& socketName,
+                                         const QString& command) {
+    m_sources.directory->noteCreatedSession(serverId, startedSession(name, socketName, command));
 }
 
 void SessionCreation::fileNewSession(const QUuid& serverId, const QString& name,
@@ -524,14 +538,9 @@ void SessionCreation::finishDuplicate(const DuplicateSession::Result& result, co
         const QString& name = success.tmuxSession;
         if (const std::optional<QUuid> active = m_sources.workspaceList->activeWorkspaceId().get())
             fileNewSession(serverId, name, std::nullopt, active);
-        if (!m_sources.listedSessions->find({serverId, name, std::nullopt})) {
-            TmuxSession placeholder;
-            placeholder.name = name;
-            placeholder.windowCount = 1;
-            placeholder.createdAt = m_sources.clock();
-            placeholder.lastActivityAt = placeholder.createdAt;
-            m_sources.directory->noteCreatedSession(serverId, placeholder);
-        }
+        if (!m_sources.listedSessions->find({serverId, name, std::nullopt}))
+            m_sources.directory->noteCreatedSession(serverId,
+                                                    startedSession(name, std::nullopt, QString()));
         m_pendingDuplicateWindow.set(SessionWindowKey{serverId, name, std::nullopt, name});
         const QString fresh = success.transcript == DuplicateSession::Transcript::fresh
                                   ? QStringLiteral(" (started fresh — its conversation couldn't be "
@@ -616,6 +625,10 @@ SessionCreation::createAgentSessionAndSend(std::optional<QString> suggestedName,
         throw DispatchError::managedLauncherUnavailable(profile.launcher);
     co_await whileAlive(this, connection->runCommand(QStringLiteral("createAgentSessionAndSend#01"),
                                                      *start, scope));
+    // The agent takes seconds to come up: the list shows its session meanwhile, filed where
+    // it stays.
+    fileNewSession(server.id, name, socket, std::nullopt);
+    noteStartedSession(server.id, name, socket, profile.launcher);
     co_await whileAlive(this, m_sources.agentDelivery->waitForAgentReady(
                                   connection, socket, name, newAgentReadyTimeout, profile, scope));
     co_await whileAlive(this, m_sources.agentDelivery->pasteIntoSession(
@@ -625,7 +638,6 @@ SessionCreation::createAgentSessionAndSend(std::optional<QString> suggestedName,
     const QList<TmuxSession> fresh =
         co_await whileAlive(this, service.listSessions(scope.cancellation()));
     m_sources.listing->publishMergedListing(server.id, fresh);
-    fileNewSession(server.id, name, socket, std::nullopt);
     m_sources.titles->backfillCachedTitles(server.id);
     co_await whileAlive(
         this, m_sources.titles->applySidecarTitles(server.id, service, scope.cancellation()));

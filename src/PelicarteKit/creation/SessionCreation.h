@@ -158,6 +158,10 @@ public:
     QCoro::Task<std::optional<QString>>
     underNewTerminalAttempt(QUuid serverId, NewTerminalStart start,
                             SessionWriteSource source = SessionWriteSource::newTerminal);
+    // Shows a session this app has just started before a listing names it; the next listing
+    // takes over its entry.
+    void noteStartedSession(const QUuid& serverId, const QString& name,
+                            const std::optional<QString>& socketName, const QString& command);
     // Files the session into the workspace given, else the active one.
     void fileNewSession(const QUuid& serverId, const QString& name,
                         const std::optional<QString>& socketName,
@@ -195,6 +199,9 @@ private:
                                                         const NewSessionRequest& request,
                                                         const AppModelTaskScope& scope);
     QCoro::Task<void> followUpCreation(CreationFollowUp followUp, CancellationToken cancellation);
+    // The roster entry of a session started now, until a listing gives its own.
+    TmuxSession startedSession(const QString& name, const std::optional<QString>& socketName,
+                               const QString& command) const;
     static bool containsToken(const QString& token, const QString& text);
 
     QCoro::Task<void> runDuplicate(DuplicateSession::Input input, QUuid serverId,

@@ -324,9 +324,14 @@ QCoro::Task<bool> AgentDelivery::waitForAgentReady(std::shared_ptr<SSHConnection
 }
 
 // Past the deadline the text goes anyway: the paste judges the screen once more itself.
+bool AgentDelivery::isTurn(std::optional<AwaitingState> state, SessionTurn turn) {
+    return state == AwaitingState::agentReady || (turn == SessionTurn::readyPromptOrDecision &&
+                                                  state == AwaitingState::agentAwaitingDecision);
+}
+
 QCoro::Task<void> AgentDelivery::waitForSessionTurn(
     const std::shared_ptr<SSHConnection>& connection, const QString& sessionName,
-    const std::optional<QString>& socketName, const AppModelTaskScope& scope) {
+    const std::optional<QString>& socketName, SessionTurn turn, const AppModelTaskScope& scope) {
     const QString capture =
         TmuxCommands::capturePaneScrollbackPlain(sessionName, socketName, agentTextCaptureLines);
     const QDateTime deadline = m_sources.clock().addMSecs(turnWaitMilliseconds);
@@ -334,9 +339,9 @@ QCoro::Task<void> AgentDelivery::waitForSessionTurn(
         const std::optional<QString> screen = co_await whileAlive(
             this, connection->runCommandOptional(QStringLiteral("waitForSessionTurnReady#01"),
                                                  capture, scope));
-        const std::optional<AwaitingState> verdict = SessionStatus::detect(
-            {.scrollbackTail = screen.value_or(QString()), .hasEverSeenAgent = true});
-        if (verdict == AwaitingState::agentReady)
+        if (isTurn(SessionStatus::detect(
+                       {.scrollbackTail = screen.value_or(QString()), .hasEverSeenAgent = true}),
+                   turn))
             co_return;
         co_await whileAlive(this,
                             m_sources.commandPollingSleep(turnWaitPoll, scope.cancellation()));
@@ -359,8 +364,9 @@ QCoro::Task<void> AgentDelivery::sendText(QUuid serverId, QString sessionName,
     const QHash<SessionStateKey, AwaitingState>& states =
         m_sources.statusSampling->sessionStates().get();
     const auto state = states.constFind({serverId, sessionName, socketName});
-    if (state == states.cend() || *state != AwaitingState::agentReady)
-        co_await whileAlive(this, waitForSessionTurn(connection, sessionName, socketName, scope));
+    if (state == states.cend() || !isTurn(*state, SessionTurn::readyPrompt))
+        co_await whileAlive(this, waitForSessionTurn(connection, sessionName, socketName,
+                                                     SessionTurn::readyPrompt, scope));
     const std::optional<double> recency =
         secondsSinceLastHumanKeystroke(serverId, sessionName, socketName);
     co_await whileAlive(

@@ -78,10 +78,14 @@ public:
     QCoro::Task<void> sendText(QUuid serverId, QString sessionName,
                                std::optional<QString> socketName, QString payload,
                                AppModelTaskScope scope = {});
-    // Waits at most 8 s for the agent's turn; past the deadline it returns all the same.
+    // What a wait takes for the typist's turn: the agent's ready prompt alone, or also a decision
+    // it waits on, which an answer to the session is meant for.
+    enum class SessionTurn { readyPrompt, readyPromptOrDecision };
+    static bool isTurn(std::optional<AwaitingState> state, SessionTurn turn);
+    // Waits at most 8 s for the turn; past the deadline it returns all the same.
     QCoro::Task<void> waitForSessionTurn(const std::shared_ptr<SSHConnection>& connection,
                                          const QString& sessionName,
-                                         const std::optional<QString>& socketName,
+                                         const std::optional<QString>& socketName, SessionTurn turn,
                                          const AppModelTaskScope& scope);
     std::optional<double>
     secondsSinceLastHumanKeystroke(const QUuid& serverId, const QString& sessionName,

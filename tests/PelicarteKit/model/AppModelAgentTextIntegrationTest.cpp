@@ -1,11 +1,11 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "SessionEntries.h"
 
+#include "PelicarteKit/agents/AgentCommands.h"
 #include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/delivery/AgentDelivery.h"
 #include "PelicarteKit/delivery/DispatchError.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/agents/AgentCommands.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
@@ -16,7 +16,10 @@
 #include "support/model/ModelOverSshd.h"
 #include "support/model/SampledValues.h"
 
+#include "PelicarteCore/concurrency/TaskHandle.h"
+
 #include <QFile>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -66,11 +69,16 @@ class AgentTextIntegration : public ModelOverSshd {
 protected:
     static void SetUpTestSuite() {
         SshServerSuite::SetUpTestSuite();
-        StandInAgent(*server).install({QStringLiteral("claude")});
+        StandInAgent(*server).install(agentNames());
     }
+    static QStringList agentNames() { return {QStringLiteral("claude"), QStringLiteral("codex")}; }
     void SetUp() override {
         ModelOverSshd::SetUp();
         fixture.useWallClock();
+        fixture.dependencies.commandPollingSleep = [this](quint64 ns, CancellationToken token) {
+            pauses.append(ns);
+            return cancellableSleep(std::chrono::nanoseconds(ns), std::move(token));
+        };
         fixture.dependencies.backgroundConnectionFactoryProvider =
             [this](std::shared_ptr<SecretStoring> secretStore,
                    std::shared_ptr<KnownHostsStoring> knownHosts) {
@@ -128,6 +136,8 @@ protected:
 
     StandInAgent agents{*server};
     QStringList commands;
+    // Every polling pause the model took, in nanoseconds.
+    QList<quint64> pauses;
     AppModel* model = nullptr;
     Workspace filing = workspace(QStringLiteral("Main"), {});
 };
@@ -274,6 +284,70 @@ TEST_F(AgentTextIntegration, InstructionsAndMenuDigitsReachOnlyALiveAgentOnce) {
     EXPECT_TRUE(commands.mid(sent).filter("load-buffer").isEmpty());
     QThread::msleep(500);
     EXPECT_FALSE(QFile::exists(agents.home() + "/pwned"));
+}
+
+// A decision the agent waits on is the very turn an answer is for: the answer goes in at once,
+// whether the sampler saw the decision or not yet, and never waits for a ready prompt that a
+// decision does not show.
+TEST_F(AgentTextIntegration, AnAnswerToADecisionGoesInAtOnce) {
+    for (const bool sampled : {true, false}) {
+        const QString session = sampled ? "sampled" : "unsampled";
+        agents.start(session, "codex");
+        agents.control(session, "menu");
+        ASSERT_TRUE(
+            StandInAgent::waitUntil([&] { return screen(session).contains("Yes, proceed"); }));
+        if (sampled)
+            pelicarte::testing::SampledValues(model->statusSampling())
+                .changeStates([&](QHash<SessionStateKey, AwaitingState>& states) {
+                    states.insert({box.id, session, std::nullopt},
+                                  AwaitingState::agentAwaitingDecision);
+                });
+        pauses.clear();
+        EXPECT_EQ(
+            runTask(model->agentCommands().sendInstruction(box.id, session, std::nullopt, " 1\n")),
+            InstructionSendResult::sent)
+            << session.toStdString();
+        EXPECT_EQ(agents.events(session), QStringList({"pick:1", "enter"}))
+            << session.toStdString();
+        EXPECT_EQ(pauses, QList<quint64>()) << session.toStdString() << ": no poll, no second look";
+    }
+}
+
+// A session Dispatch starts is listed, filed where it stays, while its agent still comes up.
+TEST_F(AgentTextIntegration, ADispatchedSessionIsListedWhileItsAgentComesUp) {
+    // The launcher holds the agent back until the gate opens.
+    const QString gate = agents.home() + "/kc-gate";
+    QFile::remove(gate);
+    writeScript("kc", ("while [ ! -e " + StandInAgent::quoted(gate) +
+                       " ]; do sleep 0.1; done; exec \"$HOME/bin/claude\" " +
+                       StandInAgent::quoted(StandInAgent::screens()) + " " +
+                       StandInAgent::quoted(agents.stateRoot()))
+                          .toUtf8());
+    const auto open = [&] { writeFile("kc-gate", {}); };
+    std::optional<bool> filedWhileHeld;
+    QObject watch;
+    model->sessionDirectory().sessionsByServerId().subscribe(
+        &watch, [&](const QHash<QUuid, QList<TmuxSession>>& rosters) {
+            const QList<TmuxSession> listed = rosters.value(box.id);
+            const bool shown =
+                std::any_of(listed.cbegin(), listed.cend(), [](const TmuxSession& s) {
+                    return s.name == "gated" && s.socketName == QString("kc");
+                });
+            if (!shown || filedWhileHeld || QFile::exists(gate))
+                return;
+            filedWhileHeld =
+                names(model->workspaceList().workspaces().get()[0].items).contains("gated");
+            open();
+        });
+    // Should the session not show, the agent comes up all the same, later.
+    QTimer::singleShot(10000, &watch, open);
+    EXPECT_EQ(runTask(model->sessionCreation().createAgentSessionAndSend(QStringLiteral("gated"),
+                                                                         "first")),
+              "gated");
+    EXPECT_EQ(filedWhileHeld, std::optional(true)) << "listed before the agent could start";
+    EXPECT_EQ(agents.submitted("gated"), utf8({"first"}));
+    open();
+    agents.install(agentNames());
 }
 
 } // namespace
