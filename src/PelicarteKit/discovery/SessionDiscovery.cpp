@@ -330,6 +330,8 @@ QCoro::Task<void> SessionDiscovery::sweep(const Server& server, AppModelTaskScop
         noteSweepFailure(server, std::current_exception(), false);
         co_return;
     }
+    if (!firstListing && !slowerHalfDue(serverId, m_sources.clock()))
+        co_await whileAlive(this, listSessionsTheSampleFound(serverId, service, tails, cancellation));
     co_await whileAlive(this,
                         m_sources.statusSampling->applyPaneTailsDetached(tails, serverId, epoch));
 
@@ -402,6 +404,30 @@ void SessionDiscovery::adoptListing(const QUuid& serverId, const QList<TmuxSessi
     directory.noteListing(
         serverId,
         TmuxRosterMerge::adopt(listed, directory.sessionsByServerId().get().value(serverId)));
+}
+
+QCoro::Task<void> SessionDiscovery::listSessionsTheSampleFound(QUuid serverId,
+                                                               const TmuxService& service,
+                                                               const QList<PaneTail>& tails,
+                                                               CancellationToken cancellation) {
+    const QSet<SessionStateKey> unlisted = unlistedSessions(serverId, tails);
+    if (unlisted.isEmpty() || m_unlistedAfterListing.value(serverId).contains(unlisted))
+        co_return;
+    if (const auto listed =
+            co_await whileAlive(this, noneOnFailure(service.listSessions(cancellation))))
+        adoptListing(serverId, *listed);
+    m_unlistedAfterListing.insert(serverId, unlistedSessions(serverId, tails));
+}
+
+QSet<SessionStateKey> SessionDiscovery::unlistedSessions(const QUuid& serverId,
+                                                         const QList<PaneTail>& tails) const {
+    QSet<SessionStateKey> unlisted;
+    for (const PaneTail& tail : tails)
+        unlisted.insert({serverId, tail.sessionName, tail.socketName});
+    for (const TmuxSession& session :
+         m_sources.directory->sessionsByServerId().get().value(serverId))
+        unlisted.remove({serverId, session.name, session.socketName});
+    return unlisted;
 }
 
 bool SessionDiscovery::slowerHalfDue(const QUuid& serverId, const QDateTime& now) const {

@@ -154,6 +154,13 @@ private:
     bool slowerHalfDue(const QUuid& serverId, const QDateTime& now) const;
     // The listing as the server's roster, unless it is empty (TmuxRosterMerge::adopt).
     void adoptListing(const QUuid& serverId, const QList<TmuxSession>& listed);
+    // Lists the server now when its sample names a session the roster lacks that no listing
+    // since has left out: a session made on the server shows with the next sweep, not two later.
+    QCoro::Task<void> listSessionsTheSampleFound(QUuid serverId, const TmuxService& service,
+                                                 const QList<PaneTail>& tails,
+                                                 CancellationToken cancellation);
+    QSet<SessionStateKey> unlistedSessions(const QUuid& serverId,
+                                           const QList<PaneTail>& tails) const;
     QCoro::Task<void> sweepSlowerHalf(const Server& server, const TmuxService& service,
                                       SlowerHalfReads reads, AppModelTaskScope scope);
     void noteSweepFailure(const Server& server, const std::exception_ptr& error,
@@ -170,6 +177,8 @@ private:
     QHash<QUuid, qint64> m_consecutiveSweepFailures;
     QSet<QUuid> m_loggedStaleOutage;
     QHash<QUuid, QDateTime> m_lastSidecarTitleRefreshAt;
+    // Per server, the sampled sessions its last listing left out.
+    QHash<QUuid, QSet<SessionStateKey>> m_unlistedAfterListing;
     // Per server, the address its sweeps last read the host name at, since the last failed sweep:
     // the name can change only with the address or after the server was out of reach.
     QHash<QUuid, QString> m_hostnameReadAt;

@@ -76,6 +76,22 @@ TEST_F(AppModelDiscoveryIntegration, ARefreshConnectsPublishesTheRosterAndEmptyO
     EXPECT_TRUE(model->sessionDiscovery().sweptServerIds().contains(box.id));
 }
 
+// A session made on the server between two sweeps is listed by the second, though its slower
+// half is not due for 16 seconds; a sweep that finds nothing new lists nothing.
+TEST_F(AppModelDiscoveryIntegration, ASessionMadeBetweenSweepsIsListedByTheNext) {
+    tmux("tmux new-session -d -s alpha");
+    SessionDiscovery& discovery = model->sessionDiscovery();
+    runTask(discovery.sampleSessionStatuses(box.id));
+    ASSERT_EQ(names(roster()), QStringList{"alpha"});
+
+    tmux("tmux new-session -d -s beta");
+    runTask(discovery.sampleSessionStatuses(box.id));
+    QStringList listed = names(roster());
+    listed.sort();
+    EXPECT_EQ(listed, QStringList({"alpha", "beta"}));
+    EXPECT_EQ(recorder->count("sweptInFull"), 1) << "the slower half was not due";
+}
+
 TEST_F(AppModelDiscoveryIntegration, RefreshesChecksAndProbesShareOneLogin) {
     tmux("tmux new-session -d -s alpha");
     const auto logins = [] { return server->log().count(QStringLiteral("Accepted publickey")); };
