@@ -12,7 +12,7 @@ cd "$(dirname "$0")/../src"
 core_order="json model diagnostics persistence concurrency process channel ssh tmux status reading
             policy presentation dispatch telemetry services dictation"
 # PelicarteKit folders, bottom up.
-kit_order="events icons preferences curation directory account servers windows sampling storage
+kit_order="events icons ui preferences curation directory account servers windows sampling storage
            workspacelist favorites titles sessiongroups labels delivery diagnostics instructions
            dictation steering backup livedebug performancehistory readingstate background detached
            discovery upkeep creation recovery viewing readingfetch focus notifications resume

@@ -19,7 +19,7 @@
 #include "PelicarteKit/sessionwindow/SessionToolbarButton.h"
 #include "PelicarteKit/settings/SettingsView.h"
 #include "PelicarteKit/shell/MainWindowRegistry.h"
-#include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/update/UpdateReadyBanner.h"
 #include "PelicarteKit/update/UpdateReadyModel.h"
 #include "PelicarteKit/windows/SessionWindows.h"

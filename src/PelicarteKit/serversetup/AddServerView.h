@@ -3,9 +3,9 @@
 #include "PelicarteCore/model/Server.h"
 #include "PelicarteCore/services/SSHConfigHost.h"
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
-#include "PelicarteKit/onboarding/HelpLinks.h"
 #include "PelicarteKit/serversetup/AddServerRules.h"
 #include "PelicarteKit/serversetup/AddServerValues.h"
+#include "PelicarteKit/ui/HelpLinks.h"
 
 #include <QDialog>
 #include <QUrl>

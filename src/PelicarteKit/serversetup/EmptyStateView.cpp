@@ -4,7 +4,7 @@
 #include "PelicarteKit/navigation/SidebarSelection.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/serversetup/GuideLinkButton.h"
-#include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/ui/WindowEventBus.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PelicarteKit/onboarding/HelpLinks.h"
 #include "PelicarteKit/serversetup/AddServerView.h"
+#include "PelicarteKit/ui/HelpLinks.h"
 
 #include <QPointer>
 #include <QUrl>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/onboarding/HelpLinks.h"
+#include "PelicarteKit/ui/HelpLinks.h"
 
 #include <QPushButton>
 

@@ -11,10 +11,10 @@
 #include "PelicarteKit/pane/TerminalPaneOverflowMenu.h"
 #include "PelicarteKit/pane/TerminalPaneToolbar.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
-#include "PelicarteKit/shell/FocusedValues.h"
-#include "PelicarteKit/shell/SidebarToggleAction.h"
 #include "PelicarteKit/storage/StorageNotices.h"
 #include "PelicarteKit/support/LiveDebugMutationApprovalSheet.h"
+#include "PelicarteKit/ui/FocusedValues.h"
+#include "PelicarteKit/ui/SidebarToggleAction.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 

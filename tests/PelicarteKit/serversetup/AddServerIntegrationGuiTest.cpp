@@ -8,8 +8,8 @@
 #include "PelicarteKit/navigation/SidebarSelection.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/serversetup/EmptyStateView.h"
-#include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/storage/StorageNotices.h"
+#include "PelicarteKit/ui/WindowEventBus.h"
 #include "support/SshServer.h"
 #include "support/SystemSshTestConnection.h"
 

@@ -5,8 +5,8 @@
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/serversetup/EmptyStateView.h"
-#include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/storage/StorageNotices.h"
+#include "PelicarteKit/ui/WindowEventBus.h"
 #include "support/AccessibilityAudit.h"
 #include "support/WaitUntil.h"
 

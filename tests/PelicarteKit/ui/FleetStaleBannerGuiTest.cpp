@@ -1,5 +1,5 @@
-#include "PelicarteKit/onboarding/FleetStaleBanner.h"
-#include "PelicarteKit/onboarding/StaleSnapshotBanner.h"
+#include "PelicarteKit/ui/FleetStaleBanner.h"
+#include "PelicarteKit/ui/StaleSnapshotBanner.h"
 
 #include "support/AccessibilityAudit.h"
 

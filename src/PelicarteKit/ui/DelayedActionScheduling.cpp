@@ -1,4 +1,4 @@
-#include "PelicarteKit/onboarding/DelayedActionScheduling.h"
+#include "PelicarteKit/ui/DelayedActionScheduling.h"
 
 #include <QPointer>
 #include <QTimer>

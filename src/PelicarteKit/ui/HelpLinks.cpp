@@ -1,4 +1,4 @@
-#include "PelicarteKit/onboarding/HelpLinks.h"
+#include "PelicarteKit/ui/HelpLinks.h"
 
 #include "HelpLinksSetting.h"
 

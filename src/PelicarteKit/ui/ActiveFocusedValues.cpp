@@ -1,4 +1,4 @@
-#include "PelicarteKit/shell/ActiveFocusedValues.h"
+#include "PelicarteKit/ui/ActiveFocusedValues.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "PelicarteKit/shell/MakeAppModel.h"
+#include "PelicarteKit/model/MakeAppModel.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/events/SystemNotificationCenter.h"

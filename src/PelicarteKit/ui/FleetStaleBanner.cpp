@@ -1,6 +1,6 @@
-#include "PelicarteKit/onboarding/FleetStaleBanner.h"
+#include "PelicarteKit/ui/FleetStaleBanner.h"
 
-#include "PelicarteKit/onboarding/StaleSnapshotBanner.h"
+#include "PelicarteKit/ui/StaleSnapshotBanner.h"
 
 #include <QVBoxLayout>
 

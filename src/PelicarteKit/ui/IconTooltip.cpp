@@ -1,4 +1,4 @@
-#include "PelicarteKit/shell/IconTooltip.h"
+#include "PelicarteKit/ui/IconTooltip.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
+#include "PelicarteKit/model/MakeAppModel.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
-#include "PelicarteKit/shell/MakeAppModel.h"
 
 #include "PelicarteKit/account/GatewayKeyStore.h"
 #include "PelicarteKit/account/GatewaySession.h"

@@ -1,4 +1,4 @@
-#include "PelicarteKit/shell/FocusedValues.h"
+#include "PelicarteKit/ui/FocusedValues.h"
 
 #include <QWidget>
 

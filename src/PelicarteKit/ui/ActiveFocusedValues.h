@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/shell/FocusedValues.h"
+#include "PelicarteKit/ui/FocusedValues.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "PelicarteKit/shell/WindowFocus.h"
+#include "PelicarteKit/ui/WindowFocus.h"
 
 namespace pelicarte {
 

@@ -1,5 +1,5 @@
-#include "PelicarteKit/shell/WindowEventBus.h"
-#include "PelicarteKit/shell/WindowFocus.h"
+#include "PelicarteKit/ui/WindowEventBus.h"
+#include "PelicarteKit/ui/WindowFocus.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "PelicarteKit/onboarding/BriefFont.h"
+#include "PelicarteKit/ui/BriefFont.h"
 
 #include <QFontInfo>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "PelicarteKit/onboarding/BriefFont.h"
+#include "PelicarteKit/ui/BriefFont.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "PelicarteKit/onboarding/StaleSnapshotBanner.h"
+#include "PelicarteKit/ui/StaleSnapshotBanner.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 
