@@ -17,7 +17,7 @@ kit_order="events icons ui preferences curation directory account servers window
            dictation steering backup livedebug performancehistory readingstate background detached
            discovery upkeep creation recovery viewing readingfetch focus notifications resume
            remoterequests agents model dispatch shell onboarding pane reading update sessionwindow
-           navigation sessions serversetup groups waiting workspaces sidebar support settings
+           navigation sessions servers/views groups waiting workspaces sidebar support settings
            performance remotecontrol find mainwindow"
 # Modules, bottom up (the terminal view is the module KestrixView).
 module_order="Kestrix PelicarteCore KestrixView DictationKit PelicarteKit PelicarteLoginPage PelicarteApp"

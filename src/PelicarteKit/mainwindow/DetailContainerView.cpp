@@ -14,7 +14,7 @@
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/servers/SharedServerViewer.h"
-#include "PelicarteKit/serversetup/EmptyStateView.h"
+#include "PelicarteKit/servers/views/EmptyStateView.h"
 #include "PelicarteKit/sessions/SessionListView.h"
 #include "PelicarteKit/shell/KeyWindowTracker.h"
 #include "PelicarteKit/shell/RestorableTerminalSelection.h"

@@ -1,4 +1,5 @@
-#include "CallLog.h"
+#include "../model/CallLog.h"
+#include "../model/SampledPanes.h"
 #include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
@@ -9,7 +10,6 @@
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/storage/StorageNotices.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
-#include "SampledPanes.h"
 
 #include "support/RunTask.h"
 #include "support/WaitUntil.h"

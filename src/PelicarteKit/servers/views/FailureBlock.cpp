@@ -1,4 +1,4 @@
-#include "PelicarteKit/serversetup/FailureBlock.h"
+#include "PelicarteKit/servers/views/FailureBlock.h"
 
 #include <QLabel>
 #include <QToolButton>

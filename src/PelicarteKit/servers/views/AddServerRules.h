@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PelicarteCore/model/Server.h"
-#include "PelicarteKit/serversetup/AddServerValues.h"
+#include "PelicarteKit/servers/views/AddServerValues.h"
 
 #include <QList>
 #include <QUuid>
@@ -37,8 +37,7 @@ bool namesThisComputer(const QString& hostname);
 std::optional<AutomaticInstallTarget> installTarget(const ConnectionFields& fields,
                                                     const QString& publicKeyLine);
 bool hasStaleAutomaticInstallSuccess(const std::optional<AutomaticInstallTarget>& successfulTarget,
-                                     const ConnectionFields& fields,
-                                     const QString& publicKeyLine);
+                                     const ConnectionFields& fields, const QString& publicKeyLine);
 
 QString sshConfigVisibleHostname(const std::optional<QString>& configuredHostname,
                                  const QString& alias);

@@ -4,7 +4,7 @@
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
-#include "PelicarteKit/serversetup/EmptyStateView.h"
+#include "PelicarteKit/servers/views/EmptyStateView.h"
 #include "PelicarteKit/storage/StorageNotices.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "support/AccessibilityAudit.h"

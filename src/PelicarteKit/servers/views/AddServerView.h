@@ -3,8 +3,8 @@
 #include "PelicarteCore/model/Server.h"
 #include "PelicarteCore/services/SSHConfigHost.h"
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
-#include "PelicarteKit/serversetup/AddServerRules.h"
-#include "PelicarteKit/serversetup/AddServerValues.h"
+#include "PelicarteKit/servers/views/AddServerRules.h"
+#include "PelicarteKit/servers/views/AddServerValues.h"
 #include "PelicarteKit/ui/HelpLinks.h"
 
 #include <QDialog>

@@ -1,9 +1,9 @@
-#include "PelicarteKit/serversetup/EmptyStateView.h"
+#include "PelicarteKit/servers/views/EmptyStateView.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/navigation/SidebarSelection.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
-#include "PelicarteKit/serversetup/GuideLinkButton.h"
+#include "PelicarteKit/servers/views/GuideLinkButton.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 
 #include <QLabel>

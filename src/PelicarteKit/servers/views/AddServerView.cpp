@@ -1,4 +1,4 @@
-#include "PelicarteKit/serversetup/AddServerView.h"
+#include "PelicarteKit/servers/views/AddServerView.h"
 
 #include "PelicarteCore/concurrency/CancellationToken.h"
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -20,10 +20,10 @@
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
-#include "PelicarteKit/serversetup/FailureBlock.h"
-#include "PelicarteKit/serversetup/GuideLinkButton.h"
-#include "PelicarteKit/serversetup/QuickStartRowButton.h"
-#include "PelicarteKit/serversetup/SymbolLabel.h"
+#include "PelicarteKit/servers/views/FailureBlock.h"
+#include "PelicarteKit/servers/views/GuideLinkButton.h"
+#include "PelicarteKit/servers/views/QuickStartRowButton.h"
+#include "PelicarteKit/servers/views/SymbolLabel.h"
 #include "PelicarteKit/storage/StorageNotices.h"
 
 #include <QClipboard>

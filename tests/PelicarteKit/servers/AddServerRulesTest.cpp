@@ -1,4 +1,4 @@
-#include "PelicarteKit/serversetup/AddServerRules.h"
+#include "PelicarteKit/servers/views/AddServerRules.h"
 
 #include "PelicarteCore/persistence/SecretStoreError.h"
 #include "PelicarteCore/ssh/KeyInstaller.h"

@@ -1,4 +1,4 @@
-#include "PelicarteKit/serversetup/GuideLinkButton.h"
+#include "PelicarteKit/servers/views/GuideLinkButton.h"
 
 #include "support/AccessibilityAudit.h"
 

@@ -1,4 +1,4 @@
-#include "PelicarteKit/serversetup/AddServerRules.h"
+#include "PelicarteKit/servers/views/AddServerRules.h"
 
 #include "PelicarteCore/diagnostics/ConnectionDiagnostic.h"
 #include "PelicarteCore/diagnostics/ConnectionDiagnostics.h"

@@ -7,7 +7,7 @@
 #include "PelicarteKit/account/DeviceKeyService.h"
 #include "PelicarteKit/navigation/SidebarSelection.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
-#include "PelicarteKit/serversetup/EmptyStateView.h"
+#include "PelicarteKit/servers/views/EmptyStateView.h"
 #include "PelicarteKit/storage/StorageNotices.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "support/SshServer.h"

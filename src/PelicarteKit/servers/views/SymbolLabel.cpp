@@ -1,4 +1,4 @@
-#include "PelicarteKit/serversetup/SymbolLabel.h"
+#include "PelicarteKit/servers/views/SymbolLabel.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 

@@ -1,4 +1,4 @@
-#include "PelicarteKit/serversetup/QuickStartRowButton.h"
+#include "PelicarteKit/servers/views/QuickStartRowButton.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 
