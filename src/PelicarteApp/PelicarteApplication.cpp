@@ -11,6 +11,8 @@
 #include "PelicarteApp/WorkspaceTransfer.h"
 
 #include "PelicarteKit/dispatch/DispatchWindowView.h"
+#include "PelicarteKit/livedebug/views/DiagnosticsUploader.h"
+#include "PelicarteKit/livedebug/views/LiveDebugSession.h"
 #include "PelicarteKit/mainwindow/SettingsViewServices.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/MakeAppModel.h"
@@ -21,8 +23,6 @@
 #include "PelicarteKit/settings/SettingsView.h"
 #include "PelicarteKit/shell/MainWindowRegistry.h"
 #include "PelicarteKit/shell/WindowSceneStorage.h"
-#include "PelicarteKit/support/DiagnosticsUploader.h"
-#include "PelicarteKit/support/LiveDebugSession.h"
 #include "PelicarteKit/ui/DelayedActionScheduling.h"
 #include "PelicarteKit/update/UpdateReadySceneContainer.h"
 #include "PelicarteKit/windows/SessionWindows.h"

@@ -1,4 +1,4 @@
-#include "PelicarteKit/support/LiveDebugSession.h"
+#include "PelicarteKit/livedebug/views/LiveDebugSession.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/services/LiveDebugResponse.h"

@@ -1,8 +1,8 @@
-#include "PelicarteKit/support/LiveDebugBanner.h"
+#include "PelicarteKit/livedebug/views/LiveDebugBanner.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/livedebug/LiveDebugSessioning.h"
-#include "PelicarteKit/support/LiveDebugTexts.h"
+#include "PelicarteKit/livedebug/views/LiveDebugTexts.h"
 
 #include <QAccessibleWidget>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
-#include "PelicarteKit/support/LiveDebugTexts.h"
-#include "PelicarteKit/support/LiveDebugBanner.h"
-#include "PelicarteKit/support/LiveDebugSettingsSection.h"
+#include "PelicarteKit/livedebug/views/LiveDebugTexts.h"
+#include "PelicarteKit/livedebug/views/LiveDebugBanner.h"
+#include "PelicarteKit/livedebug/views/LiveDebugSettingsSection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "PelicarteKit/support/LiveDebugTexts.h"
+#include "PelicarteKit/livedebug/views/LiveDebugTexts.h"
 
 #include <QTextBoundaryFinder>
 

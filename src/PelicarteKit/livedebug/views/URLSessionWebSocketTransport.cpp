@@ -1,4 +1,4 @@
-#include "PelicarteKit/support/URLSessionWebSocketTransport.h"
+#include "PelicarteKit/livedebug/views/URLSessionWebSocketTransport.h"
 
 #include "PelicarteCore/services/LiveDebugFramePeek.h"
 

@@ -1,4 +1,4 @@
-#include "PelicarteKit/support/DiagnosticsUploadError.h"
+#include "PelicarteKit/livedebug/views/DiagnosticsUploadError.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "PelicarteKit/support/ServiceAddressCheck.h"
+#include "PelicarteKit/livedebug/views/ServiceAddressCheck.h"
 
 #include <QHostAddress>
 

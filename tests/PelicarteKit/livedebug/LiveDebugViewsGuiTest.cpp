@@ -6,9 +6,9 @@
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/RecordingSignIn.h"
-#include "PelicarteKit/support/LiveDebugBanner.h"
-#include "PelicarteKit/support/LiveDebugMutationApprovalSheet.h"
-#include "PelicarteKit/support/LiveDebugSettingsSection.h"
+#include "PelicarteKit/livedebug/views/LiveDebugBanner.h"
+#include "PelicarteKit/livedebug/views/LiveDebugMutationApprovalSheet.h"
+#include "PelicarteKit/livedebug/views/LiveDebugSettingsSection.h"
 
 #include "support/AccessibilityAudit.h"
 #include "support/model/FakeLiveDebugSession.h"

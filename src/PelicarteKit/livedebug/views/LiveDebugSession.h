@@ -1,8 +1,8 @@
 #pragma once
 
 #include "PelicarteKit/livedebug/LiveDebugSessioning.h"
+#include "PelicarteKit/livedebug/views/LiveDebugTransport.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
-#include "PelicarteKit/support/LiveDebugTransport.h"
 
 #include <QDateTime>
 #include <QTimer>

@@ -1,10 +1,10 @@
 // The model, a real session and transport, and the relay fake, end to end.
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/livedebug/LiveDebugSupport.h"
+#include "PelicarteKit/livedebug/views/LiveDebugSession.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
-#include "PelicarteKit/support/LiveDebugSession.h"
 
 #include "PelicarteCore/model/Server.h"
 

@@ -1,10 +1,10 @@
-#include "PelicarteKit/support/LiveDebugSettingsSection.h"
+#include "PelicarteKit/livedebug/views/LiveDebugSettingsSection.h"
 
 #include "PelicarteKit/account/CredentialGate.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/livedebug/LiveDebugSessioning.h"
 #include "PelicarteKit/livedebug/LiveDebugSupport.h"
-#include "PelicarteKit/support/LiveDebugTexts.h"
+#include "PelicarteKit/livedebug/views/LiveDebugTexts.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/support/LiveDebugTransport.h"
+#include "PelicarteKit/livedebug/views/LiveDebugTransport.h"
 
 #include <QList>
 #include <QNetworkRequest>

@@ -1,8 +1,8 @@
-#include "PelicarteKit/support/LiveDebugMutationApprovalSheet.h"
+#include "PelicarteKit/livedebug/views/LiveDebugMutationApprovalSheet.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/livedebug/LiveDebugSupport.h"
-#include "PelicarteKit/support/LiveDebugTexts.h"
+#include "PelicarteKit/livedebug/views/LiveDebugTexts.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 

@@ -1,8 +1,8 @@
-#include "PelicarteKit/support/LiveDebugSession.h"
+#include "PelicarteKit/livedebug/views/LiveDebugSession.h"
 
 #include "PelicarteKit/account/IdentitySessionCookie.h"
-#include "PelicarteKit/support/ServiceAddressCheck.h"
-#include "PelicarteKit/support/URLSessionWebSocketTransport.h"
+#include "PelicarteKit/livedebug/views/ServiceAddressCheck.h"
+#include "PelicarteKit/livedebug/views/URLSessionWebSocketTransport.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/services/LiveDebugFramePeek.h"

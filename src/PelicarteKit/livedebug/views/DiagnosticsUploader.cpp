@@ -1,8 +1,8 @@
-#include "PelicarteKit/support/DiagnosticsUploader.h"
+#include "PelicarteKit/livedebug/views/DiagnosticsUploader.h"
 
 #include "PelicarteCore/concurrency/PendingReply.h"
-#include "PelicarteKit/support/DiagnosticsUploadError.h"
-#include "PelicarteKit/support/ServiceAddressCheck.h"
+#include "PelicarteKit/livedebug/views/DiagnosticsUploadError.h"
+#include "PelicarteKit/livedebug/views/ServiceAddressCheck.h"
 
 #include "SupportServicesSetting.h"
 

@@ -1,5 +1,5 @@
-#include "PelicarteKit/support/DiagnosticsUploader.h"
-#include "PelicarteKit/support/DiagnosticsUploadError.h"
+#include "PelicarteKit/livedebug/views/DiagnosticsUploader.h"
+#include "PelicarteKit/livedebug/views/DiagnosticsUploadError.h"
 
 #include "fakes/FakeProblemReportIntake.h"
 #include "support/RunTask.h"
