@@ -10,7 +10,7 @@
 #include "PelicarteApp/WindowPlacement.h"
 #include "PelicarteApp/WorkspaceTransfer.h"
 
-#include "PelicarteKit/dispatch/DispatchWindowView.h"
+#include "PelicarteKit/agents/views/DispatchWindowView.h"
 #include "PelicarteKit/livedebug/views/DiagnosticsUploader.h"
 #include "PelicarteKit/livedebug/views/LiveDebugSession.h"
 #include "PelicarteKit/mainwindow/SettingsViewServices.h"

@@ -5,10 +5,10 @@
 #include "PelicarteApp/SessionWindow.h"
 
 #include "PelicarteKit/agents/AgentCommands.h"
+#include "PelicarteKit/agents/views/DispatchHistoryList.h"
+#include "PelicarteKit/agents/views/DispatchWindowView.h"
 #include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/dispatch/DispatchHistoryList.h"
-#include "PelicarteKit/dispatch/DispatchWindowView.h"
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/model/AppModel.h"

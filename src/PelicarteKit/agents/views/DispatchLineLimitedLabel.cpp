@@ -1,4 +1,4 @@
-#include "PelicarteKit/dispatch/DispatchLineLimitedLabel.h"
+#include "PelicarteKit/agents/views/DispatchLineLimitedLabel.h"
 
 #include <QPainter>
 #include <QTextLayout>

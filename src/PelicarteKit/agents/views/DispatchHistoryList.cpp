@@ -1,6 +1,6 @@
-#include "PelicarteKit/dispatch/DispatchHistoryList.h"
+#include "PelicarteKit/agents/views/DispatchHistoryList.h"
 
-#include "PelicarteKit/dispatch/DispatchHistoryRow.h"
+#include "PelicarteKit/agents/views/DispatchHistoryRow.h"
 
 #include <QScrollBar>
 #include <QVBoxLayout>

@@ -1,7 +1,7 @@
-#include "PublicationRecorder.h"
-#include "RecordingNotifications.h"
-#include "ScriptedServer.h"
-#include "SessionEntries.h"
+#include "../model/PublicationRecorder.h"
+#include "../model/RecordingNotifications.h"
+#include "../model/ScriptedServer.h"
+#include "../model/SessionEntries.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/agents/AgentCommands.h"

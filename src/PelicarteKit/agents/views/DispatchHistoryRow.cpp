@@ -1,7 +1,7 @@
-#include "PelicarteKit/dispatch/DispatchHistoryRow.h"
+#include "PelicarteKit/agents/views/DispatchHistoryRow.h"
 
-#include "PelicarteKit/dispatch/DispatchLineLimitedLabel.h"
-#include "PelicarteKit/dispatch/DispatchStyle.h"
+#include "PelicarteKit/agents/views/DispatchLineLimitedLabel.h"
+#include "PelicarteKit/agents/views/DispatchStyle.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 
 #include <QHBoxLayout>

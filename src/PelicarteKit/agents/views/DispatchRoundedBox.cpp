@@ -1,6 +1,6 @@
-#include "PelicarteKit/dispatch/DispatchRoundedBox.h"
+#include "PelicarteKit/agents/views/DispatchRoundedBox.h"
 
-#include "PelicarteKit/dispatch/DispatchStyle.h"
+#include "PelicarteKit/agents/views/DispatchStyle.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/dispatch/DispatchRoundedBox.h"
+#include "PelicarteKit/agents/views/DispatchRoundedBox.h"
 
 #include "PelicarteCore/dispatch/DispatchHistoryEntry.h"
 

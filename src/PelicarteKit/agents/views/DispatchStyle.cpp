@@ -1,4 +1,4 @@
-#include "PelicarteKit/dispatch/DispatchStyle.h"
+#include "PelicarteKit/agents/views/DispatchStyle.h"
 
 #include <QLabel>
 #include <QPalette>

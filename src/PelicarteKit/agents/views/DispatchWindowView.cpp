@@ -1,11 +1,11 @@
-#include "PelicarteKit/dispatch/DispatchWindowView.h"
+#include "PelicarteKit/agents/views/DispatchWindowView.h"
 
-#include "PelicarteKit/dictation/MicLevelMeter.h"
-#include "PelicarteKit/dispatch/DispatchHistoryList.h"
-#include "PelicarteKit/dispatch/DispatchRoundedBox.h"
-#include "PelicarteKit/dispatch/DispatchStyle.h"
-#include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/agents/AgentCommands.h"
+#include "PelicarteKit/agents/views/DispatchHistoryList.h"
+#include "PelicarteKit/agents/views/DispatchRoundedBox.h"
+#include "PelicarteKit/agents/views/DispatchStyle.h"
+#include "PelicarteKit/dictation/MicLevelMeter.h"
+#include "PelicarteKit/icons/IconCatalogue.h"
 
 #include "PelicarteCore/dispatch/DispatchRouter.h"
 
