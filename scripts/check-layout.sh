@@ -18,7 +18,7 @@ kit_order="events icons ui preferences curation directory account servers window
            discovery upkeep creation recovery viewing readingfetch focus notifications resume
            remoterequests agents model agents/views shell onboarding pane reading update
            sessionwindow navigation sessions servers/views groups waiting workspaces sidebar
-           livedebug/views settings performance remotecontrol find mainwindow"
+           livedebug/views settings performance remoterequests/views find mainwindow"
 # Modules, bottom up (the terminal view is the module KestrixView).
 module_order="Kestrix PelicarteCore KestrixView DictationKit PelicarteKit PelicarteLoginPage PelicarteApp"
 # The Kit folders each Kit folder's library links, as "folder:linked,linked;...": the FOLDERS of

@@ -1,5 +1,5 @@
 #include "PelicarteKit/preferences/DefaultsStore.h"
-#include "PelicarteKit/remotecontrol/SelfScreenshotResponder.h"
+#include "PelicarteKit/remoterequests/views/SelfScreenshotResponder.h"
 
 #include "PelicarteCore/services/SelfScreenshotProtocol.h"
 

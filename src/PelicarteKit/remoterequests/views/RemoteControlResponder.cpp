@@ -1,8 +1,8 @@
-#include "PelicarteKit/remotecontrol/RemoteControlResponder.h"
+#include "PelicarteKit/remoterequests/views/RemoteControlResponder.h"
 
-#include "PelicarteKit/remoterequests/RemoteControlRequests.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/readingstate/ReadingOverlay.h"
+#include "PelicarteKit/remoterequests/RemoteControlRequests.h"
 #include "PelicarteKit/shell/MainWindowRegistry.h"
 
 #include "PelicarteCore/json/JsonCoding.h"

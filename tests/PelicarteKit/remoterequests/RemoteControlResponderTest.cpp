@@ -1,9 +1,9 @@
-#include "PelicarteKit/remotecontrol/RemoteControlResponder.h"
+#include "PelicarteKit/remoterequests/views/RemoteControlResponder.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/remoterequests/RemoteControlRequests.h"
 #include "PelicarteKit/model/SessionEntries.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/readingstate/ReadingOverlay.h"
+#include "PelicarteKit/remoterequests/RemoteControlRequests.h"
 #include "PelicarteKit/viewing/SessionViewing.h"
 #include <QFile>
 

@@ -1,6 +1,6 @@
-#include "CuratedListStore.h"
+#include "../model/CuratedListStore.h"
+#include "../model/SessionEntries.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "SessionEntries.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"

@@ -1,4 +1,4 @@
-#include "PelicarteKit/remotecontrol/SelfScreenshotResponder.h"
+#include "PelicarteKit/remoterequests/views/SelfScreenshotResponder.h"
 
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/shell/MainWindowRegistry.h"
