@@ -25,9 +25,9 @@
 #include "PelicarteApp/SessionWindow.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/mainwindow/DetailContainerView.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/onboarding/SplashController.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
@@ -36,11 +36,10 @@
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sessions/SessionRow.h"
 #include "PelicarteKit/sessionwindow/SessionWindowContent.h"
-#include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/waiting/WaitingCard.h"
 #include "PelicarteKit/waiting/WorkspaceOverviewView.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
-
 
 #include "PelicarteCore/persistence/RecentlyUsedStore.h"
 
@@ -752,8 +751,8 @@ Window measureWindow() {
 double roundRow(const QString& what, std::optional<Window> window = std::nullopt) {
     const double resident = bench::residentMiB();
     std::printf("%-24s RSS %7.1f MiB (anonymous %.1f, heap in use %.1f), threads %3d (pane %d)",
-                qPrintable(what), resident, bench::statusMiB("RssAnon"),
-                bench::heapInUseMiB(), threadCount(), testing::paneThreads());
+                qPrintable(what), resident, bench::statusMiB("RssAnon"), bench::heapInUseMiB(),
+                threadCount(), testing::paneThreads());
     if (window)
         std::printf(", app CPU %.2f %% of a core, GUI thread woken %.0f times a second",
                     window->cpu, window->wakes);
@@ -1075,9 +1074,9 @@ int main(int argc, char** argv) {
     fixture.servers->saveAll({box});
     fixture.dependencies.standardDefaults = DefaultsStore::inFile(fixture.standardPath());
     fixture.dependencies.standardDefaults->set(Preferences::welcomeTourSeenKey, true);
-    auto app = std::make_unique<PelicarteApplication>(
-        std::make_shared<AppFeatures>(),
-        [&] { return std::make_unique<AppModel>(fixture.dependencies); });
+    auto app = std::make_unique<PelicarteApplication>(std::make_shared<AppFeatures>(), [&] {
+        return std::make_unique<AppModel>(fixture.dependencies);
+    });
     measureApp(*app, server, box, figures, mode);
     app->quit();
     app.reset();

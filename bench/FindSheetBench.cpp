@@ -12,7 +12,7 @@
 #include "PelicarteKit/find/FindSessionsView.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
-#include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/ui/WindowEventBus.h"
 #include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
 

@@ -4,10 +4,10 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/events/RecoveryTriggerSources.h"
 #include "PelicarteKit/livedebug/LiveDebugSupport.h"
+#include "PelicarteKit/livedebug/views/LiveDebugSession.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/servers/SavedServers.h"
-#include "PelicarteKit/support/LiveDebugSession.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/persistence/InMemoryKnownHostsStore.h"

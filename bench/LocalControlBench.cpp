@@ -5,8 +5,8 @@
 #include "OffscreenBenchMain.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/remotecontrol/RemoteControlResponder.h"
-#include "PelicarteKit/remotecontrol/SelfScreenshotResponder.h"
+#include "PelicarteKit/remoterequests/views/RemoteControlResponder.h"
+#include "PelicarteKit/remoterequests/views/SelfScreenshotResponder.h"
 #include "PelicarteKit/servers/SavedServers.h"
 
 #include "PelicarteCore/services/RemoteControlProtocol.h"

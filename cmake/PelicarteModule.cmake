@@ -135,10 +135,16 @@ endfunction()
 # pelicarte_module_folder(<module> <folder> [FOLDERS <folder>...] [LINKS <target>...]): the
 # library <module>_<folder> of one folder of a folder module, on the module's folders it includes
 # (FOLDERS, which scripts/check-layout.sh keeps true to the includes) and on other targets (LINKS).
+# A folder may be a sub-folder (`servers/views`, `screens/sidebar`): its library is named with "_"
+# for "/" (`PelicarteKit_servers_views`), and a feature's `views/` is a library of its own, left
+# out of the feature's.
 function(pelicarte_module_folder module folder)
     cmake_parse_arguments(ARG "" "" "FOLDERS;LINKS" ${ARGN})
+    list(TRANSFORM ARG_FOLDERS REPLACE "/" "_")
     list(TRANSFORM ARG_FOLDERS PREPEND "${module}_")
-    set(target ${module}_${folder})
+    string(REPLACE "/" "_" name "${folder}")
+    set(target ${module}_${name})
+    file(GLOB_RECURSE views CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/views/*")
     get_target_property(pchOwner ${module} PELICARTE_PCH_OWNER)
     if(pchOwner)
         set(pch REUSE_PCH ${pchOwner})
@@ -148,7 +154,7 @@ function(pelicarte_module_folder module folder)
         set_target_properties(${module} PROPERTIES PELICARTE_PCH_OWNER ${target})
     endif()
     get_target_property(moduleLinks ${module} PELICARTE_FOLDER_LINKS)
-    pelicarte_library(${target} DIRS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}"
+    pelicarte_library(${target} DIRS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}" EXCLUDE ${views}
         LINKS ${ARG_FOLDERS} ${moduleLinks} ${ARG_LINKS} ${pch})
     # Moc needs the folder's own headers only: it need not wait for the folders below to build.
     set_target_properties(${target} PROPERTIES AUTOGEN_ORIGIN_DEPENDS OFF)

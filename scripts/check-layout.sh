@@ -2,7 +2,8 @@
 # Keeps the include graph one-way: a folder of PelicarteCore or PelicarteKit includes only itself
 # and folders below it, the terminal engine and buffer use no Qt, and no module includes a module above it.
 # Each Kit folder's library links exactly the Kit folders it includes (CMake cannot tell: every folder
-# shares one include root).
+# shares one include root). A Kit folder is a room: a top folder (`servers`), a feature's views
+# (`servers/views`, above its feature and `ui`, below every screen) or a screen (`screens/sidebar`).
 # Prints each offending include and fails if there is one.
 set -euo pipefail
 cd "$(dirname "$0")/../src"
@@ -11,13 +12,13 @@ cd "$(dirname "$0")/../src"
 core_order="json model diagnostics persistence concurrency process channel ssh tmux status reading
             policy presentation dispatch telemetry services dictation"
 # PelicarteKit folders, bottom up.
-kit_order="events icons preferences curation directory account servers windows sampling storage
+kit_order="events icons ui preferences curation directory account servers windows sampling storage
            workspacelist favorites titles sessiongroups labels delivery diagnostics instructions
            dictation steering backup livedebug performancehistory readingstate background detached
            discovery upkeep creation recovery viewing readingfetch focus notifications resume
-           remoterequests agents model dispatch shell onboarding pane reading update sessionwindow
-           navigation sessions serversetup groups waiting workspaces sidebar support settings
-           performance remotecontrol find mainwindow"
+           remoterequests agents model agents/views shell onboarding pane reading update
+           sessionwindow navigation sessions servers/views groups waiting workspaces sidebar
+           livedebug/views settings performance remoterequests/views find mainwindow"
 # Modules, bottom up (the terminal view is the module KestrixView).
 module_order="Kestrix PelicarteCore KestrixView DictationKit PelicarteKit PelicarteLoginPage PelicarteApp"
 # The Kit folders each Kit folder's library links, as "folder:linked,linked;...": the FOLDERS of
@@ -40,17 +41,38 @@ grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' . --include='*.h' 
         return path
     }
     function fail(why) { print why ": " $0; failures++ }
+    # The folder of a Core path, the room of a Kit path.
+    function folderOf(path,   p) { split(path, p, "/"); return p[2] }
+    function roomOf(path,   p, n) {
+        n = split(path, p, "/")
+        if (p[2] == "screens" && n >= 4) return "screens/" p[3]
+        if (p[3] == "views" && n >= 4) return p[2] "/views"
+        return p[2]
+    }
     # A folder of a module with a folder order includes only itself and folders below it.
-    function checkFolders(rank) {
-        split(file, f, "/"); split(target, t, "/")
-        if (!(f[2] in rank)) { fail("folder missing from the order (" f[2] ")"); return }
-        if (!(t[2] in rank) || rank[t[2]] > rank[f[2]])
-            fail("upward include (" f[2] " below " t[2] ")")
+    function checkFolders(rank, from, to) {
+        if (!(from in rank)) { fail("folder missing from the order (" from ")"); return }
+        if (!(to in rank) || rank[to] > rank[from]) fail("upward include (" from " below " to ")")
+    }
+    # The views of a feature stand above the feature and the ui folder and below every screen.
+    function checkViewsRooms(   room, feature, other) {
+        for (room in kitRank) {
+            if (room !~ /\/views$/) continue
+            feature = substr(room, 1, length(room) - 6)
+            if (!(feature in kitRank) || kitRank[feature] > kitRank[room] ||
+                kitRank["ui"] > kitRank[room]) {
+                print "views room below its feature or ui: " room; failures++
+            }
+            for (other in kitRank) if (other ~ /^screens\// && kitRank[other] < kitRank[room]) {
+                print "views room above a screen: " room " above " other; failures++
+            }
+        }
     }
     BEGIN {
         n = split(core, c, /[[:space:]]+/); for (i = 1; i <= n; i++) coreRank[c[i]] = i
         n = split(kit, k, /[[:space:]]+/); for (i = 1; i <= n; i++) kitRank[k[i]] = i
         n = split(modules, m, /[[:space:]]+/); for (i = 1; i <= n; i++) moduleRank[m[i]] = i
+        checkViewsRooms()
         n = split(links, l, ";")
         for (i = 1; i < n; i++) {
             split(l[i], parts, ":"); linked[parts[1]] = 1
@@ -75,13 +97,14 @@ grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' . --include='*.h' 
             fail("upward include (" from " below " to ")")
 
         if (from == "PelicarteCore" && to == "PelicarteCore")
-            checkFolders(coreRank)
+            checkFolders(coreRank, folderOf(file), folderOf(target))
         if (from == "PelicarteKit" && to == "PelicarteKit") {
-            checkFolders(kitRank)
-            split(file, f, "/"); split(target, t, "/")
-            if (f[2] != t[2]) {
-                included[f[2], t[2]] = 1
-                if (!((f[2], t[2]) in declared)) fail("include without a link (" f[2] " to " t[2] ")")
+            fromRoom = roomOf(file); toRoom = roomOf(target)
+            checkFolders(kitRank, fromRoom, toRoom)
+            if (fromRoom != toRoom) {
+                included[fromRoom, toRoom] = 1
+                if (!((fromRoom, toRoom) in declared))
+                    fail("include without a link (" fromRoom " to " toRoom ")")
             }
         }
     }

@@ -5,11 +5,11 @@
 #include "PelicarteKit/onboarding/WelcomeTourContent.h"
 #include "PelicarteKit/pane/TerminalPaneActions.h"
 #include "PelicarteKit/preferences/Preferences.h"
-#include "PelicarteKit/shell/ActiveFocusedValues.h"
 #include "PelicarteKit/shell/AppShortcutSequence.h"
-#include "PelicarteKit/shell/CompressWindowAction.h"
-#include "PelicarteKit/shell/NewSessionAction.h"
-#include "PelicarteKit/shell/SidebarToggleAction.h"
+#include "PelicarteKit/ui/ActiveFocusedValues.h"
+#include "PelicarteKit/ui/CompressWindowAction.h"
+#include "PelicarteKit/ui/NewSessionAction.h"
+#include "PelicarteKit/ui/SidebarToggleAction.h"
 
 #include "PelicarteCore/model/AppShortcut.h"
 

@@ -15,8 +15,8 @@
 #include "PelicarteKit/pane/TerminalDictationHotkey.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
-#include "PelicarteKit/remotecontrol/RemoteControlResponder.h"
-#include "PelicarteKit/remotecontrol/SelfScreenshotResponder.h"
+#include "PelicarteKit/remoterequests/views/RemoteControlResponder.h"
+#include "PelicarteKit/remoterequests/views/SelfScreenshotResponder.h"
 #include "PelicarteKit/sessions/TerminalPaneSessionProviders.h"
 #include "PelicarteKit/shell/RestorableTerminalSelection.h"
 

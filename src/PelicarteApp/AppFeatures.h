@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/remotecontrol/RemoteControlResponder.h"
+#include "PelicarteKit/remoterequests/views/RemoteControlResponder.h"
 #include "PelicarteKit/shell/ShellFeatures.h"
 
 namespace pelicarte {

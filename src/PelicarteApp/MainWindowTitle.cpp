@@ -2,8 +2,8 @@
 
 #include "PelicarteKit/mainwindow/DetailContainerView.h"
 #include "PelicarteKit/mainwindow/RootView.h"
-#include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
+#include "PelicarteKit/ui/WindowFocus.h"
 
 namespace pelicarte {
 

@@ -5,9 +5,9 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/sessionwindow/SessionWindowUpdatePresentationModifier.h"
 #include "PelicarteKit/sessionwindow/WindowCollapser.h"
-#include "PelicarteKit/shell/WindowEventBus.h"
-#include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/shell/WindowFrontTracker.h"
+#include "PelicarteKit/ui/WindowEventBus.h"
+#include "PelicarteKit/ui/WindowFocus.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 
 #include <QToolButton>

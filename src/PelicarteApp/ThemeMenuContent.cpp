@@ -4,7 +4,7 @@
 #include "PelicarteKit/pane/TerminalThemeSwatch.h"
 #include "PelicarteKit/pane/TerminalThemeTarget.h"
 #include "PelicarteKit/preferences/Preferences.h"
-#include "PelicarteKit/shell/ActiveFocusedValues.h"
+#include "PelicarteKit/ui/ActiveFocusedValues.h"
 
 #include <QActionGroup>
 #include <QMenu>

@@ -1,6 +1,6 @@
 #include "PelicarteApp/WorkspaceTransfer.h"
 
-#include "PelicarteKit/onboarding/DelayedActionScheduling.h"
+#include "PelicarteKit/ui/DelayedActionScheduling.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include <QFileDialog>

@@ -9,7 +9,7 @@
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/preferences/Preferences.h"
-#include "PelicarteKit/shell/ActiveFocusedValues.h"
+#include "PelicarteKit/ui/ActiveFocusedValues.h"
 #include "PelicarteKit/update/SelfUpdater.h"
 
 #include "PelicarteCore/model/BuildInfo.h"

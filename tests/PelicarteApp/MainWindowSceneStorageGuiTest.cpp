@@ -14,9 +14,9 @@
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/shell/RestorableTerminalSelection.h"
-#include "PelicarteKit/shell/WindowEventBus.h"
-#include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/shell/WindowSceneStorage.h"
+#include "PelicarteKit/ui/WindowEventBus.h"
+#include "PelicarteKit/ui/WindowFocus.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 
 #include "PelicarteCore/persistence/OpenSessionWindowsStore.h"

@@ -3,13 +3,13 @@
 #include "PelicarteApp/PelicarteApplication.h"
 
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/onboarding/ManualDelayedActions.h"
 #include "PelicarteKit/pane/TerminalPaneActions.h"
 #include "PelicarteKit/pane/TerminalThemeTarget.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
-#include "PelicarteKit/shell/CompressWindowAction.h"
-#include "PelicarteKit/shell/FocusedValues.h"
-#include "PelicarteKit/shell/NewSessionAction.h"
+#include "PelicarteKit/ui/CompressWindowAction.h"
+#include "PelicarteKit/ui/FocusedValues.h"
+#include "PelicarteKit/ui/ManualDelayedActions.h"
+#include "PelicarteKit/ui/NewSessionAction.h"
 
 #include "support/model/AppModelFixture.h"
 

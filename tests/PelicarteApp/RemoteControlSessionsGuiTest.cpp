@@ -5,7 +5,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/readingstate/ReadingOverlay.h"
-#include "PelicarteKit/remotecontrol/RemoteControlResponder.h"
+#include "PelicarteKit/remoterequests/views/RemoteControlResponder.h"
 
 #include "PelicarteCore/services/RemoteControlProtocol.h"
 

@@ -19,7 +19,7 @@
 #include "PelicarteKit/sessions/SessionListView.h"
 #include "PelicarteKit/sessions/SessionRow.h"
 #include "PelicarteKit/sessionwindow/SessionToolbarButton.h"
-#include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "Kestrix/view/TerminalView.h"

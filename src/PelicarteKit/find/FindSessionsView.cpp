@@ -6,8 +6,8 @@
 #include "PelicarteKit/find/FindResultsModel.h"
 #include "PelicarteKit/find/FindRowCommands.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/onboarding/DelayedActionScheduling.h"
-#include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/ui/DelayedActionScheduling.h"
+#include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"

@@ -6,7 +6,7 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
-#include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/ui/WindowEventBus.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

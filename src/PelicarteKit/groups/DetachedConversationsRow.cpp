@@ -5,7 +5,7 @@
 #include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/sessions/MenuSymbols.h"
-#include "PelicarteKit/shell/IconTooltip.h"
+#include "PelicarteKit/ui/IconTooltip.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/presentation/IconLabels.h"

@@ -3,7 +3,7 @@
 #include "PelicarteKit/events/RowPlaceHold.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
-#include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/ui/WindowEventBus.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

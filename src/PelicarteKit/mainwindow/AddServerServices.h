@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/serversetup/AddServerView.h"
+#include "PelicarteKit/servers/views/AddServerView.h"
 
 namespace pelicarte {
 

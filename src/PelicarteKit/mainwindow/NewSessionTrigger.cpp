@@ -2,8 +2,8 @@
 
 #include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/servers/SavedServers.h"
-#include "PelicarteKit/shell/WindowEventBus.h"
-#include "PelicarteKit/shell/WindowFocus.h"
+#include "PelicarteKit/ui/WindowEventBus.h"
+#include "PelicarteKit/ui/WindowFocus.h"
 
 #include "PelicarteCore/presentation/NewSessionTarget.h"
 

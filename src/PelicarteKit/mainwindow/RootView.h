@@ -1,9 +1,9 @@
 #pragma once
 
 #include "PelicarteKit/livedebug/PendingLiveDebugMutation.h"
+#include "PelicarteKit/livedebug/views/LiveDebugMutationApprovalSheet.h"
 #include "PelicarteKit/mainwindow/DetailContainerView.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
-#include "PelicarteKit/support/LiveDebugMutationApprovalSheet.h"
 
 #include <QPointer>
 #include <QWidget>

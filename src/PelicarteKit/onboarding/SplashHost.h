@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PelicarteKit/onboarding/DelayedActionScheduling.h"
 #include "PelicarteKit/onboarding/SplashView.h"
+#include "PelicarteKit/ui/DelayedActionScheduling.h"
 
 #include <QObject>
 #include <QPointer>

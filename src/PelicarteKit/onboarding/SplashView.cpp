@@ -3,7 +3,7 @@
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/onboarding/PelicarteOnboardingCopy.h"
-#include "PelicarteKit/shell/IconTooltip.h"
+#include "PelicarteKit/ui/IconTooltip.h"
 
 #include <QPainter>
 #include <QPainterPath>

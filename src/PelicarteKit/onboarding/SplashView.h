@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PelicarteKit/onboarding/DelayedActionScheduling.h"
 #include "PelicarteKit/onboarding/SplashMode.h"
+#include "PelicarteKit/ui/DelayedActionScheduling.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/onboarding/DelayedActionScheduling.h"
+#include "PelicarteKit/ui/DelayedActionScheduling.h"
 
 #include <QDialog>
 

@@ -1,8 +1,8 @@
 #include "PelicarteKit/pane/MissingLauncherHintBanner.h"
 
 #include "PelicarteKit/creation/SessionCreation.h"
-#include "PelicarteKit/onboarding/HelpLinks.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
+#include "PelicarteKit/ui/HelpLinks.h"
 
 #include <QFont>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "PelicarteKit/pane/PaneAccentBanner.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/shell/IconTooltip.h"
+#include "PelicarteKit/ui/IconTooltip.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -3,8 +3,8 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/pane/TerminalSessionModel.h"
-#include "PelicarteKit/shell/IconTooltip.h"
-#include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/ui/IconTooltip.h"
+#include "PelicarteKit/ui/WindowEventBus.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -10,9 +10,9 @@
 #include "PelicarteKit/pane/TerminalPaneOverflowMenu.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
-#include "PelicarteKit/shell/IconTooltip.h"
-#include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/steering/Steering.h"
+#include "PelicarteKit/ui/IconTooltip.h"
+#include "PelicarteKit/ui/WindowEventBus.h"
 
 #include "PelicarteCore/model/AppShortcut.h"
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"

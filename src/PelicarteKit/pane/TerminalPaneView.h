@@ -4,7 +4,6 @@
 #include "PelicarteKit/dictation/DictationPopover.h"
 #include "PelicarteKit/dictation/DictationSessionModel.h"
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/onboarding/HelpLinks.h"
 #include "PelicarteKit/pane/BriefDraftKeeping.h"
 #include "PelicarteKit/pane/RemoteFileUpload.h"
 #include "PelicarteKit/pane/TerminalFindBar.h"
@@ -12,6 +11,7 @@
 #include "PelicarteKit/pane/TerminalPaneToolbarProviders.h"
 #include "PelicarteKit/pane/TerminalSessionModel.h"
 #include "PelicarteKit/steering/SteeringSuggestionSending.h"
+#include "PelicarteKit/ui/HelpLinks.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/model/ProviderSessionRef.h"

@@ -4,7 +4,7 @@
 #include "PelicarteKit/agents/TokenAccounts.h"
 #include "PelicarteKit/recovery/SessionRecovery.h"
 #include "PelicarteKit/resume/AccountResume.h"
-#include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"

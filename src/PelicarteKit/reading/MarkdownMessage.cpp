@@ -1,9 +1,9 @@
 #include "PelicarteKit/reading/MarkdownMessage.h"
 
-#include "PelicarteKit/onboarding/BriefFont.h"
 #include "PelicarteKit/reading/CodeBlockView.h"
 #include "PelicarteKit/reading/MarkdownTableView.h"
 #include "PelicarteKit/reading/ReadingColors.h"
+#include "PelicarteKit/ui/BriefFont.h"
 
 #include "PelicarteCore/reading/ReadingMarkdown.h"
 
@@ -109,8 +109,8 @@ MarkdownMessage::inlineRenderCache() {
 MarkdownMessage::Blocks MarkdownMessage::parsedBlocks(const QString& text) {
     if (std::optional<Blocks> cached = blockParseCache().value(text))
         return *cached;
-    Blocks blocks = std::make_shared<const QList<ReadingMarkdownBlock>>(
-        ReadingMarkdown::parseBlocks(text));
+    Blocks blocks =
+        std::make_shared<const QList<ReadingMarkdownBlock>>(ReadingMarkdown::parseBlocks(text));
     blockParseCache().setValue(blocks, text);
     return blocks;
 }

@@ -1,13 +1,13 @@
 #include "PelicarteKit/reading/MessageRow.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/onboarding/BriefFont.h"
 #include "PelicarteKit/reading/MarkdownMessage.h"
 #include "PelicarteKit/reading/MessageRowTexts.h"
 #include "PelicarteKit/reading/MessageTimeLabel.h"
 #include "PelicarteKit/reading/ReadingColors.h"
 #include "PelicarteKit/reading/ReadingInlineImage.h"
 #include "PelicarteKit/reading/ReadingSectionToggle.h"
+#include "PelicarteKit/ui/BriefFont.h"
 
 #include <QApplication>
 #include <QFontDatabase>

@@ -1,8 +1,8 @@
 #include "PelicarteKit/reading/ReadingQueuedMessages.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/onboarding/BriefFont.h"
 #include "PelicarteKit/reading/ReadingColors.h"
+#include "PelicarteKit/ui/BriefFont.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -87,7 +87,8 @@ ReadingQueuedMessages::ReadingQueuedMessages(QStringList messages, bool isLight,
 }
 
 QString ReadingQueuedMessages::accessibleLabel(const QStringList& messages) {
-    return QStringLiteral("Queued messages waiting to send: ") + messages.join(QStringLiteral(". "));
+    return QStringLiteral("Queued messages waiting to send: ") +
+           messages.join(QStringLiteral(". "));
 }
 
 QWidget* ReadingQueuedMessages::makeRow(const QString& message) {

@@ -1,10 +1,10 @@
 #include "PelicarteKit/sessions/RecoverSessionSheet.h"
 
 #include "PelicarteKit/detached/DetachedConversationRef.h"
-#include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/detached/DetachedConversations.h"
+#include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/recovery/SessionRecovery.h"
-#include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/ui/WindowEventBus.h"
 
 #include "PelicarteCore/tmux/AgentProfile.h"
 #include "PelicarteCore/tmux/TmuxService.h"

@@ -1,13 +1,13 @@
 #include "PelicarteKit/sessions/SessionRow.h"
 
 #include "PelicarteKit/icons/StatusDot.h"
-#include "PelicarteKit/onboarding/StaleSnapshotBanner.h"
 #include "PelicarteKit/pane/TerminalPreviewButton.h"
 #include "PelicarteKit/sessions/AgentBadge.h"
 #include "PelicarteKit/sessions/AttachmentBadge.h"
 #include "PelicarteKit/sessions/ElidingLabel.h"
 #include "PelicarteKit/sessions/SessionRowElapsed.h"
 #include "PelicarteKit/sessions/SocketBadge.h"
+#include "PelicarteKit/ui/StaleSnapshotBanner.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

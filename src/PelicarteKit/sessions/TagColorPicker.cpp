@@ -1,7 +1,7 @@
 #include "PelicarteKit/sessions/TagColorPicker.h"
 
 #include "PelicarteKit/sessions/TagPill.h"
-#include "PelicarteKit/shell/IconTooltip.h"
+#include "PelicarteKit/ui/IconTooltip.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

@@ -11,7 +11,7 @@
 #include "PelicarteKit/sessions/SessionConnectionInfoPopover.h"
 #include "PelicarteKit/sessions/TagPickerMenu.h"
 #include "PelicarteKit/sessions/TagSheets.h"
-#include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/ui/WindowEventBus.h"
 
 namespace pelicarte {
 

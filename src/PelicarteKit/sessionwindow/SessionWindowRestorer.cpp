@@ -1,7 +1,7 @@
 #include "PelicarteKit/sessionwindow/SessionWindowRestorer.h"
 
 #include "PelicarteKit/discovery/SessionDiscovery.h"
-#include "PelicarteKit/onboarding/DelayedActionScheduling.h"
+#include "PelicarteKit/ui/DelayedActionScheduling.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 
 #include <chrono>

@@ -1,8 +1,8 @@
 #include "PelicarteKit/sessionwindow/WindowCollapser.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/onboarding/DelayedActionScheduling.h"
 #include "PelicarteKit/sessionwindow/SessionToolbarButton.h"
+#include "PelicarteKit/ui/DelayedActionScheduling.h"
 #include "PelicarteKit/update/UpdateReadyModel.h"
 
 #include <QAction>

@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/settings/SettingsStyle.h"
-#include "PelicarteKit/shell/IconTooltip.h"
+#include "PelicarteKit/ui/IconTooltip.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

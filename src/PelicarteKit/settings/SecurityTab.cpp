@@ -2,11 +2,11 @@
 
 #include "PelicarteKit/account/DeviceKeyService.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/onboarding/DelayedActionScheduling.h"
 #include "PelicarteKit/settings/CardRow.h"
 #include "PelicarteKit/settings/SettingsCard.h"
 #include "PelicarteKit/settings/SettingsStyle.h"
 #include "PelicarteKit/settings/TabHero.h"
+#include "PelicarteKit/ui/DelayedActionScheduling.h"
 
 #include <QClipboard>
 #include <QFontDatabase>

@@ -1,7 +1,6 @@
 #include "PelicarteKit/settings/SettingsView.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/onboarding/DelayedActionScheduling.h"
 #include "PelicarteKit/pane/TerminalDictationHotkey.h"
 #include "PelicarteKit/settings/AboutTab.h"
 #include "PelicarteKit/settings/AccountTab.h"
@@ -15,6 +14,7 @@
 #include "PelicarteKit/settings/StorageWarningBanner.h"
 #include "PelicarteKit/settings/TagsTab.h"
 #include "PelicarteKit/settings/TerminalTab.h"
+#include "PelicarteKit/ui/DelayedActionScheduling.h"
 
 #include <QShortcut>
 #include <QStyle>

@@ -5,7 +5,7 @@
 #include "PelicarteKit/sessions/TagColorPicker.h"
 #include "PelicarteKit/sessions/TagPill.h"
 #include "PelicarteKit/settings/SettingsStyle.h"
-#include "PelicarteKit/shell/IconTooltip.h"
+#include "PelicarteKit/ui/IconTooltip.h"
 
 #include <QFocusEvent>
 #include <QHBoxLayout>

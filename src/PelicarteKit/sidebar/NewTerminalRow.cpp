@@ -7,8 +7,8 @@
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/sessions/AccountMenuRows.h"
-#include "PelicarteKit/shell/IconTooltip.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
+#include "PelicarteKit/ui/IconTooltip.h"
 
 #include <QContextMenuEvent>
 #include <QGuiApplication>

@@ -5,9 +5,9 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
-#include "PelicarteKit/shell/IconTooltip.h"
 #include "PelicarteKit/sidebar/ServerRow.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
+#include "PelicarteKit/ui/IconTooltip.h"
 
 #include "PelicarteCore/presentation/IconLabels.h"
 

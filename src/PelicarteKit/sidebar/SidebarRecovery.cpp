@@ -1,10 +1,10 @@
 #include "PelicarteKit/sidebar/SidebarRecovery.h"
 
 #include "PelicarteKit/detached/DetachedConversations.h"
-#include "PelicarteKit/recovery/SessionRecovery.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
-#include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/recovery/SessionRecovery.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
+#include "PelicarteKit/ui/WindowEventBus.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"

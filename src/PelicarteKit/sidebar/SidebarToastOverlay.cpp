@@ -2,8 +2,8 @@
 
 #include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/shell/IconTooltip.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
+#include "PelicarteKit/ui/IconTooltip.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>

@@ -18,8 +18,6 @@
 #include "PelicarteKit/sessions/ManageTagsSheet.h"
 #include "PelicarteKit/sessions/NewTagSheet.h"
 #include "PelicarteKit/sessions/TagSheets.h"
-#include "PelicarteKit/shell/WindowEventBus.h"
-#include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/sidebar/NewTerminalRow.h"
 #include "PelicarteKit/sidebar/ServersSection.h"
 #include "PelicarteKit/sidebar/SidebarSelectBar.h"
@@ -27,6 +25,8 @@
 #include "PelicarteKit/sidebar/SpecialGroupsSection.h"
 #include "PelicarteKit/sidebar/WorkspacesSection.h"
 #include "PelicarteKit/titles/SessionTitles.h"
+#include "PelicarteKit/ui/WindowEventBus.h"
+#include "PelicarteKit/ui/WindowFocus.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 

@@ -5,7 +5,7 @@
 #include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/groups/SessionSelectionModel.h"
 #include "PelicarteKit/navigation/SidebarSelection.h"
-#include "PelicarteKit/serversetup/AddServerView.h"
+#include "PelicarteKit/servers/views/AddServerView.h"
 #include "PelicarteKit/sessiongroups/PseudoWorkspaceKind.h"
 #include "PelicarteKit/sessions/ManageTagsSheet.h"
 #include "PelicarteKit/sessions/NewTagSheet.h"

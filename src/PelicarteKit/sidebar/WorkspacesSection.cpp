@@ -6,10 +6,10 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
-#include "PelicarteKit/shell/IconTooltip.h"
-#include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
 #include "PelicarteKit/sidebar/WorkspaceSidebarRow.h"
+#include "PelicarteKit/ui/IconTooltip.h"
+#include "PelicarteKit/ui/WindowFocus.h"
 #include "PelicarteKit/upkeep/SessionUpkeep.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 

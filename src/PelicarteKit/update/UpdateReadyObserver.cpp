@@ -1,6 +1,6 @@
 #include "PelicarteKit/update/UpdateReadyObserver.h"
 
-#include "PelicarteKit/onboarding/DelayedActionScheduling.h"
+#include "PelicarteKit/ui/DelayedActionScheduling.h"
 #include "PelicarteKit/update/UpdateTerminationPolicy.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "PelicarteKit/recovery/FavoriteReconnection.h"
 #include "PelicarteKit/recovery/SessionRecovery.h"
 #include "PelicarteKit/resume/AccountResume.h"
-#include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/waiting/WaitingCardStyle.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 

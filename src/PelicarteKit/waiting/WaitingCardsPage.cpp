@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/directory/StaleSnapshots.h"
 #include "PelicarteKit/labels/GroupSessionsModel.h"
-#include "PelicarteKit/onboarding/FleetStaleBanner.h"
+#include "PelicarteKit/ui/FleetStaleBanner.h"
 #include "PelicarteKit/waiting/ViewHeader.h"
 #include "PelicarteKit/waiting/WaitingCardGrid.h"
 

@@ -5,7 +5,7 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/navigation/SidebarSelection.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
-#include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/waiting/AdaptiveCardGrid.h"
 #include "PelicarteKit/waiting/NothingHereView.h"
 #include "PelicarteKit/waiting/ViewHeader.h"

@@ -2,10 +2,10 @@
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/livedebug/LiveDebugSupport.h"
+#include "PelicarteKit/livedebug/views/DiagnosticsUploader.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
-#include "PelicarteKit/support/DiagnosticsUploader.h"
 
 #include "PelicarteCore/services/LiveDebugResponder.h"
 

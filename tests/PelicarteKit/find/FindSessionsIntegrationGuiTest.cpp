@@ -1,6 +1,6 @@
 #include "../model/PublicationRecorder.h"
-#include "../onboarding/ManualDelayedActions.h"
 #include "../onboarding/OnboardingScreenshots.h"
+#include "../ui/ManualDelayedActions.h"
 
 #include "PelicarteKit/background/BackgroundWork.h"
 #include "PelicarteKit/detached/DetachedConversations.h"
@@ -8,7 +8,7 @@
 #include "PelicarteKit/find/FindResultRow.h"
 #include "PelicarteKit/find/FindSessionsView.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/ui/WindowEventBus.h"
 
 #include "support/RunTask.h"
 #include "support/StandInAgent.h"

@@ -5,11 +5,11 @@
 #include "PelicarteKit/find/FindSessionsView.h"
 #include "PelicarteKit/icons/StatusDot.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
-#include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 
-#include "../onboarding/ManualDelayedActions.h"
 #include "../onboarding/OnboardingScreenshots.h"
+#include "../ui/ManualDelayedActions.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "support/AccessibilityAudit.h"
 #include "support/WaitUntil.h"

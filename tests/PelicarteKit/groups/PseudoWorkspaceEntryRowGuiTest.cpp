@@ -5,8 +5,8 @@
 #include "PelicarteKit/groups/SessionSelectionModel.h"
 #include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
-#include "PelicarteKit/shell/WindowEventBus.h"
-#include "PelicarteKit/shell/WindowFocus.h"
+#include "PelicarteKit/ui/WindowEventBus.h"
+#include "PelicarteKit/ui/WindowFocus.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 

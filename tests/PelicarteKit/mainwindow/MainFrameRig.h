@@ -1,13 +1,12 @@
 #pragma once
 
 #include "PelicarteKit/mainwindow/RootView.h"
-#include "PelicarteKit/onboarding/ManualDelayedActions.h"
 #include "PelicarteKit/onboarding/SplashController.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/preferences/Preferences.h"
-#include "PelicarteKit/shell/WindowEventBus.h"
-#include "PelicarteKit/shell/WindowFocus.h"
-
+#include "PelicarteKit/ui/ManualDelayedActions.h"
+#include "PelicarteKit/ui/WindowEventBus.h"
+#include "PelicarteKit/ui/WindowFocus.h"
 
 #include "support/model/AppModelFixture.h"
 

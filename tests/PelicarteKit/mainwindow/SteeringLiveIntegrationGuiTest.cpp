@@ -8,11 +8,11 @@
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/reading/ReadingDecisionGist.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
-#include "PelicarteKit/shell/WindowEventBus.h"
-#include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/steering/SteeringSuggestionBanner.h"
 #include "PelicarteKit/titles/SessionTitles.h"
+#include "PelicarteKit/ui/WindowEventBus.h"
+#include "PelicarteKit/ui/WindowFocus.h"
 
 #include "PelicarteCore/dispatch/GatewayAddress.h"
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"

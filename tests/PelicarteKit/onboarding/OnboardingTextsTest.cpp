@@ -1,5 +1,5 @@
-#include "PelicarteKit/onboarding/HelpLinks.h"
 #include "PelicarteKit/onboarding/PelicarteOnboardingCopy.h"
+#include "PelicarteKit/ui/HelpLinks.h"
 
 #include <gtest/gtest.h>
 

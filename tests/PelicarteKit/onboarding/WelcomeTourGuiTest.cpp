@@ -1,4 +1,4 @@
-#include "ManualDelayedActions.h"
+#include "../ui/ManualDelayedActions.h"
 #include "OnboardingScreenshots.h"
 
 #include "PelicarteKit/onboarding/PelicarteOnboardingCopy.h"

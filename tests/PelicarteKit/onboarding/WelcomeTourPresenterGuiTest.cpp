@@ -1,4 +1,4 @@
-#include "ManualDelayedActions.h"
+#include "../ui/ManualDelayedActions.h"
 
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/onboarding/SplashController.h"
@@ -6,7 +6,6 @@
 #include "PelicarteKit/onboarding/WelcomeTourView.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/preferences/Preferences.h"
-
 
 #include "support/model/AppModelFixture.h"
 

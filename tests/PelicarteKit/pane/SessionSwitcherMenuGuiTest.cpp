@@ -1,8 +1,8 @@
-#include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/SessionSwitcherMenu.h"
-#include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/ui/WindowEventBus.h"
 
 #include <QAction>
 #include <QSignalSpy>
@@ -40,7 +40,7 @@ protected:
         QStringList texts;
         for (const QAction* action : menu.actions())
             texts.append(action->isSeparator() && action->text().isEmpty() ? QStringLiteral("--")
-                                                                            : action->text());
+                                                                           : action->text());
         return texts;
     }
 

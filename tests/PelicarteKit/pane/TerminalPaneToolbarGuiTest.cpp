@@ -13,9 +13,9 @@
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/sessions/SessionConnectionInfoPopover.h"
 #include "PelicarteKit/sessions/TerminalPaneSessionProviders.h"
-#include "PelicarteKit/shell/WindowEventBus.h"
-#include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/steering/Steering.h"
+#include "PelicarteKit/ui/WindowEventBus.h"
+#include "PelicarteKit/ui/WindowFocus.h"
 #include "PelicarteKit/viewing/SessionViewing.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 

@@ -3,7 +3,7 @@
 #include "PelicarteKit/dictation/DictationHarness.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/model/ScriptedServer.h"
-#include "PelicarteKit/onboarding/HelpLinks.h"
+#include "PelicarteKit/ui/HelpLinks.h"
 #include "PelicarteKit/viewing/SessionViewing.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
@@ -25,11 +25,11 @@
 #include "PelicarteKit/readingstate/ReadingOverlay.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
-#include "PelicarteKit/shell/FocusedValues.h"
-#include "PelicarteKit/shell/WindowEventBus.h"
-#include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/titles/SessionTitles.h"
+#include "PelicarteKit/ui/FocusedValues.h"
+#include "PelicarteKit/ui/WindowEventBus.h"
+#include "PelicarteKit/ui/WindowFocus.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"

@@ -4,7 +4,7 @@
 #include "PelicarteKit/pane/TerminalPreviewContent.h"
 #include "PelicarteKit/sessions/SessionListView.h"
 #include "PelicarteKit/sessions/SessionRow.h"
-#include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/ui/WindowEventBus.h"
 
 #include "../onboarding/OnboardingScreenshots.h"
 #include "DarkPaletteScope.h"

@@ -3,8 +3,8 @@
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/reading/ReadingComposer.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
-#include "PelicarteKit/shell/WindowEventBus.h"
-#include "PelicarteKit/shell/WindowFocus.h"
+#include "PelicarteKit/ui/WindowEventBus.h"
+#include "PelicarteKit/ui/WindowFocus.h"
 #include <QCoreApplication>
 
 #include "support/LoopbackConnectionFactory.h"

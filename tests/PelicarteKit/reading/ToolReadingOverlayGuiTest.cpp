@@ -16,8 +16,8 @@
 #include "PelicarteKit/readingstate/ReadingOverlay.h"
 #include "PelicarteKit/readingstate/ReadingReportError.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
-#include "PelicarteKit/shell/WindowEventBus.h"
-#include "PelicarteKit/shell/WindowFocus.h"
+#include "PelicarteKit/ui/WindowEventBus.h"
+#include "PelicarteKit/ui/WindowFocus.h"
 #include "PelicarteKit/viewing/SessionViewing.h"
 
 #include "PelicarteCore/reading/ReadingDiagnosticsEvents.h"

@@ -1,7 +1,7 @@
-#include "PelicarteKit/onboarding/StaleSnapshotBanner.h"
 #include "PelicarteKit/sessions/AuthRetriesPausedBanner.h"
 #include "PelicarteKit/sessions/ConnectionFailureBanner.h"
 #include "PelicarteKit/sessions/EmptySessionsView.h"
+#include "PelicarteKit/ui/StaleSnapshotBanner.h"
 
 #include "../onboarding/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"

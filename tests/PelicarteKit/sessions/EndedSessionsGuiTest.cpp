@@ -6,7 +6,7 @@
 #include "PelicarteKit/sessions/EndedSessionRow.h"
 #include "PelicarteKit/sessions/EndedSessionsSection.h"
 #include "PelicarteKit/sessions/SessionListView.h"
-#include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "../onboarding/OnboardingScreenshots.h"

@@ -15,7 +15,7 @@
 #include "PelicarteKit/sessions/EndedSessionsSection.h"
 #include "PelicarteKit/sessions/SessionListView.h"
 #include "PelicarteKit/sessions/SocketBadge.h"
-#include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/model/AgentKind.h"

@@ -6,7 +6,7 @@
 #include "PelicarteKit/sessions/SessionAccountMenus.h"
 #include "PelicarteKit/sessions/SessionListView.h"
 #include "PelicarteKit/sessions/WorkspacePicker.h"
-#include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/viewing/SessionViewing.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"

@@ -1,10 +1,10 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
-#include "PelicarteKit/onboarding/ManualDelayedActions.h"
 #include "PelicarteKit/sessionwindow/NotificationSessionOpener.h"
 #include "PelicarteKit/sessionwindow/RecordingWindowOpening.h"
 #include "PelicarteKit/sessionwindow/SessionWindowRestorer.h"
+#include "PelicarteKit/ui/ManualDelayedActions.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 
 #include "PelicarteCore/persistence/InMemoryFrontmostWindowStore.h"

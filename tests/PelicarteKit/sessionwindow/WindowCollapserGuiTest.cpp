@@ -1,6 +1,6 @@
-#include "PelicarteKit/onboarding/ManualDelayedActions.h"
 #include "PelicarteKit/sessionwindow/SessionWindowUpdatePresentationModifier.h"
 #include "PelicarteKit/sessionwindow/WindowCollapser.h"
+#include "PelicarteKit/ui/ManualDelayedActions.h"
 #include "PelicarteKit/update/UpdateReadyBanner.h"
 #include "PelicarteKit/update/UpdateReadyModel.h"
 

@@ -2,8 +2,8 @@
 #include "PelicarteKit/mainwindow/MainFrameRig.h"
 #include "PelicarteKit/mainwindow/SettingsViewServices.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/onboarding/ManualDelayedActions.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
+#include "PelicarteKit/ui/ManualDelayedActions.h"
 
 #include "fakes/FakeIdentityService.h"
 
@@ -33,13 +33,13 @@
 #include "support/model/AppModelFixture.h"
 
 #include <QBuffer>
-#include <QRegularExpression>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QSettings>
 #include <QTabBar>

@@ -3,11 +3,11 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/recovery/RecoveryClaim.h"
-#include "PelicarteKit/shell/WindowEventBus.h"
-#include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/sidebar/SidebarRecovery.h"
 #include "PelicarteKit/sidebar/SidebarToastOverlay.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
+#include "PelicarteKit/ui/WindowEventBus.h"
+#include "PelicarteKit/ui/WindowFocus.h"
 
 #include "PelicarteCore/concurrency/TimerTimeout.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"

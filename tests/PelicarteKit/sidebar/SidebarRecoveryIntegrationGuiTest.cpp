@@ -4,10 +4,10 @@
 #include "PelicarteKit/model/SessionEntries.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/sessions/RecoverSessionSheet.h"
-#include "PelicarteKit/shell/WindowEventBus.h"
-#include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/sidebar/SidebarRecovery.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
+#include "PelicarteKit/ui/WindowEventBus.h"
+#include "PelicarteKit/ui/WindowFocus.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "../onboarding/OnboardingScreenshots.h"

@@ -6,10 +6,10 @@
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/sessions/AccountMenuRows.h"
 #include "PelicarteKit/sessions/SessionAccountMenus.h"
-#include "PelicarteKit/shell/WindowEventBus.h"
-#include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/sidebar/NewTerminalRow.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
+#include "PelicarteKit/ui/WindowEventBus.h"
+#include "PelicarteKit/ui/WindowFocus.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 
 #include "support/model/ModelOverSshd.h"

@@ -1,5 +1,5 @@
 #include "PelicarteKit/update/UpdateReadyObserver.h"
-#include "PelicarteKit/onboarding/ManualDelayedActions.h"
+#include "PelicarteKit/ui/ManualDelayedActions.h"
 
 #include <gtest/gtest.h>
 

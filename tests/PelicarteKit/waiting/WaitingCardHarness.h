@@ -8,17 +8,17 @@
 #include "PelicarteKit/mainwindow/WaitingCardServices.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
-#include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/steering/SteeringTriggers.h"
 #include "PelicarteKit/steering/WaitingSummaryAsking.h"
+#include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/waiting/WaitingCardEnvironment.h"
 
 #include "PelicarteCore/status/SessionStatus.h"
 
 #include "support/model/AppModelFixture.h"
-#include "support/model/StandaloneSummaries.h"
 #include "support/model/ListedSessions.h"
+#include "support/model/StandaloneSummaries.h"
 
 #include <QCoreApplication>
 
