@@ -722,17 +722,6 @@ int threadCount() {
     return 0;
 }
 
-// How often the GUI thread went to sleep and was woken so far.
-qint64 guiThreadWakes() {
-    QFile status(QStringLiteral("/proc/self/task/%1/status").arg(::getpid()));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("voluntary_ctxt_switches:"))
-            return line.mid(24).trimmed().toLongLong();
-    return 0;
-}
-
 // The app's CPU and the GUI thread's wakes over a window of the event loop.
 struct Window {
     double cpu = 0;
@@ -741,10 +730,10 @@ struct Window {
 
 Window measureWindow() {
     const double cpu0 = ownCpuSeconds();
-    const qint64 wakes0 = guiThreadWakes();
+    const qint64 wakes0 = bench::guiThreadWakes();
     spinFor(windowSeconds * 1000);
     return {100 * (ownCpuSeconds() - cpu0) / windowSeconds,
-            double(guiThreadWakes() - wakes0) / windowSeconds};
+            double(bench::guiThreadWakes() - wakes0) / windowSeconds};
 }
 
 // Prints the row and gives the resident size it printed.
@@ -794,7 +783,8 @@ void measureRounds(PelicarteApplication& app, MainWindow& main, const Server& bo
         SessionNavigationTarget{box.id, QStringLiteral("agent-1"), std::nullopt, std::nullopt});
     if (!spinUntil(shows, 30000))
         progress("rounds: the first pane showed no agent");
-    roundRow(QStringLiteral("one pane, fresh, %1 s").arg(windowSeconds), measureWindow());
+    const double beforeRoundsRss =
+        roundRow(QStringLiteral("one pane, fresh, %1 s").arg(windowSeconds), measureWindow());
     backToTheRoot(detail);
     double firstRoundRss = 0;
     for (int round = 1; round <= rounds; ++round) {
@@ -814,8 +804,13 @@ void measureRounds(PelicarteApplication& app, MainWindow& main, const Server& bo
             progress("rounds: the pane showed no agent");
         spinFor(1000);
         const double resident = roundRow(QStringLiteral("round %1").arg(round));
-        if (round == 1)
+        if (round == 1) {
             firstRoundRss = resident;
+            // What the first overview and dashboard built is given back once they are left.
+            std::printf("RSS after the first round against before it: %+.1f MiB (goal: within "
+                        "10 MiB)\n",
+                        resident - beforeRoundsRss);
+        }
         // Against round 1, which built the overview's hundred cards once: the heap keeps the
         // room they took after they are freed, and every later overview reuses it.
         if (round == rounds)

@@ -15,6 +15,7 @@
 #include "PelicarteKit/sampling/StatusSampling.h"
 
 #include "LoopbackModelBench.h"
+#include "ProcessFigures.h"
 #include "ServerCpu.h"
 
 #include "support/WaitUntil.h"
@@ -157,35 +158,38 @@ void firstPass(benchmark::State& state) {
     state.counters["screens_s"] = benchmark::Counter(screensS, benchmark::Counter::kAvgIterations);
 }
 
-double processCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-// The model's CPU, all its threads, as a percentage of one core while its sampler sweeps a server
-// of agents that redraw, round after round, once the first rounds are over.
+// The model's CPU, all its threads, as a percentage of one core, and how often its main thread
+// woke, while its sampler sweeps a server of agents that redraw, round after round, once the
+// first rounds are over.
 void steadyCpu(benchmark::State& state) {
     SshServer& server = bench::serverWithAgents(static_cast<int>(state.range(0)));
     double percent = 0;
+    double wakes = 0;
     for (auto _ : state) {
         pelicarte::testing::AppModelFixture fixture;
         fixture.useWallClock();
         const Server box = bench::makeModelOnLoopback(fixture, server, false);
         fixture.model->backgroundWork().startStatusSampler(
             SessionFreshnessCadence::statusSamplerInterval);
-        pelicarte::testing::waitUntil([] { return false; }, 20000);
-        const double before = processCpuSeconds();
+        // The loop sleeps until an event comes: a tick of the bench's own would count as the
+        // model's CPU and wakes.
+        pelicarte::testing::runEventsFor(20000);
+        const qint64 cpuBefore = bench::processCpuNanoseconds();
+        const qint64 wakesBefore = bench::guiThreadWakes();
         QElapsedTimer clock;
         clock.start();
-        pelicarte::testing::waitUntil([] { return false; }, 48000);
-        percent += 100 * (processCpuSeconds() - before) /
-                   (static_cast<double>(clock.nsecsElapsed()) / 1e9);
+        pelicarte::testing::runEventsFor(48000);
+        const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        percent +=
+            100 * static_cast<double>(bench::processCpuNanoseconds() - cpuBefore) / 1e9 / seconds;
+        wakes += static_cast<double>(bench::guiThreadWakes() - wakesBefore) / seconds;
         fixture.model->backgroundWork().stopStatusSampler();
         state.counters["sessions"] = static_cast<double>(
             fixture.model->sessionDirectory().sessionsByServerId().get().value(box.id).size());
     }
     state.counters["cpu_percent"] = benchmark::Counter(percent, benchmark::Counter::kAvgIterations);
+    state.counters["gui_wakes_per_s"] =
+        benchmark::Counter(wakes, benchmark::Counter::kAvgIterations);
 }
 
 BENCHMARK(steadyCpu)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1)->Arg(100)->Arg(1000);

@@ -1,12 +1,13 @@
 #pragma once
 
 // What the benchmarks read of their own process: the monotonic clock, the CPU time of all its
-// threads, the resident size and what of the heap is in use.
+// threads, the main thread's wakes, the resident size and what of the heap is in use.
 #include <QFile>
 
 #include <ctime>
 
 #include <malloc.h>
+#include <unistd.h>
 
 namespace pelicarte::bench {
 
@@ -32,6 +33,17 @@ inline double statusMiB(const QByteArray& field) {
     for (const QByteArray& line : status.readAll().split('\n'))
         if (line.startsWith(label))
             return line.mid(label.size()).trimmed().split(' ').first().toDouble() / 1024;
+    return 0;
+}
+
+// How often the main thread slept and was woken, since it started.
+inline qint64 guiThreadWakes() {
+    QFile status(QStringLiteral("/proc/self/task/%1/status").arg(::getpid()));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("voluntary_ctxt_switches:"))
+            return line.mid(24).trimmed().toLongLong();
     return 0;
 }
 

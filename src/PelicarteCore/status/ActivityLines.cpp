@@ -64,9 +64,12 @@ std::optional<int> unfinishedTaskCount(QStringView stripped, QStringView tail) {
     static const QRegularExpression tasks = pattern(R"((\d+)\s+tasks?\b)", true);
     static const QRegularExpression completed = pattern(R"((\d+)\s+completed\b)", true);
     static const QRegularExpression pending = pattern(R"((\d+)\s+pending\b)", true);
-    const auto total = lastNumber(tasks, stripped);
+    // The short tail first: without a count done there, the whole text is not searched.
     const auto done = lastNumber(completed, tail);
-    if (!total || !done)
+    if (!done)
+        return std::nullopt;
+    const auto total = lastNumber(tasks, stripped);
+    if (!total)
         return std::nullopt;
     const int running = *total - lastNumber(pending, tail).value_or(0) - *done;
     return running >= 0 ? std::optional<int>(running) : std::nullopt;

@@ -52,12 +52,16 @@ std::optional<QString> bottomMostLineContaining(const QStringList& lines, QStrin
     return std::nullopt;
 }
 
+// A search without case folds the text once, then looks for each folded phrase as it stands:
+// folding the text again for every phrase was most of the classifier's time.
 template <std::size_t N>
 std::optional<AwaitingPrompt> firstNotice(const QStringList& lines, const QString& text,
                                           const std::array<QStringView, N>& phrases,
                                           Qt::CaseSensitivity cs, WaitingPromptKind kind) {
+    const QString folded = cs == Qt::CaseSensitive ? QString() : text.toCaseFolded();
     for (const QStringView phrase : phrases) {
-        if (text.contains(phrase, cs))
+        if (cs == Qt::CaseSensitive ? text.contains(phrase)
+                                    : folded.contains(phrase.toString().toCaseFolded()))
             return AwaitingPrompt{kind, bottomMostLineContaining(lines, phrase, cs)};
     }
     return std::nullopt;

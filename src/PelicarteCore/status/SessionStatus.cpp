@@ -114,10 +114,6 @@ std::optional<QStringView> lastNonEmpty(const QStringList& lines) {
     return std::nullopt;
 }
 
-bool agentWasHere(bool hasEverSeenAgent, QStringView strippedTail) {
-    return hasEverSeenAgent || strippedTextContainsAgentTraces(strippedTail);
-}
-
 bool showsClosedConnection(const QStringList& recent) {
     const qsizetype from = qMax<qsizetype>(0, recent.size() - closedConnectionWindow);
     for (qsizetype i = from; i < recent.size(); ++i) {
@@ -293,14 +289,19 @@ std::optional<AwaitingState> idlePromptState(QStringView line, const QStringList
 }
 
 std::optional<AwaitingState> detect(const DetectInput& input) {
-    const auto& [scrollbackTail, hasEverSeenAgent, inputDraftIsDimGhost, currentCommand,
-                 agentProcessAlive, processTree] = input;
-    const QString strippedTail = stripANSI(scrollbackTail);
+    const QString strippedTail = stripANSI(input.scrollbackTail);
+    const QStringList recent = recentLinesOfStripped(strippedTail);
+    return detectRead(
+        {recent, AgentProfile::identify(input.currentCommand, input.processTree, strippedTail),
+         !input.hasEverSeenAgent && strippedTextContainsAgentTraces(strippedTail),
+         input.hasEverSeenAgent, input.inputDraftIsDimGhost, input.agentProcessAlive});
+}
+
+std::optional<AwaitingState> detectRead(const ReadScreen& screen) {
+    const auto& [recent, profile, showsAgentTraces, hasEverSeenAgent, inputDraftIsDimGhost,
+                 agentProcessAlive] = screen;
     if (agentProcessAlive == false && hasEverSeenAgent)
         return AwaitingState::shellAfterAgent;
-    const AgentProfile& profile = AgentProfile::identify(currentCommand, processTree, strippedTail);
-
-    const QStringList recent = recentLinesOfStripped(strippedTail);
     const QString text = recentText(recent);
     const bool shell = atShellPrompt(recent);
 
@@ -310,7 +311,7 @@ std::optional<AwaitingState> detect(const DetectInput& input) {
         return AwaitingState::agentBusy;
     if (!shell && showsBrailleSpinner(ScreenText::lastCharacters(text, brailleWindow)))
         return AwaitingState::agentBusy;
-    const bool agentSeen = agentWasHere(hasEverSeenAgent, strippedTail);
+    const bool agentSeen = hasEverSeenAgent || showsAgentTraces;
     if (agentSeen && showsClosedConnection(recent))
         return AwaitingState::shellAfterAgent;
     if (const auto idle =

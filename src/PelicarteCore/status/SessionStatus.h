@@ -8,6 +8,10 @@
 
 #include <optional>
 
+namespace pelicarte {
+struct AgentProfile;
+}
+
 // Reads a captured pane's screen and tells what the agent in it is doing. Pure functions with
 // no state, input, output or clock, callable from any thread.
 namespace pelicarte::SessionStatus {
@@ -43,6 +47,19 @@ struct DetectInput {
 
 // The classifier.
 std::optional<AwaitingState> detect(const DetectInput& input);
+
+// What the classifier reads of a screen already taken apart: its recent lines, the agent it was
+// identified as and whether its text shows an agent's traces; the rest as in DetectInput.
+struct ReadScreen {
+    const QStringList& recentLines;
+    const AgentProfile& profile;
+    bool showsAgentTraces = false;
+    bool hasEverSeenAgent = false;
+    bool inputDraftIsDimGhost = false;
+    std::optional<bool> agentProcessAlive = std::nullopt;
+};
+// The classifier over those alone, for a reader that has them already: detect gives the same.
+std::optional<AwaitingState> detectRead(const ReadScreen& screen);
 CLIKind identifyCLI(const QString& scrollbackTail);
 AliveDebounce debounceAgentAlive(std::optional<bool> current, int priorConsecutiveDead);
 

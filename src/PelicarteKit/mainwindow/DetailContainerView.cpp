@@ -34,6 +34,8 @@
 
 #include <memory>
 
+#include <malloc.h>
+
 namespace pelicarte {
 
 namespace {
@@ -212,12 +214,16 @@ void DetailContainerView::showDestination(const SidebarSelection& selection, Arr
     m_view = view;
 }
 
-// Later, not now: the request that moves the stack may come from within the leaving view.
+// Later, not now: the request that moves the stack may come from within the leaving view. Once
+// it is gone the heap gives its pages back: what an overview's hundred cards took stayed with
+// the allocator for good, since no later view asked for that much again.
 void DetailContainerView::releaseDestination() {
     if (!m_view)
         return;
     m_pages->layout()->removeWidget(m_view);
-    std::exchange(m_view, nullptr)->deleteLater();
+    QWidget* const leaving = std::exchange(m_view, nullptr);
+    connect(leaving, &QObject::destroyed, [] { QTimer::singleShot(0, [] { malloc_trim(0); }); });
+    leaving->deleteLater();
 }
 
 void DetailContainerView::push(const SidebarSelection& selection) {

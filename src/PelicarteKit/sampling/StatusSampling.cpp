@@ -79,8 +79,9 @@ classifyPaneSample(const PaneTail& row, const QUuid& serverId,
     pane.decidingLines = SessionStatus::recentLinesOfStripped(result.cleanedTail);
     const SessionStatus::AliveDebounce alive =
         SessionStatus::debounceAgentAlive(row.agentAlive, pane.consecutiveAgentDead);
-    result.agentKind =
-        AgentProfile::identify(row.currentCommand, row.processTree, result.cleanedTail).kind;
+    const AgentProfile& profile =
+        AgentProfile::identify(row.currentCommand, row.processTree, result.cleanedTail);
+    result.agentKind = profile.kind;
     result.scrollbackHasAgentTraces =
         !hasEverSeenAgent && SessionStatus::strippedTextContainsAgentTraces(result.cleanedTail);
     const bool decided =
@@ -93,10 +94,10 @@ classifyPaneSample(const PaneTail& row, const QUuid& serverId,
         result.state = previous->classification.state;
         result.awaitingPromptIsRateLimit = previous->classification.awaitingPromptIsRateLimit;
     } else {
-        // The classifier reads the raw capture, not the cleaned copy.
-        result.state = SessionStatus::detect(
-            {row.tail, hasEverSeenAgent, SessionStatus::inputDraftIsDimGhost(row.escapedBottom),
-             row.currentCommand, alive.effective, row.processTree});
+        // The classifier reads the lines and the agent already taken from the tail.
+        result.state = SessionStatus::detectRead(
+            {pane.decidingLines, profile, result.scrollbackHasAgentTraces, hasEverSeenAgent,
+             SessionStatus::inputDraftIsDimGhost(row.escapedBottom), alive.effective});
         // The prompt is read from the same recent lines the state was.
         if (result.state == AwaitingState::agentAwaitingDecision) {
             const auto prompt = SessionStatus::classifyAwaitingDecision(

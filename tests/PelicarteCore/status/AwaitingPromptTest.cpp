@@ -35,6 +35,9 @@ TEST(AwaitingPrompt, KindsAndQuotes) {
         {QStringLiteral("✕ [API Error: 429 TOO MANY REQUESTS: slow down]\nlater line"),
          AwaitingPrompt{K::rateLimit,
                         QStringLiteral("✕ [API Error: 429 TOO MANY REQUESTS: slow down]")}},
+        // Without case, as a letter folds: the long s is an s.
+        {QStringLiteral("Monthly U\u017FAGE LIMIT reached"),
+         AwaitingPrompt{K::rateLimit, QStringLiteral("Monthly U\u017FAGE LIMIT reached")}},
         {QStringLiteral("    2.40s  compile\n(END)"),
          AwaitingPrompt{K::pressAnyKey, QStringLiteral("(END)")}},
         {QStringLiteral("Edit file?\n──────\n│ ❯ 1. Yes │\n│   2. No │\n\n  3. Never"),

@@ -19,6 +19,7 @@
 #include "support/model/ToldConversations.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -441,6 +442,39 @@ TEST(PaneSampleClassification, OnlyAChangeInTheLinesThatDecideReadsTheStateAgain
     dead.agentAlive = false;
     EXPECT_NE(StatusSampling::classifyPaneSamples({dead}, server, {}, {}, previous).first().state,
               AwaitingState::agentAwaitingDecision);
+}
+
+// A row is read from the lines, agent and traces the sweep already took from its tail: every
+// screen the classifier knows reads as the whole tail would, an agent seen before or not, alive,
+// dead or unknown.
+TEST(PaneSampleClassification, ARowReadsAsItsWholeTailWould) {
+    const QStringList fixtures =
+        QDir(QStringLiteral(QT_TESTCASE_SOURCEDIR "/PelicarteCore/status/fixtures"))
+            .entryList({QStringLiteral("*.ansi")});
+    ASSERT_GT(fixtures.size(), 20);
+    for (const QString& file : fixtures) {
+        PaneTail pane = screen("s", file.chopped(5));
+        pane.processTree = QStringLiteral("bash claude");
+        for (const bool seen : {false, true})
+            for (const std::optional<bool> alive : {std::optional<bool>(), std::optional(false)}) {
+                pane.agentAlive = alive;
+                const QSet<SessionStateKey> everSaw =
+                    seen ? QSet<SessionStateKey>{keyOf("s")} : QSet<SessionStateKey>();
+                // A dead probe is believed from the second sample on.
+                const QHash<SessionStateKey, int> dead{{keyOf("s"), 1}};
+                EXPECT_EQ(StatusSampling::classifyPaneSamples({pane}, server, everSaw, dead)
+                              .first()
+                              .state,
+                          SessionStatus::detect({pane.tail, seen, false, pane.currentCommand, alive,
+                                                 pane.processTree}))
+                    << file.toStdString() << (seen ? " seen" : " never seen");
+            }
+    }
+    // The traces of an agent up in the tail make a shell prompt below them its shell.
+    const PaneTail left = row("s", QStringLiteral("Welcome to Claude Code\n  bye\ndev@box:~$ "),
+                              QStringLiteral("bash"));
+    EXPECT_EQ(StatusSampling::classifyPaneSamples({left}, server, {}, {}).first().state,
+              AwaitingState::shellAfterAgent);
 }
 
 TEST(PaneSampleClassification, DeadProbesSubagentsAndRateLimits) {
