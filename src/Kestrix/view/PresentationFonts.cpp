@@ -142,6 +142,19 @@ QList<QTextLayout::FormatRange> PresentationFonts::formats(const QString& text, 
     return ranges;
 }
 
+QString PresentationFonts::richText(const QString& text, const QFont& font) {
+    QString html = QStringLiteral("<p style='white-space:pre-wrap'>");
+    qsizetype done = 0;
+    for (const QTextLayout::FormatRange& range : formats(text, font)) {
+        html += text.mid(done, range.start - done).toHtmlEscaped();
+        html += QStringLiteral("<span style=\"font-family:'%1'\">%2</span>")
+                    .arg(range.format.font().families().value(0).toHtmlEscaped(),
+                         text.mid(range.start, range.length).toHtmlEscaped());
+        done = range.start + range.length;
+    }
+    return html + text.mid(done).toHtmlEscaped() + QStringLiteral("</p>");
+}
+
 PresentationFonts& PresentationFonts::shared() {
     // Never destroyed: its fonts would go after the application's font database at exit.
     static auto* const fonts = new PresentationFonts;

@@ -26,6 +26,9 @@ public:
     // The ranges of text that a layout in font must draw in another font: empty when font and
     // Qt's own fallback already draw it as meant, which is every text without an emoji.
     QList<QTextLayout::FormatRange> formats(const QString& text, const QFont& font);
+    // The text as rich text in a paragraph that keeps its white space, each range of formats()
+    // in a span naming its font: for labels and tooltips, which take another font only that way.
+    QString richText(const QString& text, const QFont& font);
 
     // The one every view and label lays text out with, on the GUI thread.
     static PresentationFonts& shared();

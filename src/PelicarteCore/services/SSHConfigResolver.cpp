@@ -59,25 +59,32 @@ SSHConfigHost applyEffectiveConfig(const SSHConfigHost& host, const QByteArray& 
     return resolved;
 }
 
-SSHConfigHost resolve(const SSHConfigHost& host, const std::optional<QString>& configFile,
-                      std::chrono::milliseconds timeLimit) {
-    if (!isUsableAlias(host.alias))
-        return host;
+std::optional<QByteArray> effectiveConfig(const QString& alias,
+                                          const std::optional<QString>& configFile,
+                                          std::chrono::milliseconds timeLimit) {
+    if (!isUsableAlias(alias))
+        return std::nullopt;
     QStringList arguments{QStringLiteral("-G")};
     if (configFile)
         arguments << QStringLiteral("-F") << *configFile;
-    arguments << QStringLiteral("--") << host.alias;
+    arguments << QStringLiteral("--") << alias;
     QProcess ssh;
     ssh.setStandardInputFile(QProcess::nullDevice());
     ssh.start(QStringLiteral("/usr/bin/ssh"), arguments);
     if (!ssh.waitForFinished(int(timeLimit.count()))) {
         ssh.kill();
         ssh.waitForFinished();
-        return host;
+        return std::nullopt;
     }
     if (ssh.exitStatus() != QProcess::NormalExit || ssh.exitCode() != 0)
-        return host;
-    return applyEffectiveConfig(host, ssh.readAllStandardOutput());
+        return std::nullopt;
+    return ssh.readAllStandardOutput();
+}
+
+SSHConfigHost resolve(const SSHConfigHost& host, const std::optional<QString>& configFile,
+                      std::chrono::milliseconds timeLimit) {
+    const std::optional<QByteArray> output = effectiveConfig(host.alias, configFile, timeLimit);
+    return output ? applyEffectiveConfig(host, *output) : host;
 }
 
 } // namespace pelicarte::SSHConfigResolver

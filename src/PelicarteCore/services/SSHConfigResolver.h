@@ -15,7 +15,13 @@ namespace pelicarte::SSHConfigResolver {
 // A plain host alias: not empty, no leading "-", no white space, control or pattern characters.
 bool isUsableAlias(const QString& alias);
 
-// Runs "/usr/bin/ssh -G [-F configFile] -- alias" for at most timeLimit.
+// What "/usr/bin/ssh -G [-F configFile] -- alias" prints, run for at most timeLimit; nothing for
+// an unusable alias, or when ssh fails or runs out of time.
+std::optional<QByteArray> effectiveConfig(const QString& alias,
+                                          const std::optional<QString>& configFile,
+                                          std::chrono::milliseconds timeLimit);
+
+// The host with ssh -G's values laid over it, or as given when ssh cannot tell.
 SSHConfigHost resolve(const SSHConfigHost& host, const std::optional<QString>& configFile = {},
                       std::chrono::milliseconds timeLimit = std::chrono::seconds(5));
 

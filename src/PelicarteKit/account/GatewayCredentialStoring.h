@@ -12,7 +12,9 @@ namespace pelicarte {
 
 // What the signed-in state keeps across launches: the gateway key, the identity cookie and the
 // client instance's generations. A load that fails answers nothing; a change that could not be
-// stored answers false or nothing.
+// stored answers false or nothing, except that one meeting a keyring left locked (its unlock prompt
+// dismissed) throws SecretStoreError::locked(). Any call may block on that prompt: callers on the
+// GUI thread run them on a worker thread.
 class GatewayCredentialStoring {
 public:
     virtual ~GatewayCredentialStoring() = default;

@@ -163,9 +163,17 @@ GatewayStoredState GatewayKeyStore::loadStoredState() {
             .pendingSignOut = pendingSignOut};
 }
 
+std::optional<GatewayCredentialRecord> GatewayKeyStore::recordToChange() const {
+    std::optional<SecretStoreError> failure;
+    auto record = loadStoredRecord(&failure);
+    if (failure && failure->isLocked())
+        throw *failure;
+    return record;
+}
+
 bool GatewayKeyStore::updateCredentialRecord(
     const std::function<void(GatewayCredentialRecord&)>& change) const {
-    auto record = loadStoredRecord();
+    auto record = recordToChange();
     if (!record)
         return false;
     change(*record);
@@ -174,7 +182,7 @@ bool GatewayKeyStore::updateCredentialRecord(
 
 std::optional<GatewayClientLifecycle> GatewayKeyStore::raiseGeneration(
     const std::function<void(GatewayCredentialRecord&)>& alsoChange) const {
-    auto record = loadStoredRecord();
+    auto record = recordToChange();
     if (!record || record->generation == std::numeric_limits<qint64>::max())
         return std::nullopt;
     record->generation = std::max<qint64>(record->generation, 0) + 1;

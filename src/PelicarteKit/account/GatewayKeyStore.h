@@ -16,11 +16,12 @@ namespace pelicarte {
 
 // The signed-in state's one secret store record (account "gateway_credential_v2" of service
 // "com.norvanta.pelicarte"), built once from the older layout of separate items and settings.
-// Every change is load, modify, persist; GUI thread only, one change at a time.
+// Every change is load, modify, persist; one change at a time (callers take turns), on any thread.
 //
 // A secret store that cannot be read is not an empty secret store: only a missing item or text that
 // does not decode builds a new record. After a read error nothing is written, so a locked keyring
-// never loses the stored record.
+// never loses the stored record; a change that finds the keyring left locked throws
+// SecretStoreError::locked() rather than answer false, so that the feature can say so.
 class GatewayKeyStore : public GatewayCredentialStoring {
 public:
     static constexpr const char* service = "com.norvanta.pelicarte";
@@ -49,7 +50,8 @@ public:
     GatewayCredentialRecord loadCredentialRecord() const;
     // True when the record was written and read back unchanged.
     bool persistCredentialRecord(const GatewayCredentialRecord& record) const;
-    // Loads, changes and persists the record; false, writing nothing, when it could not be read.
+    // Loads, changes and persists the record; false, writing nothing, when it could not be read
+    // (throwing when the keyring stayed locked).
     bool updateCredentialRecord(const std::function<void(GatewayCredentialRecord&)>& change) const;
 
     // The signed-in state's loads and changes, each over the record.
@@ -85,6 +87,8 @@ private:
     // Keeps the first read error in `failure`.
     GatewayCredentialRecord buildFromOlderLayout(std::optional<SecretStoreError>& failure) const;
     void removeOlderLayout() const;
+    // The record a change starts from; nothing after a read error, which throws when locked.
+    std::optional<GatewayCredentialRecord> recordToChange() const;
     std::optional<GatewayClientLifecycle>
     raiseGeneration(const std::function<void(GatewayCredentialRecord&)>& alsoChange) const;
 

@@ -1,6 +1,7 @@
 #include "PelicarteKit/account/GatewaySession.h"
 
 #include "PelicarteCore/concurrency/BlockingCall.h"
+#include "PelicarteCore/concurrency/WhileAlive.h"
 #include "PelicarteCore/persistence/SecretStoreError.h"
 #include "PelicarteCore/telemetry/TelemetryReporter.h"
 #include "PelicarteKit/account/CredentialPersistenceError.h"
@@ -23,6 +24,7 @@ const QString keyringLocked =
     QStringLiteral("Your keyring is locked, so your sign-in couldn't be read. Unlock the keyring "
                    "and start Pelicarte again, or sign in.");
 const QString unreadableStore = QStringLiteral("Your sign-in couldn't be read from your keyring: ");
+const QString lockedNow = QStringLiteral("your keyring is locked. Unlock it and try again.");
 
 struct ErrorFacts {
     QString description;
@@ -43,6 +45,10 @@ ErrorFacts factsOf(const std::exception_ptr& error) {
             detail += QStringLiteral("(%1)").arg(auth.message());
         return {auth.errorDescription(), detail,
                 QStringLiteral("IdentityClient.AuthError#%1").arg(kind)};
+    } catch (const SecretStoreError& store) {
+        return {store.isLocked() ? lockedNow : store.description(),
+                QStringLiteral("SecretStoreError(%1)").arg(store.status()),
+                QStringLiteral("SecretStoreError#%1").arg(store.status())};
     } catch (const CredentialPersistenceError& persistence) {
         return {persistence.errorDescription(), QStringLiteral("CredentialPersistenceError"),
                 QStringLiteral("GatewaySession.CredentialPersistenceError#0")};
@@ -123,9 +129,10 @@ void GatewaySession::reportUnreadableStore(const std::exception_ptr& error) {
     }
 }
 
-QCoro::Task<std::optional<QString>> GatewaySession::storedSessionCookie() const {
-    return awaitBlockingCall(
-        [credentials = m_sources.credentials] { return credentials->loadSessionCookie(); });
+QCoro::Task<std::optional<QString>> GatewaySession::storedSessionCookie() {
+    // In its turn, so it reads what the changes asked for before it left.
+    return changeStore(
+        [](GatewayCredentialStoring& credentials) { return credentials.loadSessionCookie(); });
 }
 
 QString GatewaySession::deviceLabel() {
@@ -151,49 +158,81 @@ void GatewaySession::applySessionCookie(const QString& cookie) {
     if (!proceed)
         return;
     m_rejectedExpiredSessionCookie.reset();
-    if (!m_sources.credentials->saveSessionCookie(cookie)) {
-        m_sessionCookie.set(std::nullopt);
-        m_mintFailed.set(true);
-        m_statusMessage.set(failurePrefix +
-                            QStringLiteral("your secure session couldn't be saved."));
-        return;
-    }
-    m_sessionCookie.set(cookie);
-    mint(cookie);
+    mint(cookie, true);
 }
 
-void GatewaySession::mint(const QString& cookie) {
+template <typename Call>
+auto GatewaySession::changeStore(Call call, std::function<bool()> wanted)
+    -> QCoro::Task<decltype(call(std::declval<GatewayCredentialStoring&>()))> {
+    const std::shared_ptr<TakingTurns> turns = m_storeTurns;
+    const std::shared_ptr<GatewayCredentialStoring> credentials = m_sources.credentials;
+    auto taking = turns->take();
+    const TakingTurns::Turn turn = co_await std::move(taking);
+    if (wanted && !wanted())
+        throw CancellationError();
+    auto changing =
+        awaitBlockingCall([credentials, call = std::move(call)] { return call(*credentials); });
+    co_return co_await std::move(changing);
+}
+
+template <typename Call> void GatewaySession::changeStoreLater(Call call) {
+    [](QCoro::Task<> change) -> QCoro::Task<> {
+        try {
+            co_await std::move(change);
+        } catch (...) {
+            // Best effort: what stays stored is read again, and dealt with, on the next launch.
+        }
+    }(changeStore(std::move(call)));
+}
+
+void GatewaySession::mint(const QString& cookie, bool saveCookie) {
     m_statusMessage.set(signingIn);
     m_mintFailed.set(false);
     m_mintNeedsFreshSignIn.set(false);
     m_isMinting.set(true);
-    GatewayCredentialStoring& credentials = *m_sources.credentials;
-    const std::optional<QString> previousKeyId = credentials.loadKeyId();
-    const auto lifecycle = credentials.prepareClientLifecycle();
-    if (!lifecycle) {
-        m_isMinting.set(false);
-        m_mintFailed.set(true);
-        m_statusMessage.set(failurePrefix +
-                            QStringLiteral("secure credential state couldn't be prepared."));
-        return;
-    }
     const quint64 attempt = ++m_mintAttemptGeneration;
     const CancellationToken cancellation;
     m_mintTask = cancellation;
-    runMint(attempt, cancellation, cookie, *lifecycle, previousKeyId);
+    runMint(attempt, cancellation, cookie, saveCookie);
 }
 
 QCoro::Task<> GatewaySession::runMint(quint64 attempt, CancellationToken cancellation,
-                                      QString cookie, GatewayClientLifecycle lifecycle,
-                                      std::optional<QString> previousKeyId) {
+                                      QString cookie, bool saveCookie) {
+    MintPreparation prepared;
+    try {
+        // The lifecycle first: a keyring left locked answers it, so nothing else asks again.
+        auto preparing = whileAlive(
+            this, changeStore([cookie, saveCookie](GatewayCredentialStoring& credentials) {
+                MintPreparation made;
+                made.cookieSaved = !saveCookie || credentials.saveSessionCookie(cookie);
+                if (made.cookieSaved) {
+                    made.lifecycle = credentials.prepareClientLifecycle();
+                    made.previousKeyId = credentials.loadKeyId();
+                }
+                return made;
+            }));
+        prepared = co_await std::move(preparing);
+    } catch (const CancellationError&) {
+        co_return;
+    } catch (...) {
+        if (isCurrent(attempt)) {
+            if (saveCookie)
+                m_sessionCookie.set(std::nullopt);
+            failPreparation(factsOf(std::current_exception()).description);
+        }
+        co_return;
+    }
+    if (!isCurrent(attempt) || !startRequest(prepared, cookie))
+        co_return;
     // The session may be destroyed while a request is in flight: hold it weakly.
     const QPointer<GatewaySession> self(this);
     const std::shared_ptr<GatewayKeyIssuing> identity = m_sources.identity;
     GatewayKeyIssuing::RotateRequest request{.sessionCookie = cookie,
                                              .deviceLabel = deviceLabel(),
-                                             .clientInstanceId = lifecycle.instanceId,
-                                             .clientInstanceGeneration = lifecycle.generation,
-                                             .previousKeyId = previousKeyId};
+                                             .clientInstanceId = prepared.lifecycle->instanceId,
+                                             .clientInstanceGeneration =
+                                                 prepared.lifecycle->generation,
+                                             .previousKeyId = prepared.previousKeyId};
     GatewayKeyIssuing::MintResult result;
     std::exception_ptr failure;
     try {
@@ -211,18 +250,68 @@ QCoro::Task<> GatewaySession::runMint(quint64 attempt, CancellationToken cancell
             self->failMint(failure, cookie);
         co_return;
     }
+    if (self)
+        self->keepMintedKey(attempt, cancellation, cookie, result);
+}
+
+// False, with the failure shown, when the mint could not be prepared.
+bool GatewaySession::startRequest(const MintPreparation& prepared, const QString& cookie) {
+    if (!prepared.cookieSaved) {
+        m_sessionCookie.set(std::nullopt);
+        failPreparation(QStringLiteral("your secure session couldn't be saved."));
+        return false;
+    }
+    m_sessionCookie.set(cookie);
+    if (!prepared.lifecycle) {
+        failPreparation(QStringLiteral("secure credential state couldn't be prepared."));
+        return false;
+    }
+    return true;
+}
+
+void GatewaySession::failPreparation(const QString& reason) {
+    m_isMinting.set(false);
+    m_mintTask.reset();
+    m_mintFailed.set(true);
+    m_statusMessage.set(failurePrefix + reason);
+}
+
+QCoro::Task<> GatewaySession::keepMintedKey(quint64 attempt, CancellationToken cancellation,
+                                            QString cookie, GatewayKeyIssuing::MintResult result) {
+    const QPointer<GatewaySession> self(this);
+    const std::shared_ptr<GatewayKeyIssuing> identity = m_sources.identity;
+    const GatewayKeyIssuing::KeyRevocation newKey{result.keyId, cookie};
+    const auto wanted = [self, attempt, cancellation] {
+        return self && self->isCurrent(attempt) && !cancellation.isCancelled();
+    };
+    bool stored = false;
+    std::exception_ptr failure;
+    try {
+        // Asked again in its turn: a sign-out stored before it must not get the key back.
+        auto storing = changeStore(
+            [result](GatewayCredentialStoring& store) {
+                if (store.saveGatewayKey(result))
+                    return true;
+                store.clearGatewayCredential();
+                return false;
+            },
+            wanted);
+        stored = co_await std::move(storing);
+    } catch (const CancellationError&) {
+        // No longer wanted when its turn came.
+    } catch (...) {
+        failure = std::current_exception();
+    }
     if (!self)
         co_return;
-    const GatewayKeyIssuing::KeyRevocation newKey{result.keyId, cookie};
-    if (!isCurrent(attempt) || cancellation.isCancelled()) {
+    if (!wanted()) {
         // A key nobody will use: take it back.
         revokeInBackground(newKey);
         if (isCurrent(attempt))
             finishMintTask();
         co_return;
     }
-    if (!m_sources.credentials->saveGatewayKey(result)) {
-        m_sources.credentials->clearGatewayCredential();
+    if (!stored) {
         try {
             auto revocation = identity->revokeKey(newKey);
             co_await std::move(revocation);
@@ -234,7 +323,8 @@ QCoro::Task<> GatewaySession::runMint(quint64 attempt, CancellationToken cancell
         if (cancellation.isCancelled())
             finishMintTask();
         else
-            failMint(std::make_exception_ptr(CredentialPersistenceError()), cookie);
+            failMint(failure ? failure : std::make_exception_ptr(CredentialPersistenceError()),
+                     cookie);
         co_return;
     }
     m_rejectedExpiredSessionCookie.reset();
@@ -259,7 +349,7 @@ void GatewaySession::failMint(const std::exception_ptr& error, const QString& co
     } catch (...) {
     }
     if (refused) {
-        m_sources.credentials->clearSessionCookie();
+        changeStoreLater([](GatewayCredentialStoring& store) { store.clearSessionCookie(); });
         m_rejectedExpiredSessionCookie = cookie;
         m_sessionCookie.set(std::nullopt);
         m_mintNeedsFreshSignIn.set(true);
@@ -308,7 +398,7 @@ void GatewaySession::revokeInBackground(GatewayKeyIssuing::KeyRevocation revocat
 
 void GatewaySession::retryMint() {
     if (!m_isMinting.get() && m_sessionCookie.get())
-        mint(*m_sessionCookie.get());
+        mint(*m_sessionCookie.get(), false);
 }
 
 void GatewaySession::recoverFromMintFailure() {
@@ -320,7 +410,7 @@ void GatewaySession::recoverFromMintFailure() {
 
 void GatewaySession::startFreshSignInAfterExpiredSession() {
     invalidateMintAttempt();
-    m_sources.credentials->clearSessionCookie();
+    changeStoreLater([](GatewayCredentialStoring& store) { store.clearSessionCookie(); });
     m_sessionCookie.set(std::nullopt);
     m_mintFailed.set(false);
     m_mintNeedsFreshSignIn.set(false);
@@ -333,24 +423,41 @@ void GatewaySession::noteSessionExpired() {
         m_sessionExpired.set(true);
 }
 
-void GatewaySession::signOut() {
+QCoro::Task<> GatewaySession::signOut() {
+    if (std::exchange(m_signingOut, true))
+        co_return;
+    const QPointer<GatewaySession> alive(this);
+    // Without a cookie there is nobody to tell: the sign-out is local only.
     const std::optional<QString> cookie = m_sessionCookie.get();
-    if (!cookie) {
-        invalidateMintAttempt();
-        m_sources.credentials->clearGatewayCredential();
-        m_sources.credentials->clearSessionCookie();
-        publishSignedOutState();
-        return;
+    std::optional<GatewayClientLifecycle> pending;
+    std::exception_ptr failure;
+    try {
+        auto storing = changeStore([local = !cookie](GatewayCredentialStoring& store) {
+            if (!local)
+                return store.preparePendingSignOut();
+            store.clearGatewayCredential();
+            store.clearSessionCookie();
+            // Stored: the local sign-out has no lifecycle to confirm.
+            return std::optional<GatewayClientLifecycle>(GatewayClientLifecycle{});
+        });
+        pending = co_await std::move(storing);
+    } catch (...) {
+        failure = std::current_exception();
     }
-    const auto pending = m_sources.credentials->preparePendingSignOut();
+    if (!alive)
+        co_return;
+    m_signingOut = false;
     if (!pending) {
-        m_statusMessage.set(
-            QStringLiteral("Sign-out couldn't be saved securely. Please try again."));
-        return;
+        m_statusMessage.set(failure ? QStringLiteral("Sign-out couldn't be saved: ") +
+                                          factsOf(failure).description
+                                    : QStringLiteral("Sign-out couldn't be saved securely. "
+                                                     "Please try again."));
+        co_return;
     }
     invalidateMintAttempt();
     publishSignedOutState();
-    submitPendingSignOut(*pending, *cookie);
+    if (cookie)
+        submitPendingSignOut(*pending, *cookie);
 }
 
 void GatewaySession::publishSignedOutState() {
@@ -367,19 +474,23 @@ void GatewaySession::publishSignedOutState() {
 
 QCoro::Task<> GatewaySession::submitPendingSignOut(GatewayClientLifecycle lifecycle,
                                                    QString cookie) {
-    // The session may be gone when the revocation returns: hold its sources.
-    const Sources sources = m_sources;
+    // The session may be gone when the revocation returns (the sign-out then stays pending).
+    const QPointer<GatewaySession> alive(this);
+    const std::shared_ptr<GatewayKeyIssuing> identity = m_sources.identity;
     bool confirmed = false;
     try {
-        auto revocation = sources.identity->revokeClientInstance(
-            {lifecycle.instanceId, lifecycle.generation, cookie});
+        auto revocation =
+            identity->revokeClientInstance({lifecycle.instanceId, lifecycle.generation, cookie});
         co_await std::move(revocation);
         confirmed = true;
     } catch (...) {
         // Stays pending for the next launch.
     }
-    if (confirmed)
-        sources.credentials->completePendingSignOut(lifecycle.generation);
+    if (confirmed && alive)
+        alive->changeStoreLater(
+            [generation = lifecycle.generation](GatewayCredentialStoring& store) {
+                store.completePendingSignOut(generation);
+            });
 }
 
 } // namespace pelicarte

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteCore/concurrency/CancellationToken.h"
+#include "PelicarteCore/concurrency/TakingTurns.h"
 #include "PelicarteCore/diagnostics/TelemetryEvent.h"
 #include "PelicarteKit/account/AccountDisplayState.h"
 #include "PelicarteKit/account/GatewayClientLifecycle.h"
@@ -22,9 +23,10 @@ namespace pelicarte {
 class GatewayKeyStore;
 
 // The user's signed-in state for the whole application: restored from the credential store at
-// start (off the GUI thread, so a locked keyring's prompt never holds a window back), turned from a
-// reported identity cookie into a personal gateway key (minting), marked expired after a 401, and
-// ended by sign-out. GUI thread only.
+// start, turned from a reported identity cookie into a personal gateway key (minting), marked
+// expired after a 401, and ended by sign-out. GUI thread only. Every read and change of the store
+// runs off the GUI thread, so a locked keyring's prompt never holds a window back; the changes take
+// turns in the order they were asked for, and one that meets a keyring left locked says so.
 class GatewaySession : public QObject {
     Q_OBJECT
 
@@ -73,10 +75,12 @@ public:
     QCoro::Task<> restoreStoredState();
 
     void noteSessionExpired();
-    void signOut();
+    // Ends when the sign-out is stored (or could not be: the status says why, and the user stays
+    // signed in). A second call while one runs does nothing.
+    QCoro::Task<> signOut();
 
     // The identity cookie the credential store holds, if any, read off the GUI thread.
-    QCoro::Task<std::optional<QString>> storedSessionCookie() const;
+    QCoro::Task<std::optional<QString>> storedSessionCookie();
 
     // The computer's name as the key's label: the host name, else "this computer".
     static QString deviceLabel();
@@ -88,9 +92,29 @@ private:
     void publishStoredState(const GatewayStoredState& stored);
     void reportUnreadableStore(const std::exception_ptr& error);
 
-    void mint(const QString& cookie);
+    // What a mint runs under, read and stored before the identity service is asked.
+    struct MintPreparation {
+        bool cookieSaved = false;
+        std::optional<GatewayClientLifecycle> lifecycle;
+        std::optional<QString> previousKeyId;
+    };
+
+    // Runs call over the credential store off the GUI thread, in its turn among the changes;
+    // throws CancellationError, running nothing, when wanted answers false as the turn comes.
+    template <typename Call>
+    auto changeStore(Call call, std::function<bool()> wanted = {})
+        -> QCoro::Task<decltype(call(std::declval<GatewayCredentialStoring&>()))>;
+    // A change nobody waits for: its failure leaves what is stored as it was.
+    template <typename Call> void changeStoreLater(Call call);
+
+    // With saveCookie, stores the reported cookie first.
+    void mint(const QString& cookie, bool saveCookie);
     QCoro::Task<> runMint(quint64 attempt, CancellationToken cancellation, QString cookie,
-                          GatewayClientLifecycle lifecycle, std::optional<QString> previousKeyId);
+                          bool saveCookie);
+    bool startRequest(const MintPreparation& prepared, const QString& cookie);
+    QCoro::Task<> keepMintedKey(quint64 attempt, CancellationToken cancellation, QString cookie,
+                                GatewayKeyIssuing::MintResult result);
+    void failPreparation(const QString& reason);
     void failMint(const std::exception_ptr& error, const QString& cookie);
     void finishMintTask();
     bool isCurrent(quint64 attempt) const { return attempt == m_mintAttemptGeneration; }
@@ -110,6 +134,8 @@ private:
     Published<bool> m_mintFailed{false};
     Published<bool> m_mintNeedsFreshSignIn{false};
     bool m_restoreStarted = false;
+    bool m_signingOut = false;
+    const std::shared_ptr<TakingTurns> m_storeTurns = std::make_shared<TakingTurns>();
     std::optional<CancellationToken> m_mintTask;
     quint64 m_mintAttemptGeneration = 0;
     std::optional<QString> m_rejectedExpiredSessionCookie;

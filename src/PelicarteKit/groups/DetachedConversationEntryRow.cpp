@@ -5,6 +5,7 @@
 #include "PelicarteKit/sessions/AgentBadge.h"
 #include "PelicarteKit/sessions/ElidingLabel.h"
 #include "PelicarteKit/sessions/MenuSymbols.h"
+#include "PelicarteKit/sessions/PresentedText.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -185,7 +186,7 @@ void DetachedConversationEntryRow::refresh() {
     const std::optional<QString> phrase = entry.agePhrase();
     m_age->setAccessibleName(phrase ? tr("Last updated ") + *phrase
                                     : tr("Last updated ") + age.value_or(QString()) + tr(" ago"));
-    setToolTip(hoverText());
+    PresentedText::setToolTip(*this, hoverText());
     setAccessibleName(m_title->fullText());
     setAccessibleDescription(hoverText());
 }

@@ -1,5 +1,6 @@
 #include "PelicarteKit/reading/MarkdownTextBlock.h"
 
+#include "Kestrix/view/PresentationFonts.h"
 #include "PelicarteCore/model/LRUCache.h"
 
 #include <QApplication>
@@ -104,6 +105,8 @@ MarkdownTextBlock::prepare(QTextLayout& layout, const InlineText& text, const St
     QList<QTextLayout::FormatRange> colourRuns;
     for (const QTextLayout::FormatRange& range : text.formats)
         (changesOnlyColour(range.format) ? colourRuns : shaped).append(range);
+    // After the text's own: where they meet an emoji, its font is the one that draws it.
+    shaped += kestrix::PresentationFonts::shared().formats(text.text, style.font);
     layout.setFormats(shaped);
     return colourRuns;
 }
@@ -112,7 +115,8 @@ void MarkdownTextBlock::deferLayout() {
     m_deferred = true;
     // A deferred text is shaped only when it comes into view, so its link colours are shaped
     // with it: painted over the text, every run would be clipped against the others each frame.
-    m_layout.setFormats(m_text->formats);
+    m_layout.setFormats(m_text->formats +
+                        kestrix::PresentationFonts::shared().formats(m_text->text, m_style.font));
     m_colourRuns.clear();
 }
 

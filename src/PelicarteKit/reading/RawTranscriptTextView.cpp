@@ -1,5 +1,7 @@
 #include "PelicarteKit/reading/RawTranscriptTextView.h"
 
+#include "Kestrix/view/PresentationFonts.h"
+
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
@@ -192,6 +194,7 @@ void RawTranscriptTextView::paintEvent(QPaintEvent* event) {
 void RawTranscriptTextView::layOut(QTextLayout& layout, qsizetype line) const {
     layout.setText(m_lines[line]);
     layout.setFont(font());
+    layout.setFormats(kestrix::PresentationFonts::shared().formats(m_lines[line], font()));
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     layout.setTextOption(option);

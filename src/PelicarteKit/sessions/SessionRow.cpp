@@ -5,6 +5,7 @@
 #include "PelicarteKit/sessions/AgentBadge.h"
 #include "PelicarteKit/sessions/AttachmentBadge.h"
 #include "PelicarteKit/sessions/ElidingLabel.h"
+#include "PelicarteKit/sessions/PresentedText.h"
 #include "PelicarteKit/sessions/SessionRowElapsed.h"
 #include "PelicarteKit/sessions/SocketBadge.h"
 #include "PelicarteKit/ui/StaleSnapshotBanner.h"
@@ -154,7 +155,7 @@ void SessionRow::applyInputs(const Inputs* previous) {
     m_peek->setSessionLabel(in.displayLabel);
     if (changed([](const Inputs& i) { return i.session.isAttached; }))
         m_attachment->setAttached(in.session.isAttached);
-    setToolTip(rowHelp(in));
+    PresentedText::setToolTip(*this, rowHelp(in));
     const QString state = in.status ? shownStatusWord(in) : QString();
     setAccessibleName(state.isEmpty() ? in.displayLabel : in.displayLabel + tr(", ") + state);
     refreshAge();

@@ -167,8 +167,12 @@ void AccountTab::showStatus(const QString& message, bool minting) {
     m_status->setText(message);
 }
 
-void AccountTab::signOut() {
-    m_session.signOut();
+QCoro::Task<> AccountTab::signOut() {
+    const QPointer<AccountTab> alive(this);
+    auto signingOut = m_session.signOut();
+    co_await std::move(signingOut);
+    if (!alive)
+        co_return;
     m_steering.refreshSteeringCredentialFlag();
     ++m_statusTick;
     rebuild();

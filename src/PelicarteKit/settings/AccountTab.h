@@ -6,6 +6,8 @@
 
 #include <QPointer>
 
+#include <QCoro/QCoroTask>
+
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -30,7 +32,8 @@ public:
     // The photo card while shown.
     ProfilePhotoCard* photoCard() const { return m_photoCard; }
 
-    void signOut();
+    // Ends when the sign-out is stored or refused, the content rebuilt.
+    QCoro::Task<> signOut();
     void signIn();
 
 private:

@@ -10,6 +10,7 @@
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/sessions/ElidingLabel.h"
+#include "PelicarteKit/sessions/PresentedText.h"
 #include "PelicarteKit/sessions/SocketBadge.h"
 #include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/steering/SteeringTriggers.h"
@@ -471,11 +472,11 @@ void WaitingCard::refreshRows(const WaitingCardInputs& shown,
     m_clockRow->setVisible(active.has_value());
     m_lastActive->setText(active.value_or(QString()));
     m_detailRows->setVisible(folder || active);
-    m_body->setText(bodyDetail());
+    PresentedText::setLabelText(*m_body, bodyDetail());
     const bool quoted = currentNeed.quote && !currentNeed.quote->isEmpty();
     m_quoteBlock->setVisible(quoted);
     m_quoteCaption->setText(WaitingCardLabels::quoteCaption(m_ref.state));
-    m_quote->setText(currentNeed.quote.value_or(QString()));
+    PresentedText::setLabelText(*m_quote, currentNeed.quote.value_or(QString()));
 }
 
 void WaitingCard::refreshExpansion() {

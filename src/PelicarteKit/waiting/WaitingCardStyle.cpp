@@ -1,6 +1,7 @@
 #include "PelicarteKit/waiting/WaitingCardStyle.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
+#include "PelicarteKit/sessions/PresentedText.h"
 #include "PelicarteKit/steering/SteeringViewStyle.h"
 
 #include <QLabel>
@@ -70,7 +71,7 @@ QPushButton* WaitingCardStyle::button(QWidget* parent, const QString& text,
 }
 
 void WaitingCardStyle::setPlainToolTip(QWidget& widget, const QString& text) {
-    widget.setToolTip(Qt::convertFromPlainText(text));
+    PresentedText::setToolTip(widget, text);
 }
 
 void WaitingCardStyle::limitLines(QLabel& label, int lines) {

@@ -34,7 +34,7 @@ TEST(AccountIntegrationTest, OfflineSignOutStaysPendingAndTheNextLaunchRevokesIt
         session.applySessionCookie("cookie-1");
         ASSERT_TRUE(QTest::qWaitFor([&] { return session.isSignedIn(); }, 10000));
         settings.setIdentityAddress(deadAddress());
-        session.signOut();
+        testing::runTask(session.signOut());
         EXPECT_EQ(session.statusMessage().get(), "Signed out.");
         EXPECT_FALSE(session.isSignedIn());
         QTest::qWait(300); // the revocation fails meanwhile
@@ -67,6 +67,7 @@ TEST(AccountIntegrationTest, WithoutASecretServiceNothingIsStoredAndSignInSaysSo
     GatewaySession session;
     EXPECT_FALSE(session.isSignedIn());
     session.applySessionCookie("cookie-1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.isMinting().get(); }, 10000));
     EXPECT_EQ(session.statusMessage().get(),
               "Sign-in couldn't be completed: your secure session couldn't be saved.");
     EXPECT_TRUE(service.requests().isEmpty());

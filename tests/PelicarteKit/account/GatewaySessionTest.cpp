@@ -101,7 +101,7 @@ TEST_F(GatewaySessionTest, RefusedCookieNeedsAFreshSignInAndIsNotTriedAgain) {
     EXPECT_TRUE(session->mintFailed().get());
     EXPECT_TRUE(session->mintNeedsFreshSignIn().get());
     EXPECT_EQ(session->sessionCookie().get(), std::nullopt);
-    EXPECT_EQ(record().sessionCookie, std::nullopt);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !record().sessionCookie; }, 5000));
     EXPECT_EQ(rotations(), 0);
     ASSERT_EQ(telemetry.size(), 1);
     EXPECT_EQ(telemetry[0].eventType, "sign_in_failure");
@@ -169,7 +169,7 @@ TEST_F(GatewaySessionTest, KeyArrivingAfterAFreshSignInOrSignOutIsRevokedAndNeve
         session->applySessionCookie(signOut ? "cookie-b" : "cookie-a");
         ASSERT_TRUE(QTest::qWaitFor([&] { return rotations() == (signOut ? 2 : 1); }, 5000));
         if (signOut)
-            session->signOut();
+            testing::runTask(session->signOut());
         else
             session->startFreshSignInAfterExpiredSession();
         EXPECT_FALSE(session->isMinting().get());
@@ -186,6 +186,7 @@ TEST_F(GatewaySessionTest, KeyArrivingAfterAFreshSignInOrSignOutIsRevokedAndNeve
 
 TEST_F(GatewaySessionTest, CookieOrGenerationThatCannotBeStoredFailsWithoutARequest) {
     session->applySessionCookie("");
+    ASSERT_TRUE(settle());
     EXPECT_TRUE(session->mintFailed().get());
     EXPECT_EQ(session->statusMessage().get(),
               "Sign-in couldn't be completed: your secure session couldn't be saved.");
@@ -196,6 +197,7 @@ TEST_F(GatewaySessionTest, CookieOrGenerationThatCannotBeStoredFailsWithoutARequ
     const testing::IsolatedGatewaySession unprepared(credentials, identity);
     unprepared->reportSignInFailure = [this](const TelemetryEvent& e) { telemetry.append(e); };
     unprepared->applySessionCookie("cookie-1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !unprepared->isMinting().get(); }, 5000));
     EXPECT_EQ(unprepared->statusMessage().get(),
               "Sign-in couldn't be completed: secure credential state couldn't be prepared.");
     EXPECT_TRUE(unprepared->mintFailed().get());
@@ -208,13 +210,13 @@ TEST_F(GatewaySessionTest, CookieOrGenerationThatCannotBeStoredFailsWithoutARequ
 TEST_F(GatewaySessionTest, SignOut) {
     signIn("cookie-1");
     secretStore->failWrites = true;
-    session->signOut();
+    testing::runTask(session->signOut());
     EXPECT_EQ(session->statusMessage().get(),
               "Sign-out couldn't be saved securely. Please try again.");
     EXPECT_EQ(session->apiKey().get(), "key-1");
 
     secretStore->failWrites = false;
-    session->signOut();
+    testing::runTask(session->signOut());
     EXPECT_EQ(session->statusMessage().get(), "Signed out.");
     EXPECT_EQ(session->accountState(), AccountDisplayState::signedOut);
     const QByteArray revoke = "/api/v1/auth/me/personal-key-client-instances/" +
@@ -224,7 +226,7 @@ TEST_F(GatewaySessionTest, SignOut) {
     EXPECT_EQ(record().sessionCookie, std::nullopt);
 
     const auto requests = service.requests().size();
-    session->signOut(); // no cookie held: local only
+    testing::runTask(session->signOut()); // no cookie held: local only
     EXPECT_EQ(service.requests().size(), requests);
     session->noteSessionExpired();
     EXPECT_FALSE(session->sessionExpired().get());

@@ -124,9 +124,13 @@ TEST_F(SignInGuiTest, MintFailureCardOffersTheRightRecovery) {
 
     isolated.identity().refusing = true;
     session.retryMint();
-    QTest::qWait(50);
-    EXPECT_EQ(card->message(),
-              "Your Norvanta Identity session expired. Sign in again to continue.");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return card->message() ==
+                   "Your Norvanta Identity session expired. Sign in again to continue.";
+        },
+        5000))
+        << card->message().toStdString();
     EXPECT_EQ(card->button()->text(), "Sign in again");
     EXPECT_EQ(window->footer()->text(), "Your session expired — sign in again to continue.");
     QTest::mouseClick(card->button(), Qt::LeftButton);

@@ -368,6 +368,7 @@ TEST(AppModelLiveDebug, TheStoredIdentityCookieStandsInForAnAbsentOne) {
     AppModel& model = test.make();
     test.gateway().signIn();
     test.gateway()->startFreshSignInAfterExpiredSession();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !test.gateway().credentials().sessionCookie; }, 5000));
     test.gateway().credentials().sessionCookie = QStringLiteral("stored-cookie");
     EXPECT_EQ(runTask(model.liveDebugSupport().startLiveDebug()),
               LiveDebugSupport::LiveDebugStartOutcome::started);

@@ -14,8 +14,8 @@
 #include "support/model/FakeGatewayKeyIssuer.h"
 
 #include <QSettings>
-#include <QThread>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -29,10 +29,11 @@ const QString lockedStatus =
                    "and start Pelicarte again, or sign in.");
 
 // A login keyring that holds a signed-in user's record (and, with `deviceKey`, the device key,
-// whose file is gone) and is locked, as after a desktop's automatic login.
+// whose file is gone) and is locked, as after a desktop's automatic login; or, when not `locked`,
+// open until lock() locks it, as a desktop does when its screen locks.
 class LockedKeyring {
 public:
-    explicit LockedKeyring(bool deviceKey = false) {
+    explicit LockedKeyring(bool deviceKey = false, bool locked = true) {
         GatewayCredentialRecord record;
         record.apiKey = QStringLiteral("remembered-key");
         record.userId = QStringLiteral("user-1");
@@ -44,15 +45,17 @@ public:
         if (deviceKey)
             SecretStore().save(Ed25519PrivateKey::generate().rawRepresentation(),
                                DeviceKey::secretStoreAccount);
-        bus.lockLoginCollection();
+        if (locked)
+            lock();
     }
 
-    GatewaySession::Sources sessionSources() const {
-        return {credentials, std::make_shared<FakeGatewayKeyIssuer>()};
-    }
+    void lock() { bus.lockLoginCollection(); }
+
+    GatewaySession::Sources sessionSources() const { return {credentials, identity}; }
 
     SecretServiceBus bus;
     QTemporaryDir folder;
+    std::shared_ptr<FakeGatewayKeyIssuer> identity = std::make_shared<FakeGatewayKeyIssuer>();
     std::shared_ptr<GatewayKeyStore> credentials = std::make_shared<GatewayKeyStore>(
         std::make_shared<SecretStore>(QLatin1String(GatewayKeyStore::service)),
         std::make_shared<QSettings>(folder.filePath(QStringLiteral("defaults.ini")),
@@ -101,6 +104,56 @@ TEST(AppModelLockedKeyring, RestoringTheSignInAsksOnceAndADismissedPromptSaysLoc
     EXPECT_EQ(session.statusMessage().get().toStdString(), lockedStatus.toStdString());
     EXPECT_FALSE(session.isSignedIn());
     EXPECT_EQ(session.sessionCookie().get(), std::nullopt);
+}
+
+// Signing in, signing out and minting again each change the stored record while the keyring is
+// locked: none of them waits on the GUI thread for its unlock prompt, each asks once, and a
+// dismissed prompt leaves the account as it was, saying that the keyring is locked.
+TEST(AppModelLockedKeyring, SignInSignOutAndMintingAgainAskOffTheGuiThreadAndSayLocked) {
+    const QString signInLocked = QStringLiteral(
+        "Sign-in couldn't be completed: your keyring is locked. Unlock it and try again.");
+    const QString signOutLocked = QStringLiteral(
+        "Sign-out couldn't be saved: your keyring is locked. Unlock it and try again.");
+    struct Need {
+        const char* name;
+        bool signedIn; // restored before the keyring locks
+        std::function<void(GatewaySession&)> ask;
+        QString said;
+    };
+    const QList<Need> needs{
+        {"sign in", false,
+         [](GatewaySession& session) { session.applySessionCookie(QStringLiteral("cookie-2")); },
+         signInLocked},
+        {"mint again", true, [](GatewaySession& session) { session.retryMint(); }, signInLocked},
+        {"sign out", true, [](GatewaySession& session) { session.signOut(); }, signOutLocked},
+    };
+    for (const Need& need : needs) {
+        SCOPED_TRACE(need.name);
+        LockedKeyring keyring(false, false);
+        keyring.identity->issued = GatewayKeyIssuing::MintResult{
+            QStringLiteral("key-2"), QStringLiteral("kid-2"), QStringLiteral("user-1")};
+        GatewaySession session(keyring.sessionSources());
+        if (need.signedIn) {
+            runTask(session.restoreStoredState());
+            ASSERT_TRUE(session.isSignedIn());
+        }
+        keyring.lock();
+        StandInPrompter prompter(StandInPrompter::Answer::hold);
+
+        need.ask(session);
+        EXPECT_EQ(prompter.prompts() - prompter.open(), 0)
+            << "the GUI thread waited until the unlock prompt was answered";
+        EXPECT_TRUE(waitUntil([&] { return prompter.open() == 1; }, 5000))
+            << "the keyring was not asked";
+        prompter.cancelOpen();
+        EXPECT_TRUE(waitUntil([&] { return session.statusMessage().get() == need.said; }, 5000))
+            << session.statusMessage().get().toStdString();
+        EXPECT_EQ(prompter.prompts(), 1);
+        EXPECT_EQ(session.isSignedIn(), need.signedIn);
+        EXPECT_FALSE(session.isMinting().get());
+        EXPECT_TRUE(keyring.identity->rotations.isEmpty());
+        EXPECT_TRUE(keyring.identity->instanceRevocations.isEmpty());
+    }
 }
 
 } // namespace app_model_locked_keyring_integration_test

@@ -1,6 +1,7 @@
 #include "AddServerRig.h"
 
 #include "PelicarteCore/process/SystemCommandExecution.h"
+#include "PelicarteCore/services/SSHConfigHostKey.h"
 #include "PelicarteCore/ssh/DeviceKey.h"
 #include "PelicarteCore/ssh/DeviceKeyFileStore.h"
 #include "PelicarteCore/ssh/SystemSSHConnection.h"
@@ -13,10 +14,13 @@
 #include "support/SshServer.h"
 #include "support/SystemSshTestConnection.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -207,6 +211,8 @@ TEST(AddServerIntegration, PastedKeyPassesAndAChangedIdentityIsTrustedAgain) {
               "usually means the server was rebuilt or reinstalled. It can also be a sign that "
               "something is wrong. Confirm with the server's owner before you continue.");
     ASSERT_TRUE(shown(sheet.get(), "trustButton"));
+    EXPECT_EQ(child<QLabel>(sheet.get(), QStringLiteral("trustFingerprint"))->text(),
+              "It now presents " + server.hostKeyFingerprint());
     // Trust covers the key the failed test met, not a third one met at the retest.
     server.restart(true);
     button(sheet.get(), "trustButton")->click();
@@ -258,8 +264,10 @@ TEST(AddServerIntegration, WithoutAKeyringTheDeviceKeySignsInFromItsFile) {
     EXPECT_TRUE(button(sheet.get(), "saveButton")->isEnabled());
 }
 
-// An alias of the user's SSH configuration signs in through /usr/bin/ssh and saves as such.
-TEST(AddServerIntegration, AnAliasSignsInThroughTheSystemSSH) {
+// An alias of the user's SSH configuration signs in through /usr/bin/ssh and saves as such, once
+// the user has seen the server's new key and trusted it: until then nothing reaches the user's
+// known hosts.
+TEST(AddServerIntegration, AnAliasSignsInThroughTheSystemSSHOnceItsNewKeyIsTrusted) {
     SshServer server;
     server.start();
     AddServerRig rig;
@@ -269,15 +277,41 @@ TEST(AddServerIntegration, AnAliasSignsInThroughTheSystemSSH) {
     rig.connections.systemSSH = [&server](QString) -> QCoro::Task<std::shared_ptr<SSHConnection>> {
         co_return systemSshConnection(server);
     };
+    rig.sshConfigFile = server.writeClientConfig(alias);
     rig.sshConfigHosts = {
         SSHConfigHost{alias, server.host(), server.port(), server.keyUser(), std::nullopt, false}};
+    const QString knownHosts = server.directory() + QStringLiteral("/client_known_hosts");
+    const auto knownLines = [&] {
+        QFile file(knownHosts);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
     std::unique_ptr<AddServerView> sheet(rig.open());
     ASSERT_TRUE(shown(sheet.get(), "sshConfigSection"));
     row(sheet.get(), QStringLiteral("sshConfigHost:") + alias)->click();
     EXPECT_EQ(sheet->signInMethod(), SignInMethod::useSSHConfig(alias));
     EXPECT_EQ(field(sheet.get(), "portField")->text(), QString::number(server.port()));
-    ASSERT_TRUE(testPasses(sheet.get()))
+
+    EXPECT_FALSE(testPasses(sheet.get()));
+    ASSERT_TRUE(shown(sheet.get(), "trustButton"));
+    EXPECT_FALSE(shown(sheet.get(), "testFailure"));
+    EXPECT_EQ(child<QLabel>(sheet.get(), QStringLiteral("trustFingerprint"))->text(),
+              "ssh-ed25519  " + server.hostKeyFingerprint());
+    EXPECT_TRUE(
+        child<QLabel>(sheet.get(), QStringLiteral("trustText"))->text().contains(knownHosts));
+    EXPECT_EQ(knownLines(), QByteArray()) << "the key reached the known hosts unasked";
+    EXPECT_FALSE(button(sheet.get(), "saveButton")->isEnabled());
+    QTest::qWait(50); // the panel's new height is laid out
+    sheet->findChild<QScrollArea*>()->ensureWidgetVisible(button(sheet.get(), "trustButton"));
+    QDir().mkpath(QStringLiteral(PELICARTE_SCREENSHOT_DIR));
+    sheet->grab().save(QStringLiteral(PELICARTE_SCREENSHOT_DIR "/add-server-new-host-key.png"));
+
+    button(sheet.get(), "trustButton")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->visibleTestResult().has_value(); }, 30000));
+    ASSERT_TRUE(sheet->connectionTestSucceededForCurrentFields())
         << child<FailureBlock>(sheet.get(), QStringLiteral("testFailure"))->detail().toStdString();
+    EXPECT_EQ(knownLines().count('\n'), 1);
+    EXPECT_EQ(SSHConfigHostKey::parse(knownLines(), knownHosts)->fingerprint,
+              server.hostKeyFingerprint());
     button(sheet.get(), "saveButton")->click();
     ASSERT_EQ(savedServerList(rig.fixture.savedServers()).size(), 1);
     EXPECT_EQ(savedServerList(rig.fixture.savedServers()).first().authMethod,

@@ -46,6 +46,7 @@ public:
         made.readSSHConfig = [this] { return sshConfigHosts; };
         made.loginName = loginName;
         made.connections = connections;
+        made.sshConfigFile = sshConfigFile;
         made.sshConfigConnectLimit = connectLimit;
         made.sshConfigCommandLimit = commandLimit;
         return made;
@@ -75,6 +76,7 @@ public:
     QList<SSHConfigHost> sshConfigHosts;
     QString loginName = QStringLiteral("tester");
     SSHConnectionFactory::Dependencies connections;
+    std::optional<QString> sshConfigFile;
     std::chrono::milliseconds connectLimit = std::chrono::seconds(8);
     std::chrono::milliseconds commandLimit = std::chrono::seconds(90);
     QList<QUuid> added;

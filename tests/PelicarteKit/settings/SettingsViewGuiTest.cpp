@@ -389,7 +389,7 @@ TEST(SettingsView, AccountCardFollowsSignInAndSignOut) {
     // Done: the card turns without a touch, the line goes and the photo card comes.
     const int tick = account.statusTick();
     rig.gateway().identity().release();
-    EXPECT_EQ(account.statusTick(), tick + 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return account.statusTick() == tick + 1; }, 5000));
     EXPECT_EQ(rig.text("accountTitle"), "Signed in to Norvanta");
     EXPECT_FALSE(view.findChild<QWidget*>(QStringLiteral("accountStatus"))->isVisible());
     EXPECT_TRUE(account.photoCard()->isVisible());
@@ -407,7 +407,7 @@ TEST(SettingsView, AccountCardFollowsSignInAndSignOut) {
     rig.shot(QStringLiteral("account-expired"));
 
     // A sign-out that could not be recorded keeps the state and says so.
-    rig.gateway()->signOut();
+    runTask(rig.gateway()->signOut());
     EXPECT_EQ(rig.text("accountStatus"), "Sign-out couldn't be saved securely. Please try again.");
 }
 
@@ -424,10 +424,13 @@ TEST(SettingsView, SignOutThatCannotBeRecordedKeepsTheAccountAndSteering) {
         fixture.dependencies.gatewaySession = session;
     });
     SettingsView& view = rig.open();
-    // Each press rebuilds the tab; the old content goes at the next turn of the event loop,
-    // and so do the model's own queued observers of the key.
+    // Each press rebuilds the tab once the store answers; the old content goes at the next turn
+    // of the event loop, and so do the model's own queued observers of the key.
     const auto signOut = [&view, &rig] {
+        const AccountTab& account = rig.tab<AccountTab>();
+        const int tick = account.statusTick();
         view.findChild<QPushButton*>(QStringLiteral("signOut"))->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return account.statusTick() == tick + 1; }, 5000));
         const bool steering = rig.model->steering().hasSteeringAPIKey().get();
         QTest::qWait(20);
         return steering;

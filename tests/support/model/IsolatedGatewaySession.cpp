@@ -4,6 +4,10 @@
 
 #include "support/RunTask.h"
 
+#include <QTest>
+
+#include <stdexcept>
+
 namespace pelicarte::testing {
 
 IsolatedGatewaySession::IsolatedGatewaySession(std::shared_ptr<FakeGatewayCredentials> credentials,
@@ -18,6 +22,7 @@ IsolatedGatewaySession::IsolatedGatewaySession(std::shared_ptr<FakeGatewayCreden
 }
 
 void IsolatedGatewaySession::signIn(const QString& key, const QString& cookie) const {
+    const qsizetype asked = m_identity->rotations.size();
     m_identity->issued =
         GatewayKeyIssuing::MintResult{key, QStringLiteral("kid-") + key, QStringLiteral("user")};
     // A report of the cookie held mints nothing while signed in: "Try again" mints it afresh.
@@ -25,11 +30,23 @@ void IsolatedGatewaySession::signIn(const QString& key, const QString& cookie) c
         m_session->retryMint();
     else
         m_session->applySessionCookie(cookie);
+    settle(asked);
 }
 
 void IsolatedGatewaySession::failSignIn(const QString& cookie) const {
+    const qsizetype asked = m_identity->rotations.size();
     m_identity->issued.reset();
     m_session->applySessionCookie(cookie);
+    settle(asked);
+}
+
+void IsolatedGatewaySession::settle(qsizetype rotationsAsked) const {
+    const auto settled = [&] {
+        return !m_session->isMinting().get() ||
+               (m_identity->holding && m_identity->rotations.size() > rotationsAsked);
+    };
+    if (!QTest::qWaitFor(settled, 5000))
+        throw std::runtime_error("the sign-in never ended");
 }
 
 void IsolatedGatewaySession::expire() const {
@@ -40,7 +57,7 @@ void IsolatedGatewaySession::signOut() const {
     if (!m_credentials->signOutLifecycle)
         m_credentials->signOutLifecycle =
             GatewayClientLifecycle{QStringLiteral("pelicarte-test-installation"), 2};
-    m_session->signOut();
+    runTask(m_session->signOut());
 }
 
 } // namespace pelicarte::testing

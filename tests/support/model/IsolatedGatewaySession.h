@@ -41,6 +41,9 @@ public:
     void signOut() const;
 
 private:
+    // Waits in the event loop for the mint to end, or, while the fake holds, to reach it.
+    void settle(qsizetype rotationsAsked) const;
+
     std::shared_ptr<FakeGatewayCredentials> m_credentials;
     std::shared_ptr<FakeGatewayKeyIssuer> m_identity;
     std::shared_ptr<GatewaySession> m_session;

@@ -1,5 +1,6 @@
 #include "PelicarteKit/servers/views/AddServerView.h"
 
+#include "PelicarteCore/concurrency/BlockingCall.h"
 #include "PelicarteCore/concurrency/CancellationToken.h"
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/concurrency/UtilityPool.h"
@@ -536,12 +537,15 @@ QWidget* AddServerView::buildTestControls() {
     m_testSuccess->set(QStringLiteral("checkmark.circle.fill"),
                        tr("Connected — this server is reachable."), addServerGreen);
     m_testFailure = new FailureBlock(QStringLiteral("testFailure"), panel);
-    m_trustText = addServerCaption(
-        tr("The server's identity changed. If you expected this (server rebuilt or re-keyed), "
-           "you can trust the new identity and reconnect."),
-        panel);
+    m_trustText = addServerCaption(QString(), panel);
     m_trustText->setObjectName(QStringLiteral("trustText"));
-    m_trustButton = new QPushButton(tr("Trust new identity and reconnect"), panel);
+    m_trustFingerprint = new QLabel(panel);
+    m_trustFingerprint->setObjectName(QStringLiteral("trustFingerprint"));
+    m_trustFingerprint->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_trustFingerprint->setTextInteractionFlags(Qt::TextSelectableByMouse |
+                                                Qt::TextSelectableByKeyboard);
+    m_trustFingerprint->setFocusPolicy(Qt::TabFocus);
+    m_trustButton = new QPushButton(panel);
     m_trustButton->setObjectName(QStringLiteral("trustButton"));
     m_trustButton->setAutoDefault(false);
     connect(m_trustButton, &QPushButton::clicked, this,
@@ -550,6 +554,7 @@ QWidget* AddServerView::buildTestControls() {
     layout->addWidget(m_testSuccess);
     layout->addWidget(m_testFailure);
     layout->addWidget(m_trustText);
+    layout->addWidget(m_trustFingerprint);
     layout->addWidget(m_trustButton, 0, Qt::AlignLeft);
     return panel;
 }
@@ -911,6 +916,7 @@ void AddServerView::runTestConnection() {
     m_testResult.reset();
     m_testedConnectionTarget.reset();
     m_hostKeyResetOffer.reset();
+    m_newHostKey.reset();
     m_testInProgress = true;
     const std::optional<ConnectionTestTarget> target = currentConnectionTestTarget();
     if (!target) {
@@ -918,10 +924,13 @@ void AddServerView::runTestConnection() {
         refresh();
         return;
     }
+    const bool throughSSHConfig =
+        m_signInMethod.kind == SignInMethod::Kind::useSSHConfig && !m_environment.appStoreBuild;
     const ServerAuthMethod authMethod =
-        m_signInMethod.kind == SignInMethod::Kind::useSSHConfig && !m_environment.appStoreBuild
-            ? ServerAuthMethod::systemSSHConfig(m_signInMethod.alias)
-            : ServerAuthMethod::deviceKey(DeviceKey::secretStoreAccount);
+        throughSSHConfig ? ServerAuthMethod::systemSSHConfig(m_signInMethod.alias)
+                         : ServerAuthMethod::deviceKey(DeviceKey::secretStoreAccount);
+    // ssh would add a new key to the user's known hosts unseen: it is shown and asked about first.
+    const QString keyAlias = throughSSHConfig ? m_signInMethod.alias : QString();
     const Server server = throwAwayServer(authMethod);
     auto factory = std::make_shared<SSHConnectionFactory>(
         m_services.secretStore, m_services.knownHosts, m_environment.appStoreBuild,
@@ -929,7 +938,18 @@ void AddServerView::runTestConnection() {
     refresh();
     TaskHandle::start(
         [self = QPointer<AddServerView>(this), factory, server, tested = *target,
-         limits = addServerLimitsOf(m_environment)](CancellationToken) -> QCoro::Task<void> {
+         limits = addServerLimitsOf(m_environment), keyAlias,
+         configFile = m_environment.sshConfigFile](CancellationToken) -> QCoro::Task<void> {
+            if (!keyAlias.isEmpty()) {
+                auto finding = awaitBlockingCall([keyAlias, configFile, limit = limits.connect] {
+                    return SSHConfigHostKey::find(keyAlias, configFile, limit);
+                });
+                const std::optional<SSHConfigHostKey::NewKey> newKey = co_await std::move(finding);
+                if (newKey && self)
+                    self->askToTrust(*newKey, tested);
+                if (newKey || !self)
+                    co_return;
+            }
             std::exception_ptr failure;
             try {
                 co_await addServerProve(factory, server, limits);
@@ -962,6 +982,10 @@ void AddServerView::runTestConnection() {
 // Forgets the old pin and pins the key the failed test met, so the retest accepts that key
 // and no other.
 void AddServerView::trustNewIdentityAndReconnect() {
+    if (m_newHostKey) {
+        trustNewSSHConfigKey();
+        return;
+    }
     if (!m_hostKeyResetOffer)
         return;
     const HostKeyResetOffer offer = *m_hostKeyResetOffer;
@@ -972,6 +996,31 @@ void AddServerView::trustNewIdentityAndReconnect() {
         } catch (const std::exception&) {
             // The retest then meets an unpinned key and reports whatever the transport finds.
         }
+    }
+    runTestConnection();
+}
+
+void AddServerView::askToTrust(const SSHConfigHostKey::NewKey& key,
+                               const ConnectionTestTarget& tested) {
+    m_testInProgress = false;
+    m_newHostKey = key;
+    m_testedConnectionTarget = tested;
+    m_testResult = InstallResult::failure(tr("The server's key isn't trusted yet."), QString());
+    refresh();
+}
+
+// Adds the key the user checked to their known hosts, where ssh finds it, and tests again.
+void AddServerView::trustNewSSHConfigKey() {
+    const SSHConfigHostKey::NewKey key = *m_newHostKey;
+    try {
+        SSHConfigHostKey::trust(key);
+    } catch (const std::exception& error) {
+        m_newHostKey.reset();
+        m_testResult =
+            InstallResult::failure(tr("The key couldn't be added to ") + key.knownHostsFile,
+                                   QString::fromLocal8Bit(error.what()));
+        refresh();
+        return;
     }
     runTestConnection();
 }
@@ -1227,13 +1276,39 @@ void AddServerView::refreshTest() {
                             tr("Test the connection before saving.")),
                         palette().color(QPalette::PlaceholderText));
     m_testSuccess->setVisible(visible && visible->succeeded);
-    if (visible && !visible->succeeded)
+    const bool failed = visible && !visible->succeeded;
+    if (failed && !m_newHostKey)
         m_testFailure->showFailure(visible->headline, visible->detail);
     else
         m_testFailure->hide();
-    const bool offer = visible && !visible->succeeded && m_hostKeyResetOffer;
+    refreshHostKeyQuestion(failed);
+}
+
+void AddServerView::refreshHostKeyQuestion(bool failed) {
+    const bool offer = failed && (m_hostKeyResetOffer || m_newHostKey);
     m_trustText->setVisible(offer);
     m_trustButton->setVisible(offer);
+    std::optional<QString> fingerprint;
+    if (m_newHostKey) {
+        m_trustText->setText(
+            tr("This computer hasn't connected to %1 before. Check that this is the server's own "
+               "key (on the server, ssh-keygen -lf /etc/ssh/ssh_host_ed25519_key.pub shows it), "
+               "then trust it: it is added to %2, where ssh keeps the servers you trust.")
+                .arg(m_signInMethod.alias, m_newHostKey->knownHostsFile));
+        m_trustButton->setText(tr("Trust this key and connect"));
+        fingerprint = m_newHostKey->keyType + QStringLiteral("  ") + m_newHostKey->fingerprint;
+    } else if (m_hostKeyResetOffer) {
+        m_trustText->setText(
+            tr("The server's identity changed. If you expected this (server rebuilt or "
+               "re-keyed), you can trust the new identity and reconnect."));
+        m_trustButton->setText(tr("Trust new identity and reconnect"));
+        if (m_hostKeyResetOffer->presentedFingerprint)
+            fingerprint = tr("It now presents ") + *m_hostKeyResetOffer->presentedFingerprint;
+    }
+    m_trustButton->setAccessibleName(m_trustButton->text());
+    m_trustFingerprint->setVisible(offer && fingerprint);
+    m_trustFingerprint->setText(fingerprint.value_or(QString()));
+    m_trustFingerprint->setAccessibleName(fingerprint.value_or(QString()));
 }
 
 } // namespace pelicarte

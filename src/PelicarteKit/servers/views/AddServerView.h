@@ -2,6 +2,7 @@
 
 #include "PelicarteCore/model/Server.h"
 #include "PelicarteCore/services/SSHConfigHost.h"
+#include "PelicarteCore/services/SSHConfigHostKey.h"
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
 #include "PelicarteKit/servers/views/AddServerRules.h"
 #include "PelicarteKit/servers/views/AddServerValues.h"
@@ -42,6 +43,7 @@ struct AddServerEnvironment {
     QString loginName;                                   // empty: the current user's
     bool appStoreBuild = false;
     SSHConnectionFactory::Dependencies connections; // how tests and installs connect
+    std::optional<QString> sshConfigFile;           // the file ssh reads; absent: the user's own
     // The key path's bounds, which a test through the SSH configuration borrows.
     std::chrono::milliseconds sshConfigConnectLimit = std::chrono::seconds(8);
     std::chrono::milliseconds sshConfigCommandLimit = std::chrono::seconds(90);
@@ -138,6 +140,9 @@ private:
     void refreshInstall();
     void refreshManual();
     void refreshTest();
+    void refreshHostKeyQuestion(bool failed);
+    void askToTrust(const SSHConfigHostKey::NewKey& key, const ConnectionTestTarget& tested);
+    void trustNewSSHConfigKey();
 
     const Services m_services;
     const std::optional<Server> m_editing;
@@ -160,6 +165,9 @@ private:
     std::optional<InstallResult> m_testResult;
     std::optional<ConnectionTestTarget> m_testedConnectionTarget;
     std::optional<HostKeyResetOffer> m_hostKeyResetOffer;
+    // The key an SSH config entry's server presents that the user's known hosts lack, until the
+    // user trusts it.
+    std::optional<SSHConfigHostKey::NewKey> m_newHostKey;
 
     QLineEdit* m_displayName = nullptr;
     QLineEdit* m_hostname = nullptr;
@@ -202,7 +210,9 @@ private:
     SymbolLabel* m_testInfo = nullptr;
     SymbolLabel* m_testSuccess = nullptr;
     FailureBlock* m_testFailure = nullptr;
+    // The one question about a server's key: a changed one, or an SSH config entry's new one.
     QLabel* m_trustText = nullptr;
+    QLabel* m_trustFingerprint = nullptr;
     QPushButton* m_trustButton = nullptr;
 
     QPushButton* m_save = nullptr;
