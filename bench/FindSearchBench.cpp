@@ -75,7 +75,7 @@ std::unique_ptr<AppModel> findBenchModel(const QTemporaryDir& folder) {
             tail.tail = findBenchTail(index++);
             tails.append(tail);
         }
-        model->statusSampling().applyPaneTails(tails, server.id);
+        model->statusSamplingService().applyPaneTails(tails, server.id);
     }
     return model;
 }

@@ -35,7 +35,7 @@ class SSHConnection;
 class SessionCreation;
 class SessionLabels;
 class SessionNotifications;
-class StatusSampling;
+class StatusSamplingReading;
 struct DispatchPlan;
 class SavedServers;
 
@@ -53,7 +53,7 @@ public:
         ServerConnecting* connections = nullptr;
         QObject* model = nullptr;
         const SavedServers* savedServers = nullptr;
-        const StatusSampling* statusSampling = nullptr;
+        const StatusSamplingReading* statusSampling = nullptr;
         const Favorites* favorites = nullptr;
         const Curation* curation = nullptr;
         // Sessions' display names (no live title weighed) and the workspaces filing them.

@@ -2,6 +2,7 @@
 // requests, is primed once, is watched for its finish or question, and takes replies typed into
 // its notice.
 #include "PelicarteKit/agents/DoSomethingForMe.h"
+#include "PelicarteKit/agents/TokenAccounts.h"
 #include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/delivery/AgentDelivery.h"
 #include "PelicarteKit/delivery/DispatchError.h"
@@ -9,8 +10,7 @@
 #include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/notifications/SessionNotifications.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
-#include "PelicarteKit/agents/TokenAccounts.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/ConnectionState.h"
 #include "PelicarteKit/servers/SavedServers.h"
@@ -55,9 +55,9 @@ QString assistantStartCommand() {
 } // namespace
 
 DoSomethingForMe::DoSomethingForMe(Sources sources) : m_sources(std::move(sources)) {
-    connect(m_sources.statusSampling, &StatusSampling::paneSampleApplied, this,
+    connect(m_sources.statusSampling, &StatusSamplingReading::paneSampleApplied, this,
             &DoSomethingForMe::followWatchedTask);
-    connect(m_sources.statusSampling, &StatusSampling::sweepPruned, this,
+    connect(m_sources.statusSampling, &StatusSamplingReading::sweepPruned, this,
             &DoSomethingForMe::noteSweep);
 }
 
@@ -252,7 +252,7 @@ void DoSomethingForMe::noteSweep(const QUuid& serverId, const QSet<SessionStateK
     // The watched session is always the assistant's.
     const bool gone = sampled.isEmpty() ? !doSomethingForMeSessionListed(serverId)
                                         : ++m_sweepsMissingWatchedTask >=
-                                              StatusSampling::missingSweepsBeforePruning;
+                                              StatusSamplingReading::missingSweepsBeforePruning;
     if (gone)
         stopWatchingTask();
 }

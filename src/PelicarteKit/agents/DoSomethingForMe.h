@@ -36,7 +36,7 @@ class SessionDirectory;
 class SessionDiscovery;
 class SessionNotifications;
 class SessionTitles;
-class StatusSampling;
+class StatusSamplingReading;
 
 // A request that did not reach the standing assistant: its text, to offer again, and why.
 struct DoSomethingForMeFailure {
@@ -87,7 +87,7 @@ public:
         // Tells a reply that did not arrive, and the task's progress.
         SessionNotifications* notifications = nullptr;
         // The samples the task's session is followed by.
-        const StatusSampling* statusSampling = nullptr;
+        const StatusSamplingReading* statusSampling = nullptr;
         // The socket of the account sessions, which the assistant shares.
         QString socketName;
         // The error's sentence for the user.

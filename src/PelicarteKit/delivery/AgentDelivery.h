@@ -21,7 +21,7 @@ namespace pelicarte {
 
 class Favorites;
 class SSHConnection;
-class StatusSampling;
+class StatusSamplingReading;
 class SavedServers;
 
 // Typing text into an agent's pane: the paste with its draft protection and submission check,
@@ -34,7 +34,7 @@ public:
     struct Sources {
         ServerConnecting* connections = nullptr;
         const SavedServers* savedServers = nullptr;
-        const StatusSampling* statusSampling = nullptr;
+        const StatusSamplingReading* statusSampling = nullptr;
         const Favorites* favorites = nullptr;
         std::function<QDateTime()> clock;
         std::function<QCoro::Task<void>(quint64 nanoseconds, CancellationToken)>

@@ -33,7 +33,8 @@ class DiagnosticLog;
 class Favorites;
 class ServerConnections;
 class SSHConnection;
-class StatusSampling;
+class StatusSamplingAsking;
+class StatusSamplingReading;
 class WorkspaceList;
 struct SamplingExtras;
 class SavedServers;
@@ -58,7 +59,9 @@ public:
         StaleSnapshots* staleSnapshots = nullptr;
         WorkspaceList* workspaceList = nullptr;
         Favorites* favorites = nullptr;
-        StatusSampling* statusSampling = nullptr;
+        const StatusSamplingReading* statusSampling = nullptr;
+        // Given each sweep's rows and facts to publish.
+        StatusSamplingAsking* statusSamplingAsking = nullptr;
         SamplingExtras* samplingExtras = nullptr;
         SessionTitles* sessionTitles = nullptr;
         ServerConnections* connections = nullptr;

@@ -25,7 +25,7 @@ class DetachedConversations;
 class Favorites;
 class SessionLabels;
 struct SessionTitles;
-class StatusSampling;
+class StatusSamplingReading;
 class WorkspaceList;
 struct Server;
 class SavedServers;
@@ -96,7 +96,7 @@ public:
         SessionDirectory& directory;
         WorkspaceList& workspaces;
         SessionLabels& labels;
-        StatusSampling& statusSampling;
+        const StatusSamplingReading& statusSampling;
         Favorites& favorites;
         DetachedConversations& detached;
         const SessionTitles& titles;

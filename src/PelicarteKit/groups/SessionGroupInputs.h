@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/sessiongroups/GroupInputsFollowing.h"
 
 namespace pelicarte {
@@ -23,7 +23,7 @@ struct SessionGroupInputs final : GroupInputsFollowing {
                        DetachedConversations& detached, DetachedAssists& assists,
                        SessionTitles& sessionTitles, Favorites& starred,
                        SessionWindows& sessionWindows, WorkspaceList& workspaceList,
-                       StatusSampling& sampling);
+                       const StatusSamplingReading& sampling);
 
     SavedServers& savedServers;
     SessionDirectory& directory;
@@ -34,12 +34,12 @@ struct SessionGroupInputs final : GroupInputsFollowing {
     Favorites& favorites;
     SessionWindows& windows;
     WorkspaceList& workspaces;
-    StatusSampling& statusSampling;
+    const StatusSamplingReading& statusSampling;
 
     void follow(NextTurnRedraw& redraw, Listing listing = Listing::groups) const override;
     void followUnsampled(NextTurnRedraw& redraw, Listing listing = Listing::groups) const override;
     // The sampled facts the groups and their rows are worked out from.
-    static StatusSampling::SampleChanges::Facets sampledFacets();
+    static StatusSamplingReading::SampleChanges::Facets sampledFacets();
 
     // The inputs of an owner of these features, reached by their accessors; the owner's header is
     // needed only where it is handed in.

@@ -28,7 +28,7 @@ class Favorites;
 class ListedSessionIndex;
 class SessionGroups;
 class SharedServerViewer;
-class StatusSampling;
+class StatusSamplingReading;
 class WorkspaceList;
 class SavedServers;
 class SessionDirectory;
@@ -45,7 +45,7 @@ public:
         const WorkspaceList* workspaceList = nullptr;
         const Favorites* favorites = nullptr;
         const SessionTitles* titles = nullptr;
-        const StatusSampling* statusSampling = nullptr;
+        const StatusSamplingReading* statusSampling = nullptr;
         const SharedServerViewer* viewer = nullptr;
         ListedSessionIndex* listedSessions = nullptr;
         const SessionGroups* groups = nullptr;

@@ -18,7 +18,7 @@ namespace pelicarte {
 class SavedServers;
 class SessionLabels;
 class SessionTitles;
-class StatusSampling;
+class StatusSamplingReading;
 class WorkspaceList;
 class SessionDirectory;
 class StaleSnapshots;
@@ -46,7 +46,7 @@ public:
         const SavedServers& savedServers;
         const SessionDirectory& directory;
         const StaleSnapshots& staleSnapshots;
-        const StatusSampling& statusSampling;
+        const StatusSamplingReading& statusSampling;
         const WorkspaceList& workspaces;
         const SessionTitles& titles;
         const SessionLabels& labels;

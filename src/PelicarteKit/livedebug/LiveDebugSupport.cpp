@@ -5,7 +5,7 @@
 #include "PelicarteKit/account/SignInPresenting.h"
 #include "PelicarteKit/diagnostics/Diagnostics.h"
 #include "PelicarteKit/livedebug/LiveDebugSessioning.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 
@@ -103,7 +103,7 @@ AppStateSnapshot LiveDebugSupport::liveDebugSnapshot() const {
     QHash<QUuid, QString> names;
     for (const DiagnosticsServerSummary& server : std::as_const(snapshot.servers))
         names.insert(server.id, server.displayName);
-    const StatusSampling& sampling = *m_sources.statusSampling;
+    const StatusSamplingReading& sampling = *m_sources.statusSampling;
     const QHash<SessionStateKey, AwaitingState>& states = sampling.sessionStates().get();
     const QHash<SessionStateKey, QString>& dirs = sampling.sessionWorkingDirs().get();
     const QString unknownServer = QStringLiteral("(unknown server)");

@@ -32,7 +32,7 @@ class ServerConnections;
 class SignInPresenting;
 struct Server;
 class SavedServers;
-class StatusSampling;
+class StatusSamplingReading;
 
 // Live debug with support: the one session of the run, the state snapshot support reads, the
 // changes it proposes, and the gates that starting a session and approving a change pass through.
@@ -52,7 +52,7 @@ public:
         // summaries.
         const Diagnostics* diagnostics = nullptr;
         const ServerConnections* serverConnections = nullptr;
-        const StatusSampling* statusSampling = nullptr;
+        const StatusSamplingReading* statusSampling = nullptr;
         std::shared_ptr<GatewaySession> gatewaySession;
         std::function<std::unique_ptr<LiveDebugSessioning>(LiveDebugSessionCallbacks)>
             sessionFactory;

@@ -329,6 +329,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                     .workspaceList = m_workspaceList.get(),
                                     .favorites = m_favorites.get(),
                                     .statusSampling = m_statusSampling.get(),
+                                    .statusSamplingAsking = m_statusSampling.get(),
                                     .samplingExtras = m_samplingExtras.get(),
                                     .sessionTitles = m_sessionTitles.get(),
                                     .connections = m_serverConnections.get(),
@@ -391,7 +392,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                    .sessionTitles = m_sessionTitles.get(),
                                    .detachedConversations = m_detachedConversations.get(),
                                    .sessionCreation = m_sessionCreation.get(),
-                                   .statusSampling = m_statusSampling.get(),
+                                   .statusSamplingAsking = m_statusSampling.get(),
                                    .labels = m_sessionLabels.get(),
                                    .clock = m_dependencies.clock,
                                    .commandPollingSleep = m_dependencies.commandPollingSleep,
@@ -490,6 +491,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                   .workspaceList = m_workspaceList.get(),
                                   .overlay = m_readingOverlay.get(),
                                   .statusSampling = m_statusSampling.get(),
+                                  .statusSamplingAsking = m_statusSampling.get(),
                                   .favorites = m_favorites.get(),
                                   .storageNotices = m_storageNotices.get(),
                                   .creation = m_sessionCreation.get(),
@@ -510,6 +512,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
           .titles = m_sessionTitles.get(),
           .preferences = m_preferences.get(),
           .statusSampling = m_statusSampling.get(),
+          .statusSamplingAsking = m_statusSampling.get(),
           .overlay = m_readingOverlay.get(),
           .labels = m_sessionLabels.get(),
           .discovery = m_sessionDiscovery.get(),
@@ -524,6 +527,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                   .directory = m_sessionDirectory.get(),
                                   .savedServers = m_savedServers.get(),
                                   .statusSampling = m_statusSampling.get(),
+                                  .statusSamplingAsking = m_statusSampling.get(),
                                   .titles = m_sessionTitles.get(),
                                   .serverConnections = m_serverConnections.get(),
                                   .labels = m_sessionLabels.get(),
@@ -597,6 +601,10 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
 
 AppModel::~AppModel() {
     tearDownBackgroundWork();
+}
+
+const StatusSamplingReading& AppModel::statusSampling() const {
+    return *m_statusSampling;
 }
 
 // Nothing the model started outlives it.

@@ -64,6 +64,7 @@ class SessionWindows;
 class SettingsSync;
 class AccountResume;
 class StatusSampling;
+class StatusSamplingReading;
 class Steering;
 class StorageNotices;
 class TokenAccounts;
@@ -104,8 +105,9 @@ public:
     const DetachedAssists& detachedAssists() const { return *m_detachedAssists; }
     ServerConnections& serverConnections() { return *m_serverConnections; }
     const ServerConnections& serverConnections() const { return *m_serverConnections; }
-    StatusSampling& statusSampling() { return *m_statusSampling; }
-    const StatusSampling& statusSampling() const { return *m_statusSampling; }
+    // What the sampler publishes, for the screens; the service itself for the tests that feed it.
+    const StatusSamplingReading& statusSampling() const;
+    StatusSampling& statusSamplingService() { return *m_statusSampling; }
     SessionTitles& sessionTitles() { return *m_sessionTitles; }
     const SessionTitles& sessionTitles() const { return *m_sessionTitles; }
     SessionWindows& sessionWindows() { return *m_sessionWindows; }

@@ -25,7 +25,7 @@ class Preferences;
 class SessionLabels;
 class SessionWindows;
 class SavedServers;
-class StatusSampling;
+class StatusSamplingReading;
 class SessionDirectory;
 
 // The notices a session raises: ready, stuck, stopped or asking; the task's progress; a server
@@ -50,7 +50,7 @@ public:
         // Nothing of this run is shown.
         bool storageIsEphemeral = false;
         // The samples whose activity and reboots are told.
-        const StatusSampling* statusSampling = nullptr;
+        const StatusSamplingReading* statusSampling = nullptr;
     };
 
     explicit SessionNotifications(Sources sources);

@@ -26,7 +26,7 @@ class SessionCreation;
 class SessionRecovery;
 class SessionViewing;
 class SessionWindows;
-class StatusSampling;
+class StatusSamplingReading;
 class Steering;
 class SteeringTriggers;
 class TokenAccounts;
@@ -43,7 +43,7 @@ struct TerminalPaneServices {
     SessionDirectory& directory;
     WorkspaceList& workspaces;
     SessionLabels& labels;
-    StatusSampling& sampling;
+    const StatusSamplingReading& sampling;
     ServerConnections& connections;
     Favorites& favorites;
     Steering& steering;

@@ -2,7 +2,7 @@
 #include "PelicarteKit/servers/ServerConnections.h"
 
 #include "PelicarteKit/discovery/SessionDiscovery.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/SavedServers.h"
 
 #include "PelicarteCore/diagnostics/ConnectionDiagnostics.h"
@@ -83,7 +83,7 @@ QCoro::Task<void> TerminalSessionModel::startAttempt(SessionStart request,
                                                      TerminalSessionServices services,
                                                      std::uint64_t generation) {
     const QPointer self(this);
-    const QPointer<const StatusSampling> alive(&services.sampling);
+    const QPointer<const StatusSamplingReading> alive(&services.sampling);
     const std::uint64_t epoch = services.sampling.lastIssuedPaneTailAuthorityEpoch();
 
     const TerminalChannelIdentity identity{request.serverId, request.sessionName,

@@ -6,7 +6,7 @@ class ServerConnections;
 class SessionDiscovery;
 class SessionLabels;
 class SessionTitles;
-class StatusSampling;
+class StatusSamplingReading;
 class SavedServers;
 
 // What a pane's session reads and records of the application's state: the servers, the sampled
@@ -14,7 +14,7 @@ class SavedServers;
 // made and go together.
 struct TerminalSessionServices {
     const SavedServers& savedServers;
-    const StatusSampling& sampling;
+    const StatusSamplingReading& sampling;
     const ServerConnections& connections;
     SessionDiscovery& discovery;
     const SessionLabels& labels;

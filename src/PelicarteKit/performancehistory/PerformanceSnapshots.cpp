@@ -6,7 +6,7 @@
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/performancehistory/DetachedSessionCounting.h"
 #include "PelicarteKit/performancehistory/LiveSessionCounts.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/storage/StorageNotices.h"
 #include "PelicarteKit/windows/SessionWindows.h"

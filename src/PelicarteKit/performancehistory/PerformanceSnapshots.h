@@ -29,7 +29,7 @@ class Favorites;
 class PerformanceTracker;
 class SessionWindows;
 class SessionGroups;
-class StatusSampling;
+class StatusSamplingReading;
 class StorageNotices;
 struct LiveSessionCounts;
 class SavedServers;
@@ -48,7 +48,7 @@ public:
         const SessionDirectory* directory = nullptr;
         const SavedServers* savedServers = nullptr;
         const SessionWindows* sessionWindows = nullptr;
-        const StatusSampling* statusSampling = nullptr;
+        const StatusSamplingReading* statusSampling = nullptr;
         const DetachedSessionCounting* detachedConversations = nullptr;
         const Favorites* favorites = nullptr;
         const StorageNotices* storageNotices = nullptr;

@@ -39,7 +39,8 @@ class ReadingOverlay;
 class SSHConnection;
 class SessionLabels;
 class SessionTitles;
-class StatusSampling;
+class StatusSamplingAsking;
+class StatusSamplingReading;
 class TmuxService;
 class ServerConnections;
 struct Server;
@@ -60,8 +61,9 @@ public:
         ServerConnecting* connections = nullptr;
         const SessionDirectory* directory = nullptr;
         const SavedServers* savedServers = nullptr;
-        // Also written: a fresh look updates the session's status everywhere.
-        StatusSampling* statusSampling = nullptr;
+        const StatusSamplingReading* statusSampling = nullptr;
+        // Told of a fresh look, which updates the session's status everywhere.
+        StatusSamplingAsking* statusSamplingAsking = nullptr;
         const SessionTitles* titles = nullptr;
         const ServerConnections* serverConnections = nullptr;
         // The session's conversation and the user its Claude conversation runs as.

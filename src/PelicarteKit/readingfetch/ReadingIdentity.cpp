@@ -5,7 +5,8 @@
 #include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/readingstate/ReadingOverlay.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSamplingAsking.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
@@ -140,19 +141,18 @@ void ReadingIdentity::applyDefaultBriefIfNeeded(const QUuid& serverId, const QSt
     const bool useStored = restoring && stored != persisted.cend();
     const bool wantsReading = useStored ? *stored == SessionViewMode::reading
                                         : m_sources.preferences->defaultToBriefView().get();
-    StatusSampling& sampling = *m_sources.statusSampling;
-    const bool hiding = sampling.sessionsHidingToolActivity().get().contains(key);
+    const bool hiding = m_sources.statusSampling->sessionsHidingToolActivity().get().contains(key);
     if (wantsReading) {
         defaultBriefAppliedSessions.insert(key);
         if (hiding)
             return;
-        sampling.setHidingToolActivity(key, true);
+        m_sources.statusSamplingAsking->setHidingToolActivity(key, true);
         readingViewShown(key);
     } else if (useStored) {
         defaultBriefAppliedSessions.insert(key);
         if (!hiding)
             return;
-        sampling.setHidingToolActivity(key, false);
+        m_sources.statusSamplingAsking->setHidingToolActivity(key, false);
         readingViewLeft(key);
     }
 }

@@ -36,7 +36,8 @@ class SessionDiscovery;
 class SessionLabels;
 class SessionTitles;
 class SessionViewing;
-class StatusSampling;
+class StatusSamplingAsking;
+class StatusSamplingReading;
 class TmuxService;
 
 // What the reading view needs of a session: its agent, whether the transcript fetch knows where
@@ -57,7 +58,9 @@ public:
         const ServerConnections* serverConnections = nullptr;
         SessionTitles* titles = nullptr;
         const Preferences* preferences = nullptr;
-        StatusSampling* statusSampling = nullptr;
+        const StatusSamplingReading* statusSampling = nullptr;
+        // Told when the default brief view shows or leaves.
+        StatusSamplingAsking* statusSamplingAsking = nullptr;
         ReadingOverlay* overlay = nullptr;
         // The Claude conversation the session runs, if known.
         const SessionLabels* labels = nullptr;

@@ -36,7 +36,7 @@ class ConnectionState;
 class DetachedConversations;
 class OtherTerminalsMembership;
 class SessionCreation;
-class StatusSampling;
+class StatusSamplingAsking;
 class SSHConnection;
 class TmuxService;
 class WorkspaceList;
@@ -63,7 +63,7 @@ public:
         // Rebuilt after a recovery; a detached recovery starts from its best listed copy.
         DetachedConversations* detachedConversations = nullptr;
         SessionCreation* sessionCreation = nullptr;
-        StatusSampling* statusSampling = nullptr;
+        StatusSamplingAsking* statusSamplingAsking = nullptr;
         // The agents, conversations and owners of sessions, and which titles name them.
         const SessionLabels* labels = nullptr;
         std::function<QDateTime()> clock;

@@ -33,7 +33,7 @@ class SessionNotifications;
 class SessionRecovery;
 class DiagnosticLog;
 class SSHConnection;
-class StatusSampling;
+class StatusSamplingReading;
 class SavedServers;
 
 // Bringing a conversation back inside its own session: a typed resume command, an exit and a
@@ -49,7 +49,7 @@ public:
         QObject* model = nullptr;
         const SavedServers* savedServers = nullptr;
         const ServerConnections* serverConnections = nullptr;
-        const StatusSampling* statusSampling = nullptr;
+        const StatusSamplingReading* statusSampling = nullptr;
         // Holds the preference that allows the automatic resume.
         const Preferences* preferences = nullptr;
         // The profile the session is taken to run (Claude Code when nothing tells), its

@@ -20,7 +20,7 @@ namespace pelicarte {
 
 class Favorites;
 class ListedSessionIndex;
-class StatusSampling;
+class StatusSamplingReading;
 class WorkspaceList;
 struct DeputyDirectoryCard;
 class SavedServers;
@@ -39,7 +39,7 @@ public:
         const SavedServers* savedServers = nullptr;
         const WorkspaceList* workspaces = nullptr;
         const Favorites* favorites = nullptr;
-        const StatusSampling* statusSampling = nullptr;
+        const StatusSamplingReading* statusSampling = nullptr;
         const SessionTitles* titles = nullptr;
         ListedSessionIndex* listedSessions = nullptr;
         const SharedServerViewer* viewer = nullptr;

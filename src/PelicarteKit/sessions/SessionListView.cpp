@@ -9,7 +9,7 @@
 #include "PelicarteKit/labels/SessionListModel.h"
 #include "PelicarteKit/navigation/SessionDragPayload.h"
 #include "PelicarteKit/onboarding/StaleSnapshotBanner.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/sessions/AuthRetriesPausedBanner.h"
@@ -161,7 +161,7 @@ SessionListView::SessionListView(const QUuid& serverId, Services services,
 // any other sample of the server may change the ended section or the empty state.
 void SessionListView::followSampling() {
     m_services.statusSampling.sampleChanges().subscribe(
-        this, [this](const StatusSampling::SampleChanges::Changes& changes) {
+        this, [this](const StatusSamplingReading::SampleChanges::Changes& changes) {
             for (auto change = changes.cbegin(); change != changes.cend(); ++change) {
                 const SessionStateKey& key = change.key();
                 if (key.serverId == m_serverId &&

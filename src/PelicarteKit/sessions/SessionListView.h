@@ -38,7 +38,7 @@ class SessionListModel;
 class SessionTitles;
 class SessionViewing;
 class SessionWindows;
-class StatusSampling;
+class StatusSamplingReading;
 class TokenAccounts;
 class WindowEventBus;
 class WorkspaceList;
@@ -68,7 +68,7 @@ public:
         SavedServers& savedServers;
         SessionDirectory& directory;
         StaleSnapshots& staleSnapshots;
-        StatusSampling& statusSampling;
+        const StatusSamplingReading& statusSampling;
         WorkspaceList& workspaces;
         ServerConnections& connections;
         const SessionLabels& labels;

@@ -51,7 +51,7 @@ class SessionRecovery;
 class SessionTitles;
 class SessionUpkeep;
 class SessionWindows;
-class StatusSampling;
+class StatusSamplingReading;
 class TokenAccounts;
 class WorkspaceList;
 class SavedServers;
@@ -100,7 +100,7 @@ public:
         Favorites& favorites;
         Curation& curation;
         const SessionGroups& groups;
-        StatusSampling& statusSampling;
+        const StatusSamplingReading& statusSampling;
         const SessionLabels& labels;
         SessionTitles& titles;
         SessionWindows& windows;

@@ -32,7 +32,7 @@ struct PersistedSessionTitle;
 struct ProvisionalTitle;
 class SessionDirectory;
 struct SidecarReads;
-class StatusSampling;
+class StatusSamplingReading;
 struct WorkspaceItem;
 
 // Session titles, live and remembered, and the agent conversations behind each tmux session:
@@ -54,7 +54,7 @@ public:
         const SavedServers* savedServers = nullptr;
         std::shared_ptr<ListStoring<PersistedSessionTitle>> store;
         // Whose pane titles become live titles.
-        const StatusSampling* statusSampling = nullptr;
+        const StatusSamplingReading* statusSampling = nullptr;
     };
 
     explicit SessionTitles(Sources sources);

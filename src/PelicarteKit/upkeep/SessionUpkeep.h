@@ -37,7 +37,7 @@ class SessionDirectory;
 class SessionTitles;
 class SessionLabels;
 class SessionRefreshing;
-class StatusSampling;
+class StatusSamplingReading;
 class WorkspaceList;
 
 // The upkeep of sessions: after a server's sweep the derived-name reconciliation types the shown
@@ -63,7 +63,7 @@ public:
         const SavedServers* savedServers = nullptr;
         // Its workspaces are filed into and its bulk flags set.
         WorkspaceList* workspaces = nullptr;
-        const StatusSampling* statusSampling = nullptr;
+        const StatusSamplingReading* statusSampling = nullptr;
         const Preferences* preferences = nullptr;
         // The titles the sessions' agents report.
         const SessionTitles* titles = nullptr;

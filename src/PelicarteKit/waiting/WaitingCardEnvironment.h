@@ -27,7 +27,7 @@ class SessionLabels;
 class SessionRecovery;
 class SessionTitles;
 class SessionWindows;
-class StatusSampling;
+class StatusSamplingReading;
 class Steering;
 class SteeringTriggers;
 class StorageNotices;
@@ -39,7 +39,7 @@ struct WaitingCardEnvironment {
     using Sleeper = std::function<QCoro::Task<void>(std::chrono::milliseconds, CancellationToken)>;
 
     // The model's services the cards read and act on.
-    StatusSampling* statusSampling = nullptr;
+    const StatusSamplingReading* statusSampling = nullptr;
     SessionLabels* sessionLabels = nullptr;
     SavedServers* savedServers = nullptr;
     SessionDirectory* sessionDirectory = nullptr;

@@ -93,7 +93,7 @@ protected:
     }
 
     void sample(const QString& name, AwaitingState state) {
-        testing::SampledValues(fixture.statusSampling()).changeStates([&](auto& states) {
+        testing::SampledValues(fixture.statusSamplingService()).changeStates([&](auto& states) {
             states.insert({server.id, name, std::nullopt}, state);
         });
         QCoreApplication::processEvents();

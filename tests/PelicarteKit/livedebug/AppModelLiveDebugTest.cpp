@@ -82,12 +82,12 @@ TEST(AppModelLiveDebug, TheSnapshotNamesEachLoginKindAndEverySampledSession) {
     saveServers(model.savedServers(), servers);
     const SessionStateKey known{config.id, QStringLiteral("build"), QStringLiteral("default")};
     const SessionStateKey orphan{QUuid::createUuid(), QStringLiteral("gone"), std::nullopt};
-    pelicarte::testing::SampledValues(model.statusSampling())
+    pelicarte::testing::SampledValues(model.statusSamplingService())
         .states(
             {{known, AwaitingState::agentAwaitingDecision}, {orphan, AwaitingState::agentBusy}});
-    pelicarte::testing::SampledValues(model.statusSampling())
+    pelicarte::testing::SampledValues(model.statusSamplingService())
         .workingDirs({{known, QStringLiteral("/srv/app")}});
-    pelicarte::testing::SampledValues(model.statusSampling()).runningSubagents({{known, 3}});
+    pelicarte::testing::SampledValues(model.statusSamplingService()).runningSubagents({{known, 3}});
 
     const AppStateSnapshot snapshot = model.liveDebugSupport().liveDebugSnapshot();
     QStringList labels;

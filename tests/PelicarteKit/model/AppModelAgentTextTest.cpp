@@ -493,7 +493,7 @@ TEST_F(AgentTextTest, DisplayNamesAndTheWorkspaceOfASession) {
                                                   QStringLiteral("box.example")),
               "Pane title")
         << "a live title that is only the host name";
-    pelicarte::testing::SampledValues(model->statusSampling())
+    pelicarte::testing::SampledValues(model->statusSamplingService())
         .agentKinds({{SessionStateKey{box.id, "bare", std::nullopt}, AgentKind::codex}});
     EXPECT_EQ(model->sessionLabels().displayLabel(box.id, "bare", std::nullopt, std::nullopt),
               SessionNameResolver::resolve(

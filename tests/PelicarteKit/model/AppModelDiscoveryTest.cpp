@@ -100,7 +100,7 @@ TEST_F(AppModelDiscovery, ASupersededRefreshPublishesNoRoster) {
 TEST_F(AppModelDiscovery, TheMergeKeepsMissedSessionsThatStillHaveAState) {
     pelicarte::testing::listSessions(model->sessionDirectory(),
                                      {{box.id, {listed("stateful"), listed("stateless")}}});
-    pelicarte::testing::SampledValues(model->statusSampling())
+    pelicarte::testing::SampledValues(model->statusSamplingService())
         .states({{{box.id, "stateful", QString("kc")}, AwaitingState::agentBusy}});
     // The stateful session's filed conversation, whose last turn the refresh reads.
     WorkspaceItem stateful = item(box.id, "stateful");

@@ -247,7 +247,7 @@ TEST_F(AppModelNotifications, ASweepThatFindsSessionsGoneAtOnceTellsOfAReboot) {
             roster.append(session);
         }
         pelicarte::testing::listSessions(model.sessionDirectory(), {{server, roster}});
-        model.statusSampling().applyPaneTails({}, server);
+        model.statusSamplingService().applyPaneTails({}, server);
     };
     sweep(5);
     EXPECT_TRUE(notifications->posted.isEmpty());
@@ -307,7 +307,7 @@ TEST_F(AppModelNotifications, SampledActivityIsToldExceptForTheStandingAssistant
         return row;
     };
     for (const char* screen : {"claude-busy", "claude-permission"})
-        model.statusSampling().applyPaneTails(
+        model.statusSamplingService().applyPaneTails(
             {pane(QStringLiteral("work"), std::nullopt, screen),
              pane(QStringLiteral("Do Something For Me"), QStringLiteral("kc"), screen)},
             server);

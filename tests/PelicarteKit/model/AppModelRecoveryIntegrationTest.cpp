@@ -546,7 +546,7 @@ TEST_F(RecoveryIntegration, AutoResumeHoldsBackWhereItMust) {
     };
     model->accountResume().autoResumeInPlace().failurePause = 1ms;
     const auto exited = [&](const SessionStateKey& key, const ProviderSessionRef& ref) {
-        pelicarte::testing::SampledValues(model->statusSampling())
+        pelicarte::testing::SampledValues(model->statusSamplingService())
             .changeStates([&](QHash<SessionStateKey, AwaitingState>& states) {
                 states.insert(key, AwaitingState::shellAfterAgent);
             });

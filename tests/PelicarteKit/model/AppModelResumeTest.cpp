@@ -189,7 +189,7 @@ TEST_F(AppModelResumeTest, MarkDoneChecksTheAgentAndTheList) {
 // An agent that exits because its session was marked done leaves a done session, not a broken
 // one; an agent started there later that quits on its own is broken again.
 TEST_F(AppModelResumeTest, AnAgentEndedByMarkDoneLeavesNoBrokenSession) {
-    StatusSampling& sampling = model->statusSampling();
+    StatusSampling& sampling = model->statusSamplingService();
     const auto sample = [&](const QString& session, const char* screen) {
         PaneTail row;
         row.sessionName = session;

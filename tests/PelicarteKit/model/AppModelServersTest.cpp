@@ -144,13 +144,13 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndSecretStoreAccounts
     ASSERT_EQ(model.detachedConversations().detachedClaudeSessions().get().size(), 1);
     pelicarte::testing::pauseRetries(model.serverConnections(), gone.id);
     pelicarte::testing::pauseRetries(model.serverConnections(), kept.id);
-    pelicarte::testing::SampledValues(model.statusSampling())
+    pelicarte::testing::SampledValues(model.statusSamplingService())
         .agentKinds({{goneKey, AgentKind::claude}});
     const SessionStateKey keptKey{kept.id, QStringLiteral("s"), {}};
     PaneTail pane;
     pane.sessionName = QStringLiteral("s");
-    model.statusSampling().applyPaneTails({pane}, gone.id);
-    model.statusSampling().applyPaneTails({pane}, kept.id);
+    model.statusSamplingService().applyPaneTails({pane}, gone.id);
+    model.statusSamplingService().applyPaneTails({pane}, kept.id);
     noteSampled(model, goneKey);
     noteSampled(model, keptKey);
 

@@ -8,7 +8,7 @@
 #include "PelicarteKit/account/GatewayClients.h"
 #include "PelicarteKit/livedebug/LiveDebugSupport.h"
 #include "PelicarteKit/performancehistory/PerformanceSnapshots.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
 
 #include "fakes/FakeAIGateway.h"
 
@@ -147,7 +147,7 @@ TEST(AppModelServices, ScrollbackTextIsFoundUnderExactlyItsSocketSpelling) {
     AppModel& model = CallLog::make(fixture);
     const QUuid server = QUuid::createUuid();
     noteSampled(model, {server, QStringLiteral("s"), std::nullopt});
-    const StatusSampling& sampling = model.statusSampling();
+    const StatusSamplingReading& sampling = model.statusSampling();
     EXPECT_EQ(sampling.scrollbackText({server, QStringLiteral("s"), std::nullopt}), "$ ");
     for (const std::optional<QString>& socket :
          {std::optional<QString>(QString()), std::optional<QString>(QStringLiteral("default"))})

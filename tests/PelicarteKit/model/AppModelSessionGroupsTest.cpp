@@ -73,9 +73,10 @@ protected:
 
     void sample(const QUuid& id, const QString& name, AwaitingState state,
                 std::optional<QString> socket = std::nullopt) {
-        pelicarte::testing::SampledValues(model.statusSampling()).changeStates([&](auto& states) {
-            states.insert({id, name, socket}, state);
-        });
+        pelicarte::testing::SampledValues(model.statusSamplingService())
+            .changeStates([&](auto& states) {
+                states.insert({id, name, socket}, state);
+            });
     }
     // Listed sessions on serverA whose activity dates follow their order, newest first.
     void listInOrder(const QStringList& names) {
@@ -101,7 +102,7 @@ TEST_F(AppModelSessionGroupsTest, SampledStatesFallIntoExactlyOneGroup) {
     sample(serverA, "typing", AwaitingState::agentReadyUserTyping);
     sample(serverA, "busy", AwaitingState::agentBusy);
     sample(serverA, "shell", AwaitingState::shellAfterAgent);
-    pelicarte::testing::SampledValues(model.statusSampling())
+    pelicarte::testing::SampledValues(model.statusSamplingService())
         .rateLimited({{serverA, QStringLiteral("limited"), std::nullopt}});
 
     EXPECT_EQ(namesOf(model.sessionGroups().rateLimitedSessions()), QStringList{"limited"});
@@ -129,7 +130,7 @@ TEST_F(AppModelSessionGroupsTest, SessionsNeedingYouListAttentionThenLimitsThenW
         sample(serverA, name, AwaitingState::agentReady);
     for (const char* name : {"a1", "r1", "r2"})
         sample(serverA, name, AwaitingState::agentAwaitingDecision);
-    pelicarte::testing::SampledValues(model.statusSampling())
+    pelicarte::testing::SampledValues(model.statusSamplingService())
         .rateLimited({{serverA, QStringLiteral("r1"), std::nullopt},
                       {serverA, QStringLiteral("r2"), std::nullopt}});
 
@@ -287,9 +288,9 @@ TEST(SampledGroupsFreshness, EveryInputChangeGivesFreshGroups) {
     const Case cases[] = {
         {"a sample",
          [&](AppModel& m, const QDateTime&) {
-             pelicarte::testing::SampledValues(m.statusSampling()).changeStates([&](auto& states) {
-                 states[mine] = AwaitingState::shellAfterAgent;
-             });
+             pelicarte::testing::SampledValues(m.statusSamplingService())
+                 .changeStates(
+                     [&](auto& states) { states[mine] = AwaitingState::shellAfterAgent; });
          },
          "attention:older@A; limited:; waiting:; busy:dup@A; broken:mine@A; needing:older@A"},
         {"a sample read while delivered",
@@ -297,14 +298,14 @@ TEST(SampledGroupsFreshness, EveryInputChangeGivesFreshGroups) {
              QObject reader;
              m.statusSampling().sessionStates().subscribe(
                  &reader, [&m](const auto&) { (void)m.sessionGroups().sessionsNeedingYou(); });
-             pelicarte::testing::SampledValues(m.statusSampling()).changeStates([&](auto& states) {
-                 states[mine] = AwaitingState::shellAfterAgent;
-             });
+             pelicarte::testing::SampledValues(m.statusSamplingService())
+                 .changeStates(
+                     [&](auto& states) { states[mine] = AwaitingState::shellAfterAgent; });
          },
          "attention:older@A; limited:; waiting:; busy:dup@A; broken:mine@A; needing:older@A"},
         {"rate limits",
          [&](AppModel& m, const QDateTime&) {
-             pelicarte::testing::SampledValues(m.statusSampling()).rateLimited({mine});
+             pelicarte::testing::SampledValues(m.statusSamplingService()).rateLimited({mine});
          },
          "attention:older@A; limited:mine@A; waiting:; busy:dup@A; broken:; "
          "needing:older@A mine@A"},
@@ -367,7 +368,7 @@ TEST(SampledGroupsFreshness, EveryInputChangeGivesFreshGroups) {
         TmuxSession recent = listed("mine");
         recent.lastActivityAt = fixture.now;
         pelicarte::testing::listSessions(m.sessionDirectory(), {{serverA, {older, recent}}});
-        pelicarte::testing::SampledValues(m.statusSampling())
+        pelicarte::testing::SampledValues(m.statusSamplingService())
             .states({{mine, AwaitingState::agentAwaitingDecision},
                      {{serverA, "older", std::nullopt}, AwaitingState::agentAwaitingDecision},
                      {{serverA, "theirs", std::nullopt}, AwaitingState::agentReady},
@@ -664,14 +665,14 @@ TEST_F(AppModelSessionGroupsTest, DisplayLabelPicksTheMostTellingName) {
     item.socketName = QStringLiteral("default");
     const SessionStateKey exact{serverA, QStringLiteral("box"), QStringLiteral("default")};
     const SessionStateKey absent{serverA, QStringLiteral("box"), std::nullopt};
-    pelicarte::testing::SampledValues(model.statusSampling())
+    pelicarte::testing::SampledValues(model.statusSamplingService())
         .agentKinds({{exact, AgentKind::unknown}, {absent, AgentKind::claude}});
     EXPECT_EQ(model.sessionLabels().displayLabel(item), QStringLiteral("Claude Code"));
 
     WorkspaceItem hostTitled = item;
     hostTitled.cachedTitle = QStringLiteral("box.example");
     // A sweep without the unlisted session forgets its kind.
-    model.statusSampling().applyPaneTails({}, serverA);
+    model.statusSamplingService().applyPaneTails({}, serverA);
     EXPECT_EQ(model.sessionLabels().displayLabel(hostTitled), QStringLiteral("box"))
         << "friendly fallback";
 
@@ -699,8 +700,8 @@ TEST_F(AppModelSessionGroupsTest, DisplayLabelPicksTheMostTellingName) {
 
 TEST_F(AppModelSessionGroupsTest, SubagentCountsUseExactKeys) {
     const SessionStateKey key{serverA, QStringLiteral("s"), std::nullopt};
-    pelicarte::testing::SampledValues(model.statusSampling()).runningSubagents({{key, 2}});
-    pelicarte::testing::SampledValues(model.statusSampling()).agentChildCounts({{key, 3}});
+    pelicarte::testing::SampledValues(model.statusSamplingService()).runningSubagents({{key, 2}});
+    pelicarte::testing::SampledValues(model.statusSamplingService()).agentChildCounts({{key, 3}});
     EXPECT_EQ(model.sessionLabels().sessionRunningSubagentCount(serverA, "s", std::nullopt), 5);
     EXPECT_TRUE(model.sessionLabels().sessionHasRunningSubagents(serverA, "s", std::nullopt));
     EXPECT_EQ(

@@ -88,7 +88,7 @@ protected:
     };
     // The sampled screen the upkeep reads.
     void noteTail(const SessionStateKey& key, const QString& text) {
-        model->statusSampling().noteScrollbackTail(key, text);
+        model->statusSamplingService().noteScrollbackTail(key, text);
     }
     // The registry's label of a session, the server's other labels kept.
     void label(const QString& name, const QString& shownAs) {
@@ -106,7 +106,7 @@ protected:
         directory.noteListing(box.id, roster);
         const SessionStateKey key{box.id, s.name, s.socket};
         if (s.state)
-            pelicarte::testing::SampledValues(model->statusSampling())
+            pelicarte::testing::SampledValues(model->statusSamplingService())
                 .changeStates([&](auto& states) { states.insert(key, *s.state); });
         if (s.shownAs)
             label(s.name, *s.shownAs);
@@ -254,9 +254,10 @@ TEST_F(SessionUpkeepTest, TheOrganizerNamesTwoSessionsARunAndNeverAsksTwiceAbout
     gateway.script({answer(namingReply("Late name"))});
     noteTail({box.id, "s2", std::nullopt}, activity(60, "changed"));
     QTimer::singleShot(0, model, [this] {
-        pelicarte::testing::SampledValues(model->statusSampling()).changeStates([&](auto& states) {
-            states.insert({box.id, "s2", std::nullopt}, AwaitingState::agentBusy);
-        });
+        pelicarte::testing::SampledValues(model->statusSamplingService())
+            .changeStates([&](auto& states) {
+                states.insert({box.id, "s2", std::nullopt}, AwaitingState::agentBusy);
+            });
     });
     runTask(upkeep->runSessionOrganizer(box.id));
     EXPECT_EQ(gateway.requests().size(), 5);

@@ -344,8 +344,8 @@ TEST_F(AppModelSweep, TheSlowerHalfPublishesTheChildCountsItsRoundRead) {
     };
     const SessionStateKey main{box.id, QStringLiteral("main"), std::nullopt};
     for (const double at : {0.0, 16.0}) {
-        pelicarte::testing::SampledValues(model->statusSampling()).agentChildCounts({});
-        pelicarte::testing::SampledValues(model->statusSampling()).workingDirs({});
+        pelicarte::testing::SampledValues(model->statusSamplingService()).agentChildCounts({});
+        pelicarte::testing::SampledValues(model->statusSamplingService()).workingDirs({});
         sweepAt(at);
         EXPECT_EQ(model->statusSampling().sessionAgentChildCounts().get(),
                   (QHash<SessionStateKey, qint64>{{main, 1}}))

@@ -256,7 +256,7 @@ protected:
     }
     SessionStateKey key() const { return pane->stateKey(); }
     void setState(std::optional<AwaitingState> state) {
-        testing::SampledValues(fixture.statusSampling()).changeStates([&](auto& states) {
+        testing::SampledValues(fixture.statusSamplingService()).changeStates([&](auto& states) {
             if (state)
                 states.insert(key(), *state);
             else
@@ -264,12 +264,13 @@ protected:
         });
     }
     void setReadable(bool on) {
-        testing::SampledValues(fixture.statusSampling()).changeHidingToolActivity([&](auto& set) {
-            if (on)
-                set.insert(key());
-            else
-                set.remove(key());
-        });
+        testing::SampledValues(fixture.statusSamplingService())
+            .changeHidingToolActivity([&](auto& set) {
+                if (on)
+                    set.insert(key());
+                else
+                    set.remove(key());
+            });
     }
     bool shows(const QString& objectName) const {
         const auto* const widget = window.findChild<QWidget*>(objectName);
@@ -563,7 +564,7 @@ TEST_F(TerminalPaneViewGuiTest, AHostsPaneClosesTheReadableViewThroughTheModel) 
     TerminalPaneView view({paneServer, QStringLiteral("work"), std::nullopt, std::nullopt},
                           terminalPaneServicesOf(fixture), bus, focus, [] {});
     const SessionStateKey shown = view.stateKey();
-    testing::SampledValues(fixture.statusSampling()).hidingToolActivity({shown});
+    testing::SampledValues(fixture.statusSamplingService()).hidingToolActivity({shown});
     fixture.readingOverlay().readableOpenedAt.insert(shown,
                                                      QDateTime::currentDateTimeUtc().addSecs(-5));
     view.sessionModel().recordUserTyped(QByteArrayLiteral("x"));
@@ -596,9 +597,10 @@ TEST_F(TerminalPaneViewGuiTest, AnotherSessionInPlaceKeepsTheModel) {
     TerminalSessionModel* const sessionModel = &view.sessionModel();
     setReadable(true);
     ASSERT_TRUE(waitUntil([&] { return view.readableOverlay() != nullptr; }));
-    testing::SampledValues(fixture.statusSampling()).changeHidingToolActivity([&](auto& set) {
-        set.insert({paneServer, "play", std::nullopt});
-    });
+    testing::SampledValues(fixture.statusSamplingService())
+        .changeHidingToolActivity([&](auto& set) {
+            set.insert({paneServer, "play", std::nullopt});
+        });
     view.setSession({paneServer, QStringLiteral("play"), std::nullopt, std::nullopt});
     EXPECT_EQ(&view.sessionModel(), sessionModel);
     EXPECT_EQ(focus.sessionName().get(), "play");

@@ -45,7 +45,7 @@ TEST(AppModelPerformanceSnapshots, TheLoopRecordsAtOnceThenEveryMinute) {
     pelicarte::testing::listSessions(
         model.sessionDirectory(),
         {{server, {listed("a"), listed("a"), listed("b"), listed("b", QStringLiteral("kc"))}}});
-    pelicarte::testing::SampledValues(model.statusSampling())
+    pelicarte::testing::SampledValues(model.statusSamplingService())
         .states({{{server, "b", std::nullopt}, AwaitingState::agentBusy}});
 
     model.performanceSnapshots().startPerformanceSnapshotLoop();

@@ -80,8 +80,8 @@ TEST_F(AppModelReadingIdentity, InputsAreResolvedByWhatEachAgentsFetchNeeds) {
             paths.append({"gemini", std::nullopt, live.sessionName, {}, "/p.json", {}, {}});
         }
     }
-    pelicarte::testing::SampledValues(model->statusSampling()).agentKinds(kinds);
-    pelicarte::testing::SampledValues(model->statusSampling()).workingDirs(dirs);
+    pelicarte::testing::SampledValues(model->statusSamplingService()).agentKinds(kinds);
+    pelicarte::testing::SampledValues(model->statusSamplingService()).workingDirs(dirs);
     for (auto id = ids.cbegin(); id != ids.cend(); ++id)
         model->sessionTitles().noteSessionConversation(id.key(), id.value());
     model->sessionTitles().ingestAgentSessionIds(paths, box.id);
@@ -97,7 +97,7 @@ TEST_F(AppModelReadingIdentity, AnUnknownSampledKindFallsBackToTheListedCommand)
     listed.name = QStringLiteral("work");
     listed.currentCommand = QStringLiteral("codex");
     pelicarte::testing::listSessions(model->sessionDirectory(), {{box.id, {listed}}});
-    pelicarte::testing::SampledValues(model->statusSampling())
+    pelicarte::testing::SampledValues(model->statusSamplingService())
         .agentKinds({{key("work"), AgentKind::unknown}});
     EXPECT_EQ(
         model->readingIdentity().readingAgentKind(box.id, QStringLiteral("work"), std::nullopt),
@@ -184,7 +184,7 @@ TEST_F(AppModelReadingIdentity, TheFirstViewOfANewSessionFollowsTheSettingOncePe
               QStringLiteral("loading"));
 
     // Decided once per launch: the user's later switch is not undone.
-    model->statusSampling().setHidingToolActivity(fresh, false);
+    model->statusSamplingService().setHidingToolActivity(fresh, false);
     model->readingIdentity().applyDefaultBriefIfNeeded(fresh.serverId, fresh.sessionName,
                                                        std::nullopt);
     EXPECT_FALSE(hiding.get().contains(fresh));
@@ -203,7 +203,7 @@ TEST_F(AppModelReadingIdentity, ARestoredTerminalViewDropsTheParseMemo) {
     ASSERT_EQ(model->sessionWindows().forceConsumeSessionWindowsToRestore().size(), 1);
 
     const SessionStateKey work = key("work");
-    pelicarte::testing::SampledValues(model->statusSampling()).hidingToolActivity({work});
+    pelicarte::testing::SampledValues(model->statusSamplingService()).hidingToolActivity({work});
     model->readingFetches().readingParseMemos.insert(
         work, {QStringLiteral("1:1"), {}, {}, {}, 0, 0, false});
     model->readingFetches().readingParseMemos.insert(key("other"), {});

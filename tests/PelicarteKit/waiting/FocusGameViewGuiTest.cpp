@@ -40,7 +40,7 @@ protected:
             h.setTail(h.ref(names[i], {}), QStringLiteral("Do you want to proceed? [y/n]\n"));
         }
         h.listSessions(sessions);
-        testing::SampledValues(h.model->statusSampling()).states(states);
+        testing::SampledValues(h.model->statusSamplingService()).states(states);
         WaitingCardHarness::settle();
     }
     FocusGameView& show() {
@@ -204,7 +204,7 @@ TEST_F(FocusGameViewGuiTest, KeyboardAndLooks) {
     const testing::DarkPaletteScope dark(true);
     show();
     keep("dark");
-    testing::SampledValues(h.model->statusSampling()).states({});
+    testing::SampledValues(h.model->statusSamplingService()).states({});
     view->redraw();
     keep("all-clear-dark");
 }

@@ -274,7 +274,7 @@ TEST_F(WorkspaceViewsGuiTest, ASampleReadsAgainOnlyItsSessionsRowCard) {
         {{box.id, "a", QStringLiteral("work")}, ""}, {{other.id, "a", std::nullopt}, ""},
     };
     const auto toggle = [&](const SessionStateKey& key) {
-        testing::SampledValues(model.statusSampling()).changeStates([&](auto& states) {
+        testing::SampledValues(model.statusSamplingService()).changeStates([&](auto& states) {
             states.insert(key, states.value(key) == AwaitingState::agentBusy
                                    ? AwaitingState::agentReady
                                    : AwaitingState::agentBusy);
@@ -581,7 +581,7 @@ TEST_F(WorkspaceViewsGuiTest, ASessionsChangeRedrawsOnlyTheCardsThatShowIt) {
         PaneTail two = one;
         two.sessionName = QStringLiteral("two");
         two.tail = testing::agentScreen(QStringLiteral("claude-busy"));
-        model.statusSampling().applyPaneTails({one, two}, box.id);
+        model.statusSamplingService().applyPaneTails({one, two}, box.id);
         settle();
     };
     titled(QStringLiteral("Build"));

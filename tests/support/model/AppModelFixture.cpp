@@ -107,8 +107,12 @@ SteeringTriggers& AppModelFixture::steeringTriggers() const {
 ServerConnections& AppModelFixture::serverConnections() const {
     return model->serverConnections();
 }
-StatusSampling& AppModelFixture::statusSampling() const {
+const StatusSamplingReading& AppModelFixture::statusSampling() const {
     return model->statusSampling();
+}
+
+StatusSampling& AppModelFixture::statusSamplingService() const {
+    return model->statusSamplingService();
 }
 SessionTitles& AppModelFixture::sessionTitles() const {
     return model->sessionTitles();

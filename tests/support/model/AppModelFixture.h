@@ -65,6 +65,7 @@ class SessionViewing;
 class SessionWindows;
 class StaleSnapshots;
 class StatusSampling;
+class StatusSamplingReading;
 class Steering;
 class SteeringTriggers;
 class StorageNotices;
@@ -112,7 +113,8 @@ public:
     DetachedAssists& detachedAssists() const;
     SteeringTriggers& steeringTriggers() const;
     ServerConnections& serverConnections() const;
-    StatusSampling& statusSampling() const;
+    const StatusSamplingReading& statusSampling() const;
+    StatusSampling& statusSamplingService() const;
     SessionTitles& sessionTitles() const;
     SessionWindows& sessionWindows() const;
     AccountResume& accountResume() const;
