@@ -29,7 +29,7 @@ struct FindSheetBenchPage {
     FindSheetBenchPage() : model(ephemeralModel(folder)) {
         server.id = QUuid::createUuid();
         server.displayName = QStringLiteral("bench");
-        model->savedServers().replaceServers({server});
+        model->savedServersService().replaceServers({server});
         for (int i = 0; i < findSheetBenchSessions; ++i)
             states.insert({server.id, QStringLiteral("work-%1").arg(i + 1), std::nullopt},
                           i % 2 ? AwaitingState::agentBusy : AwaitingState::agentReady);

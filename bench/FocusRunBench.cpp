@@ -46,7 +46,7 @@ std::unique_ptr<AppModel> needingModel(const QTemporaryDir& folder) {
                 marked.append({server.id, session.name, std::nullopt, {}, {}});
         }
     }
-    model->savedServers().replaceServers(servers);
+    model->savedServersService().replaceServers(servers);
     pelicarte::testing::listSessions(model->sessionDirectory(), listed);
     testing::SampledValues(model->statusSamplingService()).states(sampled);
     for (qsizetype m = 0; m < marked.size(); ++m) {

@@ -82,7 +82,7 @@ GroupsBenchSessions fillGroupsBenchModel(AppModel& model, const GroupsBenchStore
                 stars.append({server.id, session.name, std::nullopt, start});
         }
     }
-    model.savedServers().replaceServers(servers);
+    model.savedServersService().replaceServers(servers);
     pelicarte::testing::listSessions(model.sessionDirectory(), listed);
     testing::SampledValues(model.statusSamplingService()).states(sessions.states);
     stores.recents->saveAll(recents);

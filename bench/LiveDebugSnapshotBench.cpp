@@ -53,7 +53,7 @@ std::unique_ptr<AppModel> populatedModel(const QTemporaryDir& folder) {
                 subagents.insert(key, i % 3);
         }
     }
-    model->savedServers().replaceServers(servers);
+    model->savedServersService().replaceServers(servers);
     testing::SampledValues(model->statusSamplingService()).states(states);
     testing::SampledValues(model->statusSamplingService()).workingDirs(folders);
     testing::SampledValues(model->statusSamplingService()).runningSubagents(subagents);

@@ -45,7 +45,7 @@ struct Watched {
                     agents.insert(key, AwaitingState::agentBusy);
             }
         }
-        model->savedServers().replaceServers(saved);
+        model->savedServersService().replaceServers(saved);
         pelicarte::testing::listSessions(model->sessionDirectory(), listed);
         testing::SampledValues(model->statusSamplingService()).states(agents);
         model->sessionDiscovery().refreshOtherTerminalDisplayIfChanged();

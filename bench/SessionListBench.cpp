@@ -48,7 +48,7 @@ struct SessionListBenchPage {
     SessionListBenchPage() : model(ephemeralModel(folder)) {
         server.id = QUuid::createUuid();
         server.displayName = QStringLiteral("bench");
-        model->savedServers().replaceServers({server});
+        model->savedServersService().replaceServers({server});
         const QList<TmuxSession> roster = sessionListBenchRoster(start);
         for (int i = 0; i < roster.size(); ++i)
             states.insert(key(roster[i]),

@@ -89,7 +89,7 @@ std::unique_ptr<AppModel> populatedModel(const QTemporaryDir& folder) {
             listed[server.id].append(session);
         }
     }
-    model->savedServers().replaceServers(servers);
+    model->savedServersService().replaceServers(servers);
     pelicarte::testing::listSessions(model->sessionDirectory(), listed);
     testing::SampledValues(model->statusSamplingService()).states(states);
     for (auto title = titles.cbegin(); title != titles.cend(); ++title)

@@ -40,7 +40,7 @@ void sidebarWorkspacesRefreshOnAPublication(benchmark::State& state) {
     const QTemporaryDir folder;
     const auto model = ephemeralModel(folder);
     const Server server = benchServer();
-    model->savedServers().replaceServers({server});
+    model->savedServersService().replaceServers({server});
     QList<Workspace> workspaces;
     QList<SessionStateKey> keys;
     QHash<SessionStateKey, AwaitingState> states;
@@ -93,7 +93,7 @@ void specialGroupsRowsOnASample(benchmark::State& state) {
     const QTemporaryDir folder;
     const auto model = ephemeralModel(folder);
     const Server server = benchServer();
-    model->savedServers().replaceServers({server});
+    model->savedServersService().replaceServers({server});
     QList<TmuxSession> listed;
     QList<SessionStateKey> keys;
     QHash<SessionStateKey, AwaitingState> states;

@@ -57,7 +57,7 @@ Fleet waitingFleet(int count) {
 }
 
 void publish(AppModel& model, const Fleet& fleet) {
-    model.savedServers().replaceServers({fleet.server});
+    model.savedServersService().replaceServers({fleet.server});
     pelicarte::testing::listSessions(model.sessionDirectory(), {{fleet.server.id, fleet.sessions}});
     testing::SampledValues(model.statusSamplingService()).states(fleet.states);
 }

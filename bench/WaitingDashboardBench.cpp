@@ -56,7 +56,7 @@ void dashboardUpdatesOnAPublication(benchmark::State& state) {
     const QTemporaryDir folder;
     const auto model = ephemeralModel(folder);
     const Server server = benchServer();
-    model->savedServers().replaceServers({server});
+    model->savedServersService().replaceServers({server});
     QList<TmuxSession> listed;
     QList<SessionStateKey> keys;
     QHash<SessionStateKey, AwaitingState> states;
@@ -119,7 +119,7 @@ void overviewFollowsOneSessionsChange(benchmark::State& state) {
     const QTemporaryDir folder;
     const auto model = ephemeralModel(folder);
     const Server server = benchServer();
-    model->savedServers().replaceServers({server});
+    model->savedServersService().replaceServers({server});
     QList<TmuxSession> listed;
     QHash<SessionStateKey, AwaitingState> states;
     const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -231,7 +231,7 @@ void canvasShowsItsFirstScreen(benchmark::State& state) {
     const QTemporaryDir folder;
     const auto model = ephemeralModel(folder);
     const Server server = benchServer();
-    model->savedServers().replaceServers({server});
+    model->savedServersService().replaceServers({server});
     const Workspace workspace = manyItemsWorkspace(server);
     model->workspaceList().replaceWorkspaces({workspace});
     WindowEventBus bus;
@@ -259,7 +259,7 @@ void canvasRowsOnASample(benchmark::State& state) {
     const QTemporaryDir folder;
     const auto model = ephemeralModel(folder);
     const Server server = benchServer();
-    model->savedServers().replaceServers({server});
+    model->savedServersService().replaceServers({server});
     const Workspace workspace = manyItemsWorkspace(server);
     QList<TmuxSession> listed;
     QHash<SessionStateKey, AwaitingState> states;

@@ -30,7 +30,7 @@ namespace pelicarte {
 
 class AgentDelivery;
 class SSHConnection;
-class SavedServers;
+class SavedServersReading;
 class SessionCreation;
 class SessionDirectory;
 class SessionDiscovery;
@@ -76,7 +76,7 @@ public:
         ServerConnecting* connections = nullptr;
         QObject* model = nullptr;
         const SessionDirectory* directory = nullptr;
-        const SavedServers* savedServers = nullptr;
+        const SavedServersReading* savedServers = nullptr;
         SessionTitles* titles = nullptr;
         // The launcher, the agent's readiness, the paste of a request and the typing of a reply.
         AgentDelivery* delivery = nullptr;

@@ -12,7 +12,7 @@
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/ConnectionState.h"
 #include "PelicarteKit/servers/EachServerAtOnce.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
 #include "PelicarteKit/titles/SessionTitles.h"
@@ -117,7 +117,7 @@ private:
 using namespace session_discovery;
 
 SessionDiscovery::SessionDiscovery(Sources sources) : m_sources(std::move(sources)) {
-    connect(m_sources.savedServers, &SavedServers::serverDeleted, this,
+    connect(m_sources.savedServers, &SavedServersReading::serverDeleted, this,
             &SessionDiscovery::forgetServer);
     connect(m_sources.sessionTitles, &SessionTitles::sidecarsRead, this,
             &SessionDiscovery::noteSwept);

@@ -37,7 +37,7 @@ class StatusSamplingAsking;
 class StatusSamplingReading;
 class WorkspaceList;
 struct SamplingExtras;
-class SavedServers;
+class SavedServersReading;
 class SessionDirectory;
 class StaleSnapshots;
 class SessionGroups;
@@ -55,7 +55,7 @@ public:
     // The features whose values discovery reads and writes, and those it asks.
     struct Sources {
         SessionDirectory* directory = nullptr;
-        const SavedServers* savedServers = nullptr;
+        const SavedServersReading* savedServers = nullptr;
         StaleSnapshots* staleSnapshots = nullptr;
         WorkspaceList* workspaceList = nullptr;
         Favorites* favorites = nullptr;

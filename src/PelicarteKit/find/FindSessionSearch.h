@@ -28,7 +28,7 @@ struct SessionTitles;
 class StatusSamplingReading;
 class WorkspaceList;
 struct Server;
-class SavedServers;
+class SavedServersReading;
 class SessionDirectory;
 
 // The find sheet's search: open sessions by name or screen text, past conversations by title or
@@ -92,7 +92,7 @@ public:
 
     // The features searched, and the titles the labels read; the find sheet follows them all.
     struct Sources {
-        SavedServers& savedServers;
+        const SavedServersReading& savedServers;
         SessionDirectory& directory;
         WorkspaceList& workspaces;
         SessionLabels& labels;

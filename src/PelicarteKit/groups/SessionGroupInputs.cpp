@@ -7,18 +7,18 @@
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 namespace pelicarte {
 
-SessionGroupInputs::SessionGroupInputs(SavedServers& servers, SessionDirectory& sessions,
-                                       StaleSnapshots& stale, DetachedConversations& detached,
-                                       DetachedAssists& assists, SessionTitles& sessionTitles,
-                                       Favorites& starred, SessionWindows& sessionWindows,
-                                       WorkspaceList& workspaceList,
+SessionGroupInputs::SessionGroupInputs(const SavedServersReading& servers,
+                                       SessionDirectory& sessions, StaleSnapshots& stale,
+                                       DetachedConversations& detached, DetachedAssists& assists,
+                                       SessionTitles& sessionTitles, Favorites& starred,
+                                       SessionWindows& sessionWindows, WorkspaceList& workspaceList,
                                        const StatusSamplingReading& sampling)
     : savedServers(servers), directory(sessions), staleSnapshots(stale),
       detachedConversations(detached), detachedAssists(assists), titles(sessionTitles),

@@ -12,20 +12,20 @@ class NextTurnRedraw;
 class SessionTitles;
 class SessionWindows;
 class WorkspaceList;
-class SavedServers;
+class SavedServersReading;
 class SessionDirectory;
 class StaleSnapshots;
 
 // The published values that the computed session groups and the sessions' display labels are
 // derived from, and the sampled screens, for the views that show them. A view keeps a copy.
 struct SessionGroupInputs final : GroupInputsFollowing {
-    SessionGroupInputs(SavedServers& servers, SessionDirectory& sessions, StaleSnapshots& stale,
-                       DetachedConversations& detached, DetachedAssists& assists,
-                       SessionTitles& sessionTitles, Favorites& starred,
+    SessionGroupInputs(const SavedServersReading& servers, SessionDirectory& sessions,
+                       StaleSnapshots& stale, DetachedConversations& detached,
+                       DetachedAssists& assists, SessionTitles& sessionTitles, Favorites& starred,
                        SessionWindows& sessionWindows, WorkspaceList& workspaceList,
                        const StatusSamplingReading& sampling);
 
-    SavedServers& savedServers;
+    const SavedServersReading& savedServers;
     SessionDirectory& directory;
     StaleSnapshots& staleSnapshots;
     DetachedConversations& detachedConversations;

@@ -30,7 +30,7 @@ class SessionGroups;
 class SharedServerViewer;
 class StatusSamplingReading;
 class WorkspaceList;
-class SavedServers;
+class SavedServersReading;
 class SessionDirectory;
 struct SessionTitles;
 
@@ -41,7 +41,7 @@ class SessionLabels final : public BestKnownConversations {
 public:
     struct Sources {
         const SessionDirectory* directory = nullptr;
-        const SavedServers* savedServers = nullptr;
+        const SavedServersReading* savedServers = nullptr;
         const WorkspaceList* workspaceList = nullptr;
         const Favorites* favorites = nullptr;
         const SessionTitles* titles = nullptr;

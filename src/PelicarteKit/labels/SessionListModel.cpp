@@ -4,7 +4,7 @@
 #include "PelicarteKit/directory/StaleSnapshots.h"
 #include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 

@@ -15,7 +15,7 @@
 
 namespace pelicarte {
 
-class SavedServers;
+class SavedServersReading;
 class SessionLabels;
 class SessionTitles;
 class StatusSamplingReading;
@@ -43,7 +43,7 @@ public:
     };
 
     struct Sources {
-        const SavedServers& savedServers;
+        const SavedServersReading& savedServers;
         const SessionDirectory& directory;
         const StaleSnapshots& staleSnapshots;
         const StatusSamplingReading& statusSampling;

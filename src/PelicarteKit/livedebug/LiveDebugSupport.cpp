@@ -6,7 +6,8 @@
 #include "PelicarteKit/diagnostics/Diagnostics.h"
 #include "PelicarteKit/livedebug/LiveDebugSessioning.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/SavedServersAsking.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
@@ -176,10 +177,10 @@ bool LiveDebugSupport::applyLiveDebugPlan(const LiveDebugMutationPlanner::Plan& 
         server.displayName = plan.newStringValue.value_or(server.displayName);
         break;
     case LiveDebugMutationKind::setDefaultServer:
-        m_sources.savedServers->makeDefault(server.id);
+        m_sources.savedServersAsking->makeDefault(server.id);
         return true;
     }
-    m_sources.savedServers->updateServer(server);
+    m_sources.savedServersAsking->updateServer(server);
     return true;
 }
 

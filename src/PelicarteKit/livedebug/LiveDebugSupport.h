@@ -31,7 +31,8 @@ class LiveDebugSessioning;
 class ServerConnections;
 class SignInPresenting;
 struct Server;
-class SavedServers;
+class SavedServersAsking;
+class SavedServersReading;
 class StatusSamplingReading;
 
 // Live debug with support: the one session of the run, the state snapshot support reads, the
@@ -46,7 +47,8 @@ public:
     // the owner confirms each sensitive step through the credential gate.
     struct Sources {
         QObject* model = nullptr;
-        SavedServers* savedServers = nullptr;
+        const SavedServersReading* savedServers = nullptr;
+        SavedServersAsking* savedServersAsking = nullptr;
         CredentialGate* credentialGate = nullptr;
         // The problem report's facts, its scrubbed log and text included, and the servers'
         // summaries.

@@ -12,7 +12,7 @@
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/remoterequests/RemoteControlRequests.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/servers/SharedServerViewer.h"
 #include "PelicarteKit/serversetup/EmptyStateView.h"

@@ -191,6 +191,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                  .notices = m_storageNotices.get(),
                                  .directory = m_sessionDirectory.get(),
                                  .savedServers = m_savedServers.get(),
+                                 .savedServersAsking = m_savedServers.get(),
                                  .workspaceStore = m_dependencies.workspaceStore,
                                  .knownHosts = m_dependencies.knownHosts})),
       m_listedSessionIndex(std::make_unique<ListedSessionIndex>(*m_sessionDirectory)),
@@ -569,6 +570,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
       m_liveDebugSupport(std::make_unique<LiveDebugSupport>(
           LiveDebugSupport::Sources{.model = this,
                                     .savedServers = m_savedServers.get(),
+                                    .savedServersAsking = m_savedServers.get(),
                                     .credentialGate = m_credentialGate.get(),
                                     .diagnostics = m_diagnostics.get(),
                                     .serverConnections = m_serverConnections.get(),
@@ -584,7 +586,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
 
     performanceSnapshots().watchMemoryWatermark(d.standardDefaults->settings(), m_runStartedAt,
                                                 d.memoryFootprint);
-    savedServers().restoreHiddenServers();
+    m_savedServers->restoreHiddenServers();
 
     steering().keepPreferencesIn(d.standardDefaults);
     workspaceList().keepActiveWorkspaceIn(d.preferenceDefaults);
@@ -601,6 +603,14 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
 
 AppModel::~AppModel() {
     tearDownBackgroundWork();
+}
+
+const SavedServersReading& AppModel::savedServers() const {
+    return *m_savedServers;
+}
+
+SavedServersAsking& AppModel::savedServersAsking() {
+    return *m_savedServers;
 }
 
 const StatusSamplingReading& AppModel::statusSampling() const {
@@ -633,7 +643,7 @@ QCoro::Task<void> AppModel::commandPollingSleep(quint64 nanoseconds,
 // ---- Bootstrap ----
 
 QCoro::Task<void> AppModel::bootstrap() {
-    savedServers().loadServers();
+    m_savedServers->loadServers();
     workspaceList().loadWorkspaces();
     workspaceList().deduplicateWorkspaceItems();
     workspaceList().restoreActiveWorkspace(*m_dependencies.preferenceDefaults);

@@ -55,6 +55,8 @@ class SessionLabels;
 class SharedServerViewer;
 class SessionRecovery;
 class SavedServers;
+class SavedServersAsking;
+class SavedServersReading;
 class SessionDirectory;
 class StaleSnapshots;
 class SessionTitles;
@@ -84,8 +86,10 @@ public:
 
     // Published state, one holder per feature; a view includes the headers of the features it
     // reads and observes their values.
-    SavedServers& savedServers() { return *m_savedServers; }
-    const SavedServers& savedServers() const { return *m_savedServers; }
+    // The saved servers as the screens read and ask them; the service itself for the tests.
+    const SavedServersReading& savedServers() const;
+    SavedServersAsking& savedServersAsking();
+    SavedServers& savedServersService() { return *m_savedServers; }
     SessionDirectory& sessionDirectory() { return *m_sessionDirectory; }
     const SessionDirectory& sessionDirectory() const { return *m_sessionDirectory; }
     StaleSnapshots& staleSnapshots() { return *m_staleSnapshots; }

@@ -24,7 +24,7 @@ namespace pelicarte {
 class Preferences;
 class SessionLabels;
 class SessionWindows;
-class SavedServers;
+class SavedServersReading;
 class StatusSamplingReading;
 class SessionDirectory;
 
@@ -40,7 +40,7 @@ public:
 
     struct Sources {
         const SessionDirectory* directory = nullptr;
-        const SavedServers* savedServers = nullptr;
+        const SavedServersReading* savedServers = nullptr;
         const SessionWindows* windows = nullptr;
         const Preferences* preferences = nullptr;
         // The one display name of a live session.

@@ -31,7 +31,7 @@ class Steering;
 class SteeringTriggers;
 class TokenAccounts;
 class WorkspaceList;
-class SavedServers;
+class SavedServersReading;
 class SessionDirectory;
 
 // What the pane, its toolbar, menus and banners read and change of the application's state; the
@@ -39,7 +39,7 @@ class SessionDirectory;
 // read the rest.
 struct TerminalPaneServices {
     TerminalSessionServices session;
-    SavedServers& savedServers;
+    const SavedServersReading& savedServers;
     SessionDirectory& directory;
     WorkspaceList& workspaces;
     SessionLabels& labels;

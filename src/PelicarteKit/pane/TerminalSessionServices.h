@@ -7,13 +7,13 @@ class SessionDiscovery;
 class SessionLabels;
 class SessionTitles;
 class StatusSamplingReading;
-class SavedServers;
+class SavedServersReading;
 
 // What a pane's session reads and records of the application's state: the servers, the sampled
 // states, the connections, the titles and labels, and the forgetting of a session gone. They are
 // made and go together.
 struct TerminalSessionServices {
-    const SavedServers& savedServers;
+    const SavedServersReading& savedServers;
     const StatusSamplingReading& sampling;
     const ServerConnections& connections;
     SessionDiscovery& discovery;

@@ -7,7 +7,7 @@
 #include "PelicarteKit/performancehistory/DetachedSessionCounting.h"
 #include "PelicarteKit/performancehistory/LiveSessionCounts.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/storage/StorageNotices.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 

@@ -32,7 +32,7 @@ class SessionGroups;
 class StatusSamplingReading;
 class StorageNotices;
 struct LiveSessionCounts;
-class SavedServers;
+class SavedServersReading;
 class SessionDirectory;
 
 // The minute-by-minute snapshots of session counts behind the performance window, the tracker
@@ -46,7 +46,7 @@ public:
     struct Sources {
         QObject* model = nullptr;
         const SessionDirectory* directory = nullptr;
-        const SavedServers* savedServers = nullptr;
+        const SavedServersReading* savedServers = nullptr;
         const SessionWindows* sessionWindows = nullptr;
         const StatusSamplingReading* statusSampling = nullptr;
         const DetachedSessionCounting* detachedConversations = nullptr;

@@ -44,7 +44,7 @@ class StatusSamplingReading;
 class TmuxService;
 class ServerConnections;
 struct Server;
-class SavedServers;
+class SavedServersReading;
 class SessionDirectory;
 
 // What the readable view shows of a session, fetched over SSH: the agent's conversation from its
@@ -60,7 +60,7 @@ public:
     struct Sources {
         ServerConnecting* connections = nullptr;
         const SessionDirectory* directory = nullptr;
-        const SavedServers* savedServers = nullptr;
+        const SavedServersReading* savedServers = nullptr;
         const StatusSamplingReading* statusSampling = nullptr;
         // Told of a fresh look, which updates the session's status everywhere.
         StatusSamplingAsking* statusSamplingAsking = nullptr;

@@ -30,7 +30,7 @@ class ServerConnections;
 class Preferences;
 class ReadingOverlay;
 class SSHConnection;
-class SavedServers;
+class SavedServersReading;
 class SessionDirectory;
 class SessionDiscovery;
 class SessionLabels;
@@ -54,7 +54,7 @@ public:
         ServerConnecting* connections = nullptr;
         std::function<QDateTime()> clock;
         const SessionDirectory* directory = nullptr;
-        const SavedServers* savedServers = nullptr;
+        const SavedServersReading* savedServers = nullptr;
         const ServerConnections* serverConnections = nullptr;
         SessionTitles* titles = nullptr;
         const Preferences* preferences = nullptr;

@@ -40,7 +40,7 @@ class StatusSamplingAsking;
 class SSHConnection;
 class TmuxService;
 class WorkspaceList;
-class SavedServers;
+class SavedServersReading;
 class SessionDirectory;
 class SessionLabels;
 class SessionTitles;
@@ -54,7 +54,7 @@ class SessionRecovery : public QObject, public DetachedRecovering {
 public:
     struct Sources {
         SessionDirectory* directory = nullptr;
-        const SavedServers* savedServers = nullptr;
+        const SavedServersReading* savedServers = nullptr;
         ServerConnecting* connections = nullptr;
         WorkspaceList* workspaceList = nullptr;
         // The sessions a fresh listing never files into the default workspace.

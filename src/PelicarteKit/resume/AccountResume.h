@@ -34,7 +34,7 @@ class SessionRecovery;
 class DiagnosticLog;
 class SSHConnection;
 class StatusSamplingReading;
-class SavedServers;
+class SavedServersReading;
 
 // Bringing a conversation back inside its own session: a typed resume command, an exit and a
 // restart on another agent account, and the automatic resume of exited or rate-limited agents.
@@ -47,7 +47,7 @@ public:
     struct Sources {
         ServerConnecting* connections = nullptr;
         QObject* model = nullptr;
-        const SavedServers* savedServers = nullptr;
+        const SavedServersReading* savedServers = nullptr;
         const ServerConnections* serverConnections = nullptr;
         const StatusSamplingReading* statusSampling = nullptr;
         // Holds the preference that allows the automatic resume.

@@ -27,7 +27,7 @@
 
 namespace pelicarte {
 
-class SavedServers;
+class SavedServersReading;
 class SessionDirectory;
 
 // What the status sampler reads from each session's pane: the published facts per session, the
@@ -42,7 +42,7 @@ public:
         std::function<QDateTime()> clock;
         const SessionDirectory* directory = nullptr;
         // Whose deletions it forgets.
-        const SavedServers* savedServers = nullptr;
+        const SavedServersReading* savedServers = nullptr;
     };
 
     explicit StatusSampling(Sources sources);

@@ -23,7 +23,7 @@ class ListedSessionIndex;
 class StatusSamplingReading;
 class WorkspaceList;
 struct DeputyDirectoryCard;
-class SavedServers;
+class SavedServersReading;
 class SessionDirectory;
 class SessionTitles;
 class SharedServerViewer;
@@ -36,7 +36,7 @@ public:
     // The features read.
     struct Sources {
         const SessionDirectory* directory = nullptr;
-        const SavedServers* savedServers = nullptr;
+        const SavedServersReading* savedServers = nullptr;
         const WorkspaceList* workspaces = nullptr;
         const Favorites* favorites = nullptr;
         const StatusSamplingReading* statusSampling = nullptr;

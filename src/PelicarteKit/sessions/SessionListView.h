@@ -43,7 +43,7 @@ class TokenAccounts;
 class WindowEventBus;
 class WorkspaceList;
 class WorkspacePicker;
-class SavedServers;
+class SavedServersReading;
 class SessionDirectory;
 class StaleSnapshots;
 
@@ -65,7 +65,7 @@ public:
     };
 
     struct Services {
-        SavedServers& savedServers;
+        const SavedServersReading& savedServers;
         SessionDirectory& directory;
         StaleSnapshots& staleSnapshots;
         const StatusSamplingReading& statusSampling;

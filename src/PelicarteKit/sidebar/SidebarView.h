@@ -54,7 +54,8 @@ class SessionWindows;
 class StatusSamplingReading;
 class TokenAccounts;
 class WorkspaceList;
-class SavedServers;
+class SavedServersAsking;
+class SavedServersReading;
 class SessionDirectory;
 class StaleSnapshots;
 class SpecialGroupsSection;
@@ -93,7 +94,8 @@ public:
 
     // The features the sidebar and its sections read and change.
     struct Services {
-        SavedServers& savedServers;
+        const SavedServersReading& savedServers;
+        SavedServersAsking& savedServersAsking;
         SessionDirectory& directory;
         StaleSnapshots& staleSnapshots;
         WorkspaceList& workspaces;

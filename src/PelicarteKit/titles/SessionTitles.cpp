@@ -7,7 +7,7 @@
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/sampling/SidecarReads.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/concurrency/NoneOnFailure.h"

@@ -25,7 +25,7 @@
 namespace pelicarte {
 
 class Favorites;
-class SavedServers;
+class SavedServersReading;
 class TmuxService;
 class WorkspaceList;
 struct PersistedSessionTitle;
@@ -51,7 +51,7 @@ public:
         SessionDirectory* directory = nullptr;
         WorkspaceList* workspaceList = nullptr;
         Favorites* favorites = nullptr;
-        const SavedServers* savedServers = nullptr;
+        const SavedServersReading* savedServers = nullptr;
         std::shared_ptr<ListStoring<PersistedSessionTitle>> store;
         // Whose pane titles become live titles.
         const StatusSamplingReading* statusSampling = nullptr;

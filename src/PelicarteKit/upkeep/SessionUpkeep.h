@@ -31,7 +31,7 @@ class GatewaySession;
 class OpenAIChatClienting;
 class Preferences;
 class SSHConnection;
-class SavedServers;
+class SavedServersReading;
 class ServerConnections;
 class SessionDirectory;
 class SessionTitles;
@@ -60,7 +60,7 @@ public:
         // servers a clean-up typed into.
         SessionRefreshing* discovery = nullptr;
         const SessionDirectory* directory = nullptr;
-        const SavedServers* savedServers = nullptr;
+        const SavedServersReading* savedServers = nullptr;
         // Its workspaces are filed into and its bulk flags set.
         WorkspaceList* workspaces = nullptr;
         const StatusSamplingReading* statusSampling = nullptr;

@@ -8,7 +8,7 @@
 #include "PelicarteKit/pane/TerminalPreviewButton.h"
 #include "PelicarteKit/resume/AccountResume.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/sessions/ElidingLabel.h"
 #include "PelicarteKit/sessions/SocketBadge.h"
 #include "PelicarteKit/steering/Steering.h"

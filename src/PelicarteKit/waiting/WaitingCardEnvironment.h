@@ -20,7 +20,7 @@ class Favorites;
 class FavoriteReconnection;
 class GatewaySession;
 class Preferences;
-class SavedServers;
+class SavedServersReading;
 class SessionDirectory;
 class StaleSnapshots;
 class SessionLabels;
@@ -41,7 +41,7 @@ struct WaitingCardEnvironment {
     // The model's services the cards read and act on.
     const StatusSamplingReading* statusSampling = nullptr;
     SessionLabels* sessionLabels = nullptr;
-    SavedServers* savedServers = nullptr;
+    const SavedServersReading* savedServers = nullptr;
     SessionDirectory* sessionDirectory = nullptr;
     StaleSnapshots* staleSnapshots = nullptr;
     WorkspaceList* workspaceList = nullptr;

@@ -38,7 +38,7 @@ struct FindResultsOfABox {
     FindResultsOfABox() {
         fixture.make();
         server = testing::namedServer("Alpha");
-        testing::saveServers(fixture.savedServers(), {server});
+        testing::saveServers(fixture.savedServersService(), {server});
         list({"api", "build", "docs"});
         setState("build", AwaitingState::agentBusy);
         DetachedConversationRef past;
@@ -154,7 +154,7 @@ TEST(FindResultsModelTest, ReportsEachChangeAsTheRowsThatChanged) {
          [](T& t, M&) {
              Server renamed = t.server;
              renamed.displayName = "Beta";
-             t.fixture.savedServers().replaceServers({renamed});
+             t.fixture.savedServersService().replaceServers({renamed});
          },
          {"api", "build", "docs"},
          "change 0 result,secondLine; change 1 result,secondLine; change 2 result,secondLine"},

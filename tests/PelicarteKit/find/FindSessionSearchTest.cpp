@@ -50,7 +50,7 @@ protected:
     FindSessionSearchTest() {
         fixture.make();
         server = testing::namedServer("Alpha");
-        testing::saveServers(fixture.savedServers(), {server});
+        testing::saveServers(fixture.savedServersService(), {server});
     }
 
     Search::Sources sources() { return Search::Sources::of(fixture); }

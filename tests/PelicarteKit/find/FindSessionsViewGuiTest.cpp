@@ -43,7 +43,7 @@ class FindSessionsViewGuiTest : public ::testing::Test {
 protected:
     FindSessionsViewGuiTest() : model(fixture.make()) {
         server = testing::namedServer("Alpha");
-        testing::saveServers(model.savedServers(), {server});
+        testing::saveServers(model.savedServersService(), {server});
         // Something past is known, so opening the sheet starts no refresh.
         past.serverId = server.id;
         past.entry.sessionId = "conv-1";

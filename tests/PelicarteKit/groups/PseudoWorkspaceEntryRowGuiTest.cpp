@@ -45,7 +45,7 @@ protected:
     PseudoWorkspaceEntryRowGuiTest() {
         fixture.make();
         server = testing::namedServer("rows");
-        testing::saveServers(fixture.savedServers(), {server});
+        testing::saveServers(fixture.savedServersService(), {server});
         listed({"work", "busy-one"});
     }
 

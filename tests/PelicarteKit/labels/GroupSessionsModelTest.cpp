@@ -73,7 +73,7 @@ QStringList* logSignals(const GroupSessionsModel& model) {
 struct CardsOfAWorkspace {
     CardsOfAWorkspace() : model(fixture.make()) {
         server = testing::namedServer(QStringLiteral("box"));
-        testing::saveServers(model.savedServers(), {server});
+        testing::saveServers(model.savedServersService(), {server});
         created = fixture.now.addDays(-1);
         list(created);
         setState("a", AwaitingState::agentReady);

@@ -33,7 +33,7 @@ struct SessionsOfABox {
         server.id = QUuid::createUuid();
         server.displayName = "box";
         server.hostname = "127.0.0.1";
-        testing::saveServers(model.savedServers(), {server});
+        testing::saveServers(model.savedServersService(), {server});
     }
 
     static TmuxSession session(const QString& name) {
@@ -186,7 +186,7 @@ TEST(SessionListModelTest, ReportsEachChangeAsTheRowsThatChanged) {
          {"a", "b", "c"},
          {}},
         {"the server is deleted",
-         [](T& t) { t.model.savedServers().replaceServers({}); },
+         [](T& t) { t.model.savedServersService().replaceServers({}); },
          {},
          {"remove 0-2"}},
     };

@@ -32,7 +32,7 @@ protected:
             return sleeper.sleep(std::chrono::nanoseconds(ns), std::move(token));
         };
         model = &fixture.make();
-        saveServers(model->savedServers(), {box});
+        saveServers(model->savedServersService(), {box});
         model->preferences().setSwitch(Preferences::Switch::autoResumeExitedAgents, true);
         model->accountResume().autoResumeInPlace().automaticResumeAttemptDidComplete = [this] {
             ++completions;
@@ -168,7 +168,7 @@ TEST_F(AppModelAutoResumeTest, AbortsOrGoesOnByTriggerAndStateAfterTheDelay) {
             return localSleeper.sleep(std::chrono::nanoseconds(ns), std::move(token));
         };
         AppModel& local = localFixture.make();
-        saveServers(local.savedServers(), {box});
+        saveServers(local.savedServersService(), {box});
         local.preferences().setSwitch(Preferences::Switch::autoResumeExitedAgents, true);
         tellConversation(local.sessionTitles(), {box.id, key.sessionName, key.socketName},
                          ProviderSessionRef::claude("abc", std::nullopt));
@@ -222,7 +222,7 @@ TEST_F(AppModelAutoResumeTest, AFailedConnectionLogsPausesAndDecidesAgain) {
 }
 
 TEST_F(AppModelAutoResumeTest, AnUnsavedServerStaysMarkedAndTypesNothing) {
-    saveServers(model->savedServers(), {});
+    saveServers(model->savedServersService(), {});
     consider();
     sleeper.advance(20s);
     EXPECT_TRUE(model->accountResume().isAutoResumedInPlace(key));

@@ -159,7 +159,7 @@ TEST_F(AppModelCloudBackupTest, SnapshotTakesLaunchersAndSortedHashesOfSavedServ
     model.preferences().chooseDefaultLauncher(claude.id);
     const Server kept = namedServer(QStringLiteral("Kept"));
     const QUuid deleted = QUuid::createUuid();
-    saveServers(model.savedServers(), {kept});
+    saveServers(model.savedServersService(), {kept});
     const auto item = [](const QUuid& serverId, const QString& session) {
         WorkspaceItem made;
         made.id = QUuid::createUuid();
@@ -470,7 +470,7 @@ TEST_F(AppModelCloudBackupTest, TwoDevicesShareTheirSettingsThroughTheAccount) {
     filed.id = QUuid::createUuid();
     filed.serverId = atA.id;
     filed.tmuxSessionName = QStringLiteral("agent");
-    saveServers(a.model->savedServers(), {atA});
+    saveServers(a.model->savedServersService(), {atA});
     a.model->workspaceList().replaceWorkspaces({Workspace{.id = QUuid::createUuid(),
                                                           .name = QStringLiteral("Work"),
                                                           .items = {filed},
@@ -490,7 +490,7 @@ TEST_F(AppModelCloudBackupTest, TwoDevicesShareTheirSettingsThroughTheAccount) {
     atB.hostname = atA.hostname.toUpper();
     TmuxSession listed;
     listed.name = QStringLiteral("agent");
-    saveServers(b.model->savedServers(), {atB});
+    saveServers(b.model->savedServersService(), {atB});
     pelicarte::testing::listSessions(b.model->sessionDirectory(), {{atB.id, {listed}}});
     runTask(b.model->settingsSync().autoSyncFromCloudOnLaunch());
     EXPECT_EQ(b.model->curation().tags().get(), a.model->curation().tags().get());

@@ -339,12 +339,12 @@ TEST_F(AppModelCreateSessionIntegration, AccountLookupsRecordTheirOutcome) {
     QFile strangerKey(home + "/stranger");
     ASSERT_TRUE(strangerKey.open(QIODevice::ReadOnly));
     fixture.secretStore->save(strangerKey.readAll(), "stranger-key");
-    saveServers(model->savedServers(), {stranger});
+    saveServers(model->savedServersService(), {stranger});
     runTask(model->tokenAccounts().refreshTokenInventory(box.id));
     EXPECT_EQ(outcome(), TokenLookupOutcome::authRejected);
     EXPECT_EQ(accounts().size(), 3);
 
-    saveServers(model->savedServers(), {box});
+    saveServers(model->savedServersService(), {box});
     server->stop();
     runTask(model->tokenAccounts().refreshTokenInventory(box.id));
     server->start();

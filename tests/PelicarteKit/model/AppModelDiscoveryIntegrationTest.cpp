@@ -96,7 +96,7 @@ TEST_F(AppModelDiscoveryIntegration, ARefusedConnectionFailsWithTheSavedEndpoint
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
     box.port = probe.serverPort();
     probe.close();
-    saveServers(model->savedServers(), {box});
+    saveServers(model->savedServersService(), {box});
     pelicarte::testing::pauseRetries(model->serverConnections(), box.id);
 
     ::testing::internal::CaptureStderr();

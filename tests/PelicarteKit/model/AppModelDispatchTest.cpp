@@ -61,7 +61,7 @@ protected:
         };
         fixture.dependencies.notifications = notices;
         model = &fixture.make();
-        saveServers(model->savedServers(), {box});
+        saveServers(model->savedServersService(), {box});
         fixture.gateway.signIn(QStringLiteral("key-1"));
         screens({agentScreen("claude-ready-after-turn")});
     }

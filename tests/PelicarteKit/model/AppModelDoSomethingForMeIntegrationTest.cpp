@@ -152,7 +152,7 @@ TEST_F(DoSomethingForMeIntegration, AReplyThatCannotBeSentIsToldInTheTasksNotice
     EXPECT_EQ(submitted().size(), 1);
 
     // The task's server is no longer saved: the reply goes nowhere.
-    saveServers(model->savedServers(), {});
+    saveServers(model->savedServersService(), {});
     model->sendDoSomethingForMeReply(QStringLiteral("  yes "));
     ASSERT_TRUE(StandInAgent::waitUntil([&] { return !notifications->posted.isEmpty(); }));
     ASSERT_EQ(notifications->posted.size(), 1);

@@ -30,7 +30,7 @@ protected:
         fixture.dependencies.loopSleep = sleeper.function();
         model = &fixture.make();
         box.username = "dev";
-        saveServers(model->savedServers(), {box});
+        saveServers(model->savedServersService(), {box});
         model->workspaceList().replaceWorkspaces({filing});
         model->workspaceList().setActiveWorkspace(filing.id);
         model->preferences().replaceTerminalLaunchers(

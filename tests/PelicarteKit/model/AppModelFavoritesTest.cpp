@@ -28,7 +28,7 @@ protected:
         fixture.dependencies.recentlyUsedStore = recents;
         scripted.install(fixture);
         fixture.make();
-        saveServers(model().savedServers(), {box});
+        saveServers(model().savedServersService(), {box});
     }
 
     AppModel& model() { return *fixture.model; }

@@ -22,7 +22,7 @@ class AppModelFocusRun : public ::testing::Test {
 protected:
     AppModel& make() {
         AppModel& made = fixture.make();
-        saveServers(made.savedServers(), {box});
+        saveServers(made.savedServersService(), {box});
         return made;
     }
     AppModel& model() { return *fixture.model; }

@@ -33,7 +33,7 @@ protected:
             [this](const SessionStateKey& key) { deadShellTriggers.append(key.sessionName); });
         Server saved = namedServer(QStringLiteral("Box"));
         saved.id = server;
-        saveServers(model.savedServers(), {saved});
+        saveServers(model.savedServersService(), {saved});
         return model;
     }
     SessionStateKey key(const QString& name, std::optional<QString> socket = {}) const {
@@ -135,7 +135,7 @@ TEST_F(AppModelNotifications, NamesComeFromTheListingAndAreCutAfter48Characters)
 
 TEST_F(AppModelNotifications, AnUnknownServerAddsNoSecondLine) {
     AppModel& model = make();
-    saveServers(model.savedServers(), {});
+    saveServers(model.savedServersService(), {});
     model.sessionNotifications().emitSessionActivityNotification(
         SessionActivityNotifier::Event::becameReady,
         key(QStringLiteral("api"), QStringLiteral("kc")), QString());

@@ -159,7 +159,7 @@ TEST_F(AppModelReadingSweepExtras, ASweepOfOneServerRedoesOnlyItsPartOfTheOtherT
 
     // A change to the saved servers has the next sweep redo every server's part.
     runAgent(otherShell);
-    model->savedServers().addServer(namedServer(QStringLiteral("Third")));
+    model->savedServersService().addServer(namedServer(QStringLiteral("Third")));
     discovery.refreshOtherTerminalDisplayIfChanged(box);
     EXPECT_EQ(shown.get(), (QSet<SessionStateKey>{boxShell, boxNew}));
     EXPECT_EQ(writes, 3);

@@ -127,7 +127,7 @@ TEST(AppModelServices, AChangeAwaitingApprovalIsDroppedWhenLiveDebugEnds) {
     AppModel& model = fixture.make();
     ManualSleeper::drain();
     const Server server = pelicarte::testing::namedServer(QStringLiteral("Alpha"));
-    pelicarte::testing::saveServers(model.savedServers(), {server});
+    pelicarte::testing::saveServers(model.savedServersService(), {server});
     const auto& pending = model.liveDebugSupport().pendingLiveDebugMutation();
     fixture.liveDebug->setActive(true);
     fixture.liveDebug->callbacks.onMutationProposal(portProposal("p1", server.id, 2222));
@@ -170,7 +170,7 @@ TEST(AppModelServices, TheSnapshotLoopFirstShowsTheHistoryOfEarlierRuns) {
 
     AppModel& model = CallLog::make(fixture);
     // A saved server not listed yet: the loop's own first snapshot is left out, as a gap.
-    pelicarte::testing::saveServers(model.savedServers(),
+    pelicarte::testing::saveServers(model.savedServersService(),
                                     {pelicarte::testing::namedServer(QStringLiteral("A"))});
     EXPECT_TRUE(model.performanceSnapshots().performanceSnapshots().get().isEmpty());
     model.performanceSnapshots().startPerformanceSnapshotLoop();

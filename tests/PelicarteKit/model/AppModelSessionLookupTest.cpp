@@ -115,7 +115,7 @@ TEST(SessionLookup, ScrollbackSnapshotsOfVisibleSessionsWithText) {
     configured.id = server;
     configured.username = "me";
     AppModel& model = fixture.make();
-    saveServers(model.savedServers(), {configured});
+    saveServers(model.savedServersService(), {configured});
     const QUuid unknownServer = QUuid::createUuid();
     const auto session = [](const QString& name) {
         TmuxSession s;

@@ -71,7 +71,7 @@ protected:
         fixture.gateway.signIn();
         model = &fixture.make();
         upkeep = &model->sessionUpkeep();
-        saveServers(model->savedServers(), {box});
+        saveServers(model->savedServersService(), {box});
         model->preferences().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled, false);
         model->preferences().setSwitch(Preferences::Switch::autoFileSessionsEnabled, false);
     }

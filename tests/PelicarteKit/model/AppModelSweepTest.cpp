@@ -29,7 +29,7 @@ protected:
         scripted.install(fixture);
         model = &fixture.make();
         recorder = std::make_unique<ExtrasRecorder>(*model);
-        saveServers(model->savedServers(), {box});
+        saveServers(model->savedServersService(), {box});
     }
 
     void sweepAt(double seconds) {
@@ -185,7 +185,7 @@ TEST_F(AppModelSweep, TheHostNameIsReadOncePerAddressUntilASweepFails) {
 
     Server moved = box;
     moved.hostname = QStringLiteral("elsewhere.example");
-    saveServers(model->savedServers(), {moved});
+    saveServers(model->savedServersService(), {moved});
     sweepAt(80);
     EXPECT_EQ(probes(), 3) << "at another address";
 }

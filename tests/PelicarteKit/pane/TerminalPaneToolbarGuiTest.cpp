@@ -109,7 +109,7 @@ protected:
     void needing(const QStringList& names) {
         Server other = testing::namedServer(QStringLiteral("Other"));
         other.id = otherServer;
-        saveServers(fixture.savedServers(), {other});
+        saveServers(fixture.savedServersService(), {other});
         QList<TmuxSession> sessions;
         QHash<SessionStateKey, AwaitingState> states;
         for (const QString& name : names) {

@@ -133,7 +133,7 @@ protected:
             co_await fixture.tokenAccounts().refreshTokenInventory(paneServer);
             lookingUpAccounts = false;
         });
-        saveServers(fixture.savedServers(), before);
+        saveServers(fixture.savedServersService(), before);
     }
     // A failing answer fails the connection itself.
     void lookUpAccounts(testing::ScriptedReply answer) {
@@ -209,7 +209,7 @@ protected:
         known.hostname = QStringLiteral("127.0.0.1");
         known.port = 1;
         known.authMethod = ServerAuthMethod::systemSSHConfig(QStringLiteral("box"));
-        saveServers(fixture.savedServers(), {known});
+        saveServers(fixture.savedServersService(), {known});
     }
     // The pane's session ran this conversation, as its agent's records tell.
     void refer(const ProviderSessionRef& ref) {
@@ -225,7 +225,7 @@ protected:
                                          std::nullopt));
         knowPaneServer();
         start();
-        saveServers(fixture.savedServers(), before);
+        saveServers(fixture.savedServersService(), before);
     }
     // A channel whose last output is followed by a clean detach, pumped as a start's last step.
     void endConnection() {
@@ -1109,7 +1109,7 @@ TEST_F(TerminalPaneViewGuiTest, AccountSwitchMenuFollowsTheLookup) {
     // server, known for it alone; the second would fail at once on the unknown server.
     knowPaneServer();
     view.performReconnectUsingAccount(QStringLiteral("first@b"));
-    saveServers(fixture.savedServers(), {});
+    saveServers(fixture.savedServersService(), {});
     view.performReconnectUsingAccount(QStringLiteral("first@b"));
     QTest::qWait(50);
     EXPECT_TRUE(view.accountSwitchInFlight().get());
@@ -1180,7 +1180,7 @@ TEST_F(TerminalPaneViewGuiTest, SteeringDeliveryReportsOnTheBanner) {
     EXPECT_EQ(modelConnections->connects(), 1);
     modelConnections->fail(QStringLiteral("Connection refused"));
     ASSERT_TRUE(waitUntil([&] { return !view.steeringSendInFlight().get(); }));
-    saveServers(fixture.savedServers(), {});
+    saveServers(fixture.savedServersService(), {});
     testing::runTask(view.deliverSteeringSuggestion(SteeringSuggestion()));
 
     // An automatic request is taken at the map's next change, and its failure comes back as a
@@ -1292,7 +1292,7 @@ TEST_F(TerminalPaneViewGuiTest, OpeningInTheUsersTerminal) {
     server.displayName = QStringLiteral("Build box");
     server.hostname = QStringLiteral("127.0.0.1");
     server.username = QStringLiteral("dev");
-    saveServers(fixture.savedServers(), {server});
+    saveServers(fixture.savedServersService(), {server});
     refer(ProviderSessionRef::claude(QStringLiteral("conv-7"), std::nullopt));
     view.openInExternalTerminal();
     EXPECT_TRUE(waitUntil([&] { return read("skcr.log") == "Build box\nconv-7\n"; }))

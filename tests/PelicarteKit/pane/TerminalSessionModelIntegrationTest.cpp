@@ -166,7 +166,7 @@ protected:
         server.port = port;
         server.username = sshd->keyUser();
         server.authMethod = ServerAuthMethod::importedKey(keyAccount);
-        saveServers(fixture.savedServers(), {server});
+        saveServers(fixture.savedServersService(), {server});
         return server;
     }
 

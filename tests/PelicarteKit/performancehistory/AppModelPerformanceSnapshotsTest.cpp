@@ -80,7 +80,7 @@ TEST(AppModelPerformanceSnapshots, NoSnapshotBeforeTheFirstListing) {
         std::make_unique<PerformanceTracker>(fixture.dataHome() + QStringLiteral("/p.json")));
     Server saved;
     saved.id = QUuid::createUuid();
-    saveServers(model.savedServers(), {saved});
+    saveServers(model.savedServersService(), {saved});
     runTask(model.performanceSnapshots().takePerformanceSnapshot());
     EXPECT_TRUE(model.performanceSnapshots().performanceTracker().allSnapshots().isEmpty())
         << "no zeros for a gap";

@@ -181,7 +181,7 @@ TEST_F(ToolReadingOverlayLive,
     testing::FreezableTcpRelay relay(sshd->host(), sshd->port());
     relay.freeze();
     remote.port = relay.port();
-    testing::saveServers(fixture.savedServers(), {remote});
+    testing::saveServers(fixture.savedServersService(), {remote});
     ToolReadingOverlay& overlay = open();
     ASSERT_TRUE(waitLong([&] { return calls.size() == 1; }));
     QCoreApplication::processEvents();

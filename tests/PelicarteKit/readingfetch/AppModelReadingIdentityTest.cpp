@@ -29,7 +29,7 @@ protected:
     void SetUp() override {
         scripted.install(fixture);
         model = &fixture.make();
-        saveServers(model->savedServers(), {box});
+        saveServers(model->savedServersService(), {box});
     }
     SessionStateKey key(const char* name) const {
         return {box.id, QString::fromLatin1(name), std::nullopt};

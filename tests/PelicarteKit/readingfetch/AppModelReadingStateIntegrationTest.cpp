@@ -209,7 +209,7 @@ TEST_F(ReadingState, OnlyRegularFilesAreCopiedFromTheServer) {
         };
     model = &fixture.make();
     remote.hostname = QStringLiteral("devbox.example");
-    saveServers(model->savedServers(), {remote});
+    saveServers(model->savedServersService(), {remote});
     model->readingPaths().readingPathOpener = [this](const QUrl& url) {
         opened.append(url.toLocalFile());
     };

@@ -63,7 +63,7 @@ protected:
         scripted.install(fixture);
         box.username = QStringLiteral("dev");
         model = &fixture.make();
-        saveServers(model->savedServers(), {box});
+        saveServers(model->savedServersService(), {box});
         pelicarte::testing::SampledValues(model->statusSamplingService())
             .agentKinds({{key("work"), AgentKind::claude}});
         // The sweep that told the kind is past the 10 s a pane's sample stands in for a capture.
@@ -507,7 +507,7 @@ protected:
 
 TEST_F(AppModelReadingPaths, AThisComputerSessionOpensAnExistingLocalFileWithoutSSH) {
     box.hostname = QStringLiteral(" LocalHost ");
-    saveServers(model->savedServers(), {box});
+    saveServers(model->savedServersService(), {box});
     const QString local = runtime.filePath(QStringLiteral("notes.txt"));
     QFile(local).open(QIODevice::WriteOnly);
     open(runtime.path() + QStringLiteral("/./sub/../notes.txt"));

@@ -31,7 +31,7 @@ protected:
     EndedSessionsGuiTest() : model(fixture.make()) {
         server.id = QUuid::createUuid();
         server.displayName = "box";
-        testing::saveServers(model.savedServers(), {server});
+        testing::saveServers(model.savedServersService(), {server});
         workspace.id = QUuid::createUuid();
         workspace.name = "Infra";
         for (const char* name : {"live", "gone", "titled"}) {

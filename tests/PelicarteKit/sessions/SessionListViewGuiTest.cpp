@@ -42,7 +42,7 @@ protected:
         server.id = QUuid::createUuid();
         server.displayName = "box";
         server.hostname = "127.0.0.1";
-        testing::saveServers(model.savedServers(), {server});
+        testing::saveServers(model.savedServersService(), {server});
     }
 
     TmuxSession session(const QString& name, std::optional<QString> socket = std::nullopt) {

@@ -130,7 +130,7 @@ protected:
         server = namedServer("alpha");
         server.username = "dev";
         server.isDefault = true;
-        saveServers(model.savedServers(), {server});
+        saveServers(model.savedServersService(), {server});
     }
 
     SidebarView& open() {
@@ -941,8 +941,8 @@ TEST_F(SidebarWorkspacesGuiTest, HeaderRenamesInlineOpensTheWorkspaceAndTakesDro
 // own. A plain shell dragged onto a workspace shows there in both.
 TEST_F(SidebarWorkspacesGuiTest, TheOverviewAgreesAndADroppedPlainShellShowsInBoth) {
     Server hidden = namedServer("hidden");
-    saveServers(model.savedServers(), {server, hidden});
-    testing::hideServers(model.savedServers(), {hidden.id});
+    saveServers(model.savedServersService(), {server, hidden});
+    testing::hideServers(model.savedServersService(), {hidden.id});
     const auto sampled = [&](const QString& name, bool sawAgent) {
         const SessionStateKey key{server.id, name, std::nullopt};
         model.statusSamplingService().noteScrollbackTail(key, QStringLiteral("$ "));
@@ -1092,7 +1092,7 @@ TEST_F(SidebarWorkspacesGuiTest, AShellMovedOutOfTheOtherTerminalsShowsWhereItWe
 TEST_F(SidebarWorkspacesGuiTest, RowsOfOneSessionNameOnTwoServersSayTheirServers) {
     Server beta = namedServer("beta");
     beta.username = "ops";
-    saveServers(model.savedServers(), {server, beta});
+    saveServers(model.savedServersService(), {server, beta});
     TmuxSession work;
     work.name = QStringLiteral("work");
     TmuxSession solo;

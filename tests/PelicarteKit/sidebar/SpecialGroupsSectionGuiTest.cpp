@@ -47,7 +47,7 @@ class SpecialGroupsSectionGuiTest : public ::testing::Test {
 protected:
     SpecialGroupsSectionGuiTest() : model(fixture.make()) {
         server = testing::namedServer("groups");
-        testing::saveServers(model.savedServers(), {server});
+        testing::saveServers(model.savedServersService(), {server});
     }
     void showSidebar() {
         SidebarView::Environment environment;
@@ -392,7 +392,7 @@ TEST_F(SpecialGroupsSectionGuiTest, ASampleRedrawsTheRecentsCutAtItsOwnTime) {
 // another server's rows stay as they are, and the mark goes once the server answers again.
 TEST_F(SpecialGroupsSectionGuiTest, AStaleServersRowsSayTheyShowASnapshot) {
     const Server live = testing::namedServer("live");
-    testing::saveServers(model.savedServers(), {server, live});
+    testing::saveServers(model.savedServersService(), {server, live});
     const auto session = [](const char* name) {
         TmuxSession listed;
         listed.name = name;

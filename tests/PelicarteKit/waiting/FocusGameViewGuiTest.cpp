@@ -176,7 +176,7 @@ TEST_F(FocusGameViewGuiTest, TheStreakMenuAndResettingOnLeave) {
 }
 
 TEST_F(FocusGameViewGuiTest, AFailedSendCountsNothingAndTheStreakOutlivesTheProgram) {
-    saveServers(h.model->savedServers(), {});
+    saveServers(h.model->savedServersService(), {});
     needing({"a"});
     streakOf(5);
     FocusGameView& run = show();

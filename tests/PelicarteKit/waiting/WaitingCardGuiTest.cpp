@@ -177,7 +177,7 @@ TEST_F(WaitingCardGuiTest, RowsReadTheModelAndShowServerTextsAsText) {
     h.listSessions({listed});
     testing::SampledValues(h.model->statusSamplingService())
         .workingDirs({{{h.box.id, "work", QStringLiteral("pool")}, QStringLiteral("/")}});
-    saveServers(h.model->savedServers(), {});
+    saveServers(h.model->savedServersService(), {});
     WaitingCardHarness::settle();
     EXPECT_EQ(card.findChild<QLabel*>("waitingServer")->text(), "server");
     EXPECT_EQ(card.folderLabel(), "/");
@@ -434,7 +434,7 @@ TEST_F(WaitingCardGuiTest, TopBlockFollowsTheSummaryAndTheSuggestion) {
 }
 
 TEST_F(WaitingCardGuiTest, ReturnSendsAndShiftReturnBreaksTheLine) {
-    saveServers(h.model->savedServers(), {});
+    saveServers(h.model->savedServersService(), {});
     WaitingCard& card = show(h.ref("work", AwaitingState::agentReady));
     card.togglePinned();
     EXPECT_FALSE(card.sendButton().isEnabled());
@@ -463,7 +463,7 @@ TEST_F(WaitingCardGuiTest, ReturnSendsAndShiftReturnBreaksTheLine) {
 }
 
 TEST_F(WaitingCardGuiTest, MarkingABusySessionDoneAsksFirst) {
-    saveServers(h.model->savedServers(), {});
+    saveServers(h.model->savedServersService(), {});
     WaitingCard& card = show(h.ref("work", AwaitingState::agentBusy));
     card.togglePinned();
     keep(card, "busy");
@@ -506,7 +506,7 @@ TEST_F(WaitingCardGuiTest, MarkingABusySessionDoneAsksFirst) {
 }
 
 TEST_F(WaitingCardGuiTest, OtherStatesMarkDoneAtOnce) {
-    saveServers(h.model->savedServers(), {});
+    saveServers(h.model->savedServersService(), {});
     WaitingCard& card = show(h.ref("work", AwaitingState::agentReady));
     card.togglePinned();
     card.markDoneButton().click();
@@ -515,7 +515,7 @@ TEST_F(WaitingCardGuiTest, OtherStatesMarkDoneAtOnce) {
 }
 
 TEST_F(WaitingCardGuiTest, MarkDoneLabelsWinOverSendLabels) {
-    saveServers(h.model->savedServers(), {});
+    saveServers(h.model->savedServersService(), {});
     WaitingCard& card = show(h.ref("work", AwaitingState::agentReady));
     card.togglePinned();
     card.send(QStringLiteral("go on"));
@@ -593,7 +593,7 @@ TEST_F(WaitingCardGuiTest, ResumeOnlyWhenRateLimitedWithOneRequestAndTheModelsEr
     Server quiet = h.box;
     quiet.hostname = QStringLiteral("127.0.0.1");
     quiet.port = silent.serverPort();
-    saveServers(h.model->savedServers(), {quiet});
+    saveServers(h.model->savedServersService(), {quiet});
     h.model->sessionTitles().noteSessionConversation(LiveTitleKey{h.box.id, "work", {}},
                                                      QStringLiteral("id"));
     card.startResume();
@@ -624,7 +624,7 @@ TEST_F(WaitingCardGuiTest, KeyboardReachesEveryControl) {
 
 // At the grid's narrowest cell every control and the longest status show whole, inside the card.
 TEST_F(WaitingCardGuiTest, TheControlsFitTheNarrowestCard) {
-    saveServers(h.model->savedServers(), {});
+    saveServers(h.model->savedServersService(), {});
     // Laid out as the dashboard's grid lays it out: the cell's width is the card's, whatever
     // the card would rather have.
     QWidget window;

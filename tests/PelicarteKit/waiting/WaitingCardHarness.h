@@ -43,7 +43,7 @@ public:
     WaitingCardHarness() {
         fixture.dependencies.waitingSummaryAsker = asks;
         model = &fixture.make();
-        saveServers(model->savedServers(), {box});
+        saveServers(model->savedServersService(), {box});
         summaryScreens = std::make_unique<StatusSampling>(
             StatusSampling::Sources{.model = nullptr,
                                     .clock = [this] { return fixture.now; },

@@ -59,7 +59,7 @@ protected:
         fixture.gateway.signIn();
         model = &fixture.make();
         box = testing::namedServer(QStringLiteral("Box"));
-        testing::saveServers(model->savedServers(), {box});
+        testing::saveServers(model->savedServersService(), {box});
     }
 
     struct Sampled {

@@ -80,8 +80,16 @@ void AppModelFixture::openStandardDefaults() {
 SessionDirectory& AppModelFixture::sessionDirectory() const {
     return model->sessionDirectory();
 }
-SavedServers& AppModelFixture::savedServers() const {
+const SavedServersReading& AppModelFixture::savedServers() const {
     return model->savedServers();
+}
+
+SavedServersAsking& AppModelFixture::savedServersAsking() const {
+    return model->savedServersAsking();
+}
+
+SavedServers& AppModelFixture::savedServersService() const {
+    return model->savedServersService();
 }
 StaleSnapshots& AppModelFixture::staleSnapshots() const {
     return model->staleSnapshots();
@@ -256,7 +264,7 @@ void editSavedServers(SavedServers& saved, const std::function<void(QList<Server
     saved.replaceServers(std::move(servers));
 }
 
-const QList<Server>& savedServerList(const SavedServers& saved) {
+const QList<Server>& savedServerList(const SavedServersReading& saved) {
     return saved.servers().get();
 }
 
@@ -269,7 +277,7 @@ void hideServers(SavedServers& saved, QSet<QUuid> serverIds) {
         saved.setServerHidden(id, true);
 }
 
-const QSet<QUuid>& hiddenServers(const SavedServers& saved) {
+const QSet<QUuid>& hiddenServers(const SavedServersReading& saved) {
     return saved.hiddenServerIds().get();
 }
 
