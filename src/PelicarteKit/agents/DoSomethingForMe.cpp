@@ -136,7 +136,7 @@ QCoro::Task<DoSomethingForMeResult> DoSomethingForMe::runDoSomethingForMe(QStrin
             QStringLiteral("Couldn't find the target server."));
     const Server server = *found;
     const bool existed = doSomethingForMeSessionListed(server.id);
-    const bool priming = !existed || unprimedServerIds.contains(server.id);
+    const bool priming = !existed || m_unprimedServerIds.contains(server.id);
     const DoSomethingForMeDelivery delivery{
         server, priming ? doSomethingForMePrimer() + text : text, existed, priming};
 
@@ -202,7 +202,7 @@ QCoro::Task<void> DoSomethingForMe::deliverDoSomethingForMe(DoSomethingForMeDeli
                                                                    delivery.payload, std::nullopt,
                                                                    scope));
     if (delivery.priming)
-        unprimedServerIds.remove(serverId);
+        m_unprimedServerIds.remove(serverId);
 
     const TmuxService service(connection);
     const QList<TmuxSession> fresh =
@@ -317,7 +317,7 @@ QCoro::Task<void> DoSomethingForMe::prewarmDoSomethingForMe(Server server,
     co_await whileAlive(
         this, connection->runCommand(QStringLiteral("ensureDoSomethingForMeSessionReady#01"),
                                      assistantStartCommand(), scope));
-    unprimedServerIds.insert(server.id);
+    m_unprimedServerIds.insert(server.id);
     co_await whileAlive(this, m_sources.delivery->waitForAgentReady(connection, socket, session,
                                                                     doSomethingForMeReadyTimeout,
                                                                     profile, scope));

@@ -108,8 +108,6 @@ public:
     const Published<std::optional<DoSomethingForMeFailure>>& lastDoSomethingForMeFailure() const {
         return m_lastDoSomethingForMeFailure;
     }
-    // The servers whose assistant this run started ahead of time and has not primed yet.
-    QSet<QUuid> unprimedServerIds;
     // The session that the watcher follows, if any, and its memory.
     const std::optional<SessionStateKey>& doSomethingForMeWatchKey() const { return m_watchKey; }
     const DoSomethingForMeWatcher::Memory& doSomethingForMeWatcherMemory() const {
@@ -157,6 +155,8 @@ private:
     DoSomethingForMeWatcher::Memory m_watcherMemory;
     // Sweeps in a row that missed the watched session.
     int m_sweepsMissingWatchedTask = 0;
+    // The servers whose assistant this run started ahead of time and has not primed yet.
+    QSet<QUuid> m_unprimedServerIds;
 };
 
 } // namespace pelicarte

@@ -96,18 +96,18 @@ void ReadingIdentity::eagerlyResolveReadingIdentity(const QUuid& serverId,
                                                     const std::optional<QString>& socketName) {
     using namespace reading_identity;
     const QDateTime now = m_sources.clock();
-    if (withinSeconds(eagerReadingResolveInFlightSince, serverId, now, eagerRunHoldSeconds) ||
+    if (withinSeconds(m_eagerReadingResolveInFlightSince, serverId, now, eagerRunHoldSeconds) ||
         readingStructuredInputsResolved(serverId, sessionName, socketName) ||
-        withinSeconds(lastEagerReadingResolveAt, serverId, now, eagerRunCooldownSeconds))
+        withinSeconds(m_lastEagerReadingResolveAt, serverId, now, eagerRunCooldownSeconds))
         return;
-    lastEagerReadingResolveAt.insert(serverId, now);
+    m_lastEagerReadingResolveAt.insert(serverId, now);
     const auto& servers = m_sources.savedServers->servers().get();
     const auto server = std::find_if(servers.cbegin(), servers.cend(),
                                      [&](const Server& s) { return s.id == serverId; });
     if (server == servers.cend() ||
         m_sources.serverConnections->authRetryPausedServerIds().get().contains(serverId))
         return;
-    eagerReadingResolveInFlightSince.insert(serverId, now);
+    m_eagerReadingResolveInFlightSince.insert(serverId, now);
     TaskHandle::start([identity = QPointer<ReadingIdentity>(this),
                        target = *server](CancellationToken cancellation) -> QCoro::Task<void> {
         if (!identity)
@@ -125,14 +125,14 @@ void ReadingIdentity::eagerlyResolveReadingIdentity(const QUuid& serverId,
         } catch (...) {
         }
         if (identity)
-            identity->eagerReadingResolveInFlightSince.remove(target.id);
+            identity->m_eagerReadingResolveInFlightSince.remove(target.id);
     });
 }
 
 void ReadingIdentity::applyDefaultBriefIfNeeded(const QUuid& serverId, const QString& sessionName,
                                                 const std::optional<QString>& socketName) {
     const SessionStateKey key{serverId, sessionName, socketName};
-    if (defaultBriefAppliedSessions.contains(key))
+    if (m_defaultBriefAppliedSessions.contains(key))
         return;
     const bool restoring = m_sources.restoringThisLaunch->contains(key.identity());
     const QHash<QString, SessionViewMode>& persisted =
@@ -143,13 +143,13 @@ void ReadingIdentity::applyDefaultBriefIfNeeded(const QUuid& serverId, const QSt
                                         : m_sources.preferences->defaultToBriefView().get();
     const bool hiding = m_sources.statusSampling->sessionsHidingToolActivity().get().contains(key);
     if (wantsReading) {
-        defaultBriefAppliedSessions.insert(key);
+        m_defaultBriefAppliedSessions.insert(key);
         if (hiding)
             return;
         m_sources.statusSamplingAsking->setHidingToolActivity(key, true);
         readingViewShown(key);
     } else if (useStored) {
-        defaultBriefAppliedSessions.insert(key);
+        m_defaultBriefAppliedSessions.insert(key);
         if (!hiding)
             return;
         m_sources.statusSamplingAsking->setHidingToolActivity(key, false);

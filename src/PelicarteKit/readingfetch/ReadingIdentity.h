@@ -74,9 +74,9 @@ public:
 
     explicit ReadingIdentity(Sources sources);
 
-    QHash<QUuid, QDateTime> lastEagerReadingResolveAt;
-    QHash<QUuid, QDateTime> eagerReadingResolveInFlightSince;
-    QSet<SessionStateKey> defaultBriefAppliedSessions;
+    const QHash<QUuid, QDateTime>& lastEagerReadingResolveAt() const { return m_lastEagerReadingResolveAt; }
+    const QHash<QUuid, QDateTime>& eagerReadingResolveInFlightSince() const { return m_eagerReadingResolveInFlightSince; }
+    const QSet<SessionStateKey>& defaultBriefAppliedSessions() const { return m_defaultBriefAppliedSessions; }
 
     AgentKind readingAgentKind(const QUuid& serverId, const QString& sessionName,
                                const std::optional<QString>& socketName) const;
@@ -108,6 +108,9 @@ Q_SIGNALS:
 
 private:
     const Sources m_sources;
+    QHash<QUuid, QDateTime> m_lastEagerReadingResolveAt;
+    QHash<QUuid, QDateTime> m_eagerReadingResolveInFlightSince;
+    QSet<SessionStateKey> m_defaultBriefAppliedSessions;
 };
 
 } // namespace pelicarte

@@ -283,7 +283,7 @@ TEST_F(AppModelCloudBackupTest, ManualOperationsShowEveryOutcome) {
     EXPECT_EQ(account.pushedBodies().last()["expected_version"].toInteger(), 4);
     EXPECT_EQ(device.storedVersion(), 5);
     EXPECT_EQ(model.cloudBackup().lastCloudSyncAt().get(), device.fixture.now);
-    EXPECT_FALSE(model.cloudBackup().lastPushedPayload);
+    EXPECT_FALSE(model.cloudBackup().lastPushedPayload());
 
     // A newer schema changes nothing, the version included.
     account.data["schemaVersion"] = 10;
@@ -390,7 +390,7 @@ TEST_F(AppModelCloudBackupTest, AutomaticBackupWritesOnceAfterABurstAndOnlyWhatC
     ASSERT_EQ(account.countOf("GET"), 1);
     ASSERT_EQ(account.countOf("PUT"), 1);
     EXPECT_FALSE(account.pushedBodies()[0].contains("expected_version"));
-    EXPECT_EQ(model.cloudBackup().lastPushedPayload,
+    EXPECT_EQ(model.cloudBackup().lastPushedPayload(),
               model.settingsSync().snapshotSettingsForSync());
     EXPECT_EQ(model.cloudBackup().lastCloudSyncAt().get(), device.fixture.now);
 
@@ -413,7 +413,7 @@ TEST_F(AppModelCloudBackupTest, AutomaticBackupWritesOnceAfterABurstAndOnlyWhatC
     // A manual backup leaves the last automatic payload, so the next trigger compares with it.
     model.curation().replaceTags({});
     runTask(model.cloudBackup().backUpSettingsToCloud());
-    EXPECT_EQ(model.cloudBackup().lastPushedPayload->tags.size(), 3);
+    EXPECT_EQ(model.cloudBackup().lastPushedPayload()->tags.size(), 3);
     device.settle();
     EXPECT_EQ(account.countOf("PUT"), 4);
 

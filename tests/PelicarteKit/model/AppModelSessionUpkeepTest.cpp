@@ -301,7 +301,7 @@ TEST_F(SessionUpkeepTest, TheOrganizerAsksOnlyAboutSessionsItMayNameOrFile) {
     EXPECT_EQ(asked("use_case"), QStringList{"standard"});
     const QJsonObject body = QJsonDocument::fromJson(gateway.requests().first().body).object();
     EXPECT_EQ(body.value("cost_tags").toObject().value("feature"), "pelicarte.organizing");
-    EXPECT_EQ(upkeep->organizerNameFingerprints.keys(), QList{enough});
+    EXPECT_EQ(upkeep->organizerNameFingerprints().keys(), QList{enough});
 }
 
 TEST_F(SessionUpkeepTest, TheOrganizerFilesOutOfTheCatchAllOnClearAnswersAndGivesUpAfterThree) {
@@ -454,7 +454,7 @@ TEST_F(SessionUpkeepTest, AnAllWorkspacesRunAsksAboutEachSessionOnce) {
     EXPECT_EQ(filedIn(a), QStringList({"twice", "b1"}));
     EXPECT_EQ(filedIn(b), QStringList({"twice", "a1"}));
     EXPECT_FALSE(model->workspaceList().isCategorizingAllWorkspaces().get());
-    EXPECT_FALSE(upkeep->bulkSweepHandledKeys.has_value());
+    EXPECT_FALSE(upkeep->bulkSweepHandledKeys().has_value());
 
     // Without the all-workspaces run nothing is remembered: the same sessions are asked again.
     runTask(upkeep->autoCategorizeAllSessions(a));

@@ -126,7 +126,7 @@ TEST_F(AppModelReadingIdentity, EagerRunsKeepTheirCooldownAndRunningMarkPerServe
     scripted.release();
     ManualSleeper::drain();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(model->readingIdentity().eagerReadingResolveInFlightSince.contains(box.id));
+    EXPECT_FALSE(model->readingIdentity().eagerReadingResolveInFlightSince().contains(box.id));
     EXPECT_GE(scripted.closes, 1);
 
     at(124);
@@ -150,7 +150,7 @@ TEST_F(AppModelReadingIdentity, AnEagerRunReadsTheConversationIdsThenTheWorkingD
     EXPECT_LT(ids, readsDirs);
     EXPECT_EQ(scripted.connects, 1);
     EXPECT_EQ(scripted.closes, 1);
-    EXPECT_FALSE(model->readingIdentity().eagerReadingResolveInFlightSince.contains(box.id));
+    EXPECT_FALSE(model->readingIdentity().eagerReadingResolveInFlightSince().contains(box.id));
 }
 
 TEST_F(AppModelReadingIdentity, UnknownOrPausedServersAreNotContactedButStartTheCooldown) {
@@ -159,7 +159,7 @@ TEST_F(AppModelReadingIdentity, UnknownOrPausedServersAreNotContactedButStartThe
     model->readingIdentity().eagerlyResolveReadingIdentity(QUuid::createUuid(), QStringLiteral("a"),
                                                            std::nullopt);
     EXPECT_EQ(scripted.connects, 0);
-    EXPECT_EQ(model->readingIdentity().lastEagerReadingResolveAt.value(box.id), start);
+    EXPECT_EQ(model->readingIdentity().lastEagerReadingResolveAt().value(box.id), start);
 }
 
 TEST_F(AppModelReadingIdentity, TheFirstViewOfANewSessionFollowsTheSettingOncePerLaunch) {
@@ -170,7 +170,7 @@ TEST_F(AppModelReadingIdentity, TheFirstViewOfANewSessionFollowsTheSettingOncePe
     model->readingIdentity().applyDefaultBriefIfNeeded(fresh.serverId, fresh.sessionName,
                                                        std::nullopt);
     EXPECT_FALSE(hiding.get().contains(fresh));
-    EXPECT_FALSE(model->readingIdentity().defaultBriefAppliedSessions.contains(fresh));
+    EXPECT_FALSE(model->readingIdentity().defaultBriefAppliedSessions().contains(fresh));
 
     model->preferences().setSwitch(Preferences::Switch::defaultToBriefView, true);
     fixture.now = start.addSecs(3);

@@ -93,7 +93,7 @@ TEST_F(ReadingState, AClaudeCodeConversationFromLoadingToItsLatestRecord) {
     // The conversation is not known yet: a short capture, loading, and one eager resolution.
     const ReadingViewState loading = read("work");
     EXPECT_EQ(loading.content, ReadingViewContent{ReadingViewContent::Loading{}});
-    EXPECT_TRUE(model->readingIdentity().lastEagerReadingResolveAt.contains(remote.id));
+    EXPECT_TRUE(model->readingIdentity().lastEagerReadingResolveAt().contains(remote.id));
 
     const QByteArray transcript = readingFixture("claude-code.jsonl");
     const QString path =
