@@ -64,7 +64,7 @@ std::unique_ptr<AppModel> populatedModel(const QTemporaryDir& folder) {
             live[server.id].append(session);
         }
     }
-    model->savedServers().replaceServers(servers);
+    model->savedServersService().replaceServers(servers);
     pelicarte::testing::listSessions(model->sessionDirectory(), live);
     DetachedConversations& detached = model->detachedConversations();
     for (const Server& server : std::as_const(servers)) {

@@ -62,7 +62,7 @@ std::unique_ptr<AppModel> findBenchModel(const QTemporaryDir& folder) {
             live[server.id].append(session);
         }
     }
-    model->savedServers().replaceServers(servers);
+    model->savedServersService().replaceServers(servers);
     pelicarte::testing::listSessions(model->sessionDirectory(), live);
     for (const Server& server : std::as_const(servers))
         model->detachedConversations().noteClaudeListing(server.id, past.value(server.id));
@@ -75,7 +75,7 @@ std::unique_ptr<AppModel> findBenchModel(const QTemporaryDir& folder) {
             tail.tail = findBenchTail(index++);
             tails.append(tail);
         }
-        model->statusSampling().applyPaneTails(tails, server.id);
+        model->statusSamplingService().applyPaneTails(tails, server.id);
     }
     return model;
 }

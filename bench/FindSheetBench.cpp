@@ -29,11 +29,11 @@ struct FindSheetBenchPage {
     FindSheetBenchPage() : model(ephemeralModel(folder)) {
         server.id = QUuid::createUuid();
         server.displayName = QStringLiteral("bench");
-        model->savedServers().replaceServers({server});
+        model->savedServersService().replaceServers({server});
         for (int i = 0; i < findSheetBenchSessions; ++i)
             states.insert({server.id, QStringLiteral("work-%1").arg(i + 1), std::nullopt},
                           i % 2 ? AwaitingState::agentBusy : AwaitingState::agentReady);
-        testing::SampledValues(model->statusSampling()).states(states);
+        testing::SampledValues(model->statusSamplingService()).states(states);
         listSessions(0);
         model->detachedConversations().noteClaudeListing(server.id, {});
         view = std::make_unique<FindSessionsView>(FindSessionSearch::Sources::of(*model),
@@ -108,7 +108,7 @@ void findSheetFollowsOneSessionsSample(benchmark::State& state) {
     FindSheetBenchPage page;
     findSheetFollows(state, page, [&](int round) {
         page.flipState(round);
-        testing::SampledValues(page.model->statusSampling()).states(page.states);
+        testing::SampledValues(page.model->statusSamplingService()).states(page.states);
     });
 }
 BENCHMARK(findSheetFollowsOneSessionsSample)->Unit(benchmark::kMillisecond);

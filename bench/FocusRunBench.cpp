@@ -40,15 +40,15 @@ std::unique_ptr<AppModel> needingModel(const QTemporaryDir& folder) {
             const SessionStateKey key{server.id, session.name, std::nullopt};
             sampled.insert(key, i % 2 ? AwaitingState::agentReady
                                       : AwaitingState::agentAwaitingDecision);
-            model->statusSampling().noteScrollbackTail(
+            model->statusSamplingService().noteScrollbackTail(
                 key, QString(tailBytes, QLatin1Char('a' + i % 26)));
             if (i % 10 == 0)
                 marked.append({server.id, session.name, std::nullopt, {}, {}});
         }
     }
-    model->savedServers().replaceServers(servers);
+    model->savedServersService().replaceServers(servers);
     pelicarte::testing::listSessions(model->sessionDirectory(), listed);
-    testing::SampledValues(model->statusSampling()).states(sampled);
+    testing::SampledValues(model->statusSamplingService()).states(sampled);
     for (qsizetype m = 0; m < marked.size(); ++m) {
         if (m % 3 == 0)
             model->focusRun().focusSnooze(marked[m], 1);

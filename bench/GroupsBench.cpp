@@ -82,9 +82,9 @@ GroupsBenchSessions fillGroupsBenchModel(AppModel& model, const GroupsBenchStore
                 stars.append({server.id, session.name, std::nullopt, start});
         }
     }
-    model.savedServers().replaceServers(servers);
+    model.savedServersService().replaceServers(servers);
     pelicarte::testing::listSessions(model.sessionDirectory(), listed);
-    testing::SampledValues(model.statusSampling()).states(sessions.states);
+    testing::SampledValues(model.statusSamplingService()).states(sessions.states);
     stores.recents->saveAll(recents);
     stores.stars->saveAll(stars);
     model.favorites().loadStoredLists();
@@ -115,7 +115,9 @@ void groupsRefreshOnAPublication(benchmark::State& state, bool compact) {
             sessions.states[changed] =
                 round % 2 ? AwaitingState::agentAwaitingDecision : AwaitingState::agentBusy;
         },
-        [&](int) { testing::SampledValues(model->statusSampling()).states(sessions.states); });
+        [&](int) {
+            testing::SampledValues(model->statusSamplingService()).states(sessions.states);
+        });
     qsizetype rows = compact ? view.compactGroups().entryRows().size() : 0;
     for (const PseudoWorkspaceRow* group : view.specialGroups().shownGroupRows())
         rows += group->rows().size();
@@ -143,7 +145,7 @@ void groupsListRefreshAlone(benchmark::State& state) {
         const SessionStateKey& changed = sessions.keys[(++round * 5) % sessions.keys.size()];
         sessions.states[changed] =
             round % 2 ? AwaitingState::agentAwaitingDecision : AwaitingState::agentBusy;
-        testing::SampledValues(model->statusSampling()).states(sessions.states);
+        testing::SampledValues(model->statusSamplingService()).states(sessions.states);
         state.ResumeTiming();
         view.specialGroups().refresh();
         state.PauseTiming();

@@ -73,7 +73,7 @@ struct BenchRig {
             server.authMethod = ServerAuthMethod::systemSSHConfig(QStringLiteral("alias%1").arg(s));
             servers.append(server);
         }
-        model->savedServers().replaceServers(servers);
+        model->savedServersService().replaceServers(servers);
         for (int i = 0; i < logEntries; ++i)
             DiagnosticLog::shared().info(
                 QStringLiteral("bench"),

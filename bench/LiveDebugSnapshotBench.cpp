@@ -53,10 +53,10 @@ std::unique_ptr<AppModel> populatedModel(const QTemporaryDir& folder) {
                 subagents.insert(key, i % 3);
         }
     }
-    model->savedServers().replaceServers(servers);
-    testing::SampledValues(model->statusSampling()).states(states);
-    testing::SampledValues(model->statusSampling()).workingDirs(folders);
-    testing::SampledValues(model->statusSampling()).runningSubagents(subagents);
+    model->savedServersService().replaceServers(servers);
+    testing::SampledValues(model->statusSamplingService()).states(states);
+    testing::SampledValues(model->statusSamplingService()).workingDirs(folders);
+    testing::SampledValues(model->statusSamplingService()).runningSubagents(subagents);
     model->deviceKey().ensureDeviceKey();
     for (int i = 0; i < logEntries; ++i)
         DiagnosticLog::shared().info(

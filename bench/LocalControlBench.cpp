@@ -42,7 +42,7 @@ void stateAnswerForTwoThousandSessions(benchmark::State& state) {
             listed[server.id].append(session);
         }
     }
-    model->savedServers().replaceServers(servers);
+    model->savedServersService().replaceServers(servers);
     pelicarte::testing::listSessions(model->sessionDirectory(), listed);
     qsizetype bytes = 0;
     for (auto _ : state) {

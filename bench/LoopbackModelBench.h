@@ -26,7 +26,7 @@ inline Server makeModelOnLoopback(testing::AppModelFixture& fixture, testing::Ss
     box.port = server.port();
     box.username = server.keyUser();
     box.authMethod = ServerAuthMethod::importedKey(QStringLiteral("bench-key"));
-    model.savedServers().replaceServers({box});
+    model.savedServersService().replaceServers({box});
     return box;
 }
 

@@ -75,10 +75,10 @@ std::unique_ptr<AppModel> populatedModel(const QTemporaryDir& folder) {
     for (int w = 0; w < 10; ++w)
         workspaces.append(Workspace{QUuid::createUuid(), QStringLiteral("W%1").arg(w),
                                     items.mid(w * 200, 200), w, start, start, std::nullopt});
-    model->savedServers().replaceServers(servers);
+    model->savedServersService().replaceServers(servers);
     pelicarte::testing::listSessions(model->sessionDirectory(), listed);
-    testing::SampledValues(model->statusSampling()).states(sampled);
-    testing::SampledValues(model->statusSampling()).rateLimited(limited);
+    testing::SampledValues(model->statusSamplingService()).states(sampled);
+    testing::SampledValues(model->statusSamplingService()).rateLimited(limited);
     for (auto title = live.cbegin(); title != live.cend(); ++title)
         model->sessionTitles().recordLiveSessionTitle(title.key().serverId, title.key().sessionName,
                                                       title.key().socketName, title.value());

@@ -115,7 +115,7 @@ void firstPass(benchmark::State& state) {
         fixture.useWallClock();
         const Server box = bench::makeModelOnLoopback(fixture, server, false);
         SessionDirectory& directory = fixture.model->sessionDirectory();
-        StatusSampling& sampling = fixture.model->statusSampling();
+        StatusSampling& sampling = fixture.model->statusSamplingService();
         std::optional<double> doneAt;
         // A subscriber is handed the new value before it is stored.
         const auto check = [&](const QList<TmuxSession>& rows,

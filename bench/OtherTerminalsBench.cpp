@@ -40,14 +40,14 @@ struct Watched {
                 session.title = server.hostname;
                 listed[server.id].append(session);
                 const SessionStateKey key{server.id, session.name, std::nullopt};
-                model->statusSampling().noteScrollbackTail(key, QStringLiteral("$ "));
+                model->statusSamplingService().noteScrollbackTail(key, QStringLiteral("$ "));
                 if (i % 5 == 0)
                     agents.insert(key, AwaitingState::agentBusy);
             }
         }
-        model->savedServers().replaceServers(saved);
+        model->savedServersService().replaceServers(saved);
         pelicarte::testing::listSessions(model->sessionDirectory(), listed);
-        testing::SampledValues(model->statusSampling()).states(agents);
+        testing::SampledValues(model->statusSamplingService()).states(agents);
         model->sessionDiscovery().refreshOtherTerminalDisplayIfChanged();
     }
 };

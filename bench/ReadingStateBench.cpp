@@ -83,7 +83,7 @@ void readingState(benchmark::State& state, bool unchanged, bool systemSsh) {
     const Server box = bench::makeModelOnLoopback(fixture, server, systemSsh);
     AppModel& model = *fixture.model;
     const SessionStateKey key{box.id, QStringLiteral("read"), std::nullopt};
-    testing::SampledValues(model.statusSampling()).agentKinds({{key, AgentKind::claude}});
+    testing::SampledValues(model.statusSamplingService()).agentKinds({{key, AgentKind::claude}});
     model.sessionTitles().noteSessionConversation(
         LiveTitleKey{box.id, QStringLiteral("read"), std::nullopt}, conversation);
     pelicarte::testing::runTask(model.sessionDiscovery().sampleSessionStatuses(box.id));

@@ -215,7 +215,7 @@ void idleModel(benchmark::State& state) {
         saved.append(server);
     }
     AppModel& model = fixture.make();
-    model.savedServers().replaceServers(saved);
+    model.savedServersService().replaceServers(saved);
 
     std::vector<AttachedTerminal> terminals;
     for (int index = 0; index < terminalCount; ++index)

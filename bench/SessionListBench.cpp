@@ -48,12 +48,12 @@ struct SessionListBenchPage {
     SessionListBenchPage() : model(ephemeralModel(folder)) {
         server.id = QUuid::createUuid();
         server.displayName = QStringLiteral("bench");
-        model->savedServers().replaceServers({server});
+        model->savedServersService().replaceServers({server});
         const QList<TmuxSession> roster = sessionListBenchRoster(start);
         for (int i = 0; i < roster.size(); ++i)
             states.insert(key(roster[i]),
                           i % 2 ? AwaitingState::agentBusy : AwaitingState::agentReady);
-        testing::SampledValues(model->statusSampling()).states(states);
+        testing::SampledValues(model->statusSamplingService()).states(states);
         pelicarte::testing::listSessions(model->sessionDirectory(), {{server.id, roster}});
         view = std::make_unique<SessionListView>(server.id,
                                                  DetailRouteView::sessionListServices(*model), bus);
@@ -104,7 +104,7 @@ void sessionListRefreshesOnAPublication(benchmark::State& state) {
     timePublications(
         state, *page.view, [&](int round) { page.flipState(round); },
         [&](int round) {
-            testing::SampledValues(page.model->statusSampling()).states(page.states);
+            testing::SampledValues(page.model->statusSamplingService()).states(page.states);
             pelicarte::testing::listSessions(
                 page.model->sessionDirectory(),
                 {{page.server.id, sessionListBenchRoster(page.start.addSecs(round))}});
@@ -119,7 +119,9 @@ void sessionListFollowsOneSessionsSample(benchmark::State& state) {
     page.rowsUpdated = 0;
     timePublications(
         state, *page.view, [&](int round) { page.flipState(round); },
-        [&](int) { testing::SampledValues(page.model->statusSampling()).states(page.states); });
+        [&](int) {
+            testing::SampledValues(page.model->statusSamplingService()).states(page.states);
+        });
     page.report(state);
 }
 BENCHMARK(sessionListFollowsOneSessionsSample)->Unit(benchmark::kMillisecond);

@@ -69,7 +69,7 @@ std::unique_ptr<AppModel> populatedModel(const QTemporaryDir& folder) {
             const SessionStateKey key{server.id, session.name, std::nullopt};
             const QString tail =
                 session.name + QLatin1Char('\n') + screen(screens[(s + i) % std::size(screens)]);
-            model->statusSampling().noteScrollbackTail(key, tail);
+            model->statusSamplingService().noteScrollbackTail(key, tail);
             if (i % 3 != 2)
                 states.insert(key, i % 3 ? AwaitingState::agentBusy : AwaitingState::agentReady);
             const bool generic = i % 7 == 0;
@@ -89,9 +89,9 @@ std::unique_ptr<AppModel> populatedModel(const QTemporaryDir& folder) {
             listed[server.id].append(session);
         }
     }
-    model->savedServers().replaceServers(servers);
+    model->savedServersService().replaceServers(servers);
     pelicarte::testing::listSessions(model->sessionDirectory(), listed);
-    testing::SampledValues(model->statusSampling()).states(states);
+    testing::SampledValues(model->statusSamplingService()).states(states);
     for (auto title = titles.cbegin(); title != titles.cend(); ++title)
         model->sessionTitles().recordLiveSessionTitle(title.key().serverId, title.key().sessionName,
                                                       title.key().socketName, title.value());

@@ -64,7 +64,7 @@ QList<Workspace> benchWorkspaces(const QList<Server>& servers, int count, int it
 std::unique_ptr<AppModel> largeSetup(const QTemporaryDir& folder) {
     auto model = ephemeralModel(folder);
     const QList<Server> servers = benchServers(50);
-    model->savedServers().replaceServers(servers);
+    model->savedServersService().replaceServers(servers);
     model->workspaceList().replaceWorkspaces(benchWorkspaces(servers, 1000, 20));
     return model;
 }
@@ -111,7 +111,7 @@ void importIntoFileStores(benchmark::State& state) {
     {
         auto source = ephemeralModel(folder);
         const QList<Server> servers = benchServers(100);
-        source->savedServers().replaceServers(servers);
+        source->savedServersService().replaceServers(servers);
         source->workspaceList().replaceWorkspaces(benchWorkspaces(servers, 1000, 20));
         source->workspaceList().writeExportBundle(exportPath);
     }

@@ -40,7 +40,7 @@ void sidebarWorkspacesRefreshOnAPublication(benchmark::State& state) {
     const QTemporaryDir folder;
     const auto model = ephemeralModel(folder);
     const Server server = benchServer();
-    model->savedServers().replaceServers({server});
+    model->savedServersService().replaceServers({server});
     QList<Workspace> workspaces;
     QList<SessionStateKey> keys;
     QHash<SessionStateKey, AwaitingState> states;
@@ -62,7 +62,7 @@ void sidebarWorkspacesRefreshOnAPublication(benchmark::State& state) {
         workspaces.append(workspace);
     }
     model->workspaceList().replaceWorkspaces(workspaces);
-    testing::SampledValues(model->statusSampling()).states(states);
+    testing::SampledValues(model->statusSamplingService()).states(states);
     WindowEventBus bus;
     WindowFocus focus;
     SidebarView view(RootView::sidebarServices(*model), bus, focus);
@@ -79,7 +79,7 @@ void sidebarWorkspacesRefreshOnAPublication(benchmark::State& state) {
             states[keys[round % keys.size()]] =
                 round % 2 ? AwaitingState::agentAwaitingDecision : AwaitingState::agentBusy;
         },
-        [&](int) { testing::SampledValues(model->statusSampling()).states(states); });
+        [&](int) { testing::SampledValues(model->statusSamplingService()).states(states); });
     qsizetype lines = 0;
     for (const WorkspaceSidebarRow* row : view.workspacesSection().rows())
         lines += row->lines().size();
@@ -93,7 +93,7 @@ void specialGroupsRowsOnASample(benchmark::State& state) {
     const QTemporaryDir folder;
     const auto model = ephemeralModel(folder);
     const Server server = benchServer();
-    model->savedServers().replaceServers({server});
+    model->savedServersService().replaceServers({server});
     QList<TmuxSession> listed;
     QList<SessionStateKey> keys;
     QHash<SessionStateKey, AwaitingState> states;
@@ -107,7 +107,7 @@ void specialGroupsRowsOnASample(benchmark::State& state) {
         model->favorites().noteRecentlyUsed(server.id, session.name, std::nullopt, now.addSecs(-i));
     }
     testing::listSessions(model->sessionDirectory(), {{server.id, listed}});
-    testing::SampledValues(model->statusSampling()).states(states);
+    testing::SampledValues(model->statusSamplingService()).states(states);
     model->standardDefaults().set(QStringLiteral("pelicarte.compactSpecialGroups"), false);
     WindowEventBus bus;
     WindowFocus focus;
@@ -139,7 +139,7 @@ void specialGroupsRowsOnASample(benchmark::State& state) {
             sampled = sampled == AwaitingState::agentBusy ? AwaitingState::agentReady
                                                           : AwaitingState::agentBusy;
         },
-        [&](int) { testing::SampledValues(model->statusSampling()).states(states); });
+        [&](int) { testing::SampledValues(model->statusSamplingService()).states(states); });
     state.counters["entryRows"] = static_cast<double>(shown);
     state.counters["entryRowsRead"] =
         benchmark::Counter(static_cast<double>(read), benchmark::Counter::kAvgIterations);

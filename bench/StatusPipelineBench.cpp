@@ -86,9 +86,11 @@ void ApplySweepDetached(benchmark::State& state) {
     const std::unique_ptr<AppModel> appModel = ephemeralModel(folder);
     const QList<PaneTail> rows = sweep();
     quint64 epoch = 0;
-    QCoro::waitFor(appModel->statusSampling().applyPaneTailsDetached(rows, serverId, ++epoch));
+    QCoro::waitFor(
+        appModel->statusSamplingService().applyPaneTailsDetached(rows, serverId, ++epoch));
     for (auto _ : state) {
-        QCoro::waitFor(appModel->statusSampling().applyPaneTailsDetached(rows, serverId, ++epoch));
+        QCoro::waitFor(
+            appModel->statusSamplingService().applyPaneTailsDetached(rows, serverId, ++epoch));
         QCoreApplication::sendPostedEvents();
     }
 }
@@ -111,10 +113,12 @@ void ApplyRedrawnSweepDetached(benchmark::State& state) {
         redrawn[i].tail += QStringLiteral("\n* Working on step 2 (esc to interrupt)");
     }
     quint64 epoch = 0;
-    QCoro::waitFor(appModel->statusSampling().applyPaneTailsDetached(rows, serverId, ++epoch));
+    QCoro::waitFor(
+        appModel->statusSamplingService().applyPaneTailsDetached(rows, serverId, ++epoch));
     for (auto _ : state) {
         const QList<PaneTail>& round = epoch % 2 ? redrawn : rows;
-        QCoro::waitFor(appModel->statusSampling().applyPaneTailsDetached(round, serverId, ++epoch));
+        QCoro::waitFor(
+            appModel->statusSamplingService().applyPaneTailsDetached(round, serverId, ++epoch));
         QCoreApplication::sendPostedEvents();
     }
 }
@@ -137,7 +141,7 @@ void PublishFirstSweep(benchmark::State& state) {
         const QTemporaryDir folder;
         const std::unique_ptr<AppModel> appModel = ephemeralModel(folder);
         const double before = threadCpuSeconds();
-        QCoro::waitFor(appModel->statusSampling().applyPaneTailsDetached(rows, serverId, 1));
+        QCoro::waitFor(appModel->statusSamplingService().applyPaneTailsDetached(rows, serverId, 1));
         // What the round leaves for the next turn of the event loop is its work too.
         QCoreApplication::sendPostedEvents();
         state.SetIterationTime(threadCpuSeconds() - before);
@@ -188,7 +192,8 @@ void ApplySweepSteering(benchmark::State& state) {
     };
     quint64 epoch = 0;
     for (int warmUp = 0; warmUp < 2; ++warmUp) {
-        QCoro::waitFor(appModel->statusSampling().applyPaneTailsDetached(rows, serverId, ++epoch));
+        QCoro::waitFor(
+            appModel->statusSamplingService().applyPaneTailsDetached(rows, serverId, ++epoch));
         for (int i = 0; i < 2000 && !idle(); ++i) {
             QCoreApplication::processEvents();
             QThread::msleep(5);
@@ -197,7 +202,8 @@ void ApplySweepSteering(benchmark::State& state) {
     }
     const qsizetype warmRequests = gateway.requests().size();
     for (auto _ : state) {
-        QCoro::waitFor(appModel->statusSampling().applyPaneTailsDetached(rows, serverId, ++epoch));
+        QCoro::waitFor(
+            appModel->statusSamplingService().applyPaneTailsDetached(rows, serverId, ++epoch));
         now = now.addSecs(8);
     }
     QCoreApplication::processEvents();

@@ -79,7 +79,7 @@ ReadingViewState longConversationOnAPrompt() {
 void BM_PublishedSummaryRedrawsTheGist(benchmark::State& state) {
     QTemporaryDir folder;
     auto model = ephemeralModel(folder);
-    testing::StandaloneSummaries summaries(model->statusSampling(), model->steering());
+    testing::StandaloneSummaries summaries(model->statusSamplingService(), model->steering());
     pelicarte::testing::KeptDraft draft;
     const QUuid server = QUuid::createUuid();
     ToolReadingOverlay overlay({server,

@@ -57,9 +57,9 @@ Fleet waitingFleet(int count) {
 }
 
 void publish(AppModel& model, const Fleet& fleet) {
-    model.savedServers().replaceServers({fleet.server});
+    model.savedServersService().replaceServers({fleet.server});
     pelicarte::testing::listSessions(model.sessionDirectory(), {{fleet.server.id, fleet.sessions}});
-    testing::SampledValues(model.statusSampling()).states(fleet.states);
+    testing::SampledValues(model.statusSamplingService()).states(fleet.states);
 }
 
 void WaitingCardRefreshOnPublication(benchmark::State& state) {
@@ -69,14 +69,14 @@ void WaitingCardRefreshOnPublication(benchmark::State& state) {
     publish(*model, fleet);
     const SessionStateKey key{fleet.server.id, fleet.sessions[0].name, std::nullopt};
     // The summary first: the screen it was asked over gives way to the one the card reads.
-    testing::StandaloneSummaries summaries(model->statusSampling(), model->steering());
+    testing::StandaloneSummaries summaries(model->statusSamplingService(), model->steering());
     if (!summaries.land(key, {QStringLiteral("Asks to clean the build folder and rebuild."),
                               QString(), QStringLiteral("It only rebuilds"), 1})) {
         state.SkipWithError("the summary did not land");
         return;
     }
-    model->statusSampling().noteScrollbackTail(key, permissionTail());
-    testing::SampledValues(model->statusSampling())
+    model->statusSamplingService().noteScrollbackTail(key, permissionTail());
+    testing::SampledValues(model->statusSamplingService())
         .workingDirs({{key, QStringLiteral("/srv/projects/app")}});
     WindowEventBus bus;
     WaitingCardEnvironment environment = waitingCardServices(*model);
@@ -93,7 +93,8 @@ void WaitingCardRefreshOnPublication(benchmark::State& state) {
     qint64 step = 0;
     for (auto _ : state) {
         // A publication of the sampler's, then the card's redraw it schedules.
-        testing::SampledValues(model->statusSampling()).runningSubagents({{key, ++step % 2}});
+        testing::SampledValues(model->statusSamplingService())
+            .runningSubagents({{key, ++step % 2}});
         QCoreApplication::processEvents();
     }
 }
@@ -105,8 +106,8 @@ void FocusQueueRead(benchmark::State& state) {
     const Fleet fleet = waitingFleet(100);
     publish(*model, fleet);
     for (const TmuxSession& session : fleet.sessions)
-        model->statusSampling().noteScrollbackTail({fleet.server.id, session.name, std::nullopt},
-                                                   permissionTail());
+        model->statusSamplingService().noteScrollbackTail(
+            {fleet.server.id, session.name, std::nullopt}, permissionTail());
     FocusRunHistory history;
     for (int i = 0; i < 40; ++i)
         history.noteShownChanged(SessionRef{fleet.server.id, fleet.sessions[i].name, std::nullopt,

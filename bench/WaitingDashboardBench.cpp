@@ -56,7 +56,7 @@ void dashboardUpdatesOnAPublication(benchmark::State& state) {
     const QTemporaryDir folder;
     const auto model = ephemeralModel(folder);
     const Server server = benchServer();
-    model->savedServers().replaceServers({server});
+    model->savedServersService().replaceServers({server});
     QList<TmuxSession> listed;
     QList<SessionStateKey> keys;
     QHash<SessionStateKey, AwaitingState> states;
@@ -72,7 +72,7 @@ void dashboardUpdatesOnAPublication(benchmark::State& state) {
                       i % 3 ? AwaitingState::agentReady : AwaitingState::agentAwaitingDecision);
     }
     pelicarte::testing::listSessions(model->sessionDirectory(), {{server.id, listed}});
-    testing::SampledValues(model->statusSampling()).states(states);
+    testing::SampledValues(model->statusSamplingService()).states(states);
     WindowEventBus bus;
     WaitingCardEnvironment environment = waitingCardServices(*model);
     environment.windowEvents = &bus;
@@ -101,7 +101,7 @@ void dashboardUpdatesOnAPublication(benchmark::State& state) {
                               : AwaitingState::agentReady;
         },
         [&](int) {
-            testing::SampledValues(model->statusSampling()).states(states);
+            testing::SampledValues(model->statusSamplingService()).states(states);
             QCoreApplication::processEvents();
             moved += moves.moved.size();
         });
@@ -119,7 +119,7 @@ void overviewFollowsOneSessionsChange(benchmark::State& state) {
     const QTemporaryDir folder;
     const auto model = ephemeralModel(folder);
     const Server server = benchServer();
-    model->savedServers().replaceServers({server});
+    model->savedServersService().replaceServers({server});
     QList<TmuxSession> listed;
     QHash<SessionStateKey, AwaitingState> states;
     const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -139,7 +139,7 @@ void overviewFollowsOneSessionsChange(benchmark::State& state) {
         model->workspaceList().addItem(item, workspace);
     }
     testing::listSessions(model->sessionDirectory(), {{server.id, listed}});
-    testing::SampledValues(model->statusSampling()).states(states);
+    testing::SampledValues(model->statusSamplingService()).states(states);
     WindowEventBus bus;
     WaitingCardEnvironment environment = waitingCardServices(*model);
     environment.windowEvents = &bus;
@@ -190,7 +190,7 @@ void overviewFollowsOneSessionsChange(benchmark::State& state) {
                                       std::nullopt};
             states[key] = states[key] == AwaitingState::agentReady ? AwaitingState::agentBusy
                                                                    : AwaitingState::agentReady;
-            testing::SampledValues(model->statusSampling()).states(states);
+            testing::SampledValues(model->statusSamplingService()).states(states);
         });
         follow([&] {
             WorkspaceItem item;
@@ -231,7 +231,7 @@ void canvasShowsItsFirstScreen(benchmark::State& state) {
     const QTemporaryDir folder;
     const auto model = ephemeralModel(folder);
     const Server server = benchServer();
-    model->savedServers().replaceServers({server});
+    model->savedServersService().replaceServers({server});
     const Workspace workspace = manyItemsWorkspace(server);
     model->workspaceList().replaceWorkspaces({workspace});
     WindowEventBus bus;
@@ -259,7 +259,7 @@ void canvasRowsOnASample(benchmark::State& state) {
     const QTemporaryDir folder;
     const auto model = ephemeralModel(folder);
     const Server server = benchServer();
-    model->savedServers().replaceServers({server});
+    model->savedServersService().replaceServers({server});
     const Workspace workspace = manyItemsWorkspace(server);
     QList<TmuxSession> listed;
     QHash<SessionStateKey, AwaitingState> states;
@@ -271,7 +271,7 @@ void canvasRowsOnASample(benchmark::State& state) {
     }
     model->workspaceList().replaceWorkspaces({workspace});
     testing::listSessions(model->sessionDirectory(), {{server.id, listed}});
-    testing::SampledValues(model->statusSampling()).states(states);
+    testing::SampledValues(model->statusSamplingService()).states(states);
     WindowEventBus bus;
     WindowFocus focus;
     WorkspaceCanvasView canvas(workspace.id, DetailRouteView::canvasSources(*model, focus), bus);
@@ -292,7 +292,7 @@ void canvasRowsOnASample(benchmark::State& state) {
                                                           : AwaitingState::agentBusy;
         },
         [&](int) {
-            testing::SampledValues(model->statusSampling()).states(states);
+            testing::SampledValues(model->statusSamplingService()).states(states);
             QCoreApplication::processEvents();
             QCoreApplication::processEvents();
             for (const TerminalRowCard* const card : canvas.rows().cards())

@@ -225,7 +225,7 @@ TEST_F(WindowPlacementGuiTest, NextSessionShowsTheNextSessionInTheSameWindow) {
         needing.insert({server, name, std::nullopt}, AwaitingState::agentAwaitingDecision);
     }
     testing::listSessions(model.sessionDirectory(), {{server, listed}});
-    testing::SampledValues(model.statusSampling()).states(needing);
+    testing::SampledValues(model.statusSamplingService()).states(needing);
     const auto keyOf = [&](const QString& name) {
         return SessionWindowKey{server, name, std::nullopt, std::nullopt};
     };

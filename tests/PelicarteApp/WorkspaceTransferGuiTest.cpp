@@ -33,7 +33,8 @@ protected:
         first = application.openMainWindow();
         second = application.openMainWindow();
         ASSERT_NO_FATAL_FAILURE(activate(first));
-        testing::saveServers(application.model().savedServers(), {testing::namedServer("Build")});
+        testing::saveServers(application.model().savedServersService(),
+                             {testing::namedServer("Build")});
     }
 
     // Runs the command; when its file panel opens, the answer gets it (none cancels it). The
@@ -132,7 +133,7 @@ TEST_F(WorkspaceTransferGuiTest, ExportProposesTodaysNameAndACancelShowsNothing)
 TEST_F(WorkspaceTransferGuiTest, OneAnswerClosesTheQuestionInEveryWindow) {
     const QString exported = folder.filePath("servers.json");
     app->model().workspaceList().writeExportBundle(exported);
-    testing::saveServers(app->model().savedServers(), {});
+    testing::saveServers(app->model().savedServersService(), {});
 
     choose(actions().importWorkspaces, exported);
     ASSERT_NE(question(first), nullptr);

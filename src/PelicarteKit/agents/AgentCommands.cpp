@@ -9,9 +9,9 @@
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/notifications/SessionNotifications.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/SessionExpiry.h"

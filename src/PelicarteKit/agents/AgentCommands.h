@@ -35,9 +35,9 @@ class SSHConnection;
 class SessionCreation;
 class SessionLabels;
 class SessionNotifications;
-class StatusSampling;
+class StatusSamplingReading;
 struct DispatchPlan;
-class SavedServers;
+class SavedServersReading;
 
 // What the views ask of agents: a request routed by Dispatch into the session it belongs to, a
 // reply typed into a prompt, a digit answering a menu; and the outcomes of Dispatch this run.
@@ -52,8 +52,8 @@ public:
     struct Sources {
         ServerConnecting* connections = nullptr;
         QObject* model = nullptr;
-        const SavedServers* savedServers = nullptr;
-        const StatusSampling* statusSampling = nullptr;
+        const SavedServersReading* savedServers = nullptr;
+        const StatusSamplingReading* statusSampling = nullptr;
         const Favorites* favorites = nullptr;
         const Curation* curation = nullptr;
         // Sessions' display names (no live title weighed) and the workspaces filing them.

@@ -2,6 +2,7 @@
 // requests, is primed once, is watched for its finish or question, and takes replies typed into
 // its notice.
 #include "PelicarteKit/agents/DoSomethingForMe.h"
+#include "PelicarteKit/agents/TokenAccounts.h"
 #include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/delivery/AgentDelivery.h"
 #include "PelicarteKit/delivery/DispatchError.h"
@@ -9,11 +10,10 @@
 #include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/notifications/SessionNotifications.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
-#include "PelicarteKit/agents/TokenAccounts.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/ConnectionState.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 
@@ -55,9 +55,9 @@ QString assistantStartCommand() {
 } // namespace
 
 DoSomethingForMe::DoSomethingForMe(Sources sources) : m_sources(std::move(sources)) {
-    connect(m_sources.statusSampling, &StatusSampling::paneSampleApplied, this,
+    connect(m_sources.statusSampling, &StatusSamplingReading::paneSampleApplied, this,
             &DoSomethingForMe::followWatchedTask);
-    connect(m_sources.statusSampling, &StatusSampling::sweepPruned, this,
+    connect(m_sources.statusSampling, &StatusSamplingReading::sweepPruned, this,
             &DoSomethingForMe::noteSweep);
 }
 
@@ -136,7 +136,7 @@ QCoro::Task<DoSomethingForMeResult> DoSomethingForMe::runDoSomethingForMe(QStrin
             QStringLiteral("Couldn't find the target server."));
     const Server server = *found;
     const bool existed = doSomethingForMeSessionListed(server.id);
-    const bool priming = !existed || unprimedServerIds.contains(server.id);
+    const bool priming = !existed || m_unprimedServerIds.contains(server.id);
     const DoSomethingForMeDelivery delivery{
         server, priming ? doSomethingForMePrimer() + text : text, existed, priming};
 
@@ -206,7 +206,7 @@ QCoro::Task<void> DoSomethingForMe::deliverDoSomethingForMe(DoSomethingForMeDeli
                                                                    delivery.payload, std::nullopt,
                                                                    scope));
     if (delivery.priming)
-        unprimedServerIds.remove(serverId);
+        m_unprimedServerIds.remove(serverId);
 
     const TmuxService service(connection);
     const QList<TmuxSession> fresh =
@@ -254,7 +254,7 @@ void DoSomethingForMe::noteSweep(const QUuid& serverId, const QSet<SessionStateK
     // The watched session is always the assistant's.
     const bool gone = sampled.isEmpty() ? !doSomethingForMeSessionListed(serverId)
                                         : ++m_sweepsMissingWatchedTask >=
-                                              StatusSampling::missingSweepsBeforePruning;
+                                              StatusSamplingReading::missingSweepsBeforePruning;
     if (gone)
         stopWatchingTask();
 }
@@ -319,7 +319,7 @@ QCoro::Task<void> DoSomethingForMe::prewarmDoSomethingForMe(Server server,
     co_await whileAlive(
         this, connection->runCommand(QStringLiteral("ensureDoSomethingForMeSessionReady#01"),
                                      assistantStartCommand(), scope));
-    unprimedServerIds.insert(server.id);
+    m_unprimedServerIds.insert(server.id);
     m_sources.creation->noteStartedSession(server.id, session, socket, profile.launcher);
     co_await whileAlive(this, m_sources.delivery->waitForAgentReady(connection, socket, session,
                                                                     doSomethingForMeReadyTimeout,

@@ -30,13 +30,13 @@ namespace pelicarte {
 
 class AgentDelivery;
 class SSHConnection;
-class SavedServers;
+class SavedServersReading;
 class SessionCreation;
 class SessionDirectory;
 class SessionDiscovery;
 class SessionNotifications;
 class SessionTitles;
-class StatusSampling;
+class StatusSamplingReading;
 
 // A request that did not reach the standing assistant: its text, to offer again, and why.
 struct DoSomethingForMeFailure {
@@ -76,7 +76,7 @@ public:
         ServerConnecting* connections = nullptr;
         QObject* model = nullptr;
         const SessionDirectory* directory = nullptr;
-        const SavedServers* savedServers = nullptr;
+        const SavedServersReading* savedServers = nullptr;
         SessionTitles* titles = nullptr;
         // The launcher, the agent's readiness, the paste of a request and the typing of a reply.
         AgentDelivery* delivery = nullptr;
@@ -87,7 +87,7 @@ public:
         // Tells a reply that did not arrive, and the task's progress.
         SessionNotifications* notifications = nullptr;
         // The samples the task's session is followed by.
-        const StatusSampling* statusSampling = nullptr;
+        const StatusSamplingReading* statusSampling = nullptr;
         // The socket of the account sessions, which the assistant shares.
         QString socketName;
         // The error's sentence for the user.
@@ -108,8 +108,6 @@ public:
     const Published<std::optional<DoSomethingForMeFailure>>& lastDoSomethingForMeFailure() const {
         return m_lastDoSomethingForMeFailure;
     }
-    // The servers whose assistant this run started ahead of time and has not primed yet.
-    QSet<QUuid> unprimedServerIds;
     // The session that the watcher follows, if any, and its memory.
     const std::optional<SessionStateKey>& doSomethingForMeWatchKey() const { return m_watchKey; }
     const DoSomethingForMeWatcher::Memory& doSomethingForMeWatcherMemory() const {
@@ -157,6 +155,8 @@ private:
     DoSomethingForMeWatcher::Memory m_watcherMemory;
     // Sweeps in a row that missed the watched session.
     int m_sweepsMissingWatchedTask = 0;
+    // The servers whose assistant this run started ahead of time and has not primed yet.
+    QSet<QUuid> m_unprimedServerIds;
 };
 
 } // namespace pelicarte

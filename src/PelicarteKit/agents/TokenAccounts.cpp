@@ -6,7 +6,7 @@
 #include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/ConnectionState.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 
 #include "PelicarteCore/concurrency/WhileAlive.h"

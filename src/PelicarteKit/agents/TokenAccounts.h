@@ -26,7 +26,7 @@ namespace pelicarte {
 
 class SSHConnection;
 struct Server;
-class SavedServers;
+class SavedServersReading;
 class SessionCreation;
 class SessionDiscovery;
 class SessionDirectory;
@@ -58,7 +58,7 @@ public:
         ServerConnecting* connections = nullptr;
         QObject* model = nullptr;
         SessionDirectory* directory = nullptr;
-        const SavedServers* savedServers = nullptr;
+        const SavedServersReading* savedServers = nullptr;
         // The started session's titles, the cached ones and the sidecar's.
         SessionTitles* titles = nullptr;
         // The start's new-terminal attempt, its wait for the session and its filing.

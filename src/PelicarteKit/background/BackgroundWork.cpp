@@ -4,7 +4,7 @@
 #include "PelicarteKit/background/SessionRefreshing.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/events/RecoveryTriggerSources.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 
 #include "PelicarteCore/concurrency/WhileAlive.h"

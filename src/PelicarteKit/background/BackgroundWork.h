@@ -21,7 +21,7 @@ class DetachedRefreshing;
 class DiagnosticLog;
 class RecoveryTriggerSources;
 class ServerConnections;
-class SavedServers;
+class SavedServersReading;
 class SessionRefreshing;
 class SessionDirectory;
 
@@ -33,7 +33,7 @@ class BackgroundWork : public QObject {
 public:
     struct Sources {
         SessionDirectory* directory = nullptr;
-        const SavedServers* savedServers = nullptr;
+        const SavedServersReading* savedServers = nullptr;
         ServerConnections* connections = nullptr;
         // The passes the loops and the recovery run, each the work of another feature.
         SessionRefreshing* sessions = nullptr;

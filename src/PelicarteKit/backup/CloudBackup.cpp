@@ -167,7 +167,7 @@ QCoro::Task<void> CloudBackup::autoBackUpToCloud() {
             co_return;
     }
     const SettingsSyncPayload payload = m_document->snapshotSettingsForSync();
-    if (lastPushedPayload == payload)
+    if (m_lastPushedPayload == payload)
         co_return;
     const QPointer<CloudBackup> alive(this);
     std::exception_ptr failure;
@@ -194,7 +194,7 @@ QCoro::Task<void> CloudBackup::pushAutoBackup(std::shared_ptr<SettingsSyncFetchi
     const qint64 version =
         co_await whileAlive(this, client->push(payload, expectedCloudSyncVersion(), apiKey));
     storeCloudSyncVersion(version);
-    lastPushedPayload = payload;
+    m_lastPushedPayload = payload;
     markCloudSynced();
 }
 

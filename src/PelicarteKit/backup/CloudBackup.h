@@ -54,7 +54,7 @@ public:
     const Published<std::optional<QDateTime>>& lastCloudSyncAt() const { return m_lastCloudSyncAt; }
 
     // The payload of the latest successful automatic write: an equal snapshot sends nothing.
-    std::optional<SettingsSyncPayload> lastPushedPayload;
+    const std::optional<SettingsSyncPayload>& lastPushedPayload() const { return m_lastPushedPayload; }
 
     // "Back up now" and "Restore": each publishes its progress and outcome as cloudSyncStatus.
     QCoro::Task<void> backUpSettingsToCloud();
@@ -85,6 +85,8 @@ private:
     // Set once a read or write of this run has stored the account's version: before that an
     // automatic write could replace what other devices backed up.
     bool m_versionKnownThisRun = false;
+    // The payload of the latest successful automatic write: an equal snapshot sends nothing.
+    std::optional<SettingsSyncPayload> m_lastPushedPayload;
 };
 
 } // namespace pelicarte

@@ -29,7 +29,7 @@ class CloudBackup;
 class Curation;
 class GatewaySession;
 class Preferences;
-class SavedServers;
+class SavedServersReading;
 class SessionDirectory;
 class SettingsSyncFetching;
 class Steering;
@@ -43,7 +43,7 @@ class SettingsSync : public QObject, public SettingsDocument {
 public:
     struct Sources {
         const SessionDirectory* directory = nullptr;
-        const SavedServers* savedServers = nullptr;
+        const SavedServersReading* savedServers = nullptr;
         WorkspaceList* workspaceList = nullptr;
         Curation* curation = nullptr;
         Steering* steering = nullptr;

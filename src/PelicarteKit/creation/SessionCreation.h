@@ -36,7 +36,7 @@ class AgentDelivery;
 class ConnectionState;
 class DiagnosticLog;
 class SSHConnection;
-class SavedServers;
+class SavedServersReading;
 class SessionDirectory;
 class SessionTitles;
 class Favorites;
@@ -60,7 +60,7 @@ public:
     struct Sources {
         QObject* model = nullptr;
         SessionDirectory* directory = nullptr;
-        const SavedServers* savedServers = nullptr;
+        const SavedServersReading* savedServers = nullptr;
         ServerConnecting* connections = nullptr;
         // Publishes a creation's fresh listing.
         SessionListMerging* listing = nullptr;

@@ -21,8 +21,8 @@ namespace pelicarte {
 
 class Favorites;
 class SSHConnection;
-class StatusSampling;
-class SavedServers;
+class StatusSamplingReading;
+class SavedServersReading;
 
 // Typing text into an agent's pane: the paste with its draft protection and submission check,
 // the waits for an agent's prompt, the keystrokes, the launcher check and the rename command.
@@ -33,8 +33,8 @@ public:
     // What a delivery reads: the saved servers, the sampled states, the recent use of sessions.
     struct Sources {
         ServerConnecting* connections = nullptr;
-        const SavedServers* savedServers = nullptr;
-        const StatusSampling* statusSampling = nullptr;
+        const SavedServersReading* savedServers = nullptr;
+        const StatusSamplingReading* statusSampling = nullptr;
         const Favorites* favorites = nullptr;
         std::function<QDateTime()> clock;
         std::function<QCoro::Task<void>(quint64 nanoseconds, CancellationToken)>

@@ -5,7 +5,7 @@
 #include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/detached/OrganizerChatting.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 
 #include "PelicarteCore/concurrency/WhileAlive.h"

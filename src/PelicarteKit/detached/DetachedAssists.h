@@ -31,7 +31,7 @@ class OrganizerChatting;
 class SSHConnection;
 class SessionTitles;
 struct Server;
-class SavedServers;
+class SavedServersReading;
 
 // The model's help with the listed detached conversations: a title for each unnamed one, and
 // whether each looks cut off mid-task.
@@ -47,7 +47,7 @@ public:
         ServerConnecting* connections = nullptr;
         QObject* model = nullptr;
         std::function<QDateTime()> clock;
-        const SavedServers* savedServers = nullptr;
+        const SavedServersReading* savedServers = nullptr;
         const DetachedConversations* conversations = nullptr;
         SessionTitles* titles = nullptr;
         std::shared_ptr<GatewaySession> gatewaySession;

@@ -7,7 +7,7 @@
 #include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/EachServerAtOnce.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 
@@ -70,7 +70,7 @@ private:
 } // namespace detached_conversations
 
 DetachedConversations::DetachedConversations(Sources sources) : m_sources(std::move(sources)) {
-    connect(m_sources.savedServers, &SavedServers::serverDeleted, this,
+    connect(m_sources.savedServers, &SavedServersReading::serverDeleted, this,
             &DetachedConversations::forgetDetachedClaudeSessions);
     connect(m_sources.titles, &SessionTitles::claudeSessionIdsChanged, this,
             &DetachedConversations::rebuildDetachedClaudeSessions);

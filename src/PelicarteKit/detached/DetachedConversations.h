@@ -35,7 +35,7 @@ class ServerConnections;
 class SSHConnection;
 class TmuxService;
 struct Server;
-class SavedServers;
+class SavedServersReading;
 class SessionDirectory;
 class StaleSnapshots;
 class SessionLabels;
@@ -56,7 +56,7 @@ public:
         ServerConnecting* connections = nullptr;
         QObject* model = nullptr;
         const SessionDirectory* directory = nullptr;
-        const SavedServers* savedServers = nullptr;
+        const SavedServersReading* savedServers = nullptr;
         const StaleSnapshots* staleSnapshots = nullptr;
         const ServerConnections* serverConnections = nullptr;
         // Whose new Claude conversations bring the listing up to date.

@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/account/DeviceKeyService.h"
 #include "PelicarteKit/account/GatewaySession.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/diagnostics/DiagnosticsBundle.h"

@@ -21,7 +21,7 @@ namespace pelicarte {
 class DeviceKeyService;
 class DiagnosticLog;
 class GatewaySession;
-class SavedServers;
+class SavedServersReading;
 
 // The problem report: the facts of this installation, its text without this installation's own
 // secrets, the owner's note and its delivery to the maker's intake.
@@ -32,7 +32,7 @@ public:
     // The log and the clock are asked for on each use: the model completes its dependencies
     // after building this.
     struct Sources {
-        const SavedServers* savedServers = nullptr;
+        const SavedServersReading* savedServers = nullptr;
         // Its public line.
         const DeviceKeyService* deviceKey = nullptr;
         // Its key and cookie are cut out of every text that leaves the device.

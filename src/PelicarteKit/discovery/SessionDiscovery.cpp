@@ -7,11 +7,12 @@
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/SamplingExtras.h"
 #include "PelicarteKit/sampling/SlowerHalfReads.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSamplingAsking.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/ConnectionState.h"
 #include "PelicarteKit/servers/EachServerAtOnce.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
 #include "PelicarteKit/titles/SessionTitles.h"
@@ -116,7 +117,7 @@ private:
 using namespace session_discovery;
 
 SessionDiscovery::SessionDiscovery(Sources sources) : m_sources(std::move(sources)) {
-    connect(m_sources.savedServers, &SavedServers::serverDeleted, this,
+    connect(m_sources.savedServers, &SavedServersReading::serverDeleted, this,
             &SessionDiscovery::forgetServer);
     connect(m_sources.sessionTitles, &SessionTitles::sidecarsRead, this,
             &SessionDiscovery::noteSwept);
@@ -190,13 +191,13 @@ QCoro::Task<void> SessionDiscovery::refreshSessionsOn(const Server& server,
         this, m_sources.sessionTitles->applySidecarTitles(serverId, service, cancellation));
     co_await whileAlive(this, refreshLastHumanTurns(serverId, service));
 
-    const quint64 epoch = m_sources.statusSampling->issuePaneTailAuthorityEpoch();
+    const quint64 epoch = m_sources.statusSamplingAsking->issuePaneTailAuthorityEpoch();
     // A failed sample leaves the states as they were; the server already shows as connected.
     const auto tails =
         co_await whileAlive(this, noneOnFailure(service.sampleAllPaneTails(cancellation)));
     if (tails)
         co_await whileAlive(
-            this, m_sources.statusSampling->applyPaneTailsDetached(*tails, serverId, epoch));
+            this, m_sources.statusSamplingAsking->applyPaneTailsDetached(*tails, serverId, epoch));
 }
 
 void SessionDiscovery::failRefresh(const Server& server, const ConnectionStateAttempt& attempt,
@@ -297,7 +298,7 @@ QCoro::Task<void> SessionDiscovery::sweep(const Server& server, AppModelTaskScop
     QList<PaneTail> tails;
     quint64 epoch = 0;
     try {
-        epoch = m_sources.statusSampling->issuePaneTailAuthorityEpoch();
+        epoch = m_sources.statusSamplingAsking->issuePaneTailAuthorityEpoch();
         const auto memory = memoryOf(m_sources.samplingExtras->paneSweepMemories, serverId);
         // The host name comes with the sweep that the slower half runs beside, once for an
         // address and again after a failed sweep: its probe costs the server programs, and it
@@ -312,7 +313,7 @@ QCoro::Task<void> SessionDiscovery::sweep(const Server& server, AppModelTaskScop
         if (firstListing)
             if (const auto listed = co_await whileAlive(this, std::move(*firstListing))) {
                 adoptListing(serverId, *listed);
-                m_sources.statusSampling->publishListedStates(
+                m_sources.statusSamplingAsking->publishListedStates(
                     serverId, m_sources.directory->sessionsByServerId().get().value(serverId));
             }
         TmuxService::HostAndPaneTails sample = co_await whileAlive(this, std::move(sampling));
@@ -332,10 +333,10 @@ QCoro::Task<void> SessionDiscovery::sweep(const Server& server, AppModelTaskScop
     }
     if (!firstListing && !slowerHalfDue(serverId, m_sources.clock()))
         co_await whileAlive(this, listSessionsTheSampleFound(serverId, service, tails, cancellation));
-    co_await whileAlive(this,
-                        m_sources.statusSampling->applyPaneTailsDetached(tails, serverId, epoch));
+    co_await whileAlive(
+        this, m_sources.statusSamplingAsking->applyPaneTailsDetached(tails, serverId, epoch));
 
-    m_sources.statusSampling->noteSweepSucceeded(serverId, m_sources.clock());
+    m_sources.statusSamplingAsking->noteSweepSucceeded(serverId, m_sources.clock());
     m_consecutiveSweepFailures.insert(serverId, 0);
     if (m_loggedStaleOutage.remove(serverId))
         m_sources.log->info(statusPollCategory, QStringLiteral("Reconnected to ") +
@@ -380,8 +381,8 @@ QCoro::Task<void> SessionDiscovery::publishChunks(std::shared_ptr<PaneSweepReadi
     const QPointer<SessionDiscovery> alive(this);
     while (std::optional<QList<PaneTail>> chunk = co_await chunks->next())
         if (alive)
-            co_await m_sources.statusSampling->applyPaneChunkDetached(std::move(*chunk), serverId,
-                                                                      epoch);
+            co_await m_sources.statusSamplingAsking->applyPaneChunkDetached(std::move(*chunk),
+                                                                            serverId, epoch);
 }
 
 QCoro::Task<std::shared_ptr<SSHConnection>>
@@ -604,7 +605,7 @@ QCoro::Task<void> SessionDiscovery::refreshAgentChildCounts(QUuid serverId,
 
 void SessionDiscovery::applyPaneExtras(const QUuid& serverId,
                                        const TmuxService::PaneExtras& extras) {
-    StatusSampling& sampling = *m_sources.statusSampling;
+    StatusSamplingAsking& sampling = *m_sources.statusSamplingAsking;
     if (extras.agentList && extras.bindings) {
         QList<std::pair<SessionStateKey, qint64>> counts;
         for (const SessionChildCount& count : AgentChildCounts::join(
@@ -717,11 +718,10 @@ QCoro::Task<bool> SessionDiscovery::checkAndPruneSession(const Server& server, Q
         const TmuxService service(std::move(connection));
         const bool exists =
             co_await whileAlive(this, service.sessionExists(sessionName, socketName, cancellation));
-        StatusSampling& sampling = *m_sources.statusSampling;
         if (!exists) {
             forgetSessionEverywhere(serverId, sessionName, socketName);
             const SessionStateKey key{serverId, sessionName, socketName};
-            sampling.setSessionState(key, std::nullopt);
+            m_sources.statusSamplingAsking->setSessionState(key, std::nullopt);
         }
         const TmuxService::SessionListing listing =
             co_await whileAlive(this, service.listSessionsWithFailures(cancellation));

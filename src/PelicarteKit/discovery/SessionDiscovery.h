@@ -33,10 +33,11 @@ class DiagnosticLog;
 class Favorites;
 class ServerConnections;
 class SSHConnection;
-class StatusSampling;
+class StatusSamplingAsking;
+class StatusSamplingReading;
 class WorkspaceList;
 struct SamplingExtras;
-class SavedServers;
+class SavedServersReading;
 class SessionDirectory;
 class StaleSnapshots;
 class SessionGroups;
@@ -54,11 +55,13 @@ public:
     // The features whose values discovery reads and writes, and those it asks.
     struct Sources {
         SessionDirectory* directory = nullptr;
-        const SavedServers* savedServers = nullptr;
+        const SavedServersReading* savedServers = nullptr;
         StaleSnapshots* staleSnapshots = nullptr;
         WorkspaceList* workspaceList = nullptr;
         Favorites* favorites = nullptr;
-        StatusSampling* statusSampling = nullptr;
+        const StatusSamplingReading* statusSampling = nullptr;
+        // Given each sweep's rows and facts to publish.
+        StatusSamplingAsking* statusSamplingAsking = nullptr;
         SamplingExtras* samplingExtras = nullptr;
         SessionTitles* sessionTitles = nullptr;
         ServerConnections* connections = nullptr;

@@ -3,7 +3,7 @@
 #include "PelicarteKit/curation/CuratedLists.h"
 #include "PelicarteKit/curation/ListSaving.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
 
 #include "PelicarteCore/model/Workspace.h"
 

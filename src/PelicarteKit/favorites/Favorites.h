@@ -29,7 +29,7 @@ namespace pelicarte {
 
 class ListSaving;
 class SessionDirectory;
-class StatusSampling;
+class StatusSamplingReading;
 
 // The starred and recently used sessions: the stars' live state, what they remember of their
 // session, and the move of a star onto the session that follows its ended one.
@@ -42,7 +42,7 @@ public:
         QObject* model = nullptr;
         std::function<QDateTime()> clock;
         const SessionDirectory* directory = nullptr;
-        const StatusSampling* sampling = nullptr;
+        const StatusSamplingReading* sampling = nullptr;
         // Each list's whole write, with its failure reported under the list's source.
         ListSaving* saves = nullptr;
         std::shared_ptr<ListStoring<StarredSession>> starredStore;

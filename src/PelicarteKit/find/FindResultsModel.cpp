@@ -3,8 +3,8 @@
 #include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
@@ -62,8 +62,9 @@ void FindResultsModel::followSources() {
     m_sources.titles.liveSessionTitles().subscribe(this, later);
     m_sources.titles.restoredSessionTitles().subscribe(this, later);
     m_sources.statusSampling.sampleChanges().subscribe(
-        this, [this](const StatusSampling::SampleChanges::Changes& changes) {
-            if (StatusSampling::SampleChanges::anyIn(changes, StatusSampling::SampleFacet::state))
+        this, [this](const StatusSamplingReading::SampleChanges::Changes& changes) {
+            if (StatusSamplingReading::SampleChanges::anyIn(
+                    changes, StatusSamplingReading::SampleFacet::state))
                 scheduleSync();
         });
     m_sources.favorites.recentlyUsedSessions().subscribe(this, later);

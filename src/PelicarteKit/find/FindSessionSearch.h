@@ -25,10 +25,10 @@ class DetachedConversations;
 class Favorites;
 class SessionLabels;
 struct SessionTitles;
-class StatusSampling;
+class StatusSamplingReading;
 class WorkspaceList;
 struct Server;
-class SavedServers;
+class SavedServersReading;
 class SessionDirectory;
 
 // The find sheet's search: open sessions by name or screen text, past conversations by title or
@@ -92,11 +92,11 @@ public:
 
     // The features searched, and the titles the labels read; the find sheet follows them all.
     struct Sources {
-        SavedServers& savedServers;
+        const SavedServersReading& savedServers;
         SessionDirectory& directory;
         WorkspaceList& workspaces;
         SessionLabels& labels;
-        StatusSampling& statusSampling;
+        const StatusSamplingReading& statusSampling;
         Favorites& favorites;
         DetachedConversations& detached;
         const SessionTitles& titles;

@@ -1,7 +1,7 @@
 // The focus run's order and its marks: skip, snooze and hide, and the streak of handled sessions.
 #include "PelicarteKit/focus/FocusRun.h"
 #include "PelicarteKit/preferences/Preferences.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 

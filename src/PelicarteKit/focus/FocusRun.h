@@ -15,7 +15,7 @@ namespace pelicarte {
 
 class Preferences;
 class SessionGroups;
-class StatusSampling;
+class StatusSamplingReading;
 class SessionWindows;
 
 // The focus run: the sessions that need the user, one at a time, with skip, snooze and hide. Its
@@ -26,7 +26,7 @@ public:
     // The order is cached in the session windows' published value; the streak lives in the
     // preferences.
     struct Sources {
-        const StatusSampling* statusSampling = nullptr;
+        const StatusSamplingReading* statusSampling = nullptr;
         SessionWindows* sessionWindows = nullptr;
         Preferences* preferences = nullptr;
         const SessionGroups* groups = nullptr;

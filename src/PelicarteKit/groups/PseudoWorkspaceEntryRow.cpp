@@ -12,7 +12,7 @@
 #include "PelicarteKit/navigation/SessionDragPayload.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/recovery/FavoriteReconnection.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/sessions/ElidingLabel.h"
 #include "PelicarteKit/sessions/FavoriteMenus.h"
 #include "PelicarteKit/sessions/SocketBadge.h"

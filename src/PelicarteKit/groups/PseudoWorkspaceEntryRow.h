@@ -31,7 +31,7 @@ class SessionLabels;
 class SessionSelectionModel;
 class SessionWindows;
 class SocketBadge;
-class StatusSampling;
+class StatusSamplingReading;
 class WindowEventBus;
 class WindowFocus;
 class WorkspaceList;
@@ -57,7 +57,7 @@ public:
         FavoriteReconnection& reconnection;
         const SessionLabels& labels;
         SessionWindows& windows;
-        const StatusSampling& statusSampling;
+        const StatusSamplingReading& statusSampling;
         const StaleSnapshots& staleSnapshots;
         WorkspaceList& workspaces;
         // What filing a plain shell asks of the groups.

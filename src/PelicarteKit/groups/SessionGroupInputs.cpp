@@ -6,19 +6,20 @@
 #include "PelicarteKit/directory/StaleSnapshots.h"
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/favorites/Favorites.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 namespace pelicarte {
 
-SessionGroupInputs::SessionGroupInputs(SavedServers& servers, SessionDirectory& sessions,
-                                       StaleSnapshots& stale, DetachedConversations& detached,
-                                       DetachedAssists& assists, SessionTitles& sessionTitles,
-                                       Favorites& starred, SessionWindows& sessionWindows,
-                                       WorkspaceList& workspaceList, StatusSampling& sampling)
+SessionGroupInputs::SessionGroupInputs(const SavedServersReading& servers,
+                                       SessionDirectory& sessions, StaleSnapshots& stale,
+                                       DetachedConversations& detached, DetachedAssists& assists,
+                                       SessionTitles& sessionTitles, Favorites& starred,
+                                       SessionWindows& sessionWindows, WorkspaceList& workspaceList,
+                                       const StatusSamplingReading& sampling)
     : savedServers(servers), directory(sessions), staleSnapshots(stale),
       detachedConversations(detached), detachedAssists(assists), titles(sessionTitles),
       favorites(starred), windows(sessionWindows), workspaces(workspaceList),
@@ -27,8 +28,8 @@ SessionGroupInputs::SessionGroupInputs(SavedServers& servers, SessionDirectory& 
 void SessionGroupInputs::follow(NextTurnRedraw& redraw, Listing listing) const {
     followUnsampled(redraw, listing);
     statusSampling.sampleChanges().subscribe(
-        &redraw, [&redraw](const StatusSampling::SampleChanges::Changes& changes) {
-            if (StatusSampling::SampleChanges::anyIn(changes, sampledFacets()))
+        &redraw, [&redraw](const StatusSamplingReading::SampleChanges::Changes& changes) {
+            if (StatusSamplingReading::SampleChanges::anyIn(changes, sampledFacets()))
                 redraw.schedule();
         });
 }
@@ -36,8 +37,8 @@ void SessionGroupInputs::follow(NextTurnRedraw& redraw, Listing listing) const {
 // The sampled facts the groups and their rows show, and whether a session has a screen at all or
 // showed an agent (which decides whether it counts as an agent's or only as another terminal);
 // not what the screen says, its folder or its tool activity.
-StatusSampling::SampleChanges::Facets SessionGroupInputs::sampledFacets() {
-    using Facet = StatusSampling::SampleFacet;
+StatusSamplingReading::SampleChanges::Facets SessionGroupInputs::sampledFacets() {
+    using Facet = StatusSamplingReading::SampleFacet;
     return Facet::state | Facet::rateLimit | Facet::subagents | Facet::agentKind |
            Facet::screenSeen | Facet::agentSeen;
 }

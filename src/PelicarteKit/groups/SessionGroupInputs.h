@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/sessiongroups/GroupInputsFollowing.h"
 
 namespace pelicarte {
@@ -12,20 +12,20 @@ class NextTurnRedraw;
 class SessionTitles;
 class SessionWindows;
 class WorkspaceList;
-class SavedServers;
+class SavedServersReading;
 class SessionDirectory;
 class StaleSnapshots;
 
 // The published values that the computed session groups and the sessions' display labels are
 // derived from, and the sampled screens, for the views that show them. A view keeps a copy.
 struct SessionGroupInputs final : GroupInputsFollowing {
-    SessionGroupInputs(SavedServers& servers, SessionDirectory& sessions, StaleSnapshots& stale,
-                       DetachedConversations& detached, DetachedAssists& assists,
-                       SessionTitles& sessionTitles, Favorites& starred,
+    SessionGroupInputs(const SavedServersReading& servers, SessionDirectory& sessions,
+                       StaleSnapshots& stale, DetachedConversations& detached,
+                       DetachedAssists& assists, SessionTitles& sessionTitles, Favorites& starred,
                        SessionWindows& sessionWindows, WorkspaceList& workspaceList,
-                       StatusSampling& sampling);
+                       const StatusSamplingReading& sampling);
 
-    SavedServers& savedServers;
+    const SavedServersReading& savedServers;
     SessionDirectory& directory;
     StaleSnapshots& staleSnapshots;
     DetachedConversations& detachedConversations;
@@ -34,12 +34,12 @@ struct SessionGroupInputs final : GroupInputsFollowing {
     Favorites& favorites;
     SessionWindows& windows;
     WorkspaceList& workspaces;
-    StatusSampling& statusSampling;
+    const StatusSamplingReading& statusSampling;
 
     void follow(NextTurnRedraw& redraw, Listing listing = Listing::groups) const override;
     void followUnsampled(NextTurnRedraw& redraw, Listing listing = Listing::groups) const override;
     // The sampled facts the groups and their rows are worked out from.
-    static StatusSampling::SampleChanges::Facets sampledFacets();
+    static StatusSamplingReading::SampleChanges::Facets sampledFacets();
 
     // The inputs of an owner of these features, reached by their accessors; the owner's header is
     // needed only where it is handed in.

@@ -1,7 +1,7 @@
 #include "PelicarteKit/instructions/AgentInstructionFiles.h"
 
 #include "PelicarteKit/account/CredentialGate.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 
 #include "PelicarteCore/diagnostics/ConnectionDiagnostics.h"
@@ -73,7 +73,7 @@ QString userFacingMessageOf(const std::exception_ptr& failure) {
 } // namespace AgentInstructionFilesPrivate
 
 AgentInstructionFiles::AgentInstructionFiles(Sources sources) : m_sources(std::move(sources)) {
-    connect(m_sources.savedServers, &SavedServers::serverDeleted, this,
+    connect(m_sources.savedServers, &SavedServersReading::serverDeleted, this,
             &AgentInstructionFiles::forgetServer);
 }
 

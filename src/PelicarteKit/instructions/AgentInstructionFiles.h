@@ -24,7 +24,7 @@ namespace pelicarte {
 
 class CredentialGate;
 class SSHConnection;
-class SavedServers;
+class SavedServersReading;
 class ServerConnections;
 
 // The agents' global instruction files on each server, for the agent-setup tab: which exist,
@@ -37,7 +37,7 @@ public:
     struct Sources {
         ServerConnecting* connections = nullptr;
         QObject* model = nullptr;
-        const SavedServers* savedServers = nullptr;
+        const SavedServersReading* savedServers = nullptr;
         // The save's own connection, opened and closed by the save.
         const ServerConnections* serverConnections = nullptr;
         // Asks the owner before the stored credential is used.

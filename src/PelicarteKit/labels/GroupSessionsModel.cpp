@@ -30,9 +30,9 @@ GroupSessionsModel::GroupSessionsModel(Source source, Sources sources, QObject* 
         });
 }
 
-void GroupSessionsModel::noteSampled(const StatusSampling::SampleChanges::Changes& changes,
-                                     StatusSampling::SampleChanges::Facets facets) {
-    StatusSampling::SampleChanges::collectKeys(
+void GroupSessionsModel::noteSampled(const StatusSamplingReading::SampleChanges::Changes& changes,
+                                     StatusSamplingReading::SampleChanges::Facets facets) {
+    StatusSamplingReading::SampleChanges::collectKeys(
         changes, facets, m_sampled, [this](const SessionStateKey& key) { return mayList(key); });
     if (!m_sampled.isEmpty())
         m_redraw->schedule();

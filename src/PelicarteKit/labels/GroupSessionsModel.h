@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/directory/SessionRef.h"
 #include "PelicarteKit/events/KeyedListModel.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/sessiongroups/PseudoWorkspaceKind.h"
 
 #include <QSet>
@@ -49,8 +49,8 @@ public:
         // When set, the model hears the sampling itself (and follows the inputs unsampled): a
         // change of these facets of a session the source may list brings the rows in step, and the
         // session's row, if listed, changes in sampleRole.
-        const StatusSampling* sampling = nullptr;
-        StatusSampling::SampleChanges::Facets sampledFacets = {};
+        const StatusSamplingReading* sampling = nullptr;
+        StatusSamplingReading::SampleChanges::Facets sampledFacets = {};
     };
 
     GroupSessionsModel(Source source, Sources sources, QObject* parent = nullptr);
@@ -75,8 +75,8 @@ Q_SIGNALS:
 private:
     // The source's references, each session once (where it first comes).
     QList<SessionRef> listed() const;
-    void noteSampled(const StatusSampling::SampleChanges::Changes& changes,
-                     StatusSampling::SampleChanges::Facets facets);
+    void noteSampled(const StatusSamplingReading::SampleChanges::Changes& changes,
+                     StatusSamplingReading::SampleChanges::Facets facets);
     bool mayList(const SessionStateKey& key) const;
 
     const Source m_source;

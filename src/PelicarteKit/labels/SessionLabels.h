@@ -28,9 +28,9 @@ class Favorites;
 class ListedSessionIndex;
 class SessionGroups;
 class SharedServerViewer;
-class StatusSampling;
+class StatusSamplingReading;
 class WorkspaceList;
-class SavedServers;
+class SavedServersReading;
 class SessionDirectory;
 struct SessionTitles;
 
@@ -41,11 +41,11 @@ class SessionLabels final : public BestKnownConversations {
 public:
     struct Sources {
         const SessionDirectory* directory = nullptr;
-        const SavedServers* savedServers = nullptr;
+        const SavedServersReading* savedServers = nullptr;
         const WorkspaceList* workspaceList = nullptr;
         const Favorites* favorites = nullptr;
         const SessionTitles* titles = nullptr;
-        const StatusSampling* statusSampling = nullptr;
+        const StatusSamplingReading* statusSampling = nullptr;
         const SharedServerViewer* viewer = nullptr;
         ListedSessionIndex* listedSessions = nullptr;
         const SessionGroups* groups = nullptr;

@@ -3,8 +3,8 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/directory/StaleSnapshots.h"
 #include "PelicarteKit/labels/SessionLabels.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
@@ -69,7 +69,7 @@ void SessionListModel::followSources() {
 
 void SessionListModel::followSampling() {
     m_sources.statusSampling.sampleChanges().subscribe(
-        this, [this](const StatusSampling::SampleChanges::Changes& changes) {
+        this, [this](const StatusSamplingReading::SampleChanges::Changes& changes) {
             for (auto change = changes.cbegin(); change != changes.cend(); ++change)
                 noteSessionChanged(change.key());
         });

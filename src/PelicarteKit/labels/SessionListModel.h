@@ -15,10 +15,10 @@
 
 namespace pelicarte {
 
-class SavedServers;
+class SavedServersReading;
 class SessionLabels;
 class SessionTitles;
-class StatusSampling;
+class StatusSamplingReading;
 class WorkspaceList;
 class SessionDirectory;
 class StaleSnapshots;
@@ -43,10 +43,10 @@ public:
     };
 
     struct Sources {
-        const SavedServers& savedServers;
+        const SavedServersReading& savedServers;
         const SessionDirectory& directory;
         const StaleSnapshots& staleSnapshots;
-        const StatusSampling& statusSampling;
+        const StatusSamplingReading& statusSampling;
         const WorkspaceList& workspaces;
         const SessionTitles& titles;
         const SessionLabels& labels;

@@ -5,8 +5,9 @@
 #include "PelicarteKit/account/SignInPresenting.h"
 #include "PelicarteKit/diagnostics/Diagnostics.h"
 #include "PelicarteKit/livedebug/LiveDebugSessioning.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
+#include "PelicarteKit/servers/SavedServersAsking.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
@@ -103,7 +104,7 @@ AppStateSnapshot LiveDebugSupport::liveDebugSnapshot() const {
     QHash<QUuid, QString> names;
     for (const DiagnosticsServerSummary& server : std::as_const(snapshot.servers))
         names.insert(server.id, server.displayName);
-    const StatusSampling& sampling = *m_sources.statusSampling;
+    const StatusSamplingReading& sampling = *m_sources.statusSampling;
     const QHash<SessionStateKey, AwaitingState>& states = sampling.sessionStates().get();
     const QHash<SessionStateKey, QString>& dirs = sampling.sessionWorkingDirs().get();
     const QString unknownServer = QStringLiteral("(unknown server)");
@@ -176,10 +177,10 @@ bool LiveDebugSupport::applyLiveDebugPlan(const LiveDebugMutationPlanner::Plan& 
         server.displayName = plan.newStringValue.value_or(server.displayName);
         break;
     case LiveDebugMutationKind::setDefaultServer:
-        m_sources.savedServers->makeDefault(server.id);
+        m_sources.savedServersAsking->makeDefault(server.id);
         return true;
     }
-    m_sources.savedServers->updateServer(server);
+    m_sources.savedServersAsking->updateServer(server);
     return true;
 }
 

@@ -31,8 +31,9 @@ class LiveDebugSessioning;
 class ServerConnections;
 class SignInPresenting;
 struct Server;
-class SavedServers;
-class StatusSampling;
+class SavedServersAsking;
+class SavedServersReading;
+class StatusSamplingReading;
 
 // Live debug with support: the one session of the run, the state snapshot support reads, the
 // changes it proposes, and the gates that starting a session and approving a change pass through.
@@ -46,13 +47,14 @@ public:
     // the owner confirms each sensitive step through the credential gate.
     struct Sources {
         QObject* model = nullptr;
-        SavedServers* savedServers = nullptr;
+        const SavedServersReading* savedServers = nullptr;
+        SavedServersAsking* savedServersAsking = nullptr;
         CredentialGate* credentialGate = nullptr;
         // The problem report's facts, its scrubbed log and text included, and the servers'
         // summaries.
         const Diagnostics* diagnostics = nullptr;
         const ServerConnections* serverConnections = nullptr;
-        const StatusSampling* statusSampling = nullptr;
+        const StatusSamplingReading* statusSampling = nullptr;
         std::shared_ptr<GatewaySession> gatewaySession;
         std::function<std::unique_ptr<LiveDebugSessioning>(LiveDebugSessionCallbacks)>
             sessionFactory;

@@ -9,6 +9,7 @@ AddServerView::Services addServerServices(AppModel& model) {
             .storageNotices = model.storageNotices(),
             .standardDefaults = model.standardDefaults(),
             .savedServers = model.savedServers(),
+            .savedServersAsking = model.savedServersAsking(),
             .connections = model.serverConnections(),
             .secretStore = model.secretStore(),
             .knownHosts = model.knownHosts()};

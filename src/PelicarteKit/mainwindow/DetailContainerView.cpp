@@ -11,7 +11,7 @@
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/remoterequests/RemoteControlRequests.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/servers/SharedServerViewer.h"
 #include "PelicarteKit/servers/views/EmptyStateView.h"

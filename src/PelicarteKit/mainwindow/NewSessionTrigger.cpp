@@ -1,7 +1,7 @@
 #include "PelicarteKit/mainwindow/NewSessionTrigger.h"
 
 #include "PelicarteKit/creation/SessionCreation.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"
 
@@ -11,7 +11,8 @@
 
 namespace pelicarte::NewSessionTrigger {
 
-std::optional<QUuid> chooseServer(const SessionCreation& creation, const SavedServers& savedServers,
+std::optional<QUuid> chooseServer(const SessionCreation& creation,
+                                  const SavedServersReading& savedServers,
                                   const WindowFocus& focus) {
     NewSessionTarget::Candidates candidates{focus.serverId().get(),
                                             creation.newSessionRecentServerId(),
@@ -22,7 +23,7 @@ std::optional<QUuid> chooseServer(const SessionCreation& creation, const SavedSe
     return NewSessionTarget::resolveServer(candidates);
 }
 
-void run(SessionCreation& creation, const SavedServers& savedServers, WindowEventBus& bus,
+void run(SessionCreation& creation, const SavedServersReading& savedServers, WindowEventBus& bus,
          const WindowFocus& focus) {
     const std::optional<QUuid> serverId = chooseServer(creation, savedServers, focus);
     if (!serverId)

@@ -9,7 +9,7 @@ namespace pelicarte {
 class SessionCreation;
 class WindowEventBus;
 class WindowFocus;
-class SavedServers;
+class SavedServersReading;
 
 // The New Session command of one main window: starts a session on the window's server (the one its
 // terminal shows), else the recent, the default or the first configured server, and opens it in
@@ -18,9 +18,10 @@ class SavedServers;
 namespace NewSessionTrigger {
 
 // The server a new session of this window goes to; none without configured servers.
-std::optional<QUuid> chooseServer(const SessionCreation& creation, const SavedServers& savedServers,
+std::optional<QUuid> chooseServer(const SessionCreation& creation,
+                                  const SavedServersReading& savedServers,
                                   const WindowFocus& focus);
-void run(SessionCreation& creation, const SavedServers& savedServers, WindowEventBus& bus,
+void run(SessionCreation& creation, const SavedServersReading& savedServers, WindowEventBus& bus,
          const WindowFocus& focus);
 
 } // namespace NewSessionTrigger

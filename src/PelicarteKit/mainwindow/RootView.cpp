@@ -42,6 +42,7 @@ constexpr auto rootAdoptionWait = 150ms;
 
 SidebarView::Services RootView::sidebarServices(AppModel& model) {
     return {model.savedServers(),
+            model.savedServersAsking(),
             model.sessionDirectory(),
             model.staleSnapshots(),
             model.workspaceList(),

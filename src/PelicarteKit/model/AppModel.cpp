@@ -191,6 +191,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                  .notices = m_storageNotices.get(),
                                  .directory = m_sessionDirectory.get(),
                                  .savedServers = m_savedServers.get(),
+                                 .savedServersAsking = m_savedServers.get(),
                                  .workspaceStore = m_dependencies.workspaceStore,
                                  .knownHosts = m_dependencies.knownHosts})),
       m_listedSessionIndex(std::make_unique<ListedSessionIndex>(*m_sessionDirectory)),
@@ -329,6 +330,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                     .workspaceList = m_workspaceList.get(),
                                     .favorites = m_favorites.get(),
                                     .statusSampling = m_statusSampling.get(),
+                                    .statusSamplingAsking = m_statusSampling.get(),
                                     .samplingExtras = m_samplingExtras.get(),
                                     .sessionTitles = m_sessionTitles.get(),
                                     .connections = m_serverConnections.get(),
@@ -391,7 +393,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                    .sessionTitles = m_sessionTitles.get(),
                                    .detachedConversations = m_detachedConversations.get(),
                                    .sessionCreation = m_sessionCreation.get(),
-                                   .statusSampling = m_statusSampling.get(),
+                                   .statusSamplingAsking = m_statusSampling.get(),
                                    .labels = m_sessionLabels.get(),
                                    .clock = m_dependencies.clock,
                                    .commandPollingSleep = m_dependencies.commandPollingSleep,
@@ -490,6 +492,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                   .workspaceList = m_workspaceList.get(),
                                   .overlay = m_readingOverlay.get(),
                                   .statusSampling = m_statusSampling.get(),
+                                  .statusSamplingAsking = m_statusSampling.get(),
                                   .favorites = m_favorites.get(),
                                   .storageNotices = m_storageNotices.get(),
                                   .creation = m_sessionCreation.get(),
@@ -510,6 +513,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
           .titles = m_sessionTitles.get(),
           .preferences = m_preferences.get(),
           .statusSampling = m_statusSampling.get(),
+          .statusSamplingAsking = m_statusSampling.get(),
           .overlay = m_readingOverlay.get(),
           .labels = m_sessionLabels.get(),
           .discovery = m_sessionDiscovery.get(),
@@ -524,6 +528,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                   .directory = m_sessionDirectory.get(),
                                   .savedServers = m_savedServers.get(),
                                   .statusSampling = m_statusSampling.get(),
+                                  .statusSamplingAsking = m_statusSampling.get(),
                                   .titles = m_sessionTitles.get(),
                                   .serverConnections = m_serverConnections.get(),
                                   .labels = m_sessionLabels.get(),
@@ -565,6 +570,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
       m_liveDebugSupport(std::make_unique<LiveDebugSupport>(
           LiveDebugSupport::Sources{.model = this,
                                     .savedServers = m_savedServers.get(),
+                                    .savedServersAsking = m_savedServers.get(),
                                     .credentialGate = m_credentialGate.get(),
                                     .diagnostics = m_diagnostics.get(),
                                     .serverConnections = m_serverConnections.get(),
@@ -580,7 +586,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
 
     performanceSnapshots().watchMemoryWatermark(d.standardDefaults->settings(), m_runStartedAt,
                                                 d.memoryFootprint);
-    savedServers().restoreHiddenServers();
+    m_savedServers->restoreHiddenServers();
 
     steering().keepPreferencesIn(d.standardDefaults);
     workspaceList().keepActiveWorkspaceIn(d.preferenceDefaults);
@@ -597,6 +603,18 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
 
 AppModel::~AppModel() {
     tearDownBackgroundWork();
+}
+
+const SavedServersReading& AppModel::savedServers() const {
+    return *m_savedServers;
+}
+
+SavedServersAsking& AppModel::savedServersAsking() {
+    return *m_savedServers;
+}
+
+const StatusSamplingReading& AppModel::statusSampling() const {
+    return *m_statusSampling;
 }
 
 // Nothing the model started outlives it.
@@ -625,7 +643,7 @@ QCoro::Task<void> AppModel::commandPollingSleep(quint64 nanoseconds,
 // ---- Bootstrap ----
 
 QCoro::Task<void> AppModel::bootstrap() {
-    savedServers().loadServers();
+    m_savedServers->loadServers();
     workspaceList().loadWorkspaces();
     workspaceList().deduplicateWorkspaceItems();
     workspaceList().restoreActiveWorkspace(*m_dependencies.preferenceDefaults);

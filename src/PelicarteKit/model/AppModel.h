@@ -55,6 +55,8 @@ class SessionLabels;
 class SharedServerViewer;
 class SessionRecovery;
 class SavedServers;
+class SavedServersAsking;
+class SavedServersReading;
 class SessionDirectory;
 class StaleSnapshots;
 class SessionTitles;
@@ -64,6 +66,7 @@ class SessionWindows;
 class SettingsSync;
 class AccountResume;
 class StatusSampling;
+class StatusSamplingReading;
 class Steering;
 class StorageNotices;
 class TokenAccounts;
@@ -83,8 +86,10 @@ public:
 
     // Published state, one holder per feature; a view includes the headers of the features it
     // reads and observes their values.
-    SavedServers& savedServers() { return *m_savedServers; }
-    const SavedServers& savedServers() const { return *m_savedServers; }
+    // The saved servers as the screens read and ask them; the service itself for the tests.
+    const SavedServersReading& savedServers() const;
+    SavedServersAsking& savedServersAsking();
+    SavedServers& savedServersService() { return *m_savedServers; }
     SessionDirectory& sessionDirectory() { return *m_sessionDirectory; }
     const SessionDirectory& sessionDirectory() const { return *m_sessionDirectory; }
     StaleSnapshots& staleSnapshots() { return *m_staleSnapshots; }
@@ -104,8 +109,9 @@ public:
     const DetachedAssists& detachedAssists() const { return *m_detachedAssists; }
     ServerConnections& serverConnections() { return *m_serverConnections; }
     const ServerConnections& serverConnections() const { return *m_serverConnections; }
-    StatusSampling& statusSampling() { return *m_statusSampling; }
-    const StatusSampling& statusSampling() const { return *m_statusSampling; }
+    // What the sampler publishes, for the screens; the service itself for the tests that feed it.
+    const StatusSamplingReading& statusSampling() const;
+    StatusSampling& statusSamplingService() { return *m_statusSampling; }
     SessionTitles& sessionTitles() { return *m_sessionTitles; }
     const SessionTitles& sessionTitles() const { return *m_sessionTitles; }
     SessionWindows& sessionWindows() { return *m_sessionWindows; }

@@ -5,8 +5,8 @@
 #include "PelicarteKit/notifications/DoSomethingForMeUpdate.h"
 #include "PelicarteKit/notifications/StandingAssistantSession.h"
 #include "PelicarteKit/preferences/Preferences.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 
 #include "PelicarteCore/dictation/GraphemeText.h"
@@ -37,9 +37,9 @@ QString withServerLabel(QString body, const std::optional<QString>& serverLabel)
 } // namespace
 
 SessionNotifications::SessionNotifications(Sources sources) : m_sources(std::move(sources)) {
-    connect(m_sources.statusSampling, &StatusSampling::paneSampleApplied, this,
+    connect(m_sources.statusSampling, &StatusSamplingReading::paneSampleApplied, this,
             &SessionNotifications::tellActivity);
-    connect(m_sources.statusSampling, &StatusSampling::serverRebooted, this,
+    connect(m_sources.statusSampling, &StatusSamplingReading::serverRebooted, this,
             &SessionNotifications::emitServerRebootNotification);
 }
 

@@ -24,8 +24,8 @@ namespace pelicarte {
 class Preferences;
 class SessionLabels;
 class SessionWindows;
-class SavedServers;
-class StatusSampling;
+class SavedServersReading;
+class StatusSamplingReading;
 class SessionDirectory;
 
 // The notices a session raises: ready, stuck, stopped or asking; the task's progress; a server
@@ -40,7 +40,7 @@ public:
 
     struct Sources {
         const SessionDirectory* directory = nullptr;
-        const SavedServers* savedServers = nullptr;
+        const SavedServersReading* savedServers = nullptr;
         const SessionWindows* windows = nullptr;
         const Preferences* preferences = nullptr;
         // The one display name of a live session.
@@ -50,7 +50,7 @@ public:
         // Nothing of this run is shown.
         bool storageIsEphemeral = false;
         // The samples whose activity and reboots are told.
-        const StatusSampling* statusSampling = nullptr;
+        const StatusSamplingReading* statusSampling = nullptr;
     };
 
     explicit SessionNotifications(Sources sources);

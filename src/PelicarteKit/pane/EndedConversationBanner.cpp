@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/agents/TokenAccounts.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 

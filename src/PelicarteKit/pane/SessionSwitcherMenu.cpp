@@ -3,7 +3,7 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/labels/SessionLabels.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
@@ -17,7 +17,7 @@ QString switcherIdPart(const QUuid& id) {
 
 } // namespace
 
-SessionSwitcherMenu::SessionSwitcherMenu(PaneSession pane, const SavedServers& savedServers,
+SessionSwitcherMenu::SessionSwitcherMenu(PaneSession pane, const SavedServersReading& savedServers,
                                          const SessionDirectory& directory,
                                          const WorkspaceList& workspaceList,
                                          const SessionLabels& labels, WindowEventBus& windowEvents,

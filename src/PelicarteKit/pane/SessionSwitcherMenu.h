@@ -16,7 +16,7 @@ namespace pelicarte {
 class SessionLabels;
 class WindowEventBus;
 class WorkspaceList;
-class SavedServers;
+class SavedServersReading;
 class SessionDirectory;
 
 // The menu of a pane's title: other sessions to show in this window in place of the pane's,
@@ -36,7 +36,7 @@ public:
 
     // openServerSessions posts "PelicarteOpenSidebar" with the server's selection: the
     // selection's type lives above the pane.
-    SessionSwitcherMenu(PaneSession pane, const SavedServers& savedServers,
+    SessionSwitcherMenu(PaneSession pane, const SavedServersReading& savedServers,
                         const SessionDirectory& directory, const WorkspaceList& workspaceList,
                         const SessionLabels& labels, WindowEventBus& windowEvents,
                         std::function<void(QUuid)> openServerSessions, QWidget* parent = nullptr);
@@ -56,7 +56,7 @@ private:
     void addRows(QMenu& menu, const QList<SessionSwitchTarget>& rows);
 
     PaneSession m_pane;
-    const SavedServers& m_savedServers;
+    const SavedServersReading& m_savedServers;
     const SessionDirectory& m_directory;
     const WorkspaceList& m_workspaceList;
     const SessionLabels& m_labels;

@@ -26,12 +26,12 @@ class SessionCreation;
 class SessionRecovery;
 class SessionViewing;
 class SessionWindows;
-class StatusSampling;
+class StatusSamplingReading;
 class Steering;
 class SteeringTriggers;
 class TokenAccounts;
 class WorkspaceList;
-class SavedServers;
+class SavedServersReading;
 class SessionDirectory;
 
 // What the pane, its toolbar, menus and banners read and change of the application's state; the
@@ -39,11 +39,11 @@ class SessionDirectory;
 // read the rest.
 struct TerminalPaneServices {
     TerminalSessionServices session;
-    SavedServers& savedServers;
+    const SavedServersReading& savedServers;
     SessionDirectory& directory;
     WorkspaceList& workspaces;
     SessionLabels& labels;
-    StatusSampling& sampling;
+    const StatusSamplingReading& sampling;
     ServerConnections& connections;
     Favorites& favorites;
     Steering& steering;

@@ -9,7 +9,7 @@
 #include "PelicarteKit/pane/SessionSwitcherMenu.h"
 #include "PelicarteKit/pane/TerminalPaneOverflowMenu.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/ui/IconTooltip.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
@@ -130,9 +130,10 @@ void TerminalPaneToolbar::watchChanges() {
     services.favorites.starredSessions().subscribe(this, later);
     services.directory.sessionsByServerId().subscribe(this, later);
     services.sampling.sampleChanges().subscribe(
-        this, [this](const StatusSampling::SampleChanges::Changes& changes) {
-            using Facet = StatusSampling::SampleFacet;
-            if (StatusSampling::SampleChanges::anyIn(changes, Facet::state | Facet::toolActivity))
+        this, [this](const StatusSamplingReading::SampleChanges::Changes& changes) {
+            using Facet = StatusSamplingReading::SampleFacet;
+            if (StatusSamplingReading::SampleChanges::anyIn(changes,
+                                                            Facet::state | Facet::toolActivity))
                 scheduleRefresh();
         });
     services.steering.steeringConfigs().subscribe(this, later);

@@ -23,7 +23,7 @@
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/readingfetch/ReadingIdentity.h"
 #include "PelicarteKit/readingstate/ReadingOverlay.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/shell/SessionKeyHandover.h"
 #include "PelicarteKit/steering/Steering.h"
@@ -78,7 +78,7 @@ TerminalPaneView::Seams paneViewHostSeams(std::function<void()> dismiss) {
     return seams;
 }
 
-std::optional<AwaitingState> paneViewSampledState(const StatusSampling& sampling,
+std::optional<AwaitingState> paneViewSampledState(const StatusSamplingReading& sampling,
                                                   const SessionStateKey& key) {
     const auto& states = sampling.sessionStates().get();
     const auto found = states.constFind(key);
@@ -206,7 +206,7 @@ SessionStateKey TerminalPaneView::stateKey() const {
     return {m_session.serverId, m_session.sessionName, m_session.socketName};
 }
 
-QPointer<const StatusSampling> TerminalPaneView::servicesAlive() const {
+QPointer<const StatusSamplingReading> TerminalPaneView::servicesAlive() const {
     return &m_services.sampling;
 }
 

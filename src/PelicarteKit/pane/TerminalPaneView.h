@@ -352,7 +352,7 @@ private:
     DiagnosticLog& log() const;
     void dismiss();
     // Follows the services, which go together: null once they are gone.
-    QPointer<const StatusSampling> servicesAlive() const;
+    QPointer<const StatusSamplingReading> servicesAlive() const;
 
     Published<QString> m_briefDraft{this, QString()};
     Published<std::optional<QString>> m_accountSwitchError{this, {}};

@@ -1,7 +1,7 @@
 #include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/pane/TerminalAppLauncher.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 
 #include "PelicarteCore/tmux/ExternalTerminalLaunch.h"
 

@@ -1,7 +1,7 @@
 #include "PelicarteKit/pane/TerminalPaneView.h"
 
 #include "PelicarteKit/pane/DroppedFileLoader.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/model/AppDistribution.h"
@@ -21,7 +21,8 @@ namespace pelicarte {
 
 namespace {
 
-std::optional<Server> paneUploadServer(const SavedServers& savedServers, const QUuid& serverId) {
+std::optional<Server> paneUploadServer(const SavedServersReading& savedServers,
+                                       const QUuid& serverId) {
     if (const Server* server = savedServers.savedServer(serverId))
         return *server;
     return std::nullopt;

@@ -326,7 +326,7 @@ private:
     // Set by every start. The services go together, so the sampling's pointer tells whether they
     // are still there.
     std::optional<TerminalSessionServices> m_services;
-    QPointer<const StatusSampling> m_servicesAlive;
+    QPointer<const StatusSamplingReading> m_servicesAlive;
     std::optional<QUuid> m_liveTitleServerId;
     std::optional<QString> m_liveTitleSessionName;
     std::optional<QString> m_liveTitleSocketName;

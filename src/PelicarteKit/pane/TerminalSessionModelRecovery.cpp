@@ -79,7 +79,7 @@ QCoro::Task<void> TerminalSessionModel::refresh(TerminalSessionServices services
         co_return;
     }
     const QPointer self(this);
-    const QPointer<const StatusSampling> alive(&services.sampling);
+    const QPointer<const StatusSamplingReading> alive(&services.sampling);
     const std::shared_ptr<SSHTerminalChannel> old = tearDownLocalState();
     feedRenderer(TerminalRefreshPlan::clearDisplayBytes(), std::nullopt, false);
     if (old)

@@ -2,8 +2,8 @@
 #include "PelicarteKit/servers/ServerConnections.h"
 
 #include "PelicarteKit/discovery/SessionDiscovery.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 
 #include "PelicarteCore/diagnostics/ConnectionDiagnostics.h"
 #include "PelicarteCore/policy/StartupAttachRecoveryPolicy.h"
@@ -83,7 +83,7 @@ QCoro::Task<void> TerminalSessionModel::startAttempt(SessionStart request,
                                                      TerminalSessionServices services,
                                                      std::uint64_t generation) {
     const QPointer self(this);
-    const QPointer<const StatusSampling> alive(&services.sampling);
+    const QPointer<const StatusSamplingReading> alive(&services.sampling);
     const std::uint64_t epoch = services.sampling.lastIssuedPaneTailAuthorityEpoch();
 
     const TerminalChannelIdentity identity{request.serverId, request.sessionName,

@@ -1,6 +1,6 @@
 #include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/pane/TerminalSessionModel.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 
 #include "PelicarteCore/tmux/AgentProfile.h"

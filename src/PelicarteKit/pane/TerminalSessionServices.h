@@ -6,15 +6,15 @@ class ServerConnections;
 class SessionDiscovery;
 class SessionLabels;
 class SessionTitles;
-class StatusSampling;
-class SavedServers;
+class StatusSamplingReading;
+class SavedServersReading;
 
 // What a pane's session reads and records of the application's state: the servers, the sampled
 // states, the connections, the titles and labels, and the forgetting of a session gone. They are
 // made and go together.
 struct TerminalSessionServices {
-    const SavedServers& savedServers;
-    const StatusSampling& sampling;
+    const SavedServersReading& savedServers;
+    const StatusSamplingReading& sampling;
     const ServerConnections& connections;
     SessionDiscovery& discovery;
     const SessionLabels& labels;

@@ -6,8 +6,8 @@
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/performancehistory/DetachedSessionCounting.h"
 #include "PelicarteKit/performancehistory/LiveSessionCounts.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/storage/StorageNotices.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 

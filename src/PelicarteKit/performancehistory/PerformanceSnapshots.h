@@ -29,10 +29,10 @@ class Favorites;
 class PerformanceTracker;
 class SessionWindows;
 class SessionGroups;
-class StatusSampling;
+class StatusSamplingReading;
 class StorageNotices;
 struct LiveSessionCounts;
-class SavedServers;
+class SavedServersReading;
 class SessionDirectory;
 
 // The minute-by-minute snapshots of session counts behind the performance window, the tracker
@@ -46,9 +46,9 @@ public:
     struct Sources {
         QObject* model = nullptr;
         const SessionDirectory* directory = nullptr;
-        const SavedServers* savedServers = nullptr;
+        const SavedServersReading* savedServers = nullptr;
         const SessionWindows* sessionWindows = nullptr;
-        const StatusSampling* statusSampling = nullptr;
+        const StatusSamplingReading* statusSampling = nullptr;
         const DetachedSessionCounting* detachedConversations = nullptr;
         const Favorites* favorites = nullptr;
         const StorageNotices* storageNotices = nullptr;

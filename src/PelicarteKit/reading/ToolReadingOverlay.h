@@ -55,7 +55,7 @@ class ReadingOverlay;
 class ReadingPathOpening;
 class ReadingPaths;
 class ReadingStateFetching;
-class SavedServers;
+class SavedServersReading;
 class SessionLabels;
 class SessionNotifications;
 class SessionViewing;
@@ -94,7 +94,7 @@ public:
         Preferences& preferences;
         SessionLabels& sessionLabels;
         ProfileAvatar& profileAvatar;
-        SavedServers& savedServers;
+        const SavedServersReading& savedServers;
         SteeringTriggers& steeringTriggers;
         ReadingOverlay& readingOverlay;
         ReadingFetches& readingFetches;

@@ -4,7 +4,7 @@
 #include "PelicarteKit/reading/ReadingComposer.h"
 #include "PelicarteKit/reading/ReadingDropTargetCue.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 
 #include "PelicarteCore/model/AppDistribution.h"
 

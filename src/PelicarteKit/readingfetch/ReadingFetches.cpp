@@ -9,9 +9,10 @@
 #include "PelicarteKit/readingfetch/ReadingIdentity.h"
 #include "PelicarteKit/readingfetch/ReadingReportFetch.h"
 #include "PelicarteKit/readingstate/ReadingOverlay.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSamplingAsking.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 
@@ -626,7 +627,7 @@ ReadingFetches::readingScrollbackStage(ReadingScrollbackRequest request,
     const ReadingFetchInputs& inputs = request.inputs;
     const ReadingTranscriptOutcome& outcome = request.outcome;
     const SessionStateKey& key = inputs.key;
-    StatusSampling& sampling = *m_sources.statusSampling;
+    const StatusSamplingReading& sampling = *m_sources.statusSampling;
     const QPointer<ReadingFetches> alive(this);
     BackgroundClose closing{connection};
     const TmuxService service(connection);
@@ -705,7 +706,7 @@ ReadingFetches::readingScrollbackStage(ReadingScrollbackRequest request,
         co_return std::nullopt;
     // The fresh look updates the session's status everywhere else too.
     if (fresh.state)
-        sampling.setSessionState(key, fresh.state);
+        m_sources.statusSamplingAsking->setSessionState(key, fresh.state);
     state.content =
         ReadingIdentity::readingContentAfterFreshStatus(std::move(state.content), fresh.state);
     state.isWorking = fresh.state == AwaitingState::agentBusy;

@@ -39,11 +39,12 @@ class ReadingOverlay;
 class SSHConnection;
 class SessionLabels;
 class SessionTitles;
-class StatusSampling;
+class StatusSamplingAsking;
+class StatusSamplingReading;
 class TmuxService;
 class ServerConnections;
 struct Server;
-class SavedServers;
+class SavedServersReading;
 class SessionDirectory;
 
 // What the readable view shows of a session, fetched over SSH: the agent's conversation from its
@@ -59,9 +60,10 @@ public:
     struct Sources {
         ServerConnecting* connections = nullptr;
         const SessionDirectory* directory = nullptr;
-        const SavedServers* savedServers = nullptr;
-        // Also written: a fresh look updates the session's status everywhere.
-        StatusSampling* statusSampling = nullptr;
+        const SavedServersReading* savedServers = nullptr;
+        const StatusSamplingReading* statusSampling = nullptr;
+        // Told of a fresh look, which updates the session's status everywhere.
+        StatusSamplingAsking* statusSamplingAsking = nullptr;
         const SessionTitles* titles = nullptr;
         const ServerConnections* serverConnections = nullptr;
         // The session's conversation and the user its Claude conversation runs as.

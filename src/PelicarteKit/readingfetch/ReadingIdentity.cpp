@@ -5,9 +5,10 @@
 #include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/readingstate/ReadingOverlay.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSamplingAsking.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/viewing/SessionViewing.h"
@@ -95,18 +96,18 @@ void ReadingIdentity::eagerlyResolveReadingIdentity(const QUuid& serverId,
                                                     const std::optional<QString>& socketName) {
     using namespace reading_identity;
     const QDateTime now = m_sources.clock();
-    if (withinSeconds(eagerReadingResolveInFlightSince, serverId, now, eagerRunHoldSeconds) ||
+    if (withinSeconds(m_eagerReadingResolveInFlightSince, serverId, now, eagerRunHoldSeconds) ||
         readingStructuredInputsResolved(serverId, sessionName, socketName) ||
-        withinSeconds(lastEagerReadingResolveAt, serverId, now, eagerRunCooldownSeconds))
+        withinSeconds(m_lastEagerReadingResolveAt, serverId, now, eagerRunCooldownSeconds))
         return;
-    lastEagerReadingResolveAt.insert(serverId, now);
+    m_lastEagerReadingResolveAt.insert(serverId, now);
     const auto& servers = m_sources.savedServers->servers().get();
     const auto server = std::find_if(servers.cbegin(), servers.cend(),
                                      [&](const Server& s) { return s.id == serverId; });
     if (server == servers.cend() ||
         m_sources.serverConnections->authRetryPausedServerIds().get().contains(serverId))
         return;
-    eagerReadingResolveInFlightSince.insert(serverId, now);
+    m_eagerReadingResolveInFlightSince.insert(serverId, now);
     TaskHandle::start([identity = QPointer<ReadingIdentity>(this),
                        target = *server](CancellationToken cancellation) -> QCoro::Task<void> {
         if (!identity)
@@ -124,14 +125,14 @@ void ReadingIdentity::eagerlyResolveReadingIdentity(const QUuid& serverId,
         } catch (...) {
         }
         if (identity)
-            identity->eagerReadingResolveInFlightSince.remove(target.id);
+            identity->m_eagerReadingResolveInFlightSince.remove(target.id);
     });
 }
 
 void ReadingIdentity::applyDefaultBriefIfNeeded(const QUuid& serverId, const QString& sessionName,
                                                 const std::optional<QString>& socketName) {
     const SessionStateKey key{serverId, sessionName, socketName};
-    if (defaultBriefAppliedSessions.contains(key))
+    if (m_defaultBriefAppliedSessions.contains(key))
         return;
     const bool restoring = m_sources.restoringThisLaunch->contains(key.identity());
     const QHash<QString, SessionViewMode>& persisted =
@@ -140,19 +141,18 @@ void ReadingIdentity::applyDefaultBriefIfNeeded(const QUuid& serverId, const QSt
     const bool useStored = restoring && stored != persisted.cend();
     const bool wantsReading = useStored ? *stored == SessionViewMode::reading
                                         : m_sources.preferences->defaultToBriefView().get();
-    StatusSampling& sampling = *m_sources.statusSampling;
-    const bool hiding = sampling.sessionsHidingToolActivity().get().contains(key);
+    const bool hiding = m_sources.statusSampling->sessionsHidingToolActivity().get().contains(key);
     if (wantsReading) {
-        defaultBriefAppliedSessions.insert(key);
+        m_defaultBriefAppliedSessions.insert(key);
         if (hiding)
             return;
-        sampling.setHidingToolActivity(key, true);
+        m_sources.statusSamplingAsking->setHidingToolActivity(key, true);
         readingViewShown(key);
     } else if (useStored) {
-        defaultBriefAppliedSessions.insert(key);
+        m_defaultBriefAppliedSessions.insert(key);
         if (!hiding)
             return;
-        sampling.setHidingToolActivity(key, false);
+        m_sources.statusSamplingAsking->setHidingToolActivity(key, false);
         readingViewLeft(key);
     }
 }

@@ -30,13 +30,14 @@ class ServerConnections;
 class Preferences;
 class ReadingOverlay;
 class SSHConnection;
-class SavedServers;
+class SavedServersReading;
 class SessionDirectory;
 class SessionDiscovery;
 class SessionLabels;
 class SessionTitles;
 class SessionViewing;
-class StatusSampling;
+class StatusSamplingAsking;
+class StatusSamplingReading;
 class TmuxService;
 
 // What the reading view needs of a session: its agent, whether the transcript fetch knows where
@@ -53,11 +54,13 @@ public:
         ServerConnecting* connections = nullptr;
         std::function<QDateTime()> clock;
         const SessionDirectory* directory = nullptr;
-        const SavedServers* savedServers = nullptr;
+        const SavedServersReading* savedServers = nullptr;
         const ServerConnections* serverConnections = nullptr;
         SessionTitles* titles = nullptr;
         const Preferences* preferences = nullptr;
-        StatusSampling* statusSampling = nullptr;
+        const StatusSamplingReading* statusSampling = nullptr;
+        // Told when the default brief view shows or leaves.
+        StatusSamplingAsking* statusSamplingAsking = nullptr;
         ReadingOverlay* overlay = nullptr;
         // The Claude conversation the session runs, if known.
         const SessionLabels* labels = nullptr;
@@ -71,9 +74,9 @@ public:
 
     explicit ReadingIdentity(Sources sources);
 
-    QHash<QUuid, QDateTime> lastEagerReadingResolveAt;
-    QHash<QUuid, QDateTime> eagerReadingResolveInFlightSince;
-    QSet<SessionStateKey> defaultBriefAppliedSessions;
+    const QHash<QUuid, QDateTime>& lastEagerReadingResolveAt() const { return m_lastEagerReadingResolveAt; }
+    const QHash<QUuid, QDateTime>& eagerReadingResolveInFlightSince() const { return m_eagerReadingResolveInFlightSince; }
+    const QSet<SessionStateKey>& defaultBriefAppliedSessions() const { return m_defaultBriefAppliedSessions; }
 
     AgentKind readingAgentKind(const QUuid& serverId, const QString& sessionName,
                                const std::optional<QString>& socketName) const;
@@ -105,6 +108,9 @@ Q_SIGNALS:
 
 private:
     const Sources m_sources;
+    QHash<QUuid, QDateTime> m_lastEagerReadingResolveAt;
+    QHash<QUuid, QDateTime> m_eagerReadingResolveInFlightSince;
+    QSet<SessionStateKey> m_defaultBriefAppliedSessions;
 };
 
 } // namespace pelicarte

@@ -1,7 +1,7 @@
 #include "PelicarteKit/readingstate/ReadingPaths.h"
 #include "PelicarteCore/concurrency/UtilityPool.h"
 #include "PelicarteKit/readingstate/ReadingPathOpener.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 
 #include "PelicarteCore/concurrency/WhileAlive.h"
 #include "PelicarteCore/ssh/SSHConnection.h"

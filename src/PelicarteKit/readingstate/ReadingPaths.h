@@ -22,7 +22,7 @@ namespace pelicarte {
 
 class DiagnosticLog;
 class SSHConnection;
-class SavedServers;
+class SavedServersReading;
 
 // Opening a path a conversation mentions: the local file for this computer's sessions and for
 // copies made earlier, else a private copy fetched from the server. Every failure is silent.
@@ -33,7 +33,7 @@ public:
     // The saved servers are read from the directory.
     struct Sources {
         ServerConnecting* connections = nullptr;
-        const SavedServers* savedServers = nullptr;
+        const SavedServersReading* savedServers = nullptr;
         // Where a refused opening is recorded.
         DiagnosticLog* log = nullptr;
     };

@@ -9,10 +9,10 @@
 #include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/recovery/RecoveryClaim.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSamplingAsking.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/ConnectionState.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
@@ -561,7 +561,7 @@ SessionRecovery::markSessionDone(QUuid serverId, QString sessionName,
         co_return MarkDoneResult::couldNotConfirm;
     // The agent exited as asked: its session, under either name, is done, not broken.
     for (const QString& name : {sessionName, doneName})
-        m_sources.statusSampling->noteAgentEndedOnRequest({serverId, name, socketName});
+        m_sources.statusSamplingAsking->noteAgentEndedOnRequest({serverId, name, socketName});
     co_return MarkDoneResult::markedDone;
 }
 

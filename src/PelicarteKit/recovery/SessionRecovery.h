@@ -36,11 +36,11 @@ class ConnectionState;
 class DetachedConversations;
 class OtherTerminalsMembership;
 class SessionCreation;
-class StatusSampling;
+class StatusSamplingAsking;
 class SSHConnection;
 class TmuxService;
 class WorkspaceList;
-class SavedServers;
+class SavedServersReading;
 class SessionDirectory;
 class SessionLabels;
 class SessionTitles;
@@ -54,7 +54,7 @@ class SessionRecovery : public QObject, public DetachedRecovering {
 public:
     struct Sources {
         SessionDirectory* directory = nullptr;
-        const SavedServers* savedServers = nullptr;
+        const SavedServersReading* savedServers = nullptr;
         ServerConnecting* connections = nullptr;
         WorkspaceList* workspaceList = nullptr;
         // The sessions a fresh listing never files into the default workspace.
@@ -63,7 +63,7 @@ public:
         // Rebuilt after a recovery; a detached recovery starts from its best listed copy.
         DetachedConversations* detachedConversations = nullptr;
         SessionCreation* sessionCreation = nullptr;
-        StatusSampling* statusSampling = nullptr;
+        StatusSamplingAsking* statusSamplingAsking = nullptr;
         // The agents, conversations and owners of sessions, and which titles name them.
         const SessionLabels* labels = nullptr;
         std::function<QDateTime()> clock;

@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/labels/SessionLabels.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/viewing/SessionViewing.h"
 
 namespace pelicarte {

@@ -16,7 +16,7 @@
 
 namespace pelicarte {
 
-class SavedServers;
+class SavedServersReading;
 class SessionDirectory;
 class SessionLabels;
 class SessionViewing;
@@ -32,7 +32,7 @@ public:
     struct Sources {
         QObject* model = nullptr;
         const SessionDirectory* directory = nullptr;
-        const SavedServers* savedServers = nullptr;
+        const SavedServersReading* savedServers = nullptr;
         // Sessions' display names, with no live title.
         const SessionLabels* labels = nullptr;
         // The active terminal's session, and its switch between the reading view and the

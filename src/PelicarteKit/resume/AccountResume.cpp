@@ -9,9 +9,9 @@
 #include "PelicarteKit/notifications/StandingAssistantSession.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/recovery/SessionRecovery.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -79,9 +79,9 @@ autoResumeSampledState(const QHash<SessionStateKey, AwaitingState>& states,
 } // namespace
 
 AccountResume::AccountResume(Sources sources) : m_sources(std::move(sources)) {
-    connect(m_sources.statusSampling, &StatusSampling::autoResumeStartsAfresh, this,
+    connect(m_sources.statusSampling, &StatusSamplingReading::autoResumeStartsAfresh, this,
             &AccountResume::resetAutoResumeInPlace);
-    connect(m_sources.statusSampling, &StatusSampling::sessionRateLimited, this,
+    connect(m_sources.statusSampling, &StatusSamplingReading::sessionRateLimited, this,
             &AccountResume::resumeRateLimited);
     connect(m_sources.notifications, &SessionNotifications::agentExitNoticed, this,
             &AccountResume::resumeDeadShell);

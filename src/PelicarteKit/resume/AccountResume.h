@@ -33,8 +33,8 @@ class SessionNotifications;
 class SessionRecovery;
 class DiagnosticLog;
 class SSHConnection;
-class StatusSampling;
-class SavedServers;
+class StatusSamplingReading;
+class SavedServersReading;
 
 // Bringing a conversation back inside its own session: a typed resume command, an exit and a
 // restart on another agent account, and the automatic resume of exited or rate-limited agents.
@@ -47,9 +47,9 @@ public:
     struct Sources {
         ServerConnecting* connections = nullptr;
         QObject* model = nullptr;
-        const SavedServers* savedServers = nullptr;
+        const SavedServersReading* savedServers = nullptr;
         const ServerConnections* serverConnections = nullptr;
-        const StatusSampling* statusSampling = nullptr;
+        const StatusSamplingReading* statusSampling = nullptr;
         // Holds the preference that allows the automatic resume.
         const Preferences* preferences = nullptr;
         // The profile the session is taken to run (Claude Code when nothing tells), its

@@ -7,7 +7,7 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/events/PublishedChanges.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 
 #include "PelicarteCore/status/ActivityLines.h"
 #include "PelicarteCore/status/AwaitingPrompt.h"
@@ -163,7 +163,7 @@ QSet<SessionStateKey> changedKeys(const QHash<SessionStateKey, Value>& before,
 } // namespace
 
 StatusSampling::StatusSampling(Sources sources) : m_sources(std::move(sources)) {
-    connect(m_sources.savedServers, &SavedServers::serverDeleted, this,
+    connect(m_sources.savedServers, &SavedServersReading::serverDeleted, this,
             &StatusSampling::forgetServer);
 }
 

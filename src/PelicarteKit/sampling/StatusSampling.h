@@ -4,7 +4,8 @@
 #include "PelicarteCore/model/TmuxSession.h"
 #include "PelicarteKit/events/KeyedChanges.h"
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/sampling/AppliedSample.h"
+#include "PelicarteKit/sampling/StatusSamplingAsking.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
 
 #include "PelicarteCore/model/AgentKind.h"
 #include "PelicarteCore/status/AwaitingState.h"
@@ -26,12 +27,12 @@
 
 namespace pelicarte {
 
-class SavedServers;
+class SavedServersReading;
 class SessionDirectory;
 
 // What the status sampler reads from each session's pane: the published facts per session, the
 // memory that keeps them steady between samples, and the publication of each sweep's rows.
-class StatusSampling : public QObject {
+class StatusSampling : public StatusSamplingReading, public StatusSamplingAsking {
     Q_OBJECT
 
 public:
@@ -41,78 +42,53 @@ public:
         std::function<QDateTime()> clock;
         const SessionDirectory* directory = nullptr;
         // Whose deletions it forgets.
-        const SavedServers* savedServers = nullptr;
+        const SavedServersReading* savedServers = nullptr;
     };
 
     explicit StatusSampling(Sources sources);
-
-    // Sweeps in a row without a session's row before its samples go.
-    static constexpr int missingSweepsBeforePruning = 2;
-
-    // What changed of one session: its state, its rate limit, its subagents (running and agent
-    // children alike), its working directory, its agent's kind, whether its tool activity is
-    // hidden, the text of its last screen, whether it has a last screen at all, or that a sample
-    // showed an agent's traces.
-    enum class SampleFacet {
-        state = 0x1,
-        rateLimit = 0x2,
-        subagents = 0x4,
-        workingDir = 0x8,
-        agentKind = 0x10,
-        toolActivity = 0x20,
-        screenTail = 0x40,
-        screenSeen = 0x80,
-        agentSeen = 0x100,
-    };
-    using SampleChanges = KeyedChanges<SessionStateKey, SampleFacet>;
 
 private:
     // First, since the published values are built on its model.
     const Sources m_sources;
 
 public:
-    const Published<QHash<SessionStateKey, AwaitingState>>& sessionStates() const {
+    const Published<QHash<SessionStateKey, AwaitingState>>& sessionStates() const override {
         return m_sessionStates;
     }
-    const Published<QSet<SessionStateKey>>& rateLimitedSessionKeys() const {
+    const Published<QSet<SessionStateKey>>& rateLimitedSessionKeys() const override {
         return m_rateLimitedSessionKeys;
     }
-    const Published<QSet<SessionStateKey>>& sessionsWithRunningSubagents() const {
+    const Published<QSet<SessionStateKey>>& sessionsWithRunningSubagents() const override {
         return m_sessionsWithRunningSubagents;
     }
-    const Published<QHash<SessionStateKey, qint64>>& sessionRunningSubagentCounts() const {
+    const Published<QHash<SessionStateKey, qint64>>& sessionRunningSubagentCounts() const override {
         return m_sessionRunningSubagentCounts;
     }
-    const Published<QHash<SessionStateKey, qint64>>& sessionAgentChildCounts() const {
+    const Published<QHash<SessionStateKey, qint64>>& sessionAgentChildCounts() const override {
         return m_sessionAgentChildCounts;
     }
-    const Published<QHash<SessionStateKey, QString>>& sessionWorkingDirs() const {
+    const Published<QHash<SessionStateKey, QString>>& sessionWorkingDirs() const override {
         return m_sessionWorkingDirs;
     }
-    const Published<QHash<SessionStateKey, AgentKind>>& sessionAgentKinds() const {
+    const Published<QHash<SessionStateKey, AgentKind>>& sessionAgentKinds() const override {
         return m_sessionAgentKinds;
     }
-    const Published<QSet<SessionStateKey>>& sessionsHidingToolActivity() const {
+    const Published<QSet<SessionStateKey>>& sessionsHidingToolActivity() const override {
         return m_sessionsHidingToolActivity;
     }
-    // The sessions whose published values or last screen changed, once per turn of the event
-    // loop, with what changed of each.
-    const SampleChanges& sampleChanges() const { return m_sampleChanges; }
+    const SampleChanges& sampleChanges() const override { return m_sampleChanges; }
 
-    // A state read outside a sweep (a fresh look at the pane), or none for a session found gone.
-    void setSessionState(const SessionStateKey& key, std::optional<AwaitingState> state);
-    // What the server's panes report besides their samples: these replace the server's entries.
+    void setSessionState(const SessionStateKey& key, std::optional<AwaitingState> state) override;
     void publishAgentChildCounts(const QUuid& serverId,
-                                 const QList<std::pair<SessionStateKey, qint64>>& counts);
+                                 const QList<std::pair<SessionStateKey, qint64>>& counts) override;
     void publishWorkingDirs(const QUuid& serverId,
-                            const QList<std::pair<SessionStateKey, QString>>& dirs);
-    void setHidingToolActivity(const SessionStateKey& key, bool hiding);
+                            const QList<std::pair<SessionStateKey, QString>>& dirs) override;
+    void setHidingToolActivity(const SessionStateKey& key, bool hiding) override;
 
-    // Per server, when its last status sweep succeeded: the sign that it answers again.
-    const Published<QHash<QUuid, QDateTime>>& lastSuccessfulSweepAt() const {
+    const Published<QHash<QUuid, QDateTime>>& lastSuccessfulSweepAt() const override {
         return m_lastSuccessfulSweepAt;
     }
-    void noteSweepSucceeded(const QUuid& serverId, const QDateTime& at);
+    void noteSweepSucceeded(const QUuid& serverId, const QDateTime& at) override;
 
     // One sweep's rows classified off the GUI thread, then published.
     struct PaneSampleClassification {
@@ -147,72 +123,37 @@ public:
                         const QSet<SessionStateKey>& everSawAgent,
                         const QHash<SessionStateKey, int>& consecutiveAgentDead,
                         const ClassifiedPanes& previous = {});
-    // The text work runs on a pool thread over copies taken now; the result is published even
-    // when a later sweep of the server started meanwhile (panes discard stale authority by its
-    // epoch).
     QCoro::Task<void> applyPaneTailsDetached(QList<PaneTail> tails, QUuid serverId,
-                                             std::optional<quint64> authorityEpoch);
+                                             std::optional<quint64> authorityEpoch) override;
     void applyPaneTails(const QList<PaneTail>& tails, const QUuid& serverId);
-    // The rows of one chunk of a sweep that were never sampled before, classified and published
-    // as soon as the chunk comes, before the rest of the sweep: nothing is pruned. The sweep's
-    // own publication then passes over the rows its chunks published.
     QCoro::Task<void> applyPaneChunkDetached(QList<PaneTail> chunk, QUuid serverId,
-                                             std::optional<quint64> authorityEpoch);
-    // A first state for each listed session of the server that has none yet, from the listing
-    // alone (ListedState), until its screen is read.
-    void publishListedStates(const QUuid& serverId, const QList<TmuxSession>& sessions);
+                                             std::optional<quint64> authorityEpoch) override;
+    void publishListedStates(const QUuid& serverId, const QList<TmuxSession>& sessions) override;
     // The sweep's step after classifying: each row's facts written and followed, then the
     // sessions the sweep missed pruned; the values it changed announce once, at its end.
     void publishPaneSamples(const QList<PaneTail>& rows,
                             const QList<PaneSampleClassification>& classifications,
                             const QUuid& serverId, std::optional<quint64> authorityEpoch);
 
-    // Draws the next reply-authority epoch for a sweep; the first drawn is 1.
-    quint64 issuePaneTailAuthorityEpoch() { return ++m_lastIssuedPaneTailAuthorityEpoch; }
-    // The last authority epoch handed to a pane-tail sample by discovery or a sweep.
-    quint64 lastIssuedPaneTailAuthorityEpoch() const { return m_lastIssuedPaneTailAuthorityEpoch; }
+    quint64 issuePaneTailAuthorityEpoch() override { return ++m_lastIssuedPaneTailAuthorityEpoch; }
+    quint64 lastIssuedPaneTailAuthorityEpoch() const override {
+        return m_lastIssuedPaneTailAuthorityEpoch;
+    }
 
-    // The session's last sampled row while it is under 10 s old.
-    std::optional<PaneTail> cachedPaneTailSample(const SessionStateKey& key) const;
-    // The cleaned tail of each session's last sample.
-    const QHash<SessionStateKey, QString>& recentScrollbackTails() const {
+    std::optional<PaneTail> cachedPaneTailSample(const SessionStateKey& key) const override;
+    const QHash<SessionStateKey, QString>& recentScrollbackTails() const override {
         return m_recentScrollbackTails;
     }
     void noteScrollbackTail(const SessionStateKey& key, const QString& cleanedTail);
-    // The scrollback text last captured under exactly this key (socket as given).
-    std::optional<QString> scrollbackText(const SessionStateKey& key) const;
-    // Whether any sample of the session showed an agent's traces.
-    bool hasEverSeenAgent(const SessionStateKey& key) const {
+    std::optional<QString> scrollbackText(const SessionStateKey& key) const override;
+    bool hasEverSeenAgent(const SessionStateKey& key) const override {
         return m_sessionsEverSawAgent.contains(key);
     }
     void noteAgentSeen(const SessionStateKey& key);
-    // An agent that exited on request (its session marked done) leaves a shell that is done, not
-    // broken: the session publishes no state while it shows that shell, until an agent runs
-    // there again. The agent may still show for a sample or two on its way out.
-    void noteAgentEndedOnRequest(const SessionStateKey& key);
+    void noteAgentEndedOnRequest(const SessionStateKey& key) override;
     // A removed server's samples and tails.
     void forgetServer(const QUuid& serverId);
-    // The session's last classified state (exact socket).
-    std::optional<AwaitingState> publishedState(const SessionStateKey& key) const;
-
-Q_SIGNALS:
-    // The session left the dead shell or its rate limit, or was forgotten: automatic resume
-    // starts afresh.
-    void autoResumeStartsAfresh(const SessionStateKey& key);
-    // A sweep with rows pruned the server's samples: the sessions live there.
-    void samplesPruned(const QUuid& serverId, const QSet<QString>& liveIdentities);
-    // A row's sample is published, its state and rate limit written.
-    void paneSampleApplied(const AppliedSample& sample);
-    // The pane's title as sampled, after the sample's own signal.
-    void paneTitleSeen(const SessionStateKey& key, const QString& paneTitle);
-    // The session became rate-limited.
-    void sessionRateLimited(const SessionStateKey& key);
-    // The session's samples were dropped: it is gone.
-    void sessionDropped(const SessionStateKey& key);
-    // A sweep of the server was pruned: the sessions its rows sampled, none when it had no rows.
-    void sweepPruned(const QUuid& serverId, const QSet<SessionStateKey>& sampled);
-    // The server lists far fewer sessions than at its last sweep.
-    void serverRebooted(const QUuid& serverId, qsizetype droppedCount);
+    std::optional<AwaitingState> publishedState(const SessionStateKey& key) const override;
 
 private:
     using Classified = std::pair<QList<PaneSampleClassification>, ClassifiedPanes>;
@@ -281,7 +222,5 @@ private:
     QSet<const PublishedNotifier*> m_changedBySweep;
     bool m_publishing = false;
 };
-
-Q_DECLARE_OPERATORS_FOR_FLAGS(StatusSampling::SampleChanges::Facets)
 
 } // namespace pelicarte

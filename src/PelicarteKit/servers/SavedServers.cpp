@@ -75,6 +75,23 @@ void SavedServers::writeServerFile(const QList<Server>& servers) const {
     m_stores.serverStore->saveAll(servers);
 }
 
+void SavedServers::importServers(QList<Server> servers,
+                                 const std::function<void()>& saveAlongside) {
+    writeServerFile(servers);
+    try {
+        saveAlongside();
+    } catch (const std::exception&) {
+        // The file must not hold servers the model does not show.
+        try {
+            writeServerFile(m_servers.get());
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
+    m_notices.noteSaveSucceeded(serversSource);
+    replaceServers(std::move(servers));
+}
+
 void SavedServers::saveServers() {
     try {
         writeServerFile(m_servers.get());

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "PelicarteKit/events/Published.h"
+#include "PelicarteKit/servers/SavedServersAsking.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 
 #include "PelicarteCore/model/Server.h"
 
@@ -20,8 +22,8 @@ class ServerListNotices;
 class ServerStoring;
 
 // The saved servers, the file that keeps them, and which of them the user hid. Only this writes
-// them; a feature that holds something of a server forgets it on serverDeleted.
-class SavedServers : public QObject {
+// them.
+class SavedServers : public SavedServersReading, public SavedServersAsking {
     Q_OBJECT
 
 public:
@@ -41,41 +43,33 @@ private:
     const Stores m_stores;
 
 public:
-    const Published<QList<Server>>& servers() const { return m_servers; }
-    const Published<QSet<QUuid>>& hiddenServerIds() const { return m_hiddenServerIds; }
-    // The saved server with that id; null when none is saved.
-    const Server* savedServer(const QUuid& serverId) const;
+    const Published<QList<Server>>& servers() const override { return m_servers; }
+    const Published<QSet<QUuid>>& hiddenServerIds() const override { return m_hiddenServerIds; }
+    const Server* savedServer(const QUuid& serverId) const override;
 
     // Reads the file (from its backup when it is damaged) and shows what it holds; what went wrong
     // goes to the notices.
     void loadServers();
-    // Shows a list that is already in the file, as an import wrote it.
+    // Shows a list that is already in the file.
     void replaceServers(QList<Server> servers);
-    // Writes a list to the file without showing it; throws what the store throws.
-    void writeServerFile(const QList<Server>& servers) const;
 
-    // Deleting one forgets its two secret store accounts and tells the others to forget it (not
-    // its workspace items, stars or windows).
-    void addServer(Server server);
-    void updateServer(const Server& server);
-    void deleteServer(const QUuid& serverId);
-    void makeDefault(const QUuid& serverId);
+    void addServer(Server server) override;
+    void updateServer(const Server& server) override;
+    void deleteServer(const QUuid& serverId) override;
+    void makeDefault(const QUuid& serverId) override;
+    void importServers(QList<Server> servers, const std::function<void()>& saveAlongside) override;
     void saveServers();
     static QStringList expectedSecretStoreAccounts(const QUuid& serverId);
 
-    // Hidden servers: written whole to the standard defaults on every real change, also when the
-    // run is ephemeral.
-    void setServerHidden(const QUuid& serverId, bool hidden);
-    bool isServerHidden(const QUuid& serverId) const;
+    void setServerHidden(const QUuid& serverId, bool hidden) override;
+    bool isServerHidden(const QUuid& serverId) const override;
     // Reads the hidden servers from the standard defaults, without an announcement.
     void restoreHiddenServers();
 
-Q_SIGNALS:
-    // The server has left the list; its secret store accounts go and the list is saved after
-    // every receiver has run, in the order they connected.
-    void serverDeleted(const QUuid& serverId);
-
 private:
+    // Writes a list to the file without showing it; throws what the store throws.
+    void writeServerFile(const QList<Server>& servers) const;
+
     ServerListNotices& m_notices;
     Published<QList<Server>> m_servers{m_stores.model, {}};
     Published<QSet<QUuid>> m_hiddenServerIds{m_stores.model, {}};

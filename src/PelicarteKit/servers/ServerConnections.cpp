@@ -3,7 +3,7 @@
 #include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 
 #include "PelicarteCore/concurrency/CrossThreadResult.h"
 #include "PelicarteCore/diagnostics/ConnectionDiagnostics.h"
@@ -42,7 +42,8 @@ deliverConnection(std::shared_ptr<CrossThreadResult<std::shared_ptr<SSHConnectio
 
 } // namespace
 
-ServerConnections::ServerConnections(const SavedServers& savedServers, Environment environment)
+ServerConnections::ServerConnections(const SavedServersReading& savedServers,
+                                     Environment environment)
     : m_environment(std::move(environment)), m_savedServers(savedServers),
       m_sharedConnections(std::make_shared<SharedSSHConnections>(
           [provide = m_environment.backgroundConnectionFactory,
@@ -53,7 +54,8 @@ ServerConnections::ServerConnections(const SavedServers& savedServers, Environme
     // operations log in anew.
     m_connectivityRecoveryTick.subscribe(this,
                                          [this](qint64) { m_sharedConnections->forgetAll(); });
-    connect(&savedServers, &SavedServers::serverDeleted, this, &ServerConnections::forgetServer);
+    connect(&savedServers, &SavedServersReading::serverDeleted, this,
+            &ServerConnections::forgetServer);
 }
 
 ServerConnections::~ServerConnections() = default;

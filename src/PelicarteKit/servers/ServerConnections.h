@@ -30,7 +30,7 @@ namespace pelicarte {
 
 class DeviceKeyFileStoring;
 class DiagnosticLog;
-class SavedServers;
+class SavedServersReading;
 class SecretStoring;
 class KnownHostsStoring;
 class SSHConnection;
@@ -59,7 +59,7 @@ public:
     };
 
     // Forgets what it holds of a server when the saved servers delete it.
-    ServerConnections(const SavedServers& savedServers, Environment environment);
+    ServerConnections(const SavedServersReading& savedServers, Environment environment);
     ~ServerConnections() override;
 
 private:
@@ -137,7 +137,7 @@ private:
     QString serverName(const QUuid& serverId) const;
     DiagnosticLog& log() const;
 
-    const SavedServers& m_savedServers;
+    const SavedServersReading& m_savedServers;
     Published<ConnectionState> m_connectionState{m_environment.model, ConnectionState::idle()};
     Published<QHash<QUuid, ServerPresentationProjection>> m_serverPresentation{m_environment.model,
                                                                                {}};

@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/preferences/Preferences.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 
 #include "PelicarteCore/model/TextOrder.h"
 #include "PelicarteCore/presentation/SessionAuthorship.h"

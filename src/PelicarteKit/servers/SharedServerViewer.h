@@ -12,7 +12,7 @@
 namespace pelicarte {
 
 class Preferences;
-class SavedServers;
+class SavedServersReading;
 class SessionDirectory;
 
 // The viewer on shared servers: its login on each, the persons and administrators behind the
@@ -21,7 +21,7 @@ class SharedServerViewer {
 public:
     struct Sources {
         const SessionDirectory* directory = nullptr;
-        const SavedServers* savedServers = nullptr;
+        const SavedServersReading* savedServers = nullptr;
         const Preferences* preferences = nullptr;
     };
 

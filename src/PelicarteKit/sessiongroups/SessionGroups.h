@@ -20,10 +20,10 @@ namespace pelicarte {
 
 class Favorites;
 class ListedSessionIndex;
-class StatusSampling;
+class StatusSamplingReading;
 class WorkspaceList;
 struct DeputyDirectoryCard;
-class SavedServers;
+class SavedServersReading;
 class SessionDirectory;
 class SessionTitles;
 class SharedServerViewer;
@@ -36,10 +36,10 @@ public:
     // The features read.
     struct Sources {
         const SessionDirectory* directory = nullptr;
-        const SavedServers* savedServers = nullptr;
+        const SavedServersReading* savedServers = nullptr;
         const WorkspaceList* workspaces = nullptr;
         const Favorites* favorites = nullptr;
-        const StatusSampling* statusSampling = nullptr;
+        const StatusSamplingReading* statusSampling = nullptr;
         const SessionTitles* titles = nullptr;
         ListedSessionIndex* listedSessions = nullptr;
         const SharedServerViewer* viewer = nullptr;

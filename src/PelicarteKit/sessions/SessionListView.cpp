@@ -8,8 +8,8 @@
 #include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/labels/SessionListModel.h"
 #include "PelicarteKit/navigation/SessionDragPayload.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/sessions/AuthRetriesPausedBanner.h"
 #include "PelicarteKit/sessions/ConnectionFailureBanner.h"
@@ -22,6 +22,7 @@
 #include "PelicarteKit/sessions/WorkspaceMembershipMenu.h"
 #include "PelicarteKit/sessions/WorkspacePicker.h"
 #include "PelicarteKit/ui/IconTooltip.h"
+#include "PelicarteKit/ui/StaleSnapshotBanner.h"
 #include "PelicarteKit/ui/StaleSnapshotBanner.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/viewing/SessionViewing.h"
@@ -161,7 +162,7 @@ SessionListView::SessionListView(const QUuid& serverId, Services services,
 // any other sample of the server may change the ended section or the empty state.
 void SessionListView::followSampling() {
     m_services.statusSampling.sampleChanges().subscribe(
-        this, [this](const StatusSampling::SampleChanges::Changes& changes) {
+        this, [this](const StatusSamplingReading::SampleChanges::Changes& changes) {
             for (auto change = changes.cbegin(); change != changes.cend(); ++change) {
                 const SessionStateKey& key = change.key();
                 if (key.serverId == m_serverId &&

@@ -38,12 +38,12 @@ class SessionListModel;
 class SessionTitles;
 class SessionViewing;
 class SessionWindows;
-class StatusSampling;
+class StatusSamplingReading;
 class TokenAccounts;
 class WindowEventBus;
 class WorkspaceList;
 class WorkspacePicker;
-class SavedServers;
+class SavedServersReading;
 class SessionDirectory;
 class StaleSnapshots;
 
@@ -65,10 +65,10 @@ public:
     };
 
     struct Services {
-        SavedServers& savedServers;
+        const SavedServersReading& savedServers;
         SessionDirectory& directory;
         StaleSnapshots& staleSnapshots;
-        StatusSampling& statusSampling;
+        const StatusSamplingReading& statusSampling;
         WorkspaceList& workspaces;
         ServerConnections& connections;
         const SessionLabels& labels;

@@ -8,8 +8,8 @@
 #include "PelicarteKit/pane/TerminalPaneToolbar.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/preferences/Preferences.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/sessionwindow/ContinuousClockTimers.h"
 #include "PelicarteKit/sessionwindow/SessionToolbarButton.h"
 #include "PelicarteKit/sessionwindow/SessionWindowUpdatePresentationModifier.h"
@@ -130,8 +130,9 @@ void SessionWindowContent::subscribeToModel() {
     };
     followState();
     m_services.pane.sampling.sampleChanges().subscribe(
-        this, [stateKey, followState](const StatusSampling::SampleChanges::Changes& changes) {
-            if (changes.value(stateKey).testFlag(StatusSampling::SampleFacet::state))
+        this,
+        [stateKey, followState](const StatusSamplingReading::SampleChanges::Changes& changes) {
+            if (changes.value(stateKey).testFlag(StatusSamplingReading::SampleFacet::state))
                 followState();
         });
     m_services.pane.preferences.hideContentWhileWorking().subscribe(this, [this](bool enabled) {

@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/instructions/AgentInstructionFiles.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/settings/AgentInstructionDraftEditorView.h"
 #include "PelicarteKit/settings/AgentInstructionReadinessRowView.h"
 #include "PelicarteKit/settings/CardRow.h"
@@ -60,8 +60,8 @@ bool agentSetupConfirms(QWidget* parent, const QString& title, const QString& me
 
 } // namespace
 
-AgentSetupTab::AgentSetupTab(SavedServers& savedServers, AgentInstructionFiles& instructionFiles,
-                             QWidget* parent)
+AgentSetupTab::AgentSetupTab(const SavedServersReading& savedServers,
+                             AgentInstructionFiles& instructionFiles, QWidget* parent)
     : SettingsPage(parent), m_savedServers(savedServers), m_instructionFiles(instructionFiles),
       m_claudeDraftText(AgentInstructionDraft::starterText) {
     setObjectName(QStringLiteral("agentSetupTab"));

@@ -17,7 +17,7 @@ namespace pelicarte {
 
 class AgentInstructionDraftEditorView;
 class AgentInstructionFiles;
-class SavedServers;
+class SavedServersReading;
 
 // The Agent setup tab: for one saved server at a time, which agents' global instruction files
 // exist there (metadata only), a copyable report, and a local Claude Code draft that is saved to
@@ -26,7 +26,7 @@ class AgentSetupTab final : public SettingsPage {
     Q_OBJECT
 
 public:
-    AgentSetupTab(SavedServers& savedServers, AgentInstructionFiles& instructionFiles,
+    AgentSetupTab(const SavedServersReading& savedServers, AgentInstructionFiles& instructionFiles,
                   QWidget* parent = nullptr);
 
     const std::optional<QUuid>& selectedServerId() const { return m_selectedServerId; }
@@ -70,7 +70,7 @@ private:
     void showControls();
     void queue(bool& pending, void (AgentSetupTab::*view)());
 
-    SavedServers& m_savedServers;
+    const SavedServersReading& m_savedServers;
     AgentInstructionFiles& m_instructionFiles;
     std::optional<QUuid> m_selectedServerId;
     std::optional<QString> m_copyNotice;

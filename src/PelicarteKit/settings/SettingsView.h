@@ -21,7 +21,7 @@ class IdentityResolver;
 class LiveDebugSupport;
 class Preferences;
 class ProfileAvatar;
-class SavedServers;
+class SavedServersReading;
 class Steering;
 class StorageNotices;
 class StorageWarningBanner;
@@ -42,7 +42,7 @@ public:
         GatewaySession& gatewaySession;
         ProfileAvatar& profileAvatar;
         Steering& steering;
-        SavedServers& savedServers;
+        const SavedServersReading& savedServers;
         AgentInstructionFiles& agentInstructionFiles;
         Preferences& preferences;
         const IdentityResolver& multiuserIdentity;

@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/preferences/Preferences.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/settings/CardRow.h"
 #include "PelicarteKit/settings/PreferenceSwitch.h"
 #include "PelicarteKit/settings/SettingsCard.h"
@@ -40,7 +40,7 @@ QToolButton* launcherIconButton(QWidget* parent) {
 
 } // namespace
 
-TerminalTab::TerminalTab(Preferences& preferences, SavedServers& savedServers,
+TerminalTab::TerminalTab(Preferences& preferences, const SavedServersReading& savedServers,
                          const IdentityResolver& identity, QWidget* parent)
     : SettingsPage(parent), m_preferences(preferences), m_savedServers(savedServers),
       m_identity(identity) {

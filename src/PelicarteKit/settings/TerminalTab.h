@@ -11,7 +11,7 @@ namespace pelicarte {
 
 class IdentityResolver;
 class Preferences;
-class SavedServers;
+class SavedServersReading;
 
 // The Terminal tab: the launchers, edited as drafts and handed to the model at fixed points,
 // and the organizer, notification and shared-server switches, bound to the model's preferences.
@@ -20,7 +20,7 @@ class TerminalTab final : public SettingsPage {
 
 public:
     // Whether a server's user is an administrator is asked of the identity at each look.
-    TerminalTab(Preferences& preferences, SavedServers& savedServers,
+    TerminalTab(Preferences& preferences, const SavedServersReading& savedServers,
                 const IdentityResolver& identity, QWidget* parent = nullptr);
 
     const QList<TerminalLauncher>& drafts() const { return m_drafts; }
@@ -53,7 +53,7 @@ private:
     void resetBuiltInAgents();
 
     Preferences& m_preferences;
-    const SavedServers& m_savedServers;
+    const SavedServersReading& m_savedServers;
     const IdentityResolver& m_identity;
     QList<TerminalLauncher> m_drafts;
     bool m_didLoad = false;

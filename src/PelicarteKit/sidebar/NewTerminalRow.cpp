@@ -4,7 +4,8 @@
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/preferences/Preferences.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/SavedServersAsking.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/sessions/AccountMenuRows.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
@@ -117,7 +118,7 @@ void NewTerminalRow::fillOptionsMenu(QMenu& menu) {
         connect(newTerminalCheckedItem(menu, server.displayName, own), &QAction::triggered, this,
                 [this, id = server.id, own] {
                     if (!own)
-                        m_services.savedServers.makeDefault(id);
+                        m_services.savedServersAsking.makeDefault(id);
                     m_sidebar.startNewTerminal(id, std::nullopt, false);
                 });
     }

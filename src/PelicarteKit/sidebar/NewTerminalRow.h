@@ -14,7 +14,8 @@ class Preferences;
 class ServerConnections;
 class SidebarView;
 class TokenAccounts;
-class SavedServers;
+class SavedServersAsking;
+class SavedServersReading;
 
 // The sidebar's row that starts a new agent terminal on the quick-start server: the start button
 // (Ctrl-click opens the terminal in its own window), the options menu of servers, launchers and
@@ -25,7 +26,8 @@ class NewTerminalRow : public QWidget {
 public:
     // What the row reads and changes of the model.
     struct Services {
-        SavedServers& savedServers;
+        const SavedServersReading& savedServers;
+        SavedServersAsking& savedServersAsking;
         ServerConnections& connections;
         Preferences& preferences;
         TokenAccounts& tokenAccounts;

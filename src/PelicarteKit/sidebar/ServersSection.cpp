@@ -3,7 +3,8 @@
 #include "PelicarteKit/directory/StaleSnapshots.h"
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/SavedServersAsking.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/sidebar/ServerRow.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
@@ -31,10 +32,12 @@ QPushButton* serversSectionButton(const QString& text, const QString& symbol, QW
 } // namespace
 
 ServersSection::ServersSection(SidebarView& sidebar, ServerConnections& connections,
-                               SavedServers& savedServers, StaleSnapshots& staleSnapshots,
+                               const SavedServersReading& savedServers,
+                               SavedServersAsking& serversAsking, StaleSnapshots& staleSnapshots,
                                QWidget* parent)
     : QWidget(parent), m_sidebar(sidebar), m_connections(connections), m_savedServers(savedServers),
-      m_staleSnapshots(staleSnapshots), m_rowLayout(new QVBoxLayout),
+      m_serversAsking(serversAsking), m_staleSnapshots(staleSnapshots),
+      m_rowLayout(new QVBoxLayout),
       m_addFirst(
           serversSectionButton(tr("Add your first server"), QStringLiteral("plus.circle"), this)),
       m_hidden(new QToolButton(this)), m_hiddenMenu(new QMenu(this)),
@@ -159,10 +162,10 @@ void ServersSection::fillRowMenu(QMenu& menu, const Server& server) {
                     m_sidebar.setEditingServer(*current);
             });
     connect(menu.addAction(tr("Hide ") + server.displayName + tr(" from sidebar")),
-            &QAction::triggered, this, [this, id] { m_savedServers.setServerHidden(id, true); });
+            &QAction::triggered, this, [this, id] { m_serversAsking.setServerHidden(id, true); });
     if (!server.isDefault)
         connect(menu.addAction(tr("Use as default for new terminals")), &QAction::triggered, this,
-                [this, id] { m_savedServers.makeDefault(id); });
+                [this, id] { m_serversAsking.makeDefault(id); });
     menu.addSeparator();
     QAction* const remove =
         menu.addAction(tr("Delete ") + server.displayName + QStringLiteral("…"));
@@ -175,11 +178,11 @@ void ServersSection::fillHiddenMenu(QMenu& menu) {
     const QList<Server> hidden = hiddenServers();
     for (const Server& server : hidden)
         connect(menu.addAction(tr("Show ") + server.displayName), &QAction::triggered, this,
-                [this, id = server.id] { m_savedServers.setServerHidden(id, false); });
+                [this, id = server.id] { m_serversAsking.setServerHidden(id, false); });
     menu.addSeparator();
     connect(menu.addAction(tr("Show all")), &QAction::triggered, this, [this, hidden] {
         for (const Server& server : hidden)
-            m_savedServers.setServerHidden(server.id, false);
+            m_serversAsking.setServerHidden(server.id, false);
     });
 }
 

@@ -17,7 +17,8 @@ namespace pelicarte {
 class ServerConnections;
 class ServerRow;
 class SidebarView;
-class SavedServers;
+class SavedServersAsking;
+class SavedServersReading;
 class StaleSnapshots;
 
 // The sidebar's "Servers" section: one row per shown server in stored order, the menu of hidden
@@ -27,7 +28,8 @@ class ServersSection : public QWidget {
     Q_OBJECT
 
 public:
-    ServersSection(SidebarView& sidebar, ServerConnections& connections, SavedServers& savedServers,
+    ServersSection(SidebarView& sidebar, ServerConnections& connections,
+                   const SavedServersReading& savedServers, SavedServersAsking& serversAsking,
                    StaleSnapshots& staleSnapshots, QWidget* parent);
 
     QList<ServerRow*> rows() const { return m_rowOrder; }
@@ -46,7 +48,8 @@ private:
 
     SidebarView& m_sidebar;
     ServerConnections& m_connections;
-    SavedServers& m_savedServers;
+    const SavedServersReading& m_savedServers;
+    SavedServersAsking& m_serversAsking;
     StaleSnapshots& m_staleSnapshots;
     QVBoxLayout* m_rowLayout;
     QPushButton* m_addFirst;

@@ -13,7 +13,8 @@
 #include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/preferences/Preferences.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/SavedServersAsking.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/sessions/ManageTagsSheet.h"
 #include "PelicarteKit/sessions/NewTagSheet.h"
@@ -75,12 +76,14 @@ SidebarView::SidebarView(Services services, WindowEventBus& windowEvents, Window
         m_services.labels, m_services.windows, m_selection,
         [this](const SessionWindowKey& key) { m_openWindow(key); }, content);
     m_newTerminalRow = new NewTerminalRow(*this,
-                                          {m_services.savedServers, m_services.connections,
-                                           m_services.preferences, m_services.tokenAccounts},
+                                          {m_services.savedServers, m_services.savedServersAsking,
+                                           m_services.connections, m_services.preferences,
+                                           m_services.tokenAccounts},
                                           content);
     m_newTerminalSection = m_newTerminalRow;
-    m_servers = new ServersSection(*this, m_services.connections, m_services.savedServers,
-                                   m_services.staleSnapshots, content);
+    m_servers =
+        new ServersSection(*this, m_services.connections, m_services.savedServers,
+                           m_services.savedServersAsking, m_services.staleSnapshots, content);
     std::function<QDateTime()> now = m_environment.now;
     if (!now)
         now = [] { return QDateTime::currentDateTimeUtc(); };
@@ -453,7 +456,7 @@ void SidebarView::presentDeleteConfirmation() {
     dialog->setDefaultButton(cancel);
     dialog->setEscapeButton(cancel);
     connect(remove, &QPushButton::clicked, this, [this, id = server.id] {
-        m_services.savedServers.deleteServer(id);
+        m_services.savedServersAsking.deleteServer(id);
         setServerPendingDeletion(std::nullopt);
     });
     // Cancel, Escape or closing the window: the server stays and nothing is pending.

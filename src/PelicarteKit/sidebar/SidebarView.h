@@ -51,10 +51,11 @@ class SessionRecovery;
 class SessionTitles;
 class SessionUpkeep;
 class SessionWindows;
-class StatusSampling;
+class StatusSamplingReading;
 class TokenAccounts;
 class WorkspaceList;
-class SavedServers;
+class SavedServersAsking;
+class SavedServersReading;
 class SessionDirectory;
 class StaleSnapshots;
 class SpecialGroupsSection;
@@ -93,14 +94,15 @@ public:
 
     // The features the sidebar and its sections read and change.
     struct Services {
-        SavedServers& savedServers;
+        const SavedServersReading& savedServers;
+        SavedServersAsking& savedServersAsking;
         SessionDirectory& directory;
         StaleSnapshots& staleSnapshots;
         WorkspaceList& workspaces;
         Favorites& favorites;
         Curation& curation;
         const SessionGroups& groups;
-        StatusSampling& statusSampling;
+        const StatusSamplingReading& statusSampling;
         const SessionLabels& labels;
         SessionTitles& titles;
         SessionWindows& windows;

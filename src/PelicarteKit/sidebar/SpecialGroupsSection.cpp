@@ -56,9 +56,10 @@ SpecialGroupsSection::SpecialGroupsSection(SidebarView& sidebar,
     refresh();
 }
 
-void SpecialGroupsSection::noteSampled(const StatusSampling::SampleChanges::Changes& changes) {
-    StatusSampling::SampleChanges::collectKeys(changes, SessionGroupInputs::sampledFacets(),
-                                               m_sampled);
+void SpecialGroupsSection::noteSampled(
+    const StatusSamplingReading::SampleChanges::Changes& changes) {
+    StatusSamplingReading::SampleChanges::collectKeys(changes, SessionGroupInputs::sampledFacets(),
+                                                      m_sampled);
     if (!m_sampled.isEmpty())
         m_samples->schedule();
 }

@@ -3,7 +3,7 @@
 #include "PelicarteKit/groups/DetachedConversationsRow.h"
 #include "PelicarteKit/groups/GroupExpansion.h"
 #include "PelicarteKit/groups/PseudoWorkspaceRow.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/sessiongroups/PseudoWorkspaceKind.h"
 
 #include <QDateTime>
@@ -63,7 +63,7 @@ private:
     DetachedConversationsRow::Actions detachedActions();
     DetachedConversationsRow* makeDetachedRow();
     QList<SessionRef> entriesFor(PseudoWorkspaceKind kind, const QStringList& visibleRecents) const;
-    void noteSampled(const StatusSampling::SampleChanges::Changes& changes);
+    void noteSampled(const StatusSamplingReading::SampleChanges::Changes& changes);
     void redraw(const GroupEntriesModel::Reread& reread);
 
     SidebarView& m_sidebar;

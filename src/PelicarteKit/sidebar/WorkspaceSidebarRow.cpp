@@ -12,7 +12,7 @@
 #include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/navigation/SessionDragPayload.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
 #include "PelicarteKit/sessions/FavoriteMenus.h"
 #include "PelicarteKit/sessions/MenuSymbols.h"
@@ -209,7 +209,7 @@ void WorkspaceSidebarRow::followSessions() {
     m_sessions = new GroupSessionsModel(
         GroupSessionsModel::Source::workspace(m_workspace.id),
         {m_services.groups, m_services.groupInputs, &m_services.statusSampling,
-         SessionGroupInputs::sampledFacets() | StatusSampling::SampleFacet::workingDir},
+         SessionGroupInputs::sampledFacets() | StatusSamplingReading::SampleFacet::workingDir},
         this);
     m_sessions->followPlaceHold(m_host.rowPlaceHold());
     connect(m_sessions, &QAbstractItemModel::rowsInserted, this,

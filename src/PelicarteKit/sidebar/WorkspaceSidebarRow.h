@@ -32,7 +32,7 @@ class SessionLabels;
 class SessionUpkeep;
 class SessionWindows;
 class SingleOrDoubleClick;
-class StatusSampling;
+class StatusSamplingReading;
 class WindowEventBus;
 class WindowFocus;
 class WorkspaceList;
@@ -50,7 +50,7 @@ public:
     struct Services {
         WorkspaceList& workspaces;
         const SessionGroups& groups;
-        StatusSampling& statusSampling;
+        const StatusSamplingReading& statusSampling;
         const SessionLabels& labels;
         Curation& curation;
         Favorites& favorites;

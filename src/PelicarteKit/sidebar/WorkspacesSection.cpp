@@ -4,7 +4,7 @@
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/groups/SessionSelectionModel.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
 #include "PelicarteKit/sidebar/WorkspaceSidebarRow.h"
@@ -134,10 +134,10 @@ WorkspacesSection::WorkspacesSection(SidebarView& sidebar,
 
     m_workspacesRefresh->follow(m_services.workspaces.workspaces());
     // A sample redraws the badge; the rows' lines follow their sessions on their own.
-    using Facet = StatusSampling::SampleFacet;
+    using Facet = StatusSamplingReading::SampleFacet;
     const auto counted = Facet::state | Facet::rateLimit;
     m_services.statusSampling.sampleChanges().subscribe(
-        this, [this, counted](const StatusSampling::SampleChanges::Changes& changes) {
+        this, [this, counted](const StatusSamplingReading::SampleChanges::Changes& changes) {
             if (std::any_of(changes.cbegin(), changes.cend(),
                             [counted](auto facets) { return bool(facets & counted); }))
                 m_badgeRefresh->schedule();

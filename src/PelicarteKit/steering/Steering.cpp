@@ -5,7 +5,7 @@
 #include "PelicarteKit/curation/CuratedLists.h"
 #include "PelicarteKit/preferences/DefaultsBinding.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/steering/SteeringRunning.h"
 #include "PelicarteKit/storage/StorageNotices.h"
 
@@ -131,7 +131,7 @@ using DefaultsBinding::preferenceKey;
 } // namespace
 
 Steering::Steering(Sources sources) : m_sources(std::move(sources)) {
-    connect(m_sources.statusSampling, &StatusSampling::paneSampleApplied, this,
+    connect(m_sources.statusSampling, &StatusSamplingReading::paneSampleApplied, this,
             [this](const AppliedSample& sample) {
                 considerSteering(sample.key, sample.sampled, sample.cleanedTail);
             });

@@ -30,7 +30,7 @@ namespace pelicarte {
 
 class DefaultsStore;
 class GatewaySession;
-class StatusSampling;
+class StatusSamplingReading;
 class SteeringRunning;
 class StorageNotices;
 
@@ -56,7 +56,7 @@ public:
         // Its key and expiry are read; a 401 marks it expired.
         std::shared_ptr<GatewaySession> session;
         // The screens suggestions on demand are made from, and the samples that steer.
-        const StatusSampling* statusSampling = nullptr;
+        const StatusSamplingReading* statusSampling = nullptr;
         StorageNotices* storageNotices = nullptr;
         std::shared_ptr<OpenAIChatClienting> chatClient;
         std::function<QDateTime()> clock;

@@ -1,7 +1,7 @@
 #include "PelicarteKit/steering/SteeringTriggers.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/steering/WaitingSummaryAsking.h"
 
@@ -27,9 +27,9 @@ size_t fingerprintOf(const QString& scrollbackTail, const QString& context) {
 
 SteeringTriggers::SteeringTriggers(Sources sources, Summarizer requests)
     : m_sources(std::move(sources)), m_summarizer(std::move(requests)) {
-    connect(m_sources.statusSampling, &StatusSampling::paneSampleApplied, this,
+    connect(m_sources.statusSampling, &StatusSamplingReading::paneSampleApplied, this,
             &SteeringTriggers::followSample);
-    connect(m_sources.statusSampling, &StatusSampling::sessionDropped, this,
+    connect(m_sources.statusSampling, &StatusSamplingReading::sessionDropped, this,
             &SteeringTriggers::evictWaitingDecisionState);
 }
 

@@ -23,7 +23,7 @@ namespace pelicarte {
 
 class GatewaySession;
 class OpenAIChatClienting;
-class StatusSampling;
+class StatusSamplingReading;
 class Steering;
 class WaitingSummaryAsking;
 
@@ -41,7 +41,7 @@ public:
         // Its key is read; no request while there is none.
         std::shared_ptr<GatewaySession> session;
         // The sessions' recent scrollback tails.
-        const StatusSampling* statusSampling = nullptr;
+        const StatusSamplingReading* statusSampling = nullptr;
         // The session's steering context note, by steering key, and the model asked.
         const Steering* steering = nullptr;
         std::function<QDateTime()> clock;

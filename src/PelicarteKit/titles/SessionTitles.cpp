@@ -6,8 +6,8 @@
 #include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/sampling/SidecarReads.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/concurrency/NoneOnFailure.h"
@@ -99,7 +99,7 @@ SessionTitles::SessionTitles(Sources sources) : m_sources(std::move(sources)) {
         if (!sameKeys(old, m_liveSessionTitles.get()))
             ++m_liveTitleKeysRevision;
     });
-    connect(m_sources.statusSampling, &StatusSampling::paneTitleSeen, this,
+    connect(m_sources.statusSampling, &StatusSamplingReading::paneTitleSeen, this,
             &SessionTitles::notePaneTitle);
 }
 

@@ -25,14 +25,14 @@
 namespace pelicarte {
 
 class Favorites;
-class SavedServers;
+class SavedServersReading;
 class TmuxService;
 class WorkspaceList;
 struct PersistedSessionTitle;
 struct ProvisionalTitle;
 class SessionDirectory;
 struct SidecarReads;
-class StatusSampling;
+class StatusSamplingReading;
 struct WorkspaceItem;
 
 // Session titles, live and remembered, and the agent conversations behind each tmux session:
@@ -51,10 +51,10 @@ public:
         SessionDirectory* directory = nullptr;
         WorkspaceList* workspaceList = nullptr;
         Favorites* favorites = nullptr;
-        const SavedServers* savedServers = nullptr;
+        const SavedServersReading* savedServers = nullptr;
         std::shared_ptr<ListStoring<PersistedSessionTitle>> store;
         // Whose pane titles become live titles.
-        const StatusSampling* statusSampling = nullptr;
+        const StatusSamplingReading* statusSampling = nullptr;
     };
 
     explicit SessionTitles(Sources sources);

@@ -7,8 +7,8 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/preferences/Preferences.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
@@ -214,13 +214,13 @@ QCoro::Task<void> SessionUpkeep::runSessionOrganizer(QUuid serverId) {
     if (!filing && !naming)
         co_return;
     const QString apiKey = signedInKey();
-    if (apiKey.isEmpty() || organizerRunningServers.contains(serverId))
+    if (apiKey.isEmpty() || m_organizerRunningServers.contains(serverId))
         co_return;
     const QList<TmuxSession> sessions =
         m_sources.directory->sessionsByServerId().get().value(serverId);
     if (sessions.isEmpty())
         co_return;
-    organizerRunningServers.insert(serverId);
+    m_organizerRunningServers.insert(serverId);
     const QPointer<SessionUpkeep> alive(this);
     const QStringList allowed = filingTargetNames();
     const WorkspaceList& list = *m_sources.workspaces;
@@ -257,14 +257,14 @@ QCoro::Task<void> SessionUpkeep::runSessionOrganizer(QUuid serverId) {
         // The upkeep went while a call or a rename was out.
     }
     if (alive)
-        organizerRunningServers.remove(serverId);
+        m_organizerRunningServers.remove(serverId);
 }
 
 bool SessionUpkeep::wantsOrganizerName(const OrganizerVisit& visit,
                                        const TmuxSession& session) const {
     if (!isAgentReady(visit.key) || organizerNamedKeys.contains(visit.key))
         return false;
-    if (session_upkeep::askedOnThisScreen(organizerNameFingerprints, visit.key, visit.activity))
+    if (session_upkeep::askedOnThisScreen(m_organizerNameFingerprints, visit.key, visit.activity))
         return false;
     return session_upkeep::isGenericLabel(
                m_sources.labels->displayLabel(session, visit.key.serverId), session.name) &&
@@ -276,7 +276,7 @@ bool SessionUpkeep::wantsOrganizerName(const OrganizerVisit& visit,
 bool SessionUpkeep::wantsOrganizerFiling(const OrganizerVisit& visit,
                                          const QSet<SessionStateKey>& inCatchAll) const {
     return !visit.allowedWorkspaces.isEmpty() &&
-           organizerFileUnclearCounts.value(visit.key, 0) < session_upkeep::unclearFilingLimit &&
+           m_organizerFileUnclearCounts.value(visit.key, 0) < session_upkeep::unclearFilingLimit &&
            inCatchAll.contains(visit.key) &&
            !session_upkeep::askedOnThisScreen(organizerFileFingerprints, visit.key, visit.activity);
 }
@@ -288,7 +288,7 @@ QCoro::Task<bool> SessionUpkeep::sendRenameCommand(const SessionStateKey& key, c
 }
 
 QCoro::Task<void> SessionUpkeep::organizerNameSession(const OrganizerVisit& visit) {
-    organizerNameFingerprints.insert(visit.key, qHash(visit.activity));
+    m_organizerNameFingerprints.insert(visit.key, qHash(visit.activity));
     const std::optional<QString> reply = co_await askOrganizerChat(
         SessionOrganizer::makeNamingRequest(visit.activity), visit.apiKey);
     if (!reply)
@@ -324,12 +324,12 @@ QCoro::Task<void> SessionUpkeep::organizerFileSession(const OrganizerVisit& visi
     const qsizetype home = session_upkeep::homeWorkspaceIndex(workspaces, visit.key);
     const std::optional<QUuid> to = target ? workspaceNamed(*target) : std::nullopt;
     if (!to || home < 0 || !isCatchAllWorkspace(workspaces[home].name)) {
-        ++organizerFileUnclearCounts[visit.key];
+        ++m_organizerFileUnclearCounts[visit.key];
         co_return;
     }
     m_sources.workspaces->moveItemAcrossWorkspaces(visit.key.serverId, visit.key.sessionName,
                                                    visit.key.socketName, *to);
-    organizerFileUnclearCounts.remove(visit.key);
+    m_organizerFileUnclearCounts.remove(visit.key);
 }
 
 // ---- Derived names ----
@@ -337,17 +337,17 @@ QCoro::Task<void> SessionUpkeep::organizerFileSession(const OrganizerVisit& visi
 QCoro::Task<void> SessionUpkeep::reconcileDerivedSessionNames(QUuid serverId) {
     // Read again: the setting may have changed since the sweep started this run.
     if (!m_sources.preferences->autoNameUnnamedSessionsEnabled().get() ||
-        reconcilingRenameServers.contains(serverId))
+        m_reconcilingRenameServers.contains(serverId))
         co_return;
     const QList<TmuxSession> sessions =
         m_sources.directory->sessionsByServerId().get().value(serverId);
     if (sessions.isEmpty())
         co_return;
-    reconcilingRenameServers.insert(serverId);
+    m_reconcilingRenameServers.insert(serverId);
     QSet<SessionStateKey> listed;
     for (const TmuxSession& session : sessions)
         listed.insert({serverId, session.name, session.socketName});
-    reconciledRenameByKey.removeIf([&](QHash<SessionStateKey, QString>::iterator entry) {
+    m_reconciledRenameByKey.removeIf([&](QHash<SessionStateKey, QString>::iterator entry) {
         return entry.key().serverId == serverId && !listed.contains(entry.key());
     });
 
@@ -373,7 +373,7 @@ QCoro::Task<void> SessionUpkeep::reconcileDerivedSessionNames(QUuid serverId) {
                  .agentLiveTitle = agentTitle,
                  .rawSessionName = session.name,
                  .supportsRename = true});
-            if (!name || reconciledRenameByKey.value(key) == *name)
+            if (!name || m_reconciledRenameByKey.value(key) == *name)
                 continue;
             const AgentProfile& profile = AgentProfile::identify(
                 session.currentCommand, std::nullopt,
@@ -382,13 +382,13 @@ QCoro::Task<void> SessionUpkeep::reconcileDerivedSessionNames(QUuid serverId) {
             if (!profile.supportsRenameCommand)
                 continue;
             if (co_await whileAlive(this, sendRenameCommand(key, *name, profile)))
-                reconciledRenameByKey.insert(key, *name);
+                m_reconciledRenameByKey.insert(key, *name);
         }
     } catch (...) {
         // The upkeep went while a rename was out.
     }
     if (alive)
-        reconcilingRenameServers.remove(serverId);
+        m_reconcilingRenameServers.remove(serverId);
 }
 
 // ---- Bulk categorising ----
@@ -432,7 +432,7 @@ QCoro::Task<void> SessionUpkeep::autoCategorizeAllSessions(QUuid workspaceId) {
                 if (calls >= session_upkeep::callsPerWorkspaceRun)
                     break;
                 const SessionStateKey key{serverId, item.tmuxSessionName, item.socketName};
-                std::optional<QSet<SessionStateKey>>& handled = bulkSweepHandledKeys;
+                std::optional<QSet<SessionStateKey>>& handled = m_bulkSweepHandledKeys;
                 const auto activity = activities.constFind(key);
                 if ((handled && handled->contains(key)) || activity == activities.cend() ||
                     !session_upkeep::stillFiledIn(list.workspaces().get(), workspaceId, key))
@@ -476,7 +476,7 @@ QCoro::Task<void> SessionUpkeep::autoCategorizeAllWorkspaces() {
     if (signedInKey().isEmpty() || list.isCategorizingAllWorkspaces().get())
         co_return;
     list.noteCategorizingAll(true);
-    bulkSweepHandledKeys = QSet<SessionStateKey>();
+    m_bulkSweepHandledKeys = QSet<SessionStateKey>();
     QList<QUuid> ids;
     for (const Workspace& workspace : list.workspaces().get())
         ids.append(workspace.id);
@@ -486,7 +486,7 @@ QCoro::Task<void> SessionUpkeep::autoCategorizeAllWorkspaces() {
         if (!alive)
             co_return;
     }
-    bulkSweepHandledKeys.reset();
+    m_bulkSweepHandledKeys.reset();
     list.noteCategorizingAll(false);
 }
 

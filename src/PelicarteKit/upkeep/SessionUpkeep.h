@@ -31,13 +31,13 @@ class GatewaySession;
 class OpenAIChatClienting;
 class Preferences;
 class SSHConnection;
-class SavedServers;
+class SavedServersReading;
 class ServerConnections;
 class SessionDirectory;
 class SessionTitles;
 class SessionLabels;
 class SessionRefreshing;
-class StatusSampling;
+class StatusSamplingReading;
 class WorkspaceList;
 
 // The upkeep of sessions: after a server's sweep the derived-name reconciliation types the shown
@@ -60,10 +60,10 @@ public:
         // servers a clean-up typed into.
         SessionRefreshing* discovery = nullptr;
         const SessionDirectory* directory = nullptr;
-        const SavedServers* savedServers = nullptr;
+        const SavedServersReading* savedServers = nullptr;
         // Its workspaces are filed into and its bulk flags set.
         WorkspaceList* workspaces = nullptr;
-        const StatusSampling* statusSampling = nullptr;
+        const StatusSamplingReading* statusSampling = nullptr;
         const Preferences* preferences = nullptr;
         // The titles the sessions' agents report.
         const SessionTitles* titles = nullptr;
@@ -83,23 +83,14 @@ public:
 
     explicit SessionUpkeep(Sources sources);
 
-    // Servers whose organizer run is in progress.
-    QSet<QUuid> organizerRunningServers;
     // The fingerprint of the activity each session's latest naming or filing question was asked on.
-    QHash<SessionStateKey, size_t> organizerNameFingerprints;
+    const QHash<SessionStateKey, size_t>& organizerNameFingerprints() const { return m_organizerNameFingerprints; }
     QHash<SessionStateKey, size_t> organizerFileFingerprints;
     // Sessions whose model-made name reached the agent: never named again.
     QSet<SessionStateKey> organizerNamedKeys;
-    // Filing questions since the session's last move that moved nothing; absent means 0.
-    QHash<SessionStateKey, int> organizerFileUnclearCounts;
-
-    // The name the reconciliation last delivered to each session's agent.
-    QHash<SessionStateKey, QString> reconciledRenameByKey;
-    // Servers whose reconciliation run is in progress.
-    QSet<QUuid> reconcilingRenameServers;
 
     // Present only while an all-workspaces run goes on: the sessions any bulk run asked about.
-    std::optional<QSet<SessionStateKey>> bulkSweepHandledKeys;
+    const std::optional<QSet<SessionStateKey>>& bulkSweepHandledKeys() const { return m_bulkSweepHandledKeys; }
 
     // The organizer's and bulk categorising's gateway client.
     std::shared_ptr<OpenAIChatClienting> organizerChat();
@@ -183,6 +174,18 @@ private:
     std::optional<QUuid> workspaceNamed(const QString& name) const;
 
     const Sources m_sources;
+    // Servers whose organizer run is in progress.
+    QSet<QUuid> m_organizerRunningServers;
+    // The fingerprint of the activity each session's latest naming or filing question was asked on.
+    QHash<SessionStateKey, size_t> m_organizerNameFingerprints;
+    // Filing questions since the session's last move that moved nothing; absent means 0.
+    QHash<SessionStateKey, int> m_organizerFileUnclearCounts;
+    // The name the reconciliation last delivered to each session's agent.
+    QHash<SessionStateKey, QString> m_reconciledRenameByKey;
+    // Servers whose reconciliation run is in progress.
+    QSet<QUuid> m_reconcilingRenameServers;
+    // Present only while an all-workspaces run goes on: the sessions any bulk run asked about.
+    std::optional<QSet<SessionStateKey>> m_bulkSweepHandledKeys;
 };
 
 } // namespace pelicarte

@@ -5,7 +5,8 @@
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/readingstate/ReadingOverlay.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSamplingAsking.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/storage/StorageNotices.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
@@ -29,7 +30,7 @@ QString cleanRepaintKey(const QUuid& serverId, const QString& sessionName,
 
 SessionViewing::SessionViewing(Sources sources) : m_sources(std::move(sources)) {
     m_samplesPruned = QObject::connect(
-        m_sources.statusSampling, &StatusSampling::samplesPruned, m_sources.statusSampling,
+        m_sources.statusSampling, &StatusSamplingReading::samplesPruned, m_sources.statusSampling,
         [this](const QUuid& serverId, const QSet<QString>& liveIdentities) {
             pruneSessionViewModes(serverId, liveIdentities, restorableIdentities(serverId));
         });
@@ -119,12 +120,12 @@ void SessionViewing::toggleHideToolActivity(const QUuid& serverId, const QString
     const SessionStateKey key{serverId, sessionName, socketName};
     const QString identity = StarredSession::rowId(serverId, socketName, sessionName);
     if (isHidingToolActivity(serverId, sessionName, socketName)) {
-        m_sources.statusSampling->setHidingToolActivity(key, false);
+        m_sources.statusSamplingAsking->setHidingToolActivity(key, false);
         recordSessionViewMode(identity, SessionViewMode::terminal);
         Q_EMIT readingViewLeft(key);
         return;
     }
-    m_sources.statusSampling->setHidingToolActivity(key, true);
+    m_sources.statusSamplingAsking->setHidingToolActivity(key, true);
     recordSessionViewMode(identity, SessionViewMode::reading);
     Q_EMIT readingViewShown(key);
 }

@@ -24,7 +24,8 @@ class Favorites;
 class ReadingOverlay;
 class SessionCreation;
 class SessionWindows;
-class StatusSampling;
+class StatusSamplingAsking;
+class StatusSamplingReading;
 class StorageNotices;
 class WorkspaceList;
 struct OpenSessionWindow;
@@ -40,7 +41,9 @@ public:
         SessionWindows* sessionWindows = nullptr;
         WorkspaceList* workspaceList = nullptr;
         ReadingOverlay* overlay = nullptr;
-        StatusSampling* statusSampling = nullptr;
+        const StatusSamplingReading* statusSampling = nullptr;
+        // Told when the reading view shows or leaves.
+        StatusSamplingAsking* statusSamplingAsking = nullptr;
         Favorites* favorites = nullptr;
         const StorageNotices* storageNotices = nullptr;
         // Files an unfiled session on screen into the active workspace, if any.

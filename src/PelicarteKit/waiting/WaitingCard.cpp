@@ -7,8 +7,8 @@
 #include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/pane/TerminalPreviewButton.h"
 #include "PelicarteKit/resume/AccountResume.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/sessions/ElidingLabel.h"
 #include "PelicarteKit/sessions/PresentedText.h"
 #include "PelicarteKit/sessions/SocketBadge.h"
@@ -383,9 +383,9 @@ void WaitingCard::leaveEvent(QEvent* event) {
 void WaitingCard::followModel() {
     // The card shows every sampled fact of its session but whether its tool activity is hidden.
     m_environment.statusSampling->sampleChanges().subscribe(
-        this, [this](const StatusSampling::SampleChanges::Changes& changes) {
-            if (changes.value(sessionKey()) &
-                ~StatusSampling::SampleChanges::Facets(StatusSampling::SampleFacet::toolActivity))
+        this, [this](const StatusSamplingReading::SampleChanges::Changes& changes) {
+            if (changes.value(sessionKey()) & ~StatusSamplingReading::SampleChanges::Facets(
+                                                  StatusSamplingReading::SampleFacet::toolActivity))
                 scheduleRefresh();
         });
     const auto follow = [this](auto& value) {

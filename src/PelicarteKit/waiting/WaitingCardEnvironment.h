@@ -20,14 +20,14 @@ class Favorites;
 class FavoriteReconnection;
 class GatewaySession;
 class Preferences;
-class SavedServers;
+class SavedServersReading;
 class SessionDirectory;
 class StaleSnapshots;
 class SessionLabels;
 class SessionRecovery;
 class SessionTitles;
 class SessionWindows;
-class StatusSampling;
+class StatusSamplingReading;
 class Steering;
 class SteeringTriggers;
 class StorageNotices;
@@ -39,9 +39,9 @@ struct WaitingCardEnvironment {
     using Sleeper = std::function<QCoro::Task<void>(std::chrono::milliseconds, CancellationToken)>;
 
     // The model's services the cards read and act on.
-    StatusSampling* statusSampling = nullptr;
+    const StatusSamplingReading* statusSampling = nullptr;
     SessionLabels* sessionLabels = nullptr;
-    SavedServers* savedServers = nullptr;
+    const SavedServersReading* savedServers = nullptr;
     SessionDirectory* sessionDirectory = nullptr;
     StaleSnapshots* staleSnapshots = nullptr;
     WorkspaceList* workspaceList = nullptr;

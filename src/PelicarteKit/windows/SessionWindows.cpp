@@ -4,7 +4,7 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/events/SessionNotificationCoordinator.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/windows/BestKnownConversations.h"
 
 #include "PelicarteCore/persistence/FrontmostWindowStoring.h"

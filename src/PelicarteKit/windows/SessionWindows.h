@@ -29,7 +29,7 @@ namespace pelicarte {
 
 class BestKnownConversations;
 class FrontmostWindowStoring;
-class SavedServers;
+class SavedServersReading;
 class SessionDirectory;
 
 // Session windows and their coordination: the open and popped-out ones, requests between
@@ -44,7 +44,7 @@ public:
     struct Sources {
         QObject* model = nullptr;
         const SessionDirectory* directory = nullptr;
-        const SavedServers* savedServers = nullptr;
+        const SavedServersReading* savedServers = nullptr;
         std::shared_ptr<OpenSessionWindowsStoring> openWindowsStore;
         std::shared_ptr<FrontmostWindowStoring> frontmostStore;
         // What the saved copy of each window carries.

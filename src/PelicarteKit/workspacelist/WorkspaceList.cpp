@@ -4,7 +4,8 @@
 #include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/preferences/DefaultsBinding.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/SavedServersAsking.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/storage/WorkspaceListNotices.h"
 #include "PelicarteKit/workspacelist/OtherTerminalsMembership.h"
 
@@ -842,29 +843,18 @@ WorkspaceImportResult WorkspaceList::importBundle(const QString& path, Workspace
     for (Workspace& workspace : importedWorkspaces)
         workspace.items = Workspace::deduplicatedItems(workspace.items, serverKey);
 
-    bool serversWritten = false;
     try {
-        m_sources.savedServers->writeServerFile(servers);
-        serversWritten = true;
-        m_sources.workspaceStore->saveAll(importedWorkspaces);
+        m_sources.savedServersAsking->importServers(
+            std::move(servers), [&] { m_sources.workspaceStore->saveAll(importedWorkspaces); });
     } catch (const std::exception& error) {
-        // The server file must not hold servers the model does not show.
-        if (serversWritten) {
-            try {
-                m_sources.savedServers->writeServerFile(m_sources.savedServers->servers().get());
-            } catch (const std::exception&) {
-            }
-        }
         m_sources.notices->reportSaveFailure(importedSource,
                                              QStringLiteral("Couldn't save the imported data: ") +
                                                  QString::fromUtf8(error.what()));
         throw;
     }
 
-    m_sources.notices->noteSaveSucceeded(QStringLiteral("servers"));
     m_sources.notices->noteSaveSucceeded(QStringLiteral("workspaces"));
     m_sources.notices->noteSaveSucceeded(importedSource);
-    m_sources.savedServers->replaceServers(servers);
     std::stable_sort(importedWorkspaces.begin(), importedWorkspaces.end(), bySortIndex);
     m_workspaces.set(importedWorkspaces);
     return result;

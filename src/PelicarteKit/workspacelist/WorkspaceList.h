@@ -26,7 +26,8 @@ namespace pelicarte {
 class DefaultsStore;
 class KnownHostsStoring;
 class OtherTerminalsMembership;
-class SavedServers;
+class SavedServersAsking;
+class SavedServersReading;
 class SessionDirectory;
 class WorkspaceListNotices;
 class WorkspaceStoring;
@@ -46,7 +47,9 @@ public:
         const SessionDirectory* directory = nullptr;
         // An import writes its servers into their file, and shows them once the workspaces are
         // written too.
-        SavedServers* savedServers = nullptr;
+        const SavedServersReading* savedServers = nullptr;
+        // Asked to save and show an import's servers.
+        SavedServersAsking* savedServersAsking = nullptr;
         std::shared_ptr<WorkspaceStoring> workspaceStore;
         std::shared_ptr<KnownHostsStoring> knownHosts;
     };

@@ -70,9 +70,10 @@ WorkspaceCanvasView::WorkspaceCanvasView(const QUuid& workspaceId, Sources sourc
     refresh(std::nullopt);
 }
 
-void WorkspaceCanvasView::noteSampled(const StatusSampling::SampleChanges::Changes& changes) {
-    StatusSampling::SampleChanges::collectKeys(changes, SessionGroupInputs::sampledFacets(),
-                                               m_sampled);
+void WorkspaceCanvasView::noteSampled(
+    const StatusSamplingReading::SampleChanges::Changes& changes) {
+    StatusSamplingReading::SampleChanges::collectKeys(changes, SessionGroupInputs::sampledFacets(),
+                                                      m_sampled);
     if (!m_sampled.isEmpty())
         m_samples->schedule();
 }

@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/workspaces/WorkspaceItemsModel.h"
 
 #include "PelicarteCore/model/Workspace.h"
@@ -79,7 +79,7 @@ Q_SIGNALS:
     void closeRequested();
 
 private:
-    void noteSampled(const StatusSampling::SampleChanges::Changes& changes);
+    void noteSampled(const StatusSamplingReading::SampleChanges::Changes& changes);
     void refresh(const WorkspaceItemsModel::Reread& reread);
     void showPane(const WorkspaceItem& item);
     void followBand();

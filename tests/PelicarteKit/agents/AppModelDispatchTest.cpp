@@ -61,7 +61,7 @@ protected:
         };
         fixture.dependencies.notifications = notices;
         model = &fixture.make();
-        saveServers(model->savedServers(), {box});
+        saveServers(model->savedServersService(), {box});
         fixture.gateway.signIn(QStringLiteral("key-1"));
         screens({agentScreen("claude-ready-after-turn")});
     }
@@ -86,7 +86,7 @@ protected:
                              QList<RecentlyUsedSession>{{box.id, name, socket, fixture.now}});
     }
     void ready(const QString& name) {
-        pelicarte::testing::SampledValues(model->statusSampling())
+        pelicarte::testing::SampledValues(model->statusSamplingService())
             .changeStates([&](QHash<SessionStateKey, AwaitingState>& states) {
                 states.insert({box.id, name, std::nullopt}, AwaitingState::agentReady);
             });
@@ -113,7 +113,7 @@ TEST_F(DispatchTest, CandidatesPutDestinationsFirstAndKeepTwentyFour) {
         recent(QStringLiteral("s%1").arg(i, 2, 10, QChar('0')));
     model->curation().toggleDispatchDestination(box.id, "s07", std::nullopt);
     model->curation().toggleDispatchDestination(box.id, "zeta", std::nullopt);
-    pelicarte::testing::SampledValues(model->statusSampling())
+    pelicarte::testing::SampledValues(model->statusSamplingService())
         .workingDirs({{SessionStateKey{box.id, "zeta", std::nullopt}, "/srv/zeta"}});
 
     const QList<DispatchCandidate> candidates = model->agentCommands().dispatchCandidates();

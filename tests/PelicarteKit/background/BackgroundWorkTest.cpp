@@ -42,7 +42,7 @@ namespace background_work_test {
 // time in seconds ("sample:A@3").
 class RecordedPasses final : public SessionRefreshing, public DetachedRefreshing {
 public:
-    RecordedPasses(const SavedServers& saved, ManualSleeper& sleeper)
+    RecordedPasses(const SavedServersReading& saved, ManualSleeper& sleeper)
         : m_saved(saved), m_sleeper(sleeper) {}
 
     QCoro::Task<void> refreshSessions(QUuid serverId, AppModelTaskScope) override {
@@ -93,7 +93,7 @@ private:
         calls.append(call + QLatin1Char('@') + QString::number(m_sleeper.elapsed()));
     }
 
-    const SavedServers& m_saved;
+    const SavedServersReading& m_saved;
     ManualSleeper& m_sleeper;
 };
 

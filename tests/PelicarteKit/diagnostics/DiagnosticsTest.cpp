@@ -85,8 +85,8 @@ TEST(Diagnostics, NoSeededSecretLeavesInTheReportTheNoteOrALiveDebugAnswer) {
         note.append(seed.text);
     }
     keyed.displayName = QStringLiteral("Keyed ") + rig.gatewayKey;
-    rig.model->savedServers().addServer(config);
-    rig.model->savedServers().addServer(keyed);
+    rig.model->savedServersService().addServer(config);
+    rig.model->savedServersService().addServer(keyed);
 
     EXPECT_EQ(runTask(rig.model->diagnostics().sendDiagnosticsBundle(note.join(QLatin1Char('\n')))),
               "R1");

@@ -38,7 +38,7 @@ struct FindResultsOfABox {
     FindResultsOfABox() {
         fixture.make();
         server = testing::namedServer("Alpha");
-        testing::saveServers(fixture.savedServers(), {server});
+        testing::saveServers(fixture.savedServersService(), {server});
         list({"api", "build", "docs"});
         setState("build", AwaitingState::agentBusy);
         DetachedConversationRef past;
@@ -57,7 +57,7 @@ struct FindResultsOfABox {
     }
 
     void setState(const QString& name, AwaitingState state) {
-        testing::SampledValues(fixture.statusSampling()).changeStates([&](auto& states) {
+        testing::SampledValues(fixture.statusSamplingService()).changeStates([&](auto& states) {
             states.insert({server.id, name, std::nullopt}, state);
         });
     }
@@ -94,8 +94,8 @@ TEST(FindResultsModelTest, ReportsEachChangeAsTheRowsThatChanged) {
          "remove 2; remove 0"},
         {"a query finds one name and one screen",
          [](T& t, M& rows) {
-             t.fixture.statusSampling().noteScrollbackTail({t.server.id, "docs", std::nullopt},
-                                                           "$ make\nbuild passed");
+             t.fixture.statusSamplingService().noteScrollbackTail(
+                 {t.server.id, "docs", std::nullopt}, "$ make\nbuild passed");
              rows.setQuery("build");
          },
          {"build", "docs"},
@@ -142,10 +142,11 @@ TEST(FindResultsModelTest, ReportsEachChangeAsTheRowsThatChanged) {
          "move 2 to 0"},
         {"another server's session changes",
          [](T& t, M&) {
-             testing::SampledValues(t.fixture.statusSampling()).changeStates([](auto& states) {
-                 states.insert({QUuid::createUuid(), "api", std::nullopt},
-                               AwaitingState::agentReady);
-             });
+             testing::SampledValues(t.fixture.statusSamplingService())
+                 .changeStates([](auto& states) {
+                     states.insert({QUuid::createUuid(), "api", std::nullopt},
+                                   AwaitingState::agentReady);
+                 });
          },
          {"api", "build", "docs"},
          ""},
@@ -153,7 +154,7 @@ TEST(FindResultsModelTest, ReportsEachChangeAsTheRowsThatChanged) {
          [](T& t, M&) {
              Server renamed = t.server;
              renamed.displayName = "Beta";
-             t.fixture.savedServers().replaceServers({renamed});
+             t.fixture.savedServersService().replaceServers({renamed});
          },
          {"api", "build", "docs"},
          "change 0 result,secondLine; change 1 result,secondLine; change 2 result,secondLine"},

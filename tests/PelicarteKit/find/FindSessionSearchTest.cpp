@@ -50,7 +50,7 @@ protected:
     FindSessionSearchTest() {
         fixture.make();
         server = testing::namedServer("Alpha");
-        testing::saveServers(fixture.savedServers(), {server});
+        testing::saveServers(fixture.savedServersService(), {server});
     }
 
     Search::Sources sources() { return Search::Sources::of(fixture); }
@@ -110,7 +110,7 @@ TEST_F(FindSessionSearchTest, WorkspaceItemsListOnceWithTheirFirstLabelAndUnknow
     fixture.workspaceList().replaceWorkspaces({one, two});
     pelicarte::testing::listSessions(fixture.sessionDirectory(),
                                      {{server.id, {liveSession("shared")}}});
-    testing::SampledValues(fixture.statusSampling())
+    testing::SampledValues(fixture.statusSamplingService())
         .states({{{server.id, "shared", std::nullopt}, AwaitingState::agentBusy}});
 
     const QList<Search::KnownSession> known =
@@ -130,9 +130,10 @@ TEST_F(FindSessionSearchTest, ContentMatchesNeedTwoCharactersAndFollowTitleMatch
     pelicarte::testing::listSessions(
         fixture.sessionDirectory(),
         {{server.id, {liveSession("n-notes", "needle notes"), liveSession("build")}}});
-    fixture.statusSampling().applyPaneTails({paneTail("build", "compiling\n\tneedle-42   done"),
-                                             paneTail("n-notes", "needle here too")},
-                                            server.id);
+    fixture.statusSamplingService().applyPaneTails(
+        {paneTail("build", "compiling\n\tneedle-42   done"),
+         paneTail("n-notes", "needle here too")},
+        server.id);
     const auto rows =
         Search(sources(), FindSessionSourceScope::open).unifiedResults("needle", fixture.now);
     ASSERT_EQ(rows.size(), 2) << "a name match is not listed again by its screen";

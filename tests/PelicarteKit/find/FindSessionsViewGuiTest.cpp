@@ -43,7 +43,7 @@ class FindSessionsViewGuiTest : public ::testing::Test {
 protected:
     FindSessionsViewGuiTest() : model(fixture.make()) {
         server = testing::namedServer("Alpha");
-        testing::saveServers(model.savedServers(), {server});
+        testing::saveServers(model.savedServersService(), {server});
         // Something past is known, so opening the sheet starts no refresh.
         past.serverId = server.id;
         past.entry.sessionId = "conv-1";
@@ -117,7 +117,7 @@ TEST_F(FindSessionsViewGuiTest, TypedRowCommandOpensTheSecondRowAcrossTheDivider
     PaneTail tail;
     tail.sessionName = "build";
     tail.tail = "make all\nneedle-42 passed\n$ ";
-    model.statusSampling().applyPaneTails({tail}, server.id);
+    model.statusSamplingService().applyPaneTails({tail}, server.id);
     FindSessionsView& view = showSheet();
     QList<SessionNavigationTarget> opened;
     QObject::connect(&bus, &WindowEventBus::openSession,
@@ -271,7 +271,7 @@ TEST_F(FindSessionsViewGuiTest, RowsFollowEachChangeInPlaceAndReadAsAFreshSheet)
     PaneTail tail;
     tail.sessionName = "docs";
     tail.tail = "grep needle\n$ ";
-    model.statusSampling().applyPaneTails({tail}, server.id);
+    model.statusSamplingService().applyPaneTails({tail}, server.id);
     FindSessionsView& view = showSheet();
     QTest::keyClicks(&view.queryField(), "needle");
     delays.advance(150ms);
@@ -281,7 +281,7 @@ TEST_F(FindSessionsViewGuiTest, RowsFollowEachChangeInPlaceAndReadAsAFreshSheet)
     const QPointer<FindResultRow> docsRow = rows[1];
     EXPECT_EQ(view.list().item(1)->data(Qt::UserRole), "find-content-matches-divider");
 
-    testing::SampledValues(model.statusSampling()).changeStates([&](auto& states) {
+    testing::SampledValues(model.statusSamplingService()).changeStates([&](auto& states) {
         states.insert({server.id, "docs", std::nullopt}, AwaitingState::agentAwaitingDecision);
     });
     ASSERT_TRUE(testing::waitUntil([&] {

@@ -355,7 +355,7 @@ TEST(CompactDetachedChipTest, AnotherChipAndBackKeepsTheListAsItWas) {
     testing::AppModelFixture fixture;
     AppModel& model = fixture.make();
     const Server server = testing::namedServer("chips");
-    testing::saveServers(fixture.savedServers(), {server});
+    testing::saveServers(fixture.savedServersService(), {server});
     // The roster comes from the server's own list, as a refresh leaves it: the model rebuilds it
     // from there (a quarter second after the sidebar's listing, among others), and a roster set
     // alone would then be emptied mid-test on a slow run.

@@ -82,7 +82,7 @@ class CompactSpecialGroupsBarGuiTest : public ::testing::Test {
 protected:
     CompactSpecialGroupsBarGuiTest() : model(fixture.make()) {
         server = testing::namedServer("chips");
-        testing::saveServers(fixture.savedServers(), {server});
+        testing::saveServers(fixture.savedServersService(), {server});
         sidebar = new SidebarView(RootView::sidebarServices(model), bus, focus, {}, &window);
         auto* const layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -93,7 +93,7 @@ protected:
     }
 
     void sample(const QString& name, AwaitingState state) {
-        testing::SampledValues(fixture.statusSampling()).changeStates([&](auto& states) {
+        testing::SampledValues(fixture.statusSamplingService()).changeStates([&](auto& states) {
             states.insert({server.id, name, std::nullopt}, state);
         });
         QCoreApplication::processEvents();

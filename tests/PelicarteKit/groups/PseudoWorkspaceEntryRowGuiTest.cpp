@@ -45,7 +45,7 @@ protected:
     PseudoWorkspaceEntryRowGuiTest() {
         fixture.make();
         server = testing::namedServer("rows");
-        testing::saveServers(fixture.savedServers(), {server});
+        testing::saveServers(fixture.savedServersService(), {server});
         listed({"work", "busy-one"});
     }
 
@@ -94,14 +94,14 @@ TEST_F(PseudoWorkspaceEntryRowGuiTest, TheAccessibilityValueNamesEachPartUnderIt
 
     const SessionStateKey key{server.id, "busy-one", std::nullopt};
     const auto subagents = [&](qint64 count) {
-        testing::SampledValues(fixture.statusSampling()).runningSubagents({{key, count}});
+        testing::SampledValues(fixture.statusSamplingService()).runningSubagents({{key, count}});
         return row(ref("busy-one", AwaitingState::agentReady))->accessibilityRowValue();
     };
     EXPECT_TRUE(
         subagents(1).endsWith("ready for your next instruction., 1 sub-agent still running"))
         << subagents(1).toStdString();
     EXPECT_TRUE(subagents(3).endsWith(", 3 sub-agents still running"));
-    testing::SampledValues(fixture.statusSampling()).runningSubagents({});
+    testing::SampledValues(fixture.statusSamplingService()).runningSubagents({});
 
     // Broken, select mode, socket and subtitle in that order; an empty socket says nothing.
     selection.enterSelectMode();

@@ -21,7 +21,7 @@ namespace {
 TEST(SessionGroupInputs, ASampledChangeRedrawsTheGroupsOnlyWhenTheyShowIt) {
     pelicarte::testing::AppModelFixture fixture;
     AppModel& model = fixture.make();
-    StatusSampling& sampling = model.statusSampling();
+    StatusSampling& sampling = model.statusSamplingService();
     const SessionStateKey key{QUuid::createUuid(), QStringLiteral("work"), std::nullopt};
     sampling.noteScrollbackTail(key, QStringLiteral("$ make"));
     sampling.publishWorkingDirs(key.serverId, {{key, QStringLiteral("/srv")}});

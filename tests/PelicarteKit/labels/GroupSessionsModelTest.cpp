@@ -73,7 +73,7 @@ QStringList* logSignals(const GroupSessionsModel& model) {
 struct CardsOfAWorkspace {
     CardsOfAWorkspace() : model(fixture.make()) {
         server = testing::namedServer(QStringLiteral("box"));
-        testing::saveServers(model.savedServers(), {server});
+        testing::saveServers(model.savedServersService(), {server});
         created = fixture.now.addDays(-1);
         list(created);
         setState("a", AwaitingState::agentReady);
@@ -100,7 +100,7 @@ struct CardsOfAWorkspace {
     }
 
     void setState(const QString& name, AwaitingState state, QUuid serverId = {}) {
-        testing::SampledValues(model.statusSampling()).changeStates([&](auto& states) {
+        testing::SampledValues(model.statusSamplingService()).changeStates([&](auto& states) {
             states.insert({serverId.isNull() ? server.id : serverId, name, std::nullopt}, state);
         });
     }
@@ -288,11 +288,11 @@ TEST(GroupSessionsModelTest, HearsTheSamplesOfItsSessions) {
     const auto key = [&t](const char* name) {
         return SessionStateKey{t.server.id, name, std::nullopt};
     };
-    testing::SampledValues(t.model.statusSampling()).workingDirs({{key("d"), "/tmp"}});
+    testing::SampledValues(t.model.statusSamplingService()).workingDirs({{key("d"), "/tmp"}});
     settleCards();
     EXPECT_EQ(lines->join("; ").toStdString(), "");
 
-    testing::SampledValues(t.model.statusSampling())
+    testing::SampledValues(t.model.statusSamplingService())
         .workingDirs({{key("c"), "/src"}, {key("d"), "/var"}});
     settleCards();
     EXPECT_EQ(lines->join("; ").toStdString(), "change 2 sample");

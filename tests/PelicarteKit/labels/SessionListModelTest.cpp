@@ -33,7 +33,7 @@ struct SessionsOfABox {
         server.id = QUuid::createUuid();
         server.displayName = "box";
         server.hostname = "127.0.0.1";
-        testing::saveServers(model.savedServers(), {server});
+        testing::saveServers(model.savedServersService(), {server});
     }
 
     static TmuxSession session(const QString& name) {
@@ -48,7 +48,7 @@ struct SessionsOfABox {
     }
 
     void setState(const QString& name, AwaitingState state) {
-        testing::SampledValues(model.statusSampling()).changeStates([&](auto& states) {
+        testing::SampledValues(model.statusSamplingService()).changeStates([&](auto& states) {
             states.insert({server.id, name, std::nullopt}, state);
         });
     }
@@ -129,8 +129,8 @@ TEST(SessionListModelTest, ReportsEachChangeAsTheRowsThatChanged) {
          {"remove 2", "insert 2"}},
         {"a session's tail changes",
          [](T& t) {
-             t.model.statusSampling().noteScrollbackTail({t.server.id, "a", std::nullopt},
-                                                         "$ make\nlinking");
+             t.model.statusSamplingService().noteScrollbackTail({t.server.id, "a", std::nullopt},
+                                                                "$ make\nlinking");
          },
          {"a", "b", "c"},
          {"change 0 peekText,lastOutputLine"}},
@@ -178,7 +178,7 @@ TEST(SessionListModelTest, ReportsEachChangeAsTheRowsThatChanged) {
         {"another server changes",
          [](T& t) {
              t.model.sessionDirectory().noteListing(QUuid::createUuid(), {T::session("a")});
-             testing::SampledValues(t.model.statusSampling()).changeStates([](auto& states) {
+             testing::SampledValues(t.model.statusSamplingService()).changeStates([](auto& states) {
                  states.insert({QUuid::createUuid(), "a", std::nullopt},
                                AwaitingState::shellAfterAgent);
              });
@@ -186,7 +186,7 @@ TEST(SessionListModelTest, ReportsEachChangeAsTheRowsThatChanged) {
          {"a", "b", "c"},
          {}},
         {"the server is deleted",
-         [](T& t) { t.model.savedServers().replaceServers({}); },
+         [](T& t) { t.model.savedServersService().replaceServers({}); },
          {},
          {"remove 0-2"}},
     };
@@ -215,8 +215,8 @@ TEST(SessionListModelTest, ReportsEachChangeAsTheRowsThatChanged) {
 // command or tail changed.
 TEST(SessionListModelTest, OneTurnIsOneSyncAndAHeadlineFollowsItsTail) {
     SessionsOfABox t;
-    t.model.statusSampling().noteScrollbackTail({t.server.id, "a", std::nullopt},
-                                                "$ make\nbuilding");
+    t.model.statusSamplingService().noteScrollbackTail({t.server.id, "a", std::nullopt},
+                                                       "$ make\nbuilding");
     t.list({t.session("a"), t.session("b")});
     SessionListModel rows(t.server.id, t.sources());
     ASSERT_EQ(rows.entry(0).lastOutputLine, QStringLiteral("building"));

@@ -79,15 +79,15 @@ TEST(AppModelLiveDebug, TheSnapshotNamesEachLoginKindAndEverySampledSession) {
         config, serverWith("Device", ServerAuthMethod::deviceKey("account-device")),
         serverWith("Imported", ServerAuthMethod::importedKey("account-imported")),
         serverWith("Password", ServerAuthMethod::password("account-password"))};
-    saveServers(model.savedServers(), servers);
+    saveServers(model.savedServersService(), servers);
     const SessionStateKey known{config.id, QStringLiteral("build"), QStringLiteral("default")};
     const SessionStateKey orphan{QUuid::createUuid(), QStringLiteral("gone"), std::nullopt};
-    pelicarte::testing::SampledValues(model.statusSampling())
+    pelicarte::testing::SampledValues(model.statusSamplingService())
         .states(
             {{known, AwaitingState::agentAwaitingDecision}, {orphan, AwaitingState::agentBusy}});
-    pelicarte::testing::SampledValues(model.statusSampling())
+    pelicarte::testing::SampledValues(model.statusSamplingService())
         .workingDirs({{known, QStringLiteral("/srv/app")}});
-    pelicarte::testing::SampledValues(model.statusSampling()).runningSubagents({{known, 3}});
+    pelicarte::testing::SampledValues(model.statusSamplingService()).runningSubagents({{known, 3}});
 
     const AppStateSnapshot snapshot = model.liveDebugSupport().liveDebugSnapshot();
     QStringList labels;
@@ -157,7 +157,7 @@ TEST(AppModelLiveDebug, RunningAsRootStartsAndApprovesWithoutAskingAndSaysSo) {
               LiveDebugSupport::LiveDebugStartOutcome::started);
 
     const Server server = namedServer("Alpha");
-    saveServers(model.savedServers(), {server});
+    saveServers(model.savedServersService(), {server});
     test.runSession(QStringLiteral("session-p1"));
     model.liveDebugSupport().handleLiveDebugProposal(portProposal("p1", server.id, 2222));
     const QString summary = model.liveDebugSupport().pendingLiveDebugMutation().get()->plan.summary;
@@ -216,7 +216,7 @@ TEST(AppModelLiveDebug, OneProposalWaitsAndTheRestAreAnsweredAtOnce) {
     LiveDebugModel test;
     AppModel& model = test.make();
     const Server server = namedServer("Alpha");
-    saveServers(model.savedServers(), {server});
+    saveServers(model.savedServersService(), {server});
 
     model.liveDebugSupport().handleLiveDebugProposal(portProposal("p1", server.id, 2222));
     const auto& pending = model.liveDebugSupport().pendingLiveDebugMutation().get();
@@ -249,7 +249,7 @@ TEST(AppModelLiveDebug, ApprovalAppliesOnlyWhatStillWaitsOnceTheOwnerConfirms) {
     LiveDebugModel test;
     AppModel& model = test.make();
     const Server server = namedServer("Alpha");
-    saveServers(model.savedServers(), {server});
+    saveServers(model.savedServersService(), {server});
     const auto& pending = model.liveDebugSupport().pendingLiveDebugMutation();
 
     // The owner cancels: nothing is sent and the proposal keeps waiting.
@@ -289,7 +289,7 @@ TEST(AppModelLiveDebug, ApprovalAppliesOnlyWhatStillWaitsOnceTheOwnerConfirms) {
     // The server is deleted while the proposal waits.
     test.fixture.liveDebug->runningSessionId = QStringLiteral("session-p3");
     model.liveDebugSupport().handleLiveDebugProposal(portProposal("p3", server.id, 2022));
-    model.savedServers().deleteServer(server.id);
+    model.savedServersService().deleteServer(server.id);
     runTask(model.liveDebugSupport().approvePendingLiveDebugMutation());
     ASSERT_EQ(test.outcomes().size(), 2);
     EXPECT_EQ(test.outcomes().at(1).state, LiveDebugMutationState::expired);
@@ -304,7 +304,7 @@ TEST(AppModelLiveDebug, ApprovingADefaultServerChangeMakesItTheDefault) {
     Server first = namedServer("Alpha");
     first.isDefault = true;
     const Server second = namedServer("Beta");
-    saveServers(model.savedServers(), {first, second});
+    saveServers(model.savedServersService(), {first, second});
     test.runSession(QStringLiteral("session-d1"));
     LiveDebugMutationProposal proposal = portProposal("d1", second.id, 0);
     proposal.kind = liveDebugMutationKindNames.name(LiveDebugMutationKind::setDefaultServer);
@@ -325,7 +325,7 @@ TEST(AppModelLiveDebug, ApprovalAppliesNothingOnceTheSessionOrTheSettingMovedOn)
     LiveDebugModel test;
     AppModel& model = test.make();
     Server server = namedServer("Alpha");
-    saveServers(model.savedServers(), {server});
+    saveServers(model.savedServersService(), {server});
     const auto approveWhile = [&](const char* id, std::function<void()> change) {
         test.runSession(QStringLiteral("session-") + QLatin1String(id));
         model.liveDebugSupport().handleLiveDebugProposal(
@@ -352,7 +352,7 @@ TEST(AppModelLiveDebug, ApprovalAppliesNothingOnceTheSessionOrTheSettingMovedOn)
     approveWhile("p3", [&] {
         Server edited = savedServerList(model.savedServers()).at(0);
         edited.port = 2200;
-        model.savedServers().updateServer(edited);
+        model.savedServersService().updateServer(edited);
     });
     EXPECT_EQ(savedServerList(model.savedServers()).at(0).port, 2200);
     ASSERT_EQ(test.outcomes().size(), 1);
@@ -379,7 +379,7 @@ TEST(AppModelLiveDebug, DecliningReportsDeniedWithTheSummary) {
     LiveDebugModel test;
     AppModel& model = test.make();
     const Server server = namedServer("Alpha");
-    saveServers(model.savedServers(), {server});
+    saveServers(model.savedServersService(), {server});
     model.liveDebugSupport().denyPendingLiveDebugMutation();
     EXPECT_TRUE(test.outcomes().isEmpty()) << "nothing waits";
 

@@ -41,7 +41,7 @@ protected:
         };
         fixture.make();
         server = pelicarte::testing::namedServer(QStringLiteral("Alpha"));
-        fixture.savedServers().addServer(server);
+        fixture.savedServersService().addServer(server);
         fixture.gateway.signIn(QStringLiteral("key"), QStringLiteral("cookie-value"));
     }
 
@@ -155,7 +155,7 @@ TEST_F(LiveDebugRelay, AProposalIsAppliedOnlyAfterApprovalAndEveryOutcomeReaches
 
     exchange(portProposal("m4", 2023), 3);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pending.get().has_value(); }));
-    fixture.savedServers().deleteServer(server.id);
+    fixture.savedServersService().deleteServer(server.id);
     runTask(fixture.liveDebugSupport().approvePendingLiveDebugMutation());
     const QJsonObject expired = awaitFrame(4);
     EXPECT_EQ(expired.value("state"), "expired");

@@ -34,7 +34,7 @@ protected:
         box.port = server->port();
         box.username = server->keyUser();
         box.authMethod = ServerAuthMethod::importedKey(QStringLiteral("box-key"));
-        testing::saveServers(rig.model.savedServers(), {box});
+        testing::saveServers(rig.model.savedServersService(), {box});
     }
     void TearDown() override { tmux("tmux kill-server 2>/dev/null; true"); }
 

@@ -26,7 +26,7 @@ protected:
         box.port = server->port();
         box.username = server->keyUser();
         box.authMethod = ServerAuthMethod::importedKey(QStringLiteral("box-key"));
-        saveServers(rig.model.savedServers(), {box});
+        saveServers(rig.model.savedServersService(), {box});
     }
     void TearDown() override { server->runAsKeyUser("tmux kill-server 2>/dev/null; true"); }
 

@@ -65,7 +65,7 @@ public:
 
     Server addServer(const QString& name) {
         const Server server = namedServer(name);
-        editSavedServers(fixture.savedServers(),
+        editSavedServers(fixture.savedServersService(),
                          [&](QList<Server>& servers) { servers.append(server); });
         return server;
     }

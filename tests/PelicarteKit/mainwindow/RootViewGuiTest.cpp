@@ -396,7 +396,7 @@ TEST_F(RootViewGuiTest, NewSessionChoosesTheServer) {
     const Server first = rig.addServer("First");
     Server marked = testing::namedServer("Marked");
     marked.isDefault = true;
-    editSavedServers(rig.model.savedServers(), [&](QList<Server>& s) { s.append(marked); });
+    editSavedServers(rig.model.savedServersService(), [&](QList<Server>& s) { s.append(marked); });
     const Server recent = rig.addServer("Recent");
     const Server shown = rig.addServer("Shown");
     EXPECT_EQ(chooseServer(*a.focus), marked.id);
@@ -405,7 +405,7 @@ TEST_F(RootViewGuiTest, NewSessionChoosesTheServer) {
     EXPECT_EQ(chooseServer(*a.focus), recent.id);
     a.focus->set(shown.id, "s", std::nullopt);
     EXPECT_EQ(chooseServer(*a.focus), shown.id);
-    saveServers(rig.model.savedServers(), {first, recent});
+    saveServers(rig.model.savedServersService(), {first, recent});
     EXPECT_EQ(chooseServer(*a.focus), recent.id);
     showRecentlyUsed(rig.fixture, {});
     EXPECT_EQ(chooseServer(*a.focus), first.id);

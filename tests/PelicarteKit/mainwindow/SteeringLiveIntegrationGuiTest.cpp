@@ -153,7 +153,7 @@ TEST_F(SteeringLive, AFailedSendKeepsTheSuggestionWithThePanesSentence) {
     agents.start("work");
     agents.control("work", "menu");
     showPane();
-    saveServers(fixture.savedServers(), {});
+    saveServers(fixture.savedServersService(), {});
     SteeringSuggestion suggestion;
     suggestion.selectionNumber = 1;
     stage(suggestion);

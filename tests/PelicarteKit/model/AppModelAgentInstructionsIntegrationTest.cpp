@@ -212,7 +212,7 @@ TEST_F(AgentInstructionsIntegration, UnsettledServersAndFailuresShowWhatHappened
     Server dark = box;
     dark.port = probe.serverPort();
     probe.close();
-    saveServers(model->savedServers(), {dark});
+    saveServers(model->savedServersService(), {dark});
     EXPECT_EQ(runTask(model->agentInstructionFiles().refreshAgentInstructionReadiness(box.id)),
               Outcome::failed);
     ASSERT_EQ(shown().kind(), Kind::failed);
@@ -221,7 +221,7 @@ TEST_F(AgentInstructionsIntegration, UnsettledServersAndFailuresShowWhatHappened
         << shown().message().toStdString();
 
     // A server no longer saved fails without connecting.
-    saveServers(model->savedServers(), {});
+    saveServers(model->savedServersService(), {});
     wire.commands.clear();
     EXPECT_EQ(runTask(model->agentInstructionFiles().refreshAgentInstructionReadiness(box.id)),
               Outcome::failed);

@@ -116,7 +116,7 @@ protected:
     }
     // Through the delivery into a listed session that the sampler last saw ready.
     std::optional<DispatchError::Kind> send(const QString& session, const QString& payload) {
-        pelicarte::testing::SampledValues(model->statusSampling())
+        pelicarte::testing::SampledValues(model->statusSamplingService())
             .changeStates([&](QHash<SessionStateKey, AwaitingState>& states) {
                 states.insert({box.id, session, std::nullopt}, AwaitingState::agentReady);
             });

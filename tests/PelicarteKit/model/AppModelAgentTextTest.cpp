@@ -57,7 +57,7 @@ protected:
             co_return;
         };
         model = &fixture.make();
-        saveServers(model->savedServers(), {box});
+        saveServers(model->savedServersService(), {box});
         connection = std::make_shared<ScriptedServer::Connection>(scripted);
     }
 
@@ -449,7 +449,7 @@ TEST_F(AgentTextTest, NamesAndTheServerForNewWork) {
     other.isDefault = true;
     Server third = namedServer("Third");
     third.isDefault = true;
-    saveServers(model->savedServers(), {box, other, third});
+    saveServers(model->savedServersService(), {box, other, third});
     EXPECT_EQ(model->sessionCreation().doSomethingForMeTargetServerId(), box.id);
     EXPECT_EQ(model->sessionCreation().newSessionDefaultServerId(), other.id);
     EXPECT_EQ(model->sessionCreation().newSessionRecentServerId(), std::nullopt);
@@ -473,7 +473,7 @@ TEST_F(AgentTextTest, NamesAndTheServerForNewWork) {
 
 TEST_F(AgentTextTest, DisplayNamesAndTheWorkspaceOfASession) {
     box.username = QStringLiteral("dev");
-    saveServers(model->savedServers(), {box});
+    saveServers(model->savedServersService(), {box});
     const std::tuple<QString, QUuid, bool> titles[] = {
         {"box.example", box.id, false},     {"dev@box.example:~$", box.id, false},
         {"Fix the parser", box.id, true},   {"box.example", QUuid::createUuid(), true},
@@ -493,7 +493,7 @@ TEST_F(AgentTextTest, DisplayNamesAndTheWorkspaceOfASession) {
                                                   QStringLiteral("box.example")),
               "Pane title")
         << "a live title that is only the host name";
-    pelicarte::testing::SampledValues(model->statusSampling())
+    pelicarte::testing::SampledValues(model->statusSamplingService())
         .agentKinds({{SessionStateKey{box.id, "bare", std::nullopt}, AgentKind::codex}});
     EXPECT_EQ(model->sessionLabels().displayLabel(box.id, "bare", std::nullopt, std::nullopt),
               SessionNameResolver::resolve(

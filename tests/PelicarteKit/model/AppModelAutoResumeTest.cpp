@@ -32,7 +32,7 @@ protected:
             return sleeper.sleep(std::chrono::nanoseconds(ns), std::move(token));
         };
         model = &fixture.make();
-        saveServers(model->savedServers(), {box});
+        saveServers(model->savedServersService(), {box});
         model->preferences().setSwitch(Preferences::Switch::autoResumeExitedAgents, true);
         model->accountResume().autoResumeInPlace().automaticResumeAttemptDidComplete = [this] {
             ++completions;
@@ -55,7 +55,7 @@ protected:
         QHash<SessionStateKey, AwaitingState> states;
         if (state)
             states.insert(key, *state);
-        pelicarte::testing::SampledValues(model->statusSampling()).states(states);
+        pelicarte::testing::SampledValues(model->statusSamplingService()).states(states);
     }
     void consider(AutoResumeTrigger trigger = AutoResumeTrigger::deadShell) {
         model->accountResume().considerAutoResumeInPlace(key, trigger);
@@ -129,10 +129,10 @@ TEST_F(AppModelAutoResumeTest, ASessionTheSweepsLoseStartsItsResumesAfresh) {
     PaneTail other;
     other.sessionName = QStringLiteral("other");
     other.socketName = key.socketName;
-    model->statusSampling().applyPaneTails({other}, box.id);
+    model->statusSamplingService().applyPaneTails({other}, box.id);
     EXPECT_TRUE(model->accountResume().isAutoResumedInPlace(key));
 
-    model->statusSampling().applyPaneTails({other}, box.id);
+    model->statusSamplingService().applyPaneTails({other}, box.id);
     EXPECT_FALSE(model->accountResume().isAutoResumedInPlace(key));
     EXPECT_EQ(model->accountResume().autoResumeAttemptCount(key), 0);
 }
@@ -168,18 +168,18 @@ TEST_F(AppModelAutoResumeTest, AbortsOrGoesOnByTriggerAndStateAfterTheDelay) {
             return localSleeper.sleep(std::chrono::nanoseconds(ns), std::move(token));
         };
         AppModel& local = localFixture.make();
-        saveServers(local.savedServers(), {box});
+        saveServers(local.savedServersService(), {box});
         local.preferences().setSwitch(Preferences::Switch::autoResumeExitedAgents, true);
         tellConversation(local.sessionTitles(), {box.id, key.sessionName, key.socketName},
                          ProviderSessionRef::claude("abc", std::nullopt));
-        pelicarte::testing::SampledValues(local.statusSampling())
+        pelicarte::testing::SampledValues(local.statusSamplingService())
             .states({{key, AwaitingState::shellAfterAgent}});
         local.accountResume().considerAutoResumeInPlace(key, c.trigger);
         ManualSleeper::drain();
         QHash<SessionStateKey, AwaitingState> after;
         if (c.state)
             after.insert(key, *c.state);
-        pelicarte::testing::SampledValues(local.statusSampling()).states(after);
+        pelicarte::testing::SampledValues(local.statusSamplingService()).states(after);
         localSleeper.advance(1500ms);
         EXPECT_EQ(localServer.commands.size(), c.typed);
         localSleeper.advance(9s);
@@ -222,7 +222,7 @@ TEST_F(AppModelAutoResumeTest, AFailedConnectionLogsPausesAndDecidesAgain) {
 }
 
 TEST_F(AppModelAutoResumeTest, AnUnsavedServerStaysMarkedAndTypesNothing) {
-    saveServers(model->savedServers(), {});
+    saveServers(model->savedServersService(), {});
     consider();
     sleeper.advance(20s);
     EXPECT_TRUE(model->accountResume().isAutoResumedInPlace(key));

@@ -52,7 +52,7 @@ protected:
         dark.username = box.username;
         dark.authMethod = box.authMethod;
         model = &fixture.make();
-        saveServers(model->savedServers(), {box, dark});
+        saveServers(model->savedServersService(), {box, dark});
     }
 
     static QStringList liveSessions() {

@@ -99,7 +99,7 @@ protected:
                                    .connections = &model->serverConnections(),
                                    .delivery = &model->agentDelivery(),
                                    .pause = fixture.dependencies.commandPollingSleep});
-        saveServers(model->savedServers(), {box, spare});
+        saveServers(model->savedServersService(), {box, spare});
     }
 
     void file(const QList<WorkspaceItem>& items) {

@@ -159,7 +159,7 @@ TEST_F(AppModelCloudBackupTest, SnapshotTakesLaunchersAndSortedHashesOfSavedServ
     model.preferences().chooseDefaultLauncher(claude.id);
     const Server kept = namedServer(QStringLiteral("Kept"));
     const QUuid deleted = QUuid::createUuid();
-    saveServers(model.savedServers(), {kept});
+    saveServers(model.savedServersService(), {kept});
     const auto item = [](const QUuid& serverId, const QString& session) {
         WorkspaceItem made;
         made.id = QUuid::createUuid();
@@ -283,7 +283,7 @@ TEST_F(AppModelCloudBackupTest, ManualOperationsShowEveryOutcome) {
     EXPECT_EQ(account.pushedBodies().last()["expected_version"].toInteger(), 4);
     EXPECT_EQ(device.storedVersion(), 5);
     EXPECT_EQ(model.cloudBackup().lastCloudSyncAt().get(), device.fixture.now);
-    EXPECT_FALSE(model.cloudBackup().lastPushedPayload);
+    EXPECT_FALSE(model.cloudBackup().lastPushedPayload());
 
     // A newer schema changes nothing, the version included.
     account.data["schemaVersion"] = 10;
@@ -390,7 +390,7 @@ TEST_F(AppModelCloudBackupTest, AutomaticBackupWritesOnceAfterABurstAndOnlyWhatC
     ASSERT_EQ(account.countOf("GET"), 1);
     ASSERT_EQ(account.countOf("PUT"), 1);
     EXPECT_FALSE(account.pushedBodies()[0].contains("expected_version"));
-    EXPECT_EQ(model.cloudBackup().lastPushedPayload,
+    EXPECT_EQ(model.cloudBackup().lastPushedPayload(),
               model.settingsSync().snapshotSettingsForSync());
     EXPECT_EQ(model.cloudBackup().lastCloudSyncAt().get(), device.fixture.now);
 
@@ -413,7 +413,7 @@ TEST_F(AppModelCloudBackupTest, AutomaticBackupWritesOnceAfterABurstAndOnlyWhatC
     // A manual backup leaves the last automatic payload, so the next trigger compares with it.
     model.curation().replaceTags({});
     runTask(model.cloudBackup().backUpSettingsToCloud());
-    EXPECT_EQ(model.cloudBackup().lastPushedPayload->tags.size(), 3);
+    EXPECT_EQ(model.cloudBackup().lastPushedPayload()->tags.size(), 3);
     device.settle();
     EXPECT_EQ(account.countOf("PUT"), 4);
 
@@ -470,7 +470,7 @@ TEST_F(AppModelCloudBackupTest, TwoDevicesShareTheirSettingsThroughTheAccount) {
     filed.id = QUuid::createUuid();
     filed.serverId = atA.id;
     filed.tmuxSessionName = QStringLiteral("agent");
-    saveServers(a.model->savedServers(), {atA});
+    saveServers(a.model->savedServersService(), {atA});
     a.model->workspaceList().replaceWorkspaces({Workspace{.id = QUuid::createUuid(),
                                                           .name = QStringLiteral("Work"),
                                                           .items = {filed},
@@ -490,7 +490,7 @@ TEST_F(AppModelCloudBackupTest, TwoDevicesShareTheirSettingsThroughTheAccount) {
     atB.hostname = atA.hostname.toUpper();
     TmuxSession listed;
     listed.name = QStringLiteral("agent");
-    saveServers(b.model->savedServers(), {atB});
+    saveServers(b.model->savedServersService(), {atB});
     pelicarte::testing::listSessions(b.model->sessionDirectory(), {{atB.id, {listed}}});
     runTask(b.model->settingsSync().autoSyncFromCloudOnLaunch());
     EXPECT_EQ(b.model->curation().tags().get(), a.model->curation().tags().get());

@@ -236,7 +236,7 @@ TEST_F(AppModelCreateSessionIntegration, DuplicatesARealSessionAndClearsItsText)
               "{\"sessionId\":\"" + oldId.toUtf8() + "\"}\n");
     tmux("tmux new-session -d -s src -c '" + cwd + "' 'sleep 1000'");
     runTask(model->sessionDiscovery().refreshSessions(box.id));
-    pelicarte::testing::SampledValues(model->statusSampling())
+    pelicarte::testing::SampledValues(model->statusSamplingService())
         .workingDirs({{SessionStateKey{box.id, "src", {}}, cwd}});
     model->sessionTitles().noteSessionConversation(LiveTitleKey{box.id, "src", {}}, oldId);
     bool done = false;
@@ -290,7 +290,7 @@ TEST_F(AppModelCreateSessionIntegration, DuplicatesFoldersWhoseNamesHoldFormatsA
         ASSERT_NE(entry, sampled.end());
         EXPECT_EQ(entry->workingDirectory, cwd);
         runTask(model->sessionDiscovery().refreshSessions(box.id));
-        pelicarte::testing::SampledValues(model->statusSampling())
+        pelicarte::testing::SampledValues(model->statusSamplingService())
             .workingDirs({{SessionStateKey{box.id, source, {}}, entry->workingDirectory}});
 
         done = false;
@@ -339,12 +339,12 @@ TEST_F(AppModelCreateSessionIntegration, AccountLookupsRecordTheirOutcome) {
     QFile strangerKey(home + "/stranger");
     ASSERT_TRUE(strangerKey.open(QIODevice::ReadOnly));
     fixture.secretStore->save(strangerKey.readAll(), "stranger-key");
-    saveServers(model->savedServers(), {stranger});
+    saveServers(model->savedServersService(), {stranger});
     runTask(model->tokenAccounts().refreshTokenInventory(box.id));
     EXPECT_EQ(outcome(), TokenLookupOutcome::authRejected);
     EXPECT_EQ(accounts().size(), 3);
 
-    saveServers(model->savedServers(), {box});
+    saveServers(model->savedServersService(), {box});
     server->stop();
     runTask(model->tokenAccounts().refreshTokenInventory(box.id));
     server->start();
@@ -422,7 +422,7 @@ TEST_F(AppModelCreateSessionIntegration, AccountSessionsStartDieAndSwitch) {
         model->sessionDirectory().sessionsByServerId().get().value(box.id);
     withGhost.append(listed("ghost"));
     model->sessionDirectory().noteListing(box.id, withGhost);
-    pelicarte::testing::SampledValues(model->statusSampling())
+    pelicarte::testing::SampledValues(model->statusSamplingService())
         .states({{SessionStateKey{box.id, "ghost", std::nullopt}, AwaitingState::agentBusy}});
     model->workspaceList().addItem(item(box.id, "ghost"), filing.id);
     EXPECT_EQ(runTask(model->tokenAccounts().reconnectSessionUsingToken(

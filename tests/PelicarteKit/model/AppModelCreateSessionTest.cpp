@@ -48,7 +48,7 @@ protected:
             return sleeper.sleep(std::chrono::nanoseconds(ns), std::move(token));
         };
         model = &fixture.make();
-        saveServers(model->savedServers(), {box});
+        saveServers(model->savedServersService(), {box});
         model->workspaceList().replaceWorkspaces({filing});
         model->workspaceList().setActiveWorkspace(filing.id);
         model->preferences().replaceTerminalLaunchers(

@@ -48,7 +48,7 @@ protected:
         fixture.dependencies.provisionalTitlesStore = titleStore;
         fixture.gateway.signIn();
         model = &fixture.make();
-        saveServers(model->savedServers(), {box});
+        saveServers(model->savedServersService(), {box});
         model->detachedAssists().detachedTranscriptReader =
             [this](QString id, std::optional<QString>, QUuid) -> QCoro::Task<QString> {
             reads.append(id);

@@ -58,7 +58,7 @@ protected:
         fixture.dependencies.loopSleep = sleeper.function();
         scripted.install(fixture);
         model = &fixture.make();
-        saveServers(model->savedServers(), {a, b, c});
+        saveServers(model->savedServersService(), {a, b, c});
     }
     void TearDown() override { ManualSleeper::drain(); }
 

@@ -69,7 +69,7 @@ protected:
                 throw SSHError::channelClosed();
             co_return co_await service.fetchAgentParentLinks();
         };
-        saveServers(model->savedServers(), {alpha, beta});
+        saveServers(model->savedServersService(), {alpha, beta});
         for (ScriptedServer* scripted : {&onAlpha, &onBeta})
             scripted->reply = [this, scripted](const QString& command) {
                 return answer(*scripted, command);

@@ -39,7 +39,7 @@ TEST(AppModelDetachedRoster, AtMostTwoHundredAreShownYoungestFirstWithTheTotal) 
     AppModel& model = fixture.make();
     const Server first = namedServer(QStringLiteral("First"));
     const Server second = namedServer(QStringLiteral("Second"));
-    saveServers(model.savedServers(), {first, second});
+    saveServers(model.savedServersService(), {first, second});
     DetachedConversations& detached = model.detachedConversations();
 
     // 150 in all: shown as the pool has them, the servers' rows taken in turn.
@@ -77,7 +77,7 @@ TEST(AppModelDetachedRoster, CappedOrderKeepsTiesInPoolOrderAndFollowsNewAges) {
     AppModelFixture fixture;
     AppModel& model = fixture.make();
     const Server server = namedServer(QStringLiteral("Only"));
-    saveServers(model.savedServers(), {server});
+    saveServers(model.savedServersService(), {server});
     DetachedConversations& detached = model.detachedConversations();
     const auto titles = [&detached] {
         QStringList shown;
@@ -122,7 +122,7 @@ TEST(AppModelDetachedRoster, TheListFollowsTheSessionListingAQuarterOfASecondLat
     fixture.dependencies.loopSleep = sleeper.function();
     AppModel& model = fixture.make();
     const Server server = namedServer(QStringLiteral("Only"));
-    saveServers(model.savedServers(), {server});
+    saveServers(model.savedServersService(), {server});
     DetachedConversations& detached = model.detachedConversations();
     const auto entries = conversations(2, [](int i) { return i; });
     listDetachedClaude(detached, {{server.id, entries}});

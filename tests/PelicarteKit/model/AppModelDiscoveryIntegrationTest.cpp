@@ -112,7 +112,7 @@ TEST_F(AppModelDiscoveryIntegration, ARefusedConnectionFailsWithTheSavedEndpoint
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
     box.port = probe.serverPort();
     probe.close();
-    saveServers(model->savedServers(), {box});
+    saveServers(model->savedServersService(), {box});
     pelicarte::testing::pauseRetries(model->serverConnections(), box.id);
 
     ::testing::internal::CaptureStderr();
@@ -148,7 +148,7 @@ TEST_F(AppModelDiscoveryIntegration, KilledSessionsArePrunedByTheNextRefresh) {
     QList<Workspace> filing = model->workspaceList().workspaces().get();
     filing[0].items.append(item(elsewhere, "alpha"));
     model->workspaceList().replaceWorkspaces(filing);
-    pelicarte::testing::SampledValues(model->statusSampling())
+    pelicarte::testing::SampledValues(model->statusSamplingService())
         .states({{{box.id, "beta", QString("kc")}, AwaitingState::agentBusy}});
 
     tmux("tmux kill-session -t alpha && tmux -L kc kill-session -t beta");
@@ -181,7 +181,7 @@ TEST_F(AppModelDiscoveryIntegration, CheckingOneSessionReListsAndForgetsOnlyWhat
 
     tmux("tmux kill-session -t alpha");
     showRecentlyUsed(fixture, {recent(box.id, "alpha")});
-    pelicarte::testing::SampledValues(model->statusSampling())
+    pelicarte::testing::SampledValues(model->statusSamplingService())
         .states({{{box.id, "alpha", std::nullopt}, AwaitingState::agentBusy}});
     EXPECT_TRUE(
         runTask(model->sessionDiscovery().pruneIfSessionGone(box.id, "alpha", std::nullopt)));

@@ -31,7 +31,7 @@ protected:
         scripted.install(fixture);
         model = &fixture.make();
         recorder = std::make_unique<ExtrasRecorder>(*model);
-        saveServers(model->savedServers(), {box});
+        saveServers(model->savedServersService(), {box});
     }
     void replyWithListing(QString listing) {
         scripted.reply = [listing](const QString& command) {
@@ -64,7 +64,7 @@ TEST(AppModelKeptConnections, ARecoveryRetiresTheKeptConnection) {
     fixture.dependencies.connectionQuietSpell = std::chrono::minutes(2);
     const Server box = namedServer(QStringLiteral("Box"));
     AppModel& model = fixture.make();
-    saveServers(model.savedServers(), {box});
+    saveServers(model.savedServersService(), {box});
     runTask(model.sessionDiscovery().refreshSessions(box.id));
     runTask(model.sessionDiscovery().refreshSessions(box.id));
     EXPECT_EQ(scripted.connects, 1);
@@ -100,7 +100,7 @@ TEST_F(AppModelDiscovery, ASupersededRefreshPublishesNoRoster) {
 TEST_F(AppModelDiscovery, TheMergeKeepsMissedSessionsThatStillHaveAState) {
     pelicarte::testing::listSessions(model->sessionDirectory(),
                                      {{box.id, {listed("stateful"), listed("stateless")}}});
-    pelicarte::testing::SampledValues(model->statusSampling())
+    pelicarte::testing::SampledValues(model->statusSamplingService())
         .states({{{box.id, "stateful", QString("kc")}, AwaitingState::agentBusy}});
     // The stateful session's filed conversation, whose last turn the refresh reads.
     WorkspaceItem stateful = item(box.id, "stateful");
@@ -222,7 +222,7 @@ TEST_F(AppModelDiscovery, TrustingANewIdentityPinsTheReportedKey) {
 TEST_F(AppModelDiscovery, ARevokeTheStoreRefusesDoesNotReconnect) {
     fixture.dependencies.knownHosts = std::make_shared<ThrowingRevoke>();
     model = &fixture.make();
-    saveServers(model->savedServers(), {box});
+    saveServers(model->savedServersService(), {box});
     scripted.connectFailure =
         std::make_exception_ptr(SSHError::hostKeyMismatch("SHA256:old", "SHA256:new"));
     runTask(model->sessionDiscovery().refreshSessions(box.id));

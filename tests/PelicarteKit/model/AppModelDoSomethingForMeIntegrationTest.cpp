@@ -98,7 +98,7 @@ TEST_F(DoSomethingForMeIntegration, AReplyReachesTheTaskAndWatchesItAgain) {
         runTask(model->doSomethingForMe().runDoSomethingForMe(QStringLiteral("book a table"))).kind,
         DoSomethingForMeResult::Kind::ok);
     // A sample of the task at work reaches the watch; the reply arms it afresh.
-    model->statusSampling().applyPaneTails({taskScreen("claude-busy")}, box.id);
+    model->statusSamplingService().applyPaneTails({taskScreen("claude-busy")}, box.id);
     const auto sawWork = [&] {
         return model->doSomethingForMe().doSomethingForMeWatcherMemory().sawBusySinceArm;
     };
@@ -113,7 +113,7 @@ TEST_F(DoSomethingForMeIntegration, TheWatchTellsTheFinishAndEndsOnceTheSessionI
     ASSERT_EQ(
         runTask(model->doSomethingForMe().runDoSomethingForMe(QStringLiteral("book a table"))).kind,
         DoSomethingForMeResult::Kind::ok);
-    StatusSampling& sampling = model->statusSampling();
+    StatusSampling& sampling = model->statusSamplingService();
     sampling.applyPaneTails({taskScreen("claude-busy")}, box.id);
     sampling.applyPaneTails({taskScreen("claude-ready-after-turn")}, box.id);
     ASSERT_EQ(notifications->posted.size(), 1);
@@ -152,7 +152,7 @@ TEST_F(DoSomethingForMeIntegration, AReplyThatCannotBeSentIsToldInTheTasksNotice
     EXPECT_EQ(submitted().size(), 1);
 
     // The task's server is no longer saved: the reply goes nowhere.
-    saveServers(model->savedServers(), {});
+    saveServers(model->savedServersService(), {});
     model->sendDoSomethingForMeReply(QStringLiteral("  yes "));
     ASSERT_TRUE(StandInAgent::waitUntil([&] { return !notifications->posted.isEmpty(); }));
     ASSERT_EQ(notifications->posted.size(), 1);

@@ -30,12 +30,12 @@ protected:
         fixture.dependencies.loopSleep = sleeper.function();
         model = &fixture.make();
         box.username = "dev";
-        saveServers(model->savedServers(), {box});
+        saveServers(model->savedServersService(), {box});
         model->workspaceList().replaceWorkspaces({filing});
         model->workspaceList().setActiveWorkspace(filing.id);
         model->preferences().replaceTerminalLaunchers(
             {{QUuid::createUuid(), QStringLiteral("Claude"), QStringLiteral("claude")}});
-        pelicarte::testing::SampledValues(model->statusSampling())
+        pelicarte::testing::SampledValues(model->statusSamplingService())
             .workingDirs(
                 {{SessionStateKey{box.id, "src", std::nullopt}, QStringLiteral("/home/dev/proj")}});
         model->sessionCreation().duplicateSessionAttempt =
@@ -129,7 +129,7 @@ TEST_F(AppModelDuplicateTest, RefusalsSayWhyAndSendNothing) {
         sleeper.advance(6s);
         EXPECT_EQ(status(), std::nullopt);
     }
-    pelicarte::testing::SampledValues(model->statusSampling())
+    pelicarte::testing::SampledValues(model->statusSamplingService())
         .workingDirs({{SessionStateKey{box.id, "src", std::nullopt}, QString()}});
     duplicate();
     EXPECT_EQ(status(), QString("Couldn't duplicate Src: its folder isn't known yet. Open the "
@@ -190,7 +190,7 @@ TEST_F(AppModelDuplicateTest, ConnectionInfoKeepsOnlyWhatTheModelKnows) {
     EXPECT_EQ(saved.workingDirectory, QString("/home/dev/proj"));
 
     const QUuid unsaved = QUuid::createUuid();
-    pelicarte::testing::SampledValues(model->statusSampling())
+    pelicarte::testing::SampledValues(model->statusSamplingService())
         .workingDirs({{SessionStateKey{unsaved, "s", QString("kc")}, QStringLiteral("/w")}});
     EXPECT_EQ(model->sessionLabels().connectionInfo(unsaved, "s", QString("kc"), "S"),
               SessionConnectionInfo({"S", "s", std::nullopt, std::nullopt, std::nullopt,

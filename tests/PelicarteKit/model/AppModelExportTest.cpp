@@ -63,7 +63,7 @@ TEST_F(AppModelExportTest, ExportCarriesNoSecretAndImportsBackInEitherMode) {
     Server kept = namedServer("Kept");
     kept.authMethod = ServerAuthMethod::password(QStringLiteral("secret-account"));
     kept.isDefault = true;
-    saveServers(model.savedServers(), {kept});
+    saveServers(model.savedServersService(), {kept});
     model.workspaceList().replaceWorkspaces({workspaceNamed("Main", 1)});
     model.workspaceList().writeExportBundle(path("out.json"));
 
@@ -80,7 +80,7 @@ TEST_F(AppModelExportTest, ExportCarriesNoSecretAndImportsBackInEitherMode) {
     renamed.displayName = QStringLiteral("Renamed");
     const Server extra = namedServer("Extra");
     const Workspace local = workspaceNamed("Local", 0);
-    saveServers(model.savedServers(), {renamed, extra});
+    saveServers(model.savedServersService(), {renamed, extra});
     model.workspaceList().replaceWorkspaces({local});
     const WorkspaceImportResult merged =
         model.workspaceList().importBundle(path("out.json"), WorkspaceImportMode::merge);
@@ -111,7 +111,7 @@ TEST_F(AppModelExportTest, ExportNamesTheLoginKindAndPinsOnlyWhatIsPinned) {
     viaConfig.authMethod = ServerAuthMethod::systemSSHConfig(QStringLiteral("my-alias"));
     const Server unpinned = namedServer("Unpinned");
     fixture.dependencies.knownHosts->trust(viaConfig.hostname, 22, QStringLiteral("SHA256:pin"));
-    saveServers(model.savedServers(), {viaConfig, unpinned});
+    saveServers(model.savedServersService(), {viaConfig, unpinned});
     model.workspaceList().writeExportBundle(path("out.json"));
 
     QFile file(path("out.json"));
@@ -139,7 +139,7 @@ TEST_F(AppModelExportTest, AnUnreadableServerListNoticeGoesOnlyWhenServersComeIn
     lower.username = QStringLiteral("ME");
     Server upperUser = upper;
     upperUser.username = QStringLiteral("me");
-    saveServers(source.savedServers(), {upperUser, lower});
+    saveServers(source.savedServersService(), {upperUser, lower});
     source.workspaceList().replaceWorkspaces(
         {workspaceNamed("Twins", 0, {itemOn(upperUser.id, "s"), itemOn(lower.id, "s")})});
     source.workspaceList().writeExportBundle(path("twins.json"));
@@ -170,7 +170,7 @@ TEST_F(AppModelExportTest, AnUnreadableServerListNoticeGoesOnlyWhenServersComeIn
 TEST_F(AppModelExportTest, BadFilesChangeNothing) {
     AppModel& model = fixture.make();
     const Server kept = namedServer("Kept");
-    saveServers(model.savedServers(), {kept});
+    saveServers(model.savedServersService(), {kept});
     const auto write = [&](const QString& name, const QByteArray& bytes) {
         QFile file(path(name));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
@@ -220,7 +220,7 @@ TEST_F(AppModelExportTest, ImportMergesDuplicateItemsAndAFailedSaveKeepsTheLists
     const Workspace twice = workspaceNamed(
         "Twice", 0, {itemOn(a.id, QStringLiteral("work")), itemOn(sameLogin.id, "work")});
     AppModel& source = fixture.make();
-    saveServers(source.savedServers(), {a, sameLogin});
+    saveServers(source.savedServersService(), {a, sameLogin});
     source.workspaceList().replaceWorkspaces({twice});
     source.workspaceList().writeExportBundle(path("dupes.json"));
 
@@ -254,15 +254,15 @@ TEST_F(AppModelExportTest, MergeMovesNoPasswordServerAndAFailedWorkspaceSaveRest
     renamedPassword.displayName = QStringLiteral("Vault renamed");
     Server movedKey = withKey;
     movedKey.port = 2222;
-    saveServers(source.savedServers(), {movedPassword, movedKey});
+    saveServers(source.savedServersService(), {movedPassword, movedKey});
     source.workspaceList().writeExportBundle(path("moved.json"));
-    saveServers(source.savedServers(), {renamedPassword});
+    saveServers(source.savedServersService(), {renamedPassword});
     source.workspaceList().writeExportBundle(path("renamed.json"));
 
     testing::AppModelFixture target;
     target.servers->saveAll({withPassword, withKey});
     AppModel& model = target.make();
-    saveServers(model.savedServers(), {withPassword, withKey});
+    saveServers(model.savedServersService(), {withPassword, withKey});
     const WorkspaceImportResult moved =
         model.workspaceList().importBundle(path("moved.json"), WorkspaceImportMode::merge);
     EXPECT_EQ(moved, (WorkspaceImportResult{.serversUpdated = 1, .serversSkipped = 1}));
@@ -276,7 +276,7 @@ TEST_F(AppModelExportTest, MergeMovesNoPasswordServerAndAFailedWorkspaceSaveRest
     failing.dependencies.workspaceStore = std::make_shared<FailingWorkspaceStore>();
     failing.servers->saveAll({withKey});
     AppModel& refused = failing.make();
-    saveServers(refused.savedServers(), {withKey});
+    saveServers(refused.savedServersService(), {withKey});
     EXPECT_THROW(
         refused.workspaceList().importBundle(path("moved.json"), WorkspaceImportMode::overwrite),
         std::runtime_error);

@@ -28,7 +28,7 @@ protected:
         fixture.dependencies.recentlyUsedStore = recents;
         scripted.install(fixture);
         fixture.make();
-        saveServers(model().savedServers(), {box});
+        saveServers(model().savedServersService(), {box});
     }
 
     AppModel& model() { return *fixture.model; }
@@ -192,7 +192,7 @@ TEST_F(AppModelFavorites, ASecondReconnectionWhileTheFirstRunsStartsNothing) {
 }
 
 TEST_F(AppModelFavorites, SessionStatusMatchesTheSocketExactly) {
-    pelicarte::testing::SampledValues(model().statusSampling())
+    pelicarte::testing::SampledValues(model().statusSamplingService())
         .states({{SessionStateKey{box.id, "s", std::nullopt}, AwaitingState::agentBusy}});
     EXPECT_EQ(model().statusSampling().publishedState({box.id, "s", std::nullopt}),
               AwaitingState::agentBusy);

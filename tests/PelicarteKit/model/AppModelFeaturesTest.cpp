@@ -8,7 +8,7 @@
 #include "PelicarteKit/instructions/AgentInstructionFiles.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/resume/AccountResume.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/steering/Steering.h"

@@ -17,7 +17,7 @@ class AppModelFiling : public ::testing::Test {
 protected:
     void SetUp() override {
         model = &fixture.make();
-        saveServers(model->savedServers(), {box});
+        saveServers(model->savedServersService(), {box});
     }
     void list(QList<TmuxSession> sessions) {
         model->sessionDirectory().noteListing(box.id, sessions);

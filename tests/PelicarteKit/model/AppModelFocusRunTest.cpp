@@ -22,14 +22,14 @@ class AppModelFocusRun : public ::testing::Test {
 protected:
     AppModel& make() {
         AppModel& made = fixture.make();
-        saveServers(made.savedServers(), {box});
+        saveServers(made.savedServersService(), {box});
         return made;
     }
     AppModel& model() { return *fixture.model; }
     // The session's screen tail, as the sampler would write it.
     void setTail(const SessionRef& ref, const QString& text) {
-        model().statusSampling().noteScrollbackTail({ref.serverId, ref.sessionName, ref.socketName},
-                                                    text);
+        model().statusSamplingService().noteScrollbackTail(
+            {ref.serverId, ref.sessionName, ref.socketName}, text);
     }
     SessionRef ref(const QString& name) const { return {box.id, name, {}, {}, {}}; }
     // These sessions wait for the user; every other one is gone.
@@ -41,7 +41,7 @@ protected:
             states.insert({box.id, name, std::nullopt}, AwaitingState::agentAwaitingDecision);
         }
         pelicarte::testing::listSessions(model().sessionDirectory(), {{box.id, sessions}});
-        pelicarte::testing::SampledValues(model().statusSampling()).states(states);
+        pelicarte::testing::SampledValues(model().statusSamplingService()).states(states);
     }
     QStringList order() {
         QStringList names;

@@ -59,7 +59,7 @@ protected:
             server->hostname = sshd->host();
             server->port = sshd->port();
         }
-        saveServers(fixture.model->savedServers(), {keyServer, passwordServer});
+        saveServers(fixture.model->savedServersService(), {keyServer, passwordServer});
     }
 
     TerminalSessionModel& startPane(const Server& server) {

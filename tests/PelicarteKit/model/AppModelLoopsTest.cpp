@@ -25,7 +25,7 @@ class AppModelLoopsTest : public ::testing::Test, protected SleepingModelFixture
 TEST_F(AppModelLoopsTest, SnapshotsAreTakenAtOnceThenEverySixtySecondsAndAfreshOnRestart) {
     AppModel& model = make();
     // Snapshots are taken only while some server is saved.
-    saveServers(model.savedServers(), {namedServer(QStringLiteral("A"))});
+    saveServers(model.savedServersService(), {namedServer(QStringLiteral("A"))});
     model.performanceSnapshots().startPerformanceSnapshotLoop();
     sleeper.advance(130s);
     EXPECT_EQ(log->callsTo(QStringLiteral("snapshot")),

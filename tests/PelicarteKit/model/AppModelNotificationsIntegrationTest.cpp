@@ -45,7 +45,7 @@ protected:
         target = std::make_unique<ReplyRecordingTarget>(*model);
         Server saved = namedServer(QStringLiteral("Box"));
         saved.id = serverId;
-        saveServers(model->savedServers(), {saved});
+        saveServers(model->savedServersService(), {saved});
         coordinator.setModel(model, target.get());
     }
     bool posted(qsizetype count) const {

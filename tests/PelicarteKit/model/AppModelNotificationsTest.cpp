@@ -33,7 +33,7 @@ protected:
             [this](const SessionStateKey& key) { deadShellTriggers.append(key.sessionName); });
         Server saved = namedServer(QStringLiteral("Box"));
         saved.id = server;
-        saveServers(model.savedServers(), {saved});
+        saveServers(model.savedServersService(), {saved});
         return model;
     }
     SessionStateKey key(const QString& name, std::optional<QString> socket = {}) const {
@@ -135,7 +135,7 @@ TEST_F(AppModelNotifications, NamesComeFromTheListingAndAreCutAfter48Characters)
 
 TEST_F(AppModelNotifications, AnUnknownServerAddsNoSecondLine) {
     AppModel& model = make();
-    saveServers(model.savedServers(), {});
+    saveServers(model.savedServersService(), {});
     model.sessionNotifications().emitSessionActivityNotification(
         SessionActivityNotifier::Event::becameReady,
         key(QStringLiteral("api"), QStringLiteral("kc")), QString());
@@ -247,7 +247,7 @@ TEST_F(AppModelNotifications, ASweepThatFindsSessionsGoneAtOnceTellsOfAReboot) {
             roster.append(session);
         }
         pelicarte::testing::listSessions(model.sessionDirectory(), {{server, roster}});
-        model.statusSampling().applyPaneTails({}, server);
+        model.statusSamplingService().applyPaneTails({}, server);
     };
     sweep(5);
     EXPECT_TRUE(notifications->posted.isEmpty());
@@ -307,7 +307,7 @@ TEST_F(AppModelNotifications, SampledActivityIsToldExceptForTheStandingAssistant
         return row;
     };
     for (const char* screen : {"claude-busy", "claude-permission"})
-        model.statusSampling().applyPaneTails(
+        model.statusSamplingService().applyPaneTails(
             {pane(QStringLiteral("work"), std::nullopt, screen),
              pane(QStringLiteral("Do Something For Me"), QStringLiteral("kc"), screen)},
             server);

@@ -76,8 +76,8 @@ protected:
     // printed.
     std::string publish(AppModel& model, const QList<PaneTail>& rows) {
         ::testing::internal::CaptureStdout();
-        runTask(model.statusSampling().applyPaneTailsDetached(
-            rows, server, model.statusSampling().issuePaneTailAuthorityEpoch()));
+        runTask(model.statusSamplingService().applyPaneTailsDetached(
+            rows, server, model.statusSamplingService().issuePaneTailAuthorityEpoch()));
         QCoreApplication::sendPostedEvents();
         return ::testing::internal::GetCapturedStdout();
     }
@@ -110,7 +110,7 @@ using Changes = StatusSampling::SampleChanges::Changes;
 // The sampling's keyed changes, turn by turn.
 class SeenChanges {
 public:
-    explicit SeenChanges(const StatusSampling& sampling) {
+    explicit SeenChanges(const StatusSamplingReading& sampling) {
         sampling.sampleChanges().subscribe(
             &m_context, [this](const Changes& changes) { m_turns.append(changes); });
     }
@@ -149,7 +149,7 @@ TEST_F(PaneSamples, ASweepNotesEachSessionItChangedOnceWithWhatChanged) {
 // values have landed.
 TEST_F(PaneSamples, WritesOfOneTurnComeAsOneNoticePerSessionWithEveryFacet) {
     AppModel& model = make();
-    StatusSampling& sampling = model.statusSampling();
+    StatusSampling& sampling = model.statusSamplingService();
     QObject reader;
     std::optional<AwaitingState> read;
     QList<Changes> turns;
@@ -176,7 +176,7 @@ TEST_F(PaneSamples, WritesOfOneTurnComeAsOneNoticePerSessionWithEveryFacet) {
 // Writing row by row copied every published value once per row.
 TEST_F(PaneSamples, ASweepWritesEachPublishedValueOnceHoweverManyRowsItChanges) {
     AppModel& model = make();
-    StatusSampling& sampling = model.statusSampling();
+    StatusSampling& sampling = model.statusSamplingService();
     QList<PaneTail> busy;
     QList<PaneTail> ready;
     for (int i = 0; i < 100; ++i) {
@@ -254,7 +254,7 @@ TEST_F(PaneSamples, AStateFromTheListingGoesWithTheFirstScreen) {
         session.currentCommand = QStringLiteral("claude");
         session.lastActivityAt = fixture.now;
     }
-    model.statusSampling().publishListedStates(server, sessions);
+    model.statusSamplingService().publishListedStates(server, sessions);
     EXPECT_EQ(stateOf(model, "work"), AwaitingState::agentBusy);
     EXPECT_EQ(stateOf(model, "idle"), AwaitingState::agentBusy);
     publish(model,
@@ -262,7 +262,7 @@ TEST_F(PaneSamples, AStateFromTheListingGoesWithTheFirstScreen) {
     EXPECT_EQ(stateOf(model, "work"), std::nullopt);
     EXPECT_EQ(stateOf(model, "idle"), AwaitingState::agentReady);
     // Nor does a later listing guess again for a session whose screen was read.
-    model.statusSampling().publishListedStates(server, sessions);
+    model.statusSamplingService().publishListedStates(server, sessions);
     EXPECT_EQ(stateOf(model, "work"), std::nullopt);
 }
 
@@ -307,7 +307,7 @@ TEST_F(PaneSamples, VanishedSessionsArePrunedWithHysteresisAndTheRebootNotice) {
     publish(model, {screen("a", "claude-busy")});
     EXPECT_EQ(stateOf(model, "b"), AwaitingState::agentBusy); // the count started again
     // The summary asked for the vanished session is forgotten with it.
-    StandaloneSummaries summaries(model.statusSampling(), model.steering());
+    StandaloneSummaries summaries(model.statusSamplingService(), model.steering());
     ASSERT_TRUE(summaries.startHeld(keyOf("b"), std::nullopt));
     publish(model, {screen("a", "claude-busy")});
     EXPECT_EQ(stateOf(model, "b"), std::nullopt);
@@ -336,7 +336,7 @@ TEST_F(PaneSamples, VanishedSessionsArePrunedWithHysteresisAndTheRebootNotice) {
             for (qsizetype i = 0; i < count; ++i)
                 roster.append(listed(QString::number(i)));
             pelicarte::testing::listSessions(fresh.sessionDirectory(), {{server, roster}});
-            fresh.statusSampling().applyPaneTails({}, server);
+            fresh.statusSamplingService().applyPaneTails({}, server);
         }
         EXPECT_EQ(freshCalls->callsTo("reboot:"), c.reboots) << c.listedCounts.first();
     }
@@ -365,7 +365,7 @@ TEST_F(PaneSamples, OneAuthorityPerSampleOnlyWithAnEpoch) {
     EXPECT_EQ(granted[3].epoch, 2u);
     EXPECT_EQ(model.statusSampling().lastIssuedPaneTailAuthorityEpoch(), 2u);
 
-    model.statusSampling().applyPaneTails({tui}, server);
+    model.statusSamplingService().applyPaneTails({tui}, server);
     EXPECT_EQ(granted.size(), 4);
 }
 
@@ -386,7 +386,7 @@ TEST_F(PaneSamples, AnUnchangedRowIsReadAgainOnceTheSessionsMemoryMoved) {
                                                                 AwaitingState::shellAfterAgent,
                                                                 AwaitingState::shellAfterAgent}));
     EXPECT_NE(stateOf(model, "gone"), AwaitingState::shellAfterAgent);
-    model.statusSampling().noteAgentSeen(keyOf("gone"));
+    model.statusSamplingService().noteAgentSeen(keyOf("gone"));
     publish(model, {dying, gone});
     EXPECT_EQ(stateOf(model, "gone"), AwaitingState::shellAfterAgent);
 }

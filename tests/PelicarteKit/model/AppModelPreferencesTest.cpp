@@ -84,7 +84,7 @@ TEST(AppModelPreferences, EphemeralConstructionReadsOnlyThemeOverridesAndHiddenS
     EXPECT_FALSE(
         fixture.writtenStandard()->contains("pelicarte.readingDefaultDisabledUntilFast.v1"));
     model.preferences().setTerminalTheme(TerminalTheme::light);
-    model.savedServers().setServerHidden(serverA, false);
+    model.savedServersService().setServerHidden(serverA, false);
     const auto written = fixture.writtenStandard();
     EXPECT_EQ(written->value("pelicarte.terminalTheme").toString(), "light");
     EXPECT_EQ(written->value("pelicarte.hiddenServerIds").toStringList(), QStringList());
@@ -151,7 +151,7 @@ TEST(AppModelPreferences, ObserversWriteOnlyRealChanges) {
     model.preferences().setSwitch(Preferences::Switch::notifyOnSessionReady, true); // already true
     model.preferences().resetFocusStreak();                                         // already none
     model.workspaceList().setActiveWorkspace(std::nullopt);
-    model.savedServers().setServerHidden(serverA, false); // not hidden
+    model.savedServersService().setServerHidden(serverA, false); // not hidden
     EXPECT_EQ(keysOf(*fixture.writtenStandard()), before);
 
     model.preferences().setSwitch(Preferences::Switch::notifyOnSessionReady, false);
@@ -159,7 +159,7 @@ TEST(AppModelPreferences, ObserversWriteOnlyRealChanges) {
         model.preferences().extendFocusStreak();
     model.preferences().setSwitch(Preferences::Switch::hideContentWhileWorking, true);
     model.workspaceList().setActiveWorkspace(serverA);
-    model.savedServers().setServerHidden(serverA, true);
+    model.savedServersService().setServerHidden(serverA, true);
     auto written = fixture.writtenStandard();
     EXPECT_FALSE(written->value("pelicarte.notifyOnSessionReady").toBool());
     EXPECT_EQ(written->value("pelicarte.focusStreak").toInt(), 4);
@@ -171,7 +171,7 @@ TEST(AppModelPreferences, ObserversWriteOnlyRealChanges) {
 
     // Hiding again writes nothing; clearing the workspace removes its key.
     fixture.dependencies.standardDefaults->remove("pelicarte.hiddenServerIds");
-    model.savedServers().setServerHidden(serverA, true);
+    model.savedServersService().setServerHidden(serverA, true);
     model.workspaceList().setActiveWorkspace(std::nullopt);
     written = fixture.writtenStandard();
     EXPECT_FALSE(written->contains("pelicarte.hiddenServerIds"));

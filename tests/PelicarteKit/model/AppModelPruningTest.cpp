@@ -32,7 +32,7 @@ protected:
     }
     AppModel& make() {
         AppModel& model = fixture.make();
-        saveServers(model.savedServers(), {box, other});
+        saveServers(model.savedServersService(), {box, other});
         return model;
     }
 

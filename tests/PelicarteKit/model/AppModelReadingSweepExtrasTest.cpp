@@ -29,7 +29,7 @@ protected:
     void run(QCoro::Task<void> task) { runTask(std::move(task)); }
     // A sampled pane tail, so that the session is a plain terminal.
     void sampleTail(const SessionStateKey& key) {
-        model->statusSampling().noteScrollbackTail(key, QStringLiteral("$ "));
+        model->statusSamplingService().noteScrollbackTail(key, QStringLiteral("$ "));
     }
 
     AppModelFixture fixture;
@@ -140,9 +140,8 @@ TEST_F(AppModelReadingSweepExtras, ASweepOfOneServerRedoesOnlyItsPartOfTheOtherT
     EXPECT_EQ(shown.get(), (QSet<SessionStateKey>{boxShell, boxAgent, otherShell, otherAgent}));
 
     const auto runAgent = [&](const SessionStateKey& key) {
-        pelicarte::testing::SampledValues(model->statusSampling()).changeStates([&](auto& states) {
-            states.insert(key, AwaitingState::agentBusy);
-        });
+        pelicarte::testing::SampledValues(model->statusSamplingService())
+            .changeStates([&](auto& states) { states.insert(key, AwaitingState::agentBusy); });
     };
     runAgent(boxAgent);
     runAgent(otherAgent);
@@ -160,7 +159,7 @@ TEST_F(AppModelReadingSweepExtras, ASweepOfOneServerRedoesOnlyItsPartOfTheOtherT
 
     // A change to the saved servers has the next sweep redo every server's part.
     runAgent(otherShell);
-    model->savedServers().addServer(namedServer(QStringLiteral("Third")));
+    model->savedServersService().addServer(namedServer(QStringLiteral("Third")));
     discovery.refreshOtherTerminalDisplayIfChanged(box);
     EXPECT_EQ(shown.get(), (QSet<SessionStateKey>{boxShell, boxNew}));
     EXPECT_EQ(writes, 3);
@@ -234,9 +233,9 @@ TEST_F(AppModelReadingSweepExtras, LastTurnsAskOncePerConversationWithin72Hours)
 
 TEST_F(AppModelReadingSweepExtras, ChildCountsAndWorkingDirsReplaceOnlyThisServersSlice) {
     const SessionStateKey elsewhere{other, QStringLiteral("far"), std::nullopt};
-    pelicarte::testing::SampledValues(model->statusSampling())
+    pelicarte::testing::SampledValues(model->statusSamplingService())
         .agentChildCounts({{elsewhere, 4}, {{box, QStringLiteral("gone"), std::nullopt}, 1}});
-    pelicarte::testing::SampledValues(model->statusSampling())
+    pelicarte::testing::SampledValues(model->statusSamplingService())
         .workingDirs({{elsewhere, QStringLiteral("/far")}});
     bool agentListFails = false;
     scripted.reply = [&](const QString& command) {
@@ -261,7 +260,7 @@ TEST_F(AppModelReadingSweepExtras, ChildCountsAndWorkingDirsReplaceOnlyThisServe
 
     // A failed agent list keeps the counts but still refreshes the working directories.
     agentListFails = true;
-    pelicarte::testing::SampledValues(model->statusSampling()).workingDirs({});
+    pelicarte::testing::SampledValues(model->statusSamplingService()).workingDirs({});
     run(model->sessionDiscovery().refreshAgentChildCounts(box, service));
     EXPECT_EQ(model->statusSampling().sessionAgentChildCounts().get().size(), 2);
     EXPECT_EQ(model->statusSampling().sessionWorkingDirs().get().size(), 2);
@@ -283,7 +282,7 @@ TEST_F(AppModelReadingSweepExtras, ABindingRunSendsTheLastRunsPaneStates) {
     };
     const QHash<SessionStateKey, qint64> counted{{{box, QStringLiteral("main"), std::nullopt}, 1}};
     for (int round = 0; round < 2; ++round) {
-        pelicarte::testing::SampledValues(model->statusSampling()).agentChildCounts({});
+        pelicarte::testing::SampledValues(model->statusSamplingService()).agentChildCounts({});
         run(model->sessionDiscovery().refreshAgentChildCounts(box, service));
         EXPECT_EQ(model->statusSampling().sessionAgentChildCounts().get(), counted) << round;
     }

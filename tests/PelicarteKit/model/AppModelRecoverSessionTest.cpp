@@ -52,7 +52,7 @@ protected:
             return sleeper.sleep(std::chrono::nanoseconds(ns), std::move(token));
         };
         model = &fixture.make();
-        saveServers(model->savedServers(), {box});
+        saveServers(model->savedServersService(), {box});
         model->workspaceList().replaceWorkspaces({filing});
         model->workspaceList().setActiveWorkspace(filing.id);
         scripted.reply = [this](const QString& command) {
@@ -330,7 +330,7 @@ TEST_F(AppModelRecoverSessionTest, OwnerAndHintLookups) {
 
     // A pane's title that names the server once the user renames it after the host.
     model->sessionTitles().recordLiveSessionTitle(box.id, "t", std::nullopt, "box-host");
-    editSavedServers(model->savedServers(),
+    editSavedServers(model->savedServersService(),
                      [](QList<Server>& servers) { servers[0].displayName = "box-host"; });
     pelicarte::testing::listSessions(
         model->sessionDirectory(), {{box.id, {listed("t", {}, QStringLiteral("Fix the parser"))}}});

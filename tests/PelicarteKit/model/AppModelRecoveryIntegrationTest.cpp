@@ -300,7 +300,7 @@ TEST_F(RecoveryIntegration, AClaudeRecoveryWithoutALiveSessionGivesNothing) {
     // A server that refuses the connection.
     Server closed = box;
     closed.port = 1;
-    saveServers(model->savedServers(), {closed});
+    saveServers(model->savedServersService(), {closed});
     EXPECT_EQ(runTask(model->sessionRecovery().recoverClaudeSession(box.id, claudeId, std::nullopt,
                                                                     std::nullopt)),
               std::nullopt);
@@ -546,7 +546,7 @@ TEST_F(RecoveryIntegration, AutoResumeHoldsBackWhereItMust) {
     };
     model->accountResume().autoResumeInPlace().failurePause = 1ms;
     const auto exited = [&](const SessionStateKey& key, const ProviderSessionRef& ref) {
-        pelicarte::testing::SampledValues(model->statusSampling())
+        pelicarte::testing::SampledValues(model->statusSamplingService())
             .changeStates([&](QHash<SessionStateKey, AwaitingState>& states) {
                 states.insert(key, AwaitingState::shellAfterAgent);
             });
@@ -585,7 +585,7 @@ TEST_F(RecoveryIntegration, AutoResumeHoldsBackWhereItMust) {
     Server closed = namedServer("Closed");
     closed.hostname = server->host();
     closed.port = 1;
-    saveServers(model->savedServers(), {box, closed});
+    saveServers(model->savedServersService(), {box, closed});
     const SessionStateKey refused{closed.id, "r", std::nullopt};
     exited(refused, claude);
     model->accountResume().considerAutoResumeInPlace(refused, AutoResumeTrigger::deadShell);
@@ -712,7 +712,7 @@ TEST_F(RecoveryIntegration, AnEndedFavouriteWithoutAConversationStartsAfresh) {
     Server closed = namedServer("Closed");
     closed.hostname = server->host();
     closed.port = 1;
-    saveServers(model->savedServers(), {box, closed});
+    saveServers(model->savedServersService(), {box, closed});
     const StarredSession refused = star(closed.id, "refused");
     showStarred(fixture, model->favorites().starredSessions().get() + QList{refused});
     const QList<StarredSession> beforeFailure = model->favorites().starredSessions().get();

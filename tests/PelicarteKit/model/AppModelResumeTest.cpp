@@ -85,7 +85,7 @@ protected:
             return sleeper.sleep(std::chrono::nanoseconds(ns), std::move(token));
         };
         model = &fixture.make();
-        saveServers(model->savedServers(), {box});
+        saveServers(model->savedServersService(), {box});
         scripted.reply = [this](const QString& command) {
             if (command.contains("capture-pane"))
                 return ScriptedReply::text(pane);
@@ -136,7 +136,7 @@ TEST_F(AppModelResumeTest, ResumeInPlaceWaitsForTheAgent) {
     const double before = sleeper.elapsed();
     EXPECT_EQ(resume().kind, Kind::notConfirmed);
     EXPECT_GE(sleeper.elapsed() - before, 45.0);
-    saveServers(model->savedServers(), {});
+    saveServers(model->savedServersService(), {});
     EXPECT_EQ(resume(), (AccountResume::InPlaceResumeResult{
                             Kind::unreachable, "This server is no longer configured."}));
 }
@@ -189,7 +189,7 @@ TEST_F(AppModelResumeTest, MarkDoneChecksTheAgentAndTheList) {
 // An agent that exits because its session was marked done leaves a done session, not a broken
 // one; an agent started there later that quits on its own is broken again.
 TEST_F(AppModelResumeTest, AnAgentEndedByMarkDoneLeavesNoBrokenSession) {
-    StatusSampling& sampling = model->statusSampling();
+    StatusSampling& sampling = model->statusSamplingService();
     const auto sample = [&](const QString& session, const char* screen) {
         PaneTail row;
         row.sessionName = session;

@@ -8,7 +8,7 @@
 #include "PelicarteKit/account/GatewayClients.h"
 #include "PelicarteKit/livedebug/LiveDebugSupport.h"
 #include "PelicarteKit/performancehistory/PerformanceSnapshots.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
 
 #include "fakes/FakeAIGateway.h"
 
@@ -127,7 +127,7 @@ TEST(AppModelServices, AChangeAwaitingApprovalIsDroppedWhenLiveDebugEnds) {
     AppModel& model = fixture.make();
     ManualSleeper::drain();
     const Server server = pelicarte::testing::namedServer(QStringLiteral("Alpha"));
-    pelicarte::testing::saveServers(model.savedServers(), {server});
+    pelicarte::testing::saveServers(model.savedServersService(), {server});
     const auto& pending = model.liveDebugSupport().pendingLiveDebugMutation();
     fixture.liveDebug->setActive(true);
     fixture.liveDebug->callbacks.onMutationProposal(portProposal("p1", server.id, 2222));
@@ -147,7 +147,7 @@ TEST(AppModelServices, ScrollbackTextIsFoundUnderExactlyItsSocketSpelling) {
     AppModel& model = CallLog::make(fixture);
     const QUuid server = QUuid::createUuid();
     noteSampled(model, {server, QStringLiteral("s"), std::nullopt});
-    const StatusSampling& sampling = model.statusSampling();
+    const StatusSamplingReading& sampling = model.statusSampling();
     EXPECT_EQ(sampling.scrollbackText({server, QStringLiteral("s"), std::nullopt}), "$ ");
     for (const std::optional<QString>& socket :
          {std::optional<QString>(QString()), std::optional<QString>(QStringLiteral("default"))})
@@ -170,7 +170,7 @@ TEST(AppModelServices, TheSnapshotLoopFirstShowsTheHistoryOfEarlierRuns) {
 
     AppModel& model = CallLog::make(fixture);
     // A saved server not listed yet: the loop's own first snapshot is left out, as a gap.
-    pelicarte::testing::saveServers(model.savedServers(),
+    pelicarte::testing::saveServers(model.savedServersService(),
                                     {pelicarte::testing::namedServer(QStringLiteral("A"))});
     EXPECT_TRUE(model.performanceSnapshots().performanceSnapshots().get().isEmpty());
     model.performanceSnapshots().startPerformanceSnapshotLoop();

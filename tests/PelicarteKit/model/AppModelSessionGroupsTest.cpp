@@ -67,15 +67,16 @@ QStringList namesOf(const QList<SessionRef>& refs) {
 class AppModelSessionGroupsTest : public ::testing::Test {
 protected:
     AppModelSessionGroupsTest() : model(CallLog::make(fixture)) {
-        saveServers(model.savedServers(), {server(serverA, QStringLiteral("alice")),
-                                           server(serverB, QStringLiteral("bob"))});
+        saveServers(model.savedServersService(), {server(serverA, QStringLiteral("alice")),
+                                                  server(serverB, QStringLiteral("bob"))});
     }
 
     void sample(const QUuid& id, const QString& name, AwaitingState state,
                 std::optional<QString> socket = std::nullopt) {
-        pelicarte::testing::SampledValues(model.statusSampling()).changeStates([&](auto& states) {
-            states.insert({id, name, socket}, state);
-        });
+        pelicarte::testing::SampledValues(model.statusSamplingService())
+            .changeStates([&](auto& states) {
+                states.insert({id, name, socket}, state);
+            });
     }
     // Listed sessions on serverA whose activity dates follow their order, newest first.
     void listInOrder(const QStringList& names) {
@@ -101,7 +102,7 @@ TEST_F(AppModelSessionGroupsTest, SampledStatesFallIntoExactlyOneGroup) {
     sample(serverA, "typing", AwaitingState::agentReadyUserTyping);
     sample(serverA, "busy", AwaitingState::agentBusy);
     sample(serverA, "shell", AwaitingState::shellAfterAgent);
-    pelicarte::testing::SampledValues(model.statusSampling())
+    pelicarte::testing::SampledValues(model.statusSamplingService())
         .rateLimited({{serverA, QStringLiteral("limited"), std::nullopt}});
 
     EXPECT_EQ(namesOf(model.sessionGroups().rateLimitedSessions()), QStringList{"limited"});
@@ -119,7 +120,7 @@ TEST_F(AppModelSessionGroupsTest, SampledStatesFallIntoExactlyOneGroup) {
                                                {{QStringLiteral("busy"), {QStringLiteral("zoe")}}});
     EXPECT_TRUE(model.sessionGroups().inProgressSessions().isEmpty());
     model.sessionDirectory().noteSessionOwners(serverA, {});
-    model.savedServers().setServerHidden(serverA, true);
+    model.savedServersService().setServerHidden(serverA, true);
     EXPECT_TRUE(model.sessionGroups().inProgressSessions().isEmpty());
 }
 
@@ -129,7 +130,7 @@ TEST_F(AppModelSessionGroupsTest, SessionsNeedingYouListAttentionThenLimitsThenW
         sample(serverA, name, AwaitingState::agentReady);
     for (const char* name : {"a1", "r1", "r2"})
         sample(serverA, name, AwaitingState::agentAwaitingDecision);
-    pelicarte::testing::SampledValues(model.statusSampling())
+    pelicarte::testing::SampledValues(model.statusSamplingService())
         .rateLimited({{serverA, QStringLiteral("r1"), std::nullopt},
                       {serverA, QStringLiteral("r2"), std::nullopt}});
 
@@ -143,8 +144,8 @@ TEST_F(AppModelSessionGroupsTest, SessionsNeedingYouListAttentionThenLimitsThenW
 }
 
 TEST_F(AppModelSessionGroupsTest, SavedTwinsOfOneEndpointKeepTheCopyWithALiveTitle) {
-    saveServers(model.savedServers(), {server(serverA, QStringLiteral("alice")),
-                                       server(serverB, QStringLiteral("Alice"))});
+    saveServers(model.savedServersService(), {server(serverA, QStringLiteral("alice")),
+                                              server(serverB, QStringLiteral("Alice"))});
     sample(serverA, "dup", AwaitingState::agentBusy);
     sample(serverB, "dup", AwaitingState::agentBusy);
     EXPECT_EQ(model.sessionGroups().inProgressSessions().value(0).serverId, serverA)
@@ -214,8 +215,9 @@ TEST_F(AppModelSessionGroupsTest, OneSessionNameOnDistinctServersShowsOnEach) {
 // same name on another socket and a saved twin of the same endpoint say nothing.
 TEST_F(AppModelSessionGroupsTest, ASessionNameTwoServersListNamesItsServer) {
     Server twin = server(QUuid::createUuid(), QStringLiteral("alice"), QStringLiteral("Twin"));
-    saveServers(model.savedServers(), {server(serverA, QStringLiteral("alice"), "Build box"),
-                                       server(serverB, QStringLiteral("bob"), " Lab "), twin});
+    saveServers(model.savedServersService(),
+                {server(serverA, QStringLiteral("alice"), "Build box"),
+                 server(serverB, QStringLiteral("bob"), " Lab "), twin});
     pelicarte::testing::listSessions(
         model.sessionDirectory(),
         {{serverA, {listed("work"), listed("solo"), listed("kc-only")}},
@@ -229,7 +231,7 @@ TEST_F(AppModelSessionGroupsTest, ASessionNameTwoServersListNamesItsServer) {
     EXPECT_EQ(said(serverB, "work", std::nullopt), "Lab");
     EXPECT_EQ(said(serverA, "kc-only", std::nullopt), std::nullopt);
     EXPECT_EQ(said(serverA, "solo", std::nullopt), std::nullopt);
-    pelicarte::testing::hideServers(model.savedServers(), {serverB});
+    pelicarte::testing::hideServers(model.savedServersService(), {serverB});
     EXPECT_EQ(said(serverA, "work", std::nullopt), std::nullopt);
 }
 
@@ -287,9 +289,9 @@ TEST(SampledGroupsFreshness, EveryInputChangeGivesFreshGroups) {
     const Case cases[] = {
         {"a sample",
          [&](AppModel& m, const QDateTime&) {
-             pelicarte::testing::SampledValues(m.statusSampling()).changeStates([&](auto& states) {
-                 states[mine] = AwaitingState::shellAfterAgent;
-             });
+             pelicarte::testing::SampledValues(m.statusSamplingService())
+                 .changeStates(
+                     [&](auto& states) { states[mine] = AwaitingState::shellAfterAgent; });
          },
          "attention:older@A; limited:; waiting:; busy:dup@A; broken:mine@A; needing:older@A"},
         {"a sample read while delivered",
@@ -297,14 +299,14 @@ TEST(SampledGroupsFreshness, EveryInputChangeGivesFreshGroups) {
              QObject reader;
              m.statusSampling().sessionStates().subscribe(
                  &reader, [&m](const auto&) { (void)m.sessionGroups().sessionsNeedingYou(); });
-             pelicarte::testing::SampledValues(m.statusSampling()).changeStates([&](auto& states) {
-                 states[mine] = AwaitingState::shellAfterAgent;
-             });
+             pelicarte::testing::SampledValues(m.statusSamplingService())
+                 .changeStates(
+                     [&](auto& states) { states[mine] = AwaitingState::shellAfterAgent; });
          },
          "attention:older@A; limited:; waiting:; busy:dup@A; broken:mine@A; needing:older@A"},
         {"rate limits",
          [&](AppModel& m, const QDateTime&) {
-             pelicarte::testing::SampledValues(m.statusSampling()).rateLimited({mine});
+             pelicarte::testing::SampledValues(m.statusSamplingService()).rateLimited({mine});
          },
          "attention:older@A; limited:mine@A; waiting:; busy:dup@A; broken:; "
          "needing:older@A mine@A"},
@@ -337,8 +339,8 @@ TEST(SampledGroupsFreshness, EveryInputChangeGivesFreshGroups) {
          "attention:mine@A; limited:; waiting:; busy:dup@B; broken:; needing:mine@A"},
         {"servers",
          [](AppModel& m, const QDateTime&) {
-             saveServers(m.savedServers(), {server(serverA, QStringLiteral("alice")),
-                                            server(serverB, QStringLiteral("bob"))});
+             saveServers(m.savedServersService(), {server(serverA, QStringLiteral("alice")),
+                                                   server(serverB, QStringLiteral("bob"))});
          },
          "attention:mine@A older@A; limited:; waiting:; busy:dup@A dup@B; broken:; "
          "needing:mine@A older@A"},
@@ -350,7 +352,9 @@ TEST(SampledGroupsFreshness, EveryInputChangeGivesFreshGroups) {
          "attention:mine@A older@A; limited:; waiting:; busy:dup@B; broken:; "
          "needing:mine@A older@A"},
         {"hidden servers",
-         [](AppModel& m, const QDateTime&) { m.savedServers().setServerHidden(serverA, true); },
+         [](AppModel& m, const QDateTime&) {
+             m.savedServersService().setServerHidden(serverA, true);
+         },
          "attention:; limited:; waiting:; busy:dup@B; broken:; needing:"},
     };
     for (const Case& c : cases) {
@@ -359,15 +363,15 @@ TEST(SampledGroupsFreshness, EveryInputChangeGivesFreshGroups) {
         // Alice administers both servers; server B is a saved twin of server A's endpoint.
         m.sharedServerViewer().setMultiuserIdentity(
             IdentityResolver({}, {QStringLiteral("alice")}));
-        saveServers(m.savedServers(), {server(serverA, QStringLiteral("alice")),
-                                       server(serverB, QStringLiteral("Alice"))});
+        saveServers(m.savedServersService(), {server(serverA, QStringLiteral("alice")),
+                                              server(serverB, QStringLiteral("Alice"))});
         m.sessionDirectory().noteSessionOwners(serverA, {{"mine", {"alice"}}, {"theirs", {"zoe"}}});
         TmuxSession older = listed("older");
         older.lastActivityAt = fixture.now.addSecs(-60);
         TmuxSession recent = listed("mine");
         recent.lastActivityAt = fixture.now;
         pelicarte::testing::listSessions(m.sessionDirectory(), {{serverA, {older, recent}}});
-        pelicarte::testing::SampledValues(m.statusSampling())
+        pelicarte::testing::SampledValues(m.statusSamplingService())
             .states({{mine, AwaitingState::agentAwaitingDecision},
                      {{serverA, "older", std::nullopt}, AwaitingState::agentAwaitingDecision},
                      {{serverA, "theirs", std::nullopt}, AwaitingState::agentReady},
@@ -440,7 +444,7 @@ TEST_F(AppModelSessionGroupsTest, DeputyDetectionAndRowTexts) {
               QStringLiteral("Reviewer"));
     EXPECT_EQ(model.sessionGroups().deputySubtitle(ref("agent-code-review")),
               QStringLiteral("Box \u00B7 Reads diffs"));
-    editSavedServers(model.savedServers(),
+    editSavedServers(model.savedServersService(),
                      [](QList<Server>& list) { list[0].displayName = QStringLiteral("  "); });
     EXPECT_EQ(model.sessionGroups().deputySubtitle(ref("agent-code-review")),
               QStringLiteral("Reads diffs"));
@@ -448,8 +452,8 @@ TEST_F(AppModelSessionGroupsTest, DeputyDetectionAndRowTexts) {
 }
 
 TEST_F(AppModelSessionGroupsTest, DeputyTwinsKeepTheCopyWithACardThenALiveTitle) {
-    saveServers(model.savedServers(), {server(serverA, QStringLiteral("alice")),
-                                       server(serverB, QStringLiteral("Alice"))});
+    saveServers(model.savedServersService(), {server(serverA, QStringLiteral("alice")),
+                                              server(serverB, QStringLiteral("Alice"))});
     const TmuxSession deputy = listed(QStringLiteral("agent-code-review"), kcstartup);
     pelicarte::testing::listSessions(model.sessionDirectory(),
                                      {{serverA, {deputy}}, {serverB, {deputy}}});
@@ -556,7 +560,7 @@ TEST_F(AppModelSessionGroupsTest, StarredAndRecentReferences) {
     };
     showStarred(fixture, {star("none", std::nullopt), star("two", 2), star("one", 1),
                           StarredSession{serverB, "hidden", std::nullopt, fixture.now}});
-    model.savedServers().setServerHidden(serverB, true);
+    model.savedServersService().setServerHidden(serverB, true);
     EXPECT_EQ(namesOf(model.sessionGroups().starredSessionRefs()),
               (QStringList{"one", "two", "none"}));
 
@@ -605,7 +609,7 @@ TEST_F(AppModelSessionGroupsTest, VisibilityAndOwnershipOnSharedServers) {
          }) {
         model.sharedServerViewer().setMultiuserIdentity(IdentityResolver(
             {{QStringLiteral("al"), QStringLiteral("Alice")}}, {QStringLiteral("root")}));
-        saveServers(model.savedServers(), {server(serverA, c.viewer)});
+        saveServers(model.savedServersService(), {server(serverA, c.viewer)});
         model.preferences().setSwitch(Preferences::Switch::showAllUsersSessions, c.showAll);
         QHash<QString, QSet<QString>> owners{{QStringLiteral("other"), {QStringLiteral("x")}}};
         if (!c.owners.isEmpty())
@@ -626,7 +630,7 @@ TEST_F(AppModelSessionGroupsTest, VisibilityAndOwnershipOnSharedServers) {
 TEST_F(AppModelSessionGroupsTest, AdministratorThroughTheSecondServer) {
     model.sharedServerViewer().setMultiuserIdentity(IdentityResolver({}, {QStringLiteral("bob")}));
     EXPECT_TRUE(model.sharedServerViewer().currentViewerIsAdmin());
-    saveServers(model.savedServers(), {});
+    saveServers(model.savedServersService(), {});
     EXPECT_FALSE(model.sharedServerViewer().currentViewerIsAdmin());
 }
 
@@ -648,7 +652,7 @@ TEST_F(AppModelSessionGroupsTest, SwitcherLists) {
     ASSERT_EQ(others.size(), 2);
     EXPECT_EQ(others[0].socketName, std::nullopt);
 
-    model.savedServers().setServerHidden(serverB, true);
+    model.savedServersService().setServerHidden(serverB, true);
     showRecentlyUsed(fixture, {{serverA, "s", std::nullopt, fixture.now},
                                {serverB, "s", std::nullopt, fixture.now}});
     EXPECT_EQ(model.sessionLabels().switchableRecentSessions().size(), 1);
@@ -664,14 +668,14 @@ TEST_F(AppModelSessionGroupsTest, DisplayLabelPicksTheMostTellingName) {
     item.socketName = QStringLiteral("default");
     const SessionStateKey exact{serverA, QStringLiteral("box"), QStringLiteral("default")};
     const SessionStateKey absent{serverA, QStringLiteral("box"), std::nullopt};
-    pelicarte::testing::SampledValues(model.statusSampling())
+    pelicarte::testing::SampledValues(model.statusSamplingService())
         .agentKinds({{exact, AgentKind::unknown}, {absent, AgentKind::claude}});
     EXPECT_EQ(model.sessionLabels().displayLabel(item), QStringLiteral("Claude Code"));
 
     WorkspaceItem hostTitled = item;
     hostTitled.cachedTitle = QStringLiteral("box.example");
     // A sweep without the unlisted session forgets its kind.
-    model.statusSampling().applyPaneTails({}, serverA);
+    model.statusSamplingService().applyPaneTails({}, serverA);
     EXPECT_EQ(model.sessionLabels().displayLabel(hostTitled), QStringLiteral("box"))
         << "friendly fallback";
 
@@ -699,8 +703,8 @@ TEST_F(AppModelSessionGroupsTest, DisplayLabelPicksTheMostTellingName) {
 
 TEST_F(AppModelSessionGroupsTest, SubagentCountsUseExactKeys) {
     const SessionStateKey key{serverA, QStringLiteral("s"), std::nullopt};
-    pelicarte::testing::SampledValues(model.statusSampling()).runningSubagents({{key, 2}});
-    pelicarte::testing::SampledValues(model.statusSampling()).agentChildCounts({{key, 3}});
+    pelicarte::testing::SampledValues(model.statusSamplingService()).runningSubagents({{key, 2}});
+    pelicarte::testing::SampledValues(model.statusSamplingService()).agentChildCounts({{key, 3}});
     EXPECT_EQ(model.sessionLabels().sessionRunningSubagentCount(serverA, "s", std::nullopt), 5);
     EXPECT_TRUE(model.sessionLabels().sessionHasRunningSubagents(serverA, "s", std::nullopt));
     EXPECT_EQ(

@@ -98,7 +98,7 @@ TEST(SessionLookup, PaneTailCacheLivesUnderTenSeconds) {
     AppModelFixture fixture;
     AppModel& model = fixture.make();
     const QDateTime sampledAt = fixture.now;
-    model.statusSampling().applyPaneTails({row("work", "hello")}, server);
+    model.statusSamplingService().applyPaneTails({row("work", "hello")}, server);
     const SessionStateKey key{server, "work", std::nullopt};
     fixture.now = sampledAt.addMSecs(9'900);
     ASSERT_TRUE(model.statusSampling().cachedPaneTailSample(key).has_value());
@@ -115,7 +115,7 @@ TEST(SessionLookup, ScrollbackSnapshotsOfVisibleSessionsWithText) {
     configured.id = server;
     configured.username = "me";
     AppModel& model = fixture.make();
-    saveServers(model.savedServers(), {configured});
+    saveServers(model.savedServersService(), {configured});
     const QUuid unknownServer = QUuid::createUuid();
     const auto session = [](const QString& name) {
         TmuxSession s;
@@ -128,9 +128,9 @@ TEST(SessionLookup, ScrollbackSnapshotsOfVisibleSessionsWithText) {
          {unknownServer, {session("far")}}});
     model.sessionDirectory().noteSessionOwners(
         server, {{"mine", {"me"}}, {"current", {"me"}}, {"theirs", {"someone"}}});
-    model.statusSampling().applyPaneTails(
+    model.statusSamplingService().applyPaneTails(
         {row("mine"), row("current"), row("blank", ""), row("theirs")}, server);
-    model.statusSampling().applyPaneTails({row("far")}, unknownServer);
+    model.statusSamplingService().applyPaneTails({row("far")}, unknownServer);
 
     const auto snapshots = model.sessionLabels().sessionScrollbackSnapshots(
         SessionStateKey{server, "current", std::nullopt});

@@ -4,7 +4,7 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/preferences/Preferences.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/upkeep/SessionUpkeep.h"
 
 #include "PelicarteCore/dispatch/GatewayAddress.h"

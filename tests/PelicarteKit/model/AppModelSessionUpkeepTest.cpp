@@ -71,7 +71,7 @@ protected:
         fixture.gateway.signIn();
         model = &fixture.make();
         upkeep = &model->sessionUpkeep();
-        saveServers(model->savedServers(), {box});
+        saveServers(model->savedServersService(), {box});
         model->preferences().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled, false);
         model->preferences().setSwitch(Preferences::Switch::autoFileSessionsEnabled, false);
     }
@@ -88,7 +88,7 @@ protected:
     };
     // The sampled screen the upkeep reads.
     void noteTail(const SessionStateKey& key, const QString& text) {
-        model->statusSampling().noteScrollbackTail(key, text);
+        model->statusSamplingService().noteScrollbackTail(key, text);
     }
     // The registry's label of a session, the server's other labels kept.
     void label(const QString& name, const QString& shownAs) {
@@ -106,7 +106,7 @@ protected:
         directory.noteListing(box.id, roster);
         const SessionStateKey key{box.id, s.name, s.socket};
         if (s.state)
-            pelicarte::testing::SampledValues(model->statusSampling())
+            pelicarte::testing::SampledValues(model->statusSamplingService())
                 .changeStates([&](auto& states) { states.insert(key, *s.state); });
         if (s.shownAs)
             label(s.name, *s.shownAs);
@@ -254,9 +254,10 @@ TEST_F(SessionUpkeepTest, TheOrganizerNamesTwoSessionsARunAndNeverAsksTwiceAbout
     gateway.script({answer(namingReply("Late name"))});
     noteTail({box.id, "s2", std::nullopt}, activity(60, "changed"));
     QTimer::singleShot(0, model, [this] {
-        pelicarte::testing::SampledValues(model->statusSampling()).changeStates([&](auto& states) {
-            states.insert({box.id, "s2", std::nullopt}, AwaitingState::agentBusy);
-        });
+        pelicarte::testing::SampledValues(model->statusSamplingService())
+            .changeStates([&](auto& states) {
+                states.insert({box.id, "s2", std::nullopt}, AwaitingState::agentBusy);
+            });
     });
     runTask(upkeep->runSessionOrganizer(box.id));
     EXPECT_EQ(gateway.requests().size(), 5);
@@ -300,7 +301,7 @@ TEST_F(SessionUpkeepTest, TheOrganizerAsksOnlyAboutSessionsItMayNameOrFile) {
     EXPECT_EQ(asked("use_case"), QStringList{"standard"});
     const QJsonObject body = QJsonDocument::fromJson(gateway.requests().first().body).object();
     EXPECT_EQ(body.value("cost_tags").toObject().value("feature"), "pelicarte.organizing");
-    EXPECT_EQ(upkeep->organizerNameFingerprints.keys(), QList{enough});
+    EXPECT_EQ(upkeep->organizerNameFingerprints().keys(), QList{enough});
 }
 
 TEST_F(SessionUpkeepTest, TheOrganizerFilesOutOfTheCatchAllOnClearAnswersAndGivesUpAfterThree) {
@@ -453,7 +454,7 @@ TEST_F(SessionUpkeepTest, AnAllWorkspacesRunAsksAboutEachSessionOnce) {
     EXPECT_EQ(filedIn(a), QStringList({"twice", "b1"}));
     EXPECT_EQ(filedIn(b), QStringList({"twice", "a1"}));
     EXPECT_FALSE(model->workspaceList().isCategorizingAllWorkspaces().get());
-    EXPECT_FALSE(upkeep->bulkSweepHandledKeys.has_value());
+    EXPECT_FALSE(upkeep->bulkSweepHandledKeys().has_value());
 
     // Without the all-workspaces run nothing is remembered: the same sessions are asked again.
     runTask(upkeep->autoCategorizeAllSessions(a));

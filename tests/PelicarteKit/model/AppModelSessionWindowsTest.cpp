@@ -131,7 +131,7 @@ TEST_F(AppModelSessionWindows, RestoreAnswersAbsentBeforeBootstrapThenTheWindows
                   model.sessionDiscovery().sweptServerIds()),
               std::nullopt); // not loaded yet
     runTask(model.bootstrap());
-    saveServers(model.savedServers(), {configured});
+    saveServers(model.savedServersService(), {configured});
     EXPECT_EQ(model.sessionWindows().consumeSessionWindowsToRestore(
                   model.sessionDiscovery().sweptServerIds()),
               std::nullopt); // no listing yet
@@ -201,7 +201,7 @@ TEST(SessionCoordination, ReplyComposingNotifiesOnlyOnChange) {
 TEST(SessionCoordination, NoConfiguredIdentityMeansNoAdministrator) {
     AppModelFixture fixture;
     AppModel& model = fixture.make();
-    saveServers(model.savedServers(), {namedServer("A")});
+    saveServers(model.savedServersService(), {namedServer("A")});
     EXPECT_FALSE(model.sharedServerViewer().currentViewerIsAdmin());
     EXPECT_STREQ(SharedServerViewer::sessionOwnershipRegistryPath,
                  "/srv/agents/pelicarte/ownership.jsonl");

@@ -87,7 +87,7 @@ TEST_F(AppModelSettingsMergeTest, MergesOnlyAddEntriesWhoseIdsAreNewAndSaveWhenT
 TEST_F(AppModelSettingsMergeTest, WorkspacesMergeByNameAndOnlyLearnSessionsTheyLack) {
     AppModel& model = make();
     const Server server = namedServer(QStringLiteral("S"));
-    saveServers(model.savedServers(), {server});
+    saveServers(model.savedServersService(), {server});
     WorkspaceItem filed;
     filed.id = QUuid::createUuid();
     filed.serverId = server.id;

@@ -26,7 +26,7 @@ protected:
     void SetUp() override {
         fixture.dependencies.starredSessionsStore = stars;
         model = &fixture.make();
-        saveServers(model->savedServers(), {box});
+        saveServers(model->savedServersService(), {box});
     }
     const WorkspaceItem& itemAt(qsizetype workspace, qsizetype index = 0) const {
         return model->workspaceList().workspaces().get().at(workspace).items.at(index);

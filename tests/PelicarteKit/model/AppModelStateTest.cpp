@@ -60,7 +60,7 @@ TEST(AppModelState, SubscriberSeesTheOldListWhileTheNewOneIsDelivered) {
     AppModelFixture fixture;
     AppModel& model = fixture.make();
     const QList<Server> first{server(serverA, "a")};
-    saveServers(model.savedServers(), first);
+    saveServers(model.savedServersService(), first);
 
     QObject context;
     std::vector<std::pair<qsizetype, qsizetype>> seen; // (delivered, stored during delivery)
@@ -70,8 +70,8 @@ TEST(AppModelState, SubscriberSeesTheOldListWhileTheNewOneIsDelivered) {
     int announcements = 0;
     QObject::connect(&model.savedServers().servers(), &PublishedNotifier::aboutToChange,
                      [&] { ++announcements; });
-    saveServers(model.savedServers(), {});
-    saveServers(model.savedServers(), {}); // equal writes announce and deliver too
+    saveServers(model.savedServersService(), {});
+    saveServers(model.savedServersService(), {}); // equal writes announce and deliver too
 
     EXPECT_EQ(seen, (std::vector<std::pair<qsizetype, qsizetype>>{{1, 1}, {0, 1}, {0, 0}}));
     EXPECT_EQ(announcements, 2);
@@ -158,7 +158,7 @@ TEST(AppModelState, SmallDerivedValues) {
     pelicarte::testing::listSessions(
         model.sessionDirectory(),
         {{serverA, {TmuxSession{}, TmuxSession{}}}, {QUuid::createUuid(), {TmuxSession{}}}});
-    hideServers(model.savedServers(), {serverA});
+    hideServers(model.savedServersService(), {serverA});
     EXPECT_EQ(model.sessionDirectory().totalLiveSessionCount(), 3);
 
     model.sessionCreation().noteMissingLauncher(MissingLauncherHint{serverA, "s", "kc next"});

@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/background/BackgroundWork.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "support/StandInAgent.h"
 #include "support/model/ModelOverSshd.h"
 

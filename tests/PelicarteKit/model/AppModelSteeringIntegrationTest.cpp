@@ -1,10 +1,10 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/AppModel.h"
 
-#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/agents/AgentCommands.h"
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/preferences/Preferences.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/steering/SteeringTriggers.h"
 

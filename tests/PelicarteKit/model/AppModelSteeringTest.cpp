@@ -78,7 +78,7 @@ protected:
     }
     // One sample at the clock's time; waits for the call it starts, if any.
     void sample(const SessionStateKey& s, AwaitingState state, const QString& screen) {
-        model->statusSampling().noteScrollbackTail(s, screen);
+        model->statusSamplingService().noteScrollbackTail(s, screen);
         const qsizetype before = gateway.requests().size();
         model->steering().considerSteering(s, state, screen);
         ASSERT_TRUE(StandInAgent::waitUntil(
@@ -194,7 +194,7 @@ TEST_F(AppModelSteeringTest, ALateReplyIsDroppedOnceSteeringChanged) {
         configure(SteeringMode::autoSteer, s);
         gateway.script({{FakeAIGateway::textReply(pickTwo), std::chrono::milliseconds(300)}});
         const qsizetype before = gateway.requests().size();
-        model->statusSampling().noteScrollbackTail(s, menu);
+        model->statusSamplingService().noteScrollbackTail(s, menu);
         model->steering().considerSteering(s, AwaitingState::agentBusy, "busy");
         model->steering().considerSteering(s, AwaitingState::agentAwaitingDecision, menu);
         after(6);
@@ -248,7 +248,7 @@ TEST_F(AppModelSteeringTest, FailuresBecomeTextsAndA401SignsOut) {
 
 TEST_F(AppModelSteeringTest, OnDemandSuggestionsAreShownNeverQueued) {
     const SessionStateKey s = session();
-    model->statusSampling().noteScrollbackTail(s, menu);
+    model->statusSamplingService().noteScrollbackTail(s, menu);
     gateway.script({reply(pickTwo), reply(R"({"action": "nothing", "text": "", "reason": ""})"),
                     reply(R"({"action": "nothing", "reason": "Waiting on CI."})")});
     regenerate(s);
@@ -340,7 +340,7 @@ TEST_F(AppModelSteeringTest, DeletingAPromptHealsEverySessionThatUsedIt) {
     EXPECT_EQ(configStore->saves, saves) << "a prompt no session uses";
 
     // The engine remembers a first stop for "on"; the heal forgets it.
-    model->statusSampling().noteScrollbackTail(on, menu);
+    model->statusSamplingService().noteScrollbackTail(on, menu);
     model->steering().considerSteering(on, AwaitingState::agentReady, menu);
     model->steering().handleSteeringPromptDeleted(SteeringPrompt::seedBuiltIn().id);
     EXPECT_EQ(configStore->saves, saves + 1);
@@ -359,7 +359,7 @@ TEST_F(AppModelSteeringTest, DeletingAPromptHealsEverySessionThatUsedIt) {
 TEST_F(AppModelSteeringTest, SummariesGoThroughTheirOwnClient) {
     const SessionStateKey s = session();
     const auto summarize = [&](AwaitingState state) {
-        model->statusSampling().noteScrollbackTail(s, menu);
+        model->statusSamplingService().noteScrollbackTail(s, menu);
         model->steeringTriggers().ensureWaitingDecisionSummary(s.serverId, s.sessionName,
                                                                s.socketName, state);
         ASSERT_TRUE(StandInAgent::waitUntil([&] {

@@ -1,7 +1,7 @@
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/discovery/SessionDiscovery.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "support/model/ModelOverSshd.h"
 
 #include <QTimer>
@@ -57,7 +57,7 @@ TEST_F(SweepChunks, PanesArePublishedChunkByChunkAndCapturesTakeTurns) {
     QList<int> bursts;
     bool open = false;
     QObject watch;
-    QObject::connect(&model->statusSampling(), &StatusSampling::paneSampleApplied, &watch,
+    QObject::connect(&model->statusSampling(), &StatusSamplingReading::paneSampleApplied, &watch,
                      [&](const AppliedSample&) {
                          if (!std::exchange(open, true)) {
                              bursts.append(0);

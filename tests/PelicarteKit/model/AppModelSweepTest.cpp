@@ -29,7 +29,7 @@ protected:
         scripted.install(fixture);
         model = &fixture.make();
         recorder = std::make_unique<ExtrasRecorder>(*model);
-        saveServers(model->savedServers(), {box});
+        saveServers(model->savedServersService(), {box});
     }
 
     void sweepAt(double seconds) {
@@ -185,7 +185,7 @@ TEST_F(AppModelSweep, TheHostNameIsReadOncePerAddressUntilASweepFails) {
 
     Server moved = box;
     moved.hostname = QStringLiteral("elsewhere.example");
-    saveServers(model->savedServers(), {moved});
+    saveServers(model->savedServersService(), {moved});
     sweepAt(80);
     EXPECT_EQ(probes(), 3) << "at another address";
 }
@@ -344,8 +344,8 @@ TEST_F(AppModelSweep, TheSlowerHalfPublishesTheChildCountsItsRoundRead) {
     };
     const SessionStateKey main{box.id, QStringLiteral("main"), std::nullopt};
     for (const double at : {0.0, 16.0}) {
-        pelicarte::testing::SampledValues(model->statusSampling()).agentChildCounts({});
-        pelicarte::testing::SampledValues(model->statusSampling()).workingDirs({});
+        pelicarte::testing::SampledValues(model->statusSamplingService()).agentChildCounts({});
+        pelicarte::testing::SampledValues(model->statusSamplingService()).workingDirs({});
         sweepAt(at);
         EXPECT_EQ(model->statusSampling().sessionAgentChildCounts().get(),
                   (QHash<SessionStateKey, qint64>{{main, 1}}))

@@ -16,7 +16,7 @@ TEST(AppModelTeardown, OperationsSuspendedWhenTheModelGoesStopQuietly) {
     scripted.install(fixture);
     const Server box = namedServer(QStringLiteral("Box"));
     AppModel& model = fixture.make();
-    saveServers(model.savedServers(), {box});
+    saveServers(model.savedServersService(), {box});
     scripted.hold = [](const QString&) { return true; };
 
     auto sweep = model.sessionDiscovery().sampleSessionStatuses(box.id);

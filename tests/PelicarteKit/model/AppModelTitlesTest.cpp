@@ -22,7 +22,7 @@ protected:
     void SetUp() override {
         fixture.dependencies.sessionTitleStore = store;
         model = &fixture.make();
-        saveServers(model->savedServers(), {box, other});
+        saveServers(model->savedServersService(), {box, other});
     }
 
     AppModelFixture fixture;

@@ -36,7 +36,7 @@ protected:
         return fixture.make();
     }
     void sample(AwaitingState state, const QString& screen) {
-        model->statusSampling().noteScrollbackTail(session, screen);
+        model->statusSamplingService().noteScrollbackTail(session, screen);
         triggers.ensureWaitingDecisionSummary(session.serverId, session.sessionName,
                                               session.socketName, state);
     }

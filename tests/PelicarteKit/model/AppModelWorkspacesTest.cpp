@@ -102,7 +102,7 @@ TEST(AppModelWorkspaces, SavingMergesItemsOfOneEndpointAndCanonicalisesSockets) 
     AppModelFixture fixture;
     AppModel& model = fixture.make();
     const QUuid unknown = QUuid::createUuid();
-    saveServers(model.savedServers(),
+    saveServers(model.savedServersService(),
                 {server(serverA, "Host.Example", "Me"), server(serverB, "host.example", "me")});
     model.workspaceList().replaceWorkspaces(
         {workspace("W",

@@ -79,7 +79,7 @@ TEST_F(MakeAppModelIntegrationTest, WritableFolderGivesFileBackedStores) {
     EXPECT_FALSE(model->storageNotices().storageIsEphemeral());
     EXPECT_EQ(opened.size(), 16);
     EXPECT_EQ(opened.last(), 16);
-    model->savedServers().addServer(testing::namedServer("Alpha"));
+    model->savedServersService().addServer(testing::namedServer("Alpha"));
     EXPECT_TRUE(QFile::exists(homes.dataHome() + "/Pelicarte/servers.json"));
 }
 
@@ -103,7 +103,7 @@ TEST_F(MakeAppModelIntegrationTest, AnyStoreFailingGivesInMemoryTwinsOfAll) {
         const QStringList filesBefore = homes.files();
         const auto model = makeAppModel(c.check);
         EXPECT_TRUE(model->storageNotices().storageIsEphemeral()) << c.why;
-        model->savedServers().addServer(testing::namedServer("Alpha"));
+        model->savedServersService().addServer(testing::namedServer("Alpha"));
         EXPECT_EQ(testing::savedServerList(model->savedServers()).size(), 1) << c.why;
         EXPECT_EQ(homes.files().filter("/data"), filesBefore.filter("/data")) << c.why;
         EXPECT_TRUE(logged("nothing will be saved this run")) << c.why;

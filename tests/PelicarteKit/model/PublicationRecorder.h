@@ -3,7 +3,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
 
-#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/steering/WaitingSummaryAsking.h"
 
 #include "PelicarteCore/persistence/InMemoryListStore.h"
@@ -46,16 +46,17 @@ public:
     }
 
     // Records what sampling raises from now on.
-    void follow(StatusSampling& sampling) {
-        connect(&sampling, &StatusSampling::paneSampleApplied, this,
+    void follow(const StatusSamplingReading& sampling) {
+        connect(&sampling, &StatusSamplingReading::paneSampleApplied, this,
                 [this](const AppliedSample& sample) {
                     calls.append("sample:" + sample.key.sessionName);
                     for (qsizetype i = 0; i < sample.activity.size(); ++i)
                         calls.append("activity:" + sample.key.sessionName);
                 });
-        connect(&sampling, &StatusSampling::sessionRateLimited, this, record("rateLimited:"));
-        connect(&sampling, &StatusSampling::sessionDropped, this, record("dropped:"));
-        connect(&sampling, &StatusSampling::serverRebooted, this,
+        connect(&sampling, &StatusSamplingReading::sessionRateLimited, this,
+                record("rateLimited:"));
+        connect(&sampling, &StatusSamplingReading::sessionDropped, this, record("dropped:"));
+        connect(&sampling, &StatusSamplingReading::serverRebooted, this,
                 [this](const QUuid&, qsizetype droppedCount) {
                     calls.append("reboot:" + QString::number(droppedCount));
                 });

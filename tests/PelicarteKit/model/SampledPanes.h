@@ -7,9 +7,9 @@ namespace pelicarte::testing {
 
 // Writes the model's status-sampling memory of a pane, as the sampler would.
 inline void noteSampled(AppModel& model, const SessionStateKey& key, bool sawAgent = false) {
-    model.statusSampling().noteScrollbackTail(key, QStringLiteral("$ "));
+    model.statusSamplingService().noteScrollbackTail(key, QStringLiteral("$ "));
     if (sawAgent)
-        model.statusSampling().noteAgentSeen(key);
+        model.statusSamplingService().noteAgentSeen(key);
 }
 
 inline bool remembersTail(const AppModel& model, const SessionStateKey& key) {

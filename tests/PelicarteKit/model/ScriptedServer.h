@@ -200,7 +200,7 @@ public:
 
 // A sampled pane with no agent and no title: the session belongs only under Other terminals.
 inline void noteSampledShell(AppModel& model, const SessionStateKey& key) {
-    model.statusSampling().noteScrollbackTail(key, QStringLiteral("$ "));
+    model.statusSamplingService().noteScrollbackTail(key, QStringLiteral("$ "));
 }
 
 } // namespace pelicarte::testing

@@ -24,7 +24,7 @@ protected:
     SessionSwitcherMenuGuiTest() {
         fixture.make();
         other.displayName = QStringLiteral("Lab");
-        saveServers(fixture.savedServers(), {own, other});
+        saveServers(fixture.savedServersService(), {own, other});
     }
 
     SessionSwitcherMenu::PaneSession pane() const {

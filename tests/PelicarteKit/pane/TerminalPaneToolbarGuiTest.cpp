@@ -109,7 +109,7 @@ protected:
     void needing(const QStringList& names) {
         Server other = testing::namedServer(QStringLiteral("Other"));
         other.id = otherServer;
-        saveServers(fixture.savedServers(), {other});
+        saveServers(fixture.savedServersService(), {other});
         QList<TmuxSession> sessions;
         QHash<SessionStateKey, AwaitingState> states;
         for (const QString& name : names) {
@@ -119,7 +119,7 @@ protected:
             states.insert({otherServer, name, std::nullopt}, AwaitingState::agentAwaitingDecision);
         }
         pelicarte::testing::listSessions(fixture.sessionDirectory(), {{otherServer, sessions}});
-        testing::SampledValues(fixture.statusSampling()).states(states);
+        testing::SampledValues(fixture.statusSamplingService()).states(states);
         settle();
     }
     void listPaneSession(const QString& currentCommand) {
@@ -353,7 +353,8 @@ TEST_F(TerminalPaneToolbarGuiTest, PromptsMenuTypesOnlyToAnAgent) {
     prompts.actions().first()->trigger();
     EXPECT_EQ(pane->sessionModel().channelWarning().get(),
               TerminalSessionModel::noAgentNothingTypedMessage());
-    testing::SampledValues(fixture.statusSampling()).states({{key(), AwaitingState::agentReady}});
+    testing::SampledValues(fixture.statusSamplingService())
+        .states({{key(), AwaitingState::agentReady}});
     prompts.actions().first()->trigger();
     EXPECT_TRUE(waitUntil([&] {
         return pane->sessionModel().channelWarning().get() ==
@@ -471,7 +472,7 @@ TEST_F(TerminalPaneToolbarGuiTest, LookedAtInLightAndDarkAndReachedByTheKeyboard
         settle();
         testing::keepScreenshot(toolbar().grab().toImage(), toolbarShot(dark, "idle"));
         pane->dictation().toggle([](const QString&) {});
-        testing::SampledValues(fixture.statusSampling()).hidingToolActivity({key()});
+        testing::SampledValues(fixture.statusSamplingService()).hidingToolActivity({key()});
         settle();
         testing::keepScreenshot(toolbar().grab().toImage(),
                                 toolbarShot(dark, "recording-readable"));
@@ -479,7 +480,7 @@ TEST_F(TerminalPaneToolbarGuiTest, LookedAtInLightAndDarkAndReachedByTheKeyboard
         settle();
         testing::keepScreenshot(toolbar().grab().toImage(), toolbarShot(dark, "paused"));
         pane->dictation().cancel();
-        testing::SampledValues(fixture.statusSampling()).hidingToolActivity({});
+        testing::SampledValues(fixture.statusSamplingService()).hidingToolActivity({});
         settle();
 
         const auto audit = testing::auditAccessibility(window);

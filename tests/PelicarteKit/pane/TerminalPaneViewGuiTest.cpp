@@ -133,7 +133,7 @@ protected:
             co_await fixture.tokenAccounts().refreshTokenInventory(paneServer);
             lookingUpAccounts = false;
         });
-        saveServers(fixture.savedServers(), before);
+        saveServers(fixture.savedServersService(), before);
     }
     // A failing answer fails the connection itself.
     void lookUpAccounts(testing::ScriptedReply answer) {
@@ -209,7 +209,7 @@ protected:
         known.hostname = QStringLiteral("127.0.0.1");
         known.port = 1;
         known.authMethod = ServerAuthMethod::systemSSHConfig(QStringLiteral("box"));
-        saveServers(fixture.savedServers(), {known});
+        saveServers(fixture.savedServersService(), {known});
     }
     // The pane's session ran this conversation, as its agent's records tell.
     void refer(const ProviderSessionRef& ref) {
@@ -225,7 +225,7 @@ protected:
                                          std::nullopt));
         knowPaneServer();
         start();
-        saveServers(fixture.savedServers(), before);
+        saveServers(fixture.savedServersService(), before);
     }
     // A channel whose last output is followed by a clean detach, pumped as a start's last step.
     void endConnection() {
@@ -256,7 +256,7 @@ protected:
     }
     SessionStateKey key() const { return pane->stateKey(); }
     void setState(std::optional<AwaitingState> state) {
-        testing::SampledValues(fixture.statusSampling()).changeStates([&](auto& states) {
+        testing::SampledValues(fixture.statusSamplingService()).changeStates([&](auto& states) {
             if (state)
                 states.insert(key(), *state);
             else
@@ -264,12 +264,13 @@ protected:
         });
     }
     void setReadable(bool on) {
-        testing::SampledValues(fixture.statusSampling()).changeHidingToolActivity([&](auto& set) {
-            if (on)
-                set.insert(key());
-            else
-                set.remove(key());
-        });
+        testing::SampledValues(fixture.statusSamplingService())
+            .changeHidingToolActivity([&](auto& set) {
+                if (on)
+                    set.insert(key());
+                else
+                    set.remove(key());
+            });
     }
     bool shows(const QString& objectName) const {
         const auto* const widget = window.findChild<QWidget*>(objectName);
@@ -563,7 +564,7 @@ TEST_F(TerminalPaneViewGuiTest, AHostsPaneClosesTheReadableViewThroughTheModel) 
     TerminalPaneView view({paneServer, QStringLiteral("work"), std::nullopt, std::nullopt},
                           terminalPaneServicesOf(fixture), bus, focus, [] {});
     const SessionStateKey shown = view.stateKey();
-    testing::SampledValues(fixture.statusSampling()).hidingToolActivity({shown});
+    testing::SampledValues(fixture.statusSamplingService()).hidingToolActivity({shown});
     fixture.readingOverlay().readableOpenedAt.insert(shown,
                                                      QDateTime::currentDateTimeUtc().addSecs(-5));
     view.sessionModel().recordUserTyped(QByteArrayLiteral("x"));
@@ -596,9 +597,10 @@ TEST_F(TerminalPaneViewGuiTest, AnotherSessionInPlaceKeepsTheModel) {
     TerminalSessionModel* const sessionModel = &view.sessionModel();
     setReadable(true);
     ASSERT_TRUE(waitUntil([&] { return view.readableOverlay() != nullptr; }));
-    testing::SampledValues(fixture.statusSampling()).changeHidingToolActivity([&](auto& set) {
-        set.insert({paneServer, "play", std::nullopt});
-    });
+    testing::SampledValues(fixture.statusSamplingService())
+        .changeHidingToolActivity([&](auto& set) {
+            set.insert({paneServer, "play", std::nullopt});
+        });
     view.setSession({paneServer, QStringLiteral("play"), std::nullopt, std::nullopt});
     EXPECT_EQ(&view.sessionModel(), sessionModel);
     EXPECT_EQ(focus.sessionName().get(), "play");
@@ -1107,7 +1109,7 @@ TEST_F(TerminalPaneViewGuiTest, AccountSwitchMenuFollowsTheLookup) {
     // server, known for it alone; the second would fail at once on the unknown server.
     knowPaneServer();
     view.performReconnectUsingAccount(QStringLiteral("first@b"));
-    saveServers(fixture.savedServers(), {});
+    saveServers(fixture.savedServersService(), {});
     view.performReconnectUsingAccount(QStringLiteral("first@b"));
     QTest::qWait(50);
     EXPECT_TRUE(view.accountSwitchInFlight().get());
@@ -1178,7 +1180,7 @@ TEST_F(TerminalPaneViewGuiTest, SteeringDeliveryReportsOnTheBanner) {
     EXPECT_EQ(modelConnections->connects(), 1);
     modelConnections->fail(QStringLiteral("Connection refused"));
     ASSERT_TRUE(waitUntil([&] { return !view.steeringSendInFlight().get(); }));
-    saveServers(fixture.savedServers(), {});
+    saveServers(fixture.savedServersService(), {});
     testing::runTask(view.deliverSteeringSuggestion(SteeringSuggestion()));
 
     // An automatic request is taken at the map's next change, and its failure comes back as a
@@ -1290,7 +1292,7 @@ TEST_F(TerminalPaneViewGuiTest, OpeningInTheUsersTerminal) {
     server.displayName = QStringLiteral("Build box");
     server.hostname = QStringLiteral("127.0.0.1");
     server.username = QStringLiteral("dev");
-    saveServers(fixture.savedServers(), {server});
+    saveServers(fixture.savedServersService(), {server});
     refer(ProviderSessionRef::claude(QStringLiteral("conv-7"), std::nullopt));
     view.openInExternalTerminal();
     EXPECT_TRUE(waitUntil([&] { return read("skcr.log") == "Build box\nconv-7\n"; }))

@@ -184,7 +184,7 @@ TEST_F(TerminalPaneViewLive, ASavedPromptIsTypedExactlyWithoutAReturn) {
     prompt.label = QStringLiteral("Sum");
     prompt.body = QStringLiteral("echo saved-$((6*7))");
     fixture.curation().replaceCannedPrompts({prompt});
-    testing::SampledValues(fixture.statusSampling())
+    testing::SampledValues(fixture.statusSamplingService())
         .states({{view.stateKey(), AwaitingState::agentReady}});
     QMenu& prompts = view.toolbar().promptsMenu();
     Q_EMIT prompts.aboutToShow();
@@ -367,7 +367,7 @@ TEST_F(TerminalPaneViewLive, AStatusSweepThatReachesTheServerEndsTheReconnectWai
         },
         20000));
 
-    fixture.statusSampling().noteSweepSucceeded(server.id, QDateTime::currentDateTimeUtc());
+    fixture.statusSamplingService().noteSweepSucceeded(server.id, QDateTime::currentDateTimeUtc());
     ASSERT_TRUE(waitUntil([&] { return !view.sessionModel().reconnectLoopActive().get(); }, 20000));
     EXPECT_TRUE(waitUntil([&] { return attachedClients("back") == 1; }, 20000));
     EXPECT_EQ(view.sessionModel().channelWarning().get(), std::nullopt);

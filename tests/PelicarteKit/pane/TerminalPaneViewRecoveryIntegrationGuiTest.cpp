@@ -86,7 +86,7 @@ protected:
         sample(AwaitingState::shellAfterAgent);
     }
     void sample(AwaitingState state) {
-        testing::SampledValues(fixture.statusSampling()).changeStates([&](auto& states) {
+        testing::SampledValues(fixture.statusSamplingService()).changeStates([&](auto& states) {
             states.insert({box.id, QStringLiteral("w"), std::nullopt}, state);
         });
     }

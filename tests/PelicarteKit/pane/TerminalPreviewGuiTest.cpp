@@ -98,7 +98,7 @@ protected:
         server.id = QUuid::createUuid();
         server.displayName = "box";
         server.hostname = "127.0.0.1";
-        testing::saveServers(fixture.savedServers(), {server});
+        testing::saveServers(fixture.savedServersService(), {server});
         TmuxSession session;
         session.name = "work-1";
         pelicarte::testing::listSessions(fixture.sessionDirectory(), {{server.id, {session}}});

@@ -166,7 +166,7 @@ protected:
         server.port = port;
         server.username = sshd->keyUser();
         server.authMethod = ServerAuthMethod::importedKey(keyAccount);
-        saveServers(fixture.savedServers(), {server});
+        saveServers(fixture.savedServersService(), {server});
         return server;
     }
 
@@ -870,7 +870,7 @@ TEST_F(TerminalSessionModelIntegration, VoiceMarkersReachTheSessionByteForByte) 
     TerminalSessionModel& model = pane();
     runTask(model.start(request(server, "voice"), services()));
     ASSERT_TRUE(model.channel());
-    pelicarte::testing::SampledValues(fixture.statusSampling())
+    pelicarte::testing::SampledValues(fixture.statusSamplingService())
         .states({{SessionStateKey{server.id, QStringLiteral("voice"), std::nullopt},
                   AwaitingState::agentBusy}});
 

@@ -125,7 +125,7 @@ TEST_F(TerminalSessionModelTest, ReplyAuthorityAppliesOnlyNewerEpochsOfTheCurren
     };
     TerminalSessionModel& pane = make(std::move(dependencies));
     while (appModel().statusSampling().lastIssuedPaneTailAuthorityEpoch() < 40)
-        appModel().statusSampling().issuePaneTailAuthorityEpoch();
+        appModel().statusSamplingService().issuePaneTailAuthorityEpoch();
     auto starting = pane.start(request(), services());
 
     struct Case {
@@ -728,7 +728,7 @@ TEST_F(TerminalSessionModelTest, VoiceMarkersAreTypedOnlyForASampledAgent) {
     startUnknownServer(pane);
     const SessionStateKey key{serverId, QStringLiteral("build"), std::nullopt};
     const auto states = [this](const QHash<SessionStateKey, AwaitingState>& published) {
-        pelicarte::testing::SampledValues(appModel().statusSampling()).states(published);
+        pelicarte::testing::SampledValues(appModel().statusSamplingService()).states(published);
     };
 
     pane.setVoiceEnabled(true);

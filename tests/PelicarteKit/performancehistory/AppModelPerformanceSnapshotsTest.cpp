@@ -45,7 +45,7 @@ TEST(AppModelPerformanceSnapshots, TheLoopRecordsAtOnceThenEveryMinute) {
     pelicarte::testing::listSessions(
         model.sessionDirectory(),
         {{server, {listed("a"), listed("a"), listed("b"), listed("b", QStringLiteral("kc"))}}});
-    pelicarte::testing::SampledValues(model.statusSampling())
+    pelicarte::testing::SampledValues(model.statusSamplingService())
         .states({{{server, "b", std::nullopt}, AwaitingState::agentBusy}});
 
     model.performanceSnapshots().startPerformanceSnapshotLoop();
@@ -80,7 +80,7 @@ TEST(AppModelPerformanceSnapshots, NoSnapshotBeforeTheFirstListing) {
         std::make_unique<PerformanceTracker>(fixture.dataHome() + QStringLiteral("/p.json")));
     Server saved;
     saved.id = QUuid::createUuid();
-    saveServers(model.savedServers(), {saved});
+    saveServers(model.savedServersService(), {saved});
     runTask(model.performanceSnapshots().takePerformanceSnapshot());
     EXPECT_TRUE(model.performanceSnapshots().performanceTracker().allSnapshots().isEmpty())
         << "no zeros for a gap";

@@ -428,7 +428,7 @@ TEST_F(ReadingComposerGuiTest, TheToDoStripComesWithToDosKeepsItsFoldAndComesBac
 // ---- Attachments ----
 
 TEST_F(ReadingComposerGuiTest, ADropUploadsOnlyItsFirstFileAndAppendsThePath) {
-    saveServers(fixture.savedServers(), {composerBox()});
+    saveServers(fixture.savedServersService(), {composerBox()});
     make();
     type(QStringLiteral("look at"));
     const auto [taken, cue] = drop(
@@ -469,7 +469,7 @@ TEST_F(ReadingComposerGuiTest, ThePathFollowsTheDraftWithOneBlankAndAFileWithout
         {QStringLiteral("see\n"), QStringLiteral("a.png"), "see\n " + path + "png "},
         {QString(), QStringLiteral("Makefile"), path + "bin "},
     };
-    saveServers(fixture.savedServers(), {composerBox()});
+    saveServers(fixture.savedServersService(), {composerBox()});
     make();
     uploads.open();
     for (const Case& c : cases) {
@@ -504,7 +504,7 @@ TEST_F(ReadingComposerGuiTest, EveryFailureFlashesItsReasonAndLeavesTheDraft) {
                                        "no open connection to send the file over."));
     EXPECT_TRUE(uploads.staged.isEmpty()) << "an upload started without a server";
 
-    saveServers(fixture.savedServers(), {composerBox()});
+    saveServers(fixture.savedServersService(), {composerBox()});
     uploads.open();
     for (const Case& c : cases) {
         uploads.failure = c.failure;
@@ -527,7 +527,7 @@ TEST_F(ReadingComposerGuiTest, EveryFailureFlashesItsReasonAndLeavesTheDraft) {
 }
 
 TEST_F(ReadingComposerGuiTest, ANewerFlashKeepsItsSixSecondsAndAnOlderTimerClearsUploading) {
-    saveServers(fixture.savedServers(), {composerBox()});
+    saveServers(fixture.savedServersService(), {composerBox()});
     make();
     overlay->flashPasteStatus(QStringLiteral("first"));
     sleeper.advance(std::chrono::seconds(4));
@@ -543,7 +543,7 @@ TEST_F(ReadingComposerGuiTest, ANewerFlashKeepsItsSixSecondsAndAnOlderTimerClear
 }
 
 TEST_F(ReadingComposerGuiTest, CtrlVTakesFilesAndImagesOnlyWhileTheKeyboardIsInTheOverlay) {
-    saveServers(fixture.savedServers(), {composerBox()});
+    saveServers(fixture.savedServersService(), {composerBox()});
     make();
     uploads.open();
     QGuiApplication::clipboard()->setText(QStringLiteral("plain words"));
@@ -594,7 +594,7 @@ TEST_F(ReadingComposerGuiTest, CtrlVTakesFilesAndImagesOnlyWhileTheKeyboardIsInT
 
 TEST_F(ReadingComposerGuiTest, TheStoreBuildPastesTextRefusesTheDropAndShowsNoCueOrStatus) {
     storeBuild = true;
-    saveServers(fixture.savedServers(), {composerBox()});
+    saveServers(fixture.savedServersService(), {composerBox()});
     make();
     auto* const copied = new QMimeData;
     copied->setUrls({localFile(QStringLiteral("a.txt"))});
@@ -617,7 +617,7 @@ TEST_F(ReadingComposerGuiTest, TheStoreBuildPastesTextRefusesTheDropAndShowsNoCu
 // The overlay may go while an upload or a status timer runs: neither touches it afterwards, and
 // the staged copy still goes.
 TEST_F(ReadingComposerGuiTest, AnOverlayGoneDuringAnUploadIsLeftAlone) {
-    saveServers(fixture.savedServers(), {composerBox()});
+    saveServers(fixture.savedServersService(), {composerBox()});
     make();
     overlay->flashPasteStatus(QStringLiteral("pending timer"));
     type(QStringLiteral("draft"));

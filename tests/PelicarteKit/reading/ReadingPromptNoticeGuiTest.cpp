@@ -87,7 +87,7 @@ protected:
     inline static testing::SuiteWindowManager* s_windowManager = nullptr;
     testing::AppModelFixture fixture;
     AppModel& model;
-    testing::StandaloneSummaries summaries{fixture.statusSampling(), fixture.steering()};
+    testing::StandaloneSummaries summaries{fixture.statusSamplingService(), fixture.steering()};
     testing::ManualSleeper sleeper;
     testing::FetchDouble fetch;
     ReadingRefreshOwner owner;

@@ -15,7 +15,7 @@
 #include "PelicarteKit/reading/TypingIndicatorRow.h"
 #include "PelicarteKit/readingstate/ReadingOverlay.h"
 #include "PelicarteKit/readingstate/ReadingReportError.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"
 #include "PelicarteKit/viewing/SessionViewing.h"

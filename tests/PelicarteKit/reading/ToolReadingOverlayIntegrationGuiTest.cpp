@@ -53,7 +53,8 @@ protected:
         model = &makeModel();
         agents.start(QStringLiteral("work"));
         const SessionStateKey key{remote.id, QStringLiteral("work"), std::nullopt};
-        testing::SampledValues(fixture.statusSampling()).agentKinds({{key, AgentKind::claude}});
+        testing::SampledValues(fixture.statusSamplingService())
+            .agentKinds({{key, AgentKind::claude}});
         fixture.sessionTitles().noteSessionConversation(
             LiveTitleKey{remote.id, QStringLiteral("work"), std::nullopt}, conversationId);
         writeFile(QStringLiteral(".claude/projects/-home-dev-app/") + conversationId +
@@ -180,7 +181,7 @@ TEST_F(ToolReadingOverlayLive,
     testing::FreezableTcpRelay relay(sshd->host(), sshd->port());
     relay.freeze();
     remote.port = relay.port();
-    testing::saveServers(fixture.savedServers(), {remote});
+    testing::saveServers(fixture.savedServersService(), {remote});
     ToolReadingOverlay& overlay = open();
     ASSERT_TRUE(waitLong([&] { return calls.size() == 1; }));
     QCoreApplication::processEvents();

@@ -29,7 +29,7 @@ protected:
     void SetUp() override {
         scripted.install(fixture);
         model = &fixture.make();
-        saveServers(model->savedServers(), {box});
+        saveServers(model->savedServersService(), {box});
     }
     SessionStateKey key(const char* name) const {
         return {box.id, QString::fromLatin1(name), std::nullopt};
@@ -80,8 +80,8 @@ TEST_F(AppModelReadingIdentity, InputsAreResolvedByWhatEachAgentsFetchNeeds) {
             paths.append({"gemini", std::nullopt, live.sessionName, {}, "/p.json", {}, {}});
         }
     }
-    pelicarte::testing::SampledValues(model->statusSampling()).agentKinds(kinds);
-    pelicarte::testing::SampledValues(model->statusSampling()).workingDirs(dirs);
+    pelicarte::testing::SampledValues(model->statusSamplingService()).agentKinds(kinds);
+    pelicarte::testing::SampledValues(model->statusSamplingService()).workingDirs(dirs);
     for (auto id = ids.cbegin(); id != ids.cend(); ++id)
         model->sessionTitles().noteSessionConversation(id.key(), id.value());
     model->sessionTitles().ingestAgentSessionIds(paths, box.id);
@@ -97,7 +97,7 @@ TEST_F(AppModelReadingIdentity, AnUnknownSampledKindFallsBackToTheListedCommand)
     listed.name = QStringLiteral("work");
     listed.currentCommand = QStringLiteral("codex");
     pelicarte::testing::listSessions(model->sessionDirectory(), {{box.id, {listed}}});
-    pelicarte::testing::SampledValues(model->statusSampling())
+    pelicarte::testing::SampledValues(model->statusSamplingService())
         .agentKinds({{key("work"), AgentKind::unknown}});
     EXPECT_EQ(
         model->readingIdentity().readingAgentKind(box.id, QStringLiteral("work"), std::nullopt),
@@ -126,7 +126,7 @@ TEST_F(AppModelReadingIdentity, EagerRunsKeepTheirCooldownAndRunningMarkPerServe
     scripted.release();
     ManualSleeper::drain();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(model->readingIdentity().eagerReadingResolveInFlightSince.contains(box.id));
+    EXPECT_FALSE(model->readingIdentity().eagerReadingResolveInFlightSince().contains(box.id));
     EXPECT_GE(scripted.closes, 1);
 
     at(124);
@@ -150,7 +150,7 @@ TEST_F(AppModelReadingIdentity, AnEagerRunReadsTheConversationIdsThenTheWorkingD
     EXPECT_LT(ids, readsDirs);
     EXPECT_EQ(scripted.connects, 1);
     EXPECT_EQ(scripted.closes, 1);
-    EXPECT_FALSE(model->readingIdentity().eagerReadingResolveInFlightSince.contains(box.id));
+    EXPECT_FALSE(model->readingIdentity().eagerReadingResolveInFlightSince().contains(box.id));
 }
 
 TEST_F(AppModelReadingIdentity, UnknownOrPausedServersAreNotContactedButStartTheCooldown) {
@@ -159,7 +159,7 @@ TEST_F(AppModelReadingIdentity, UnknownOrPausedServersAreNotContactedButStartThe
     model->readingIdentity().eagerlyResolveReadingIdentity(QUuid::createUuid(), QStringLiteral("a"),
                                                            std::nullopt);
     EXPECT_EQ(scripted.connects, 0);
-    EXPECT_EQ(model->readingIdentity().lastEagerReadingResolveAt.value(box.id), start);
+    EXPECT_EQ(model->readingIdentity().lastEagerReadingResolveAt().value(box.id), start);
 }
 
 TEST_F(AppModelReadingIdentity, TheFirstViewOfANewSessionFollowsTheSettingOncePerLaunch) {
@@ -170,7 +170,7 @@ TEST_F(AppModelReadingIdentity, TheFirstViewOfANewSessionFollowsTheSettingOncePe
     model->readingIdentity().applyDefaultBriefIfNeeded(fresh.serverId, fresh.sessionName,
                                                        std::nullopt);
     EXPECT_FALSE(hiding.get().contains(fresh));
-    EXPECT_FALSE(model->readingIdentity().defaultBriefAppliedSessions.contains(fresh));
+    EXPECT_FALSE(model->readingIdentity().defaultBriefAppliedSessions().contains(fresh));
 
     model->preferences().setSwitch(Preferences::Switch::defaultToBriefView, true);
     fixture.now = start.addSecs(3);
@@ -184,7 +184,7 @@ TEST_F(AppModelReadingIdentity, TheFirstViewOfANewSessionFollowsTheSettingOncePe
               QStringLiteral("loading"));
 
     // Decided once per launch: the user's later switch is not undone.
-    model->statusSampling().setHidingToolActivity(fresh, false);
+    model->statusSamplingService().setHidingToolActivity(fresh, false);
     model->readingIdentity().applyDefaultBriefIfNeeded(fresh.serverId, fresh.sessionName,
                                                        std::nullopt);
     EXPECT_FALSE(hiding.get().contains(fresh));
@@ -203,7 +203,7 @@ TEST_F(AppModelReadingIdentity, ARestoredTerminalViewDropsTheParseMemo) {
     ASSERT_EQ(model->sessionWindows().forceConsumeSessionWindowsToRestore().size(), 1);
 
     const SessionStateKey work = key("work");
-    pelicarte::testing::SampledValues(model->statusSampling()).hidingToolActivity({work});
+    pelicarte::testing::SampledValues(model->statusSamplingService()).hidingToolActivity({work});
     model->readingFetches().readingParseMemos.insert(
         work, {QStringLiteral("1:1"), {}, {}, {}, 0, 0, false});
     model->readingFetches().readingParseMemos.insert(key("other"), {});

@@ -85,7 +85,7 @@ const QList<ReadingMessage>& messagesOf(const ReadingViewState& state) {
 
 TEST_F(ReadingState, AClaudeCodeConversationFromLoadingToItsLatestRecord) {
     agents.start(QStringLiteral("work"));
-    pelicarte::testing::SampledValues(model->statusSampling())
+    pelicarte::testing::SampledValues(model->statusSamplingService())
         .agentKinds({{key("work"), AgentKind::claude}});
     // The sweep that told the kind is past the 10 s a pane's sample stands in for a capture.
     later(10);
@@ -93,7 +93,7 @@ TEST_F(ReadingState, AClaudeCodeConversationFromLoadingToItsLatestRecord) {
     // The conversation is not known yet: a short capture, loading, and one eager resolution.
     const ReadingViewState loading = read("work");
     EXPECT_EQ(loading.content, ReadingViewContent{ReadingViewContent::Loading{}});
-    EXPECT_TRUE(model->readingIdentity().lastEagerReadingResolveAt.contains(remote.id));
+    EXPECT_TRUE(model->readingIdentity().lastEagerReadingResolveAt().contains(remote.id));
 
     const QByteArray transcript = readingFixture("claude-code.jsonl");
     const QString path =
@@ -154,7 +154,8 @@ TEST_F(ReadingState, TheOwnersConversationIsReadWhenTheLoginUserHasNone) {
             readingFixture("claude-code.jsonl"));
     server->runAsKeyUser("tmux new-session -d -s owned");
     const LiveTitleKey live{remote.id, "owned", std::nullopt};
-    pelicarte::testing::SampledValues(model->statusSampling()).agentKinds({{key("owned"), AgentKind::claude}});
+    pelicarte::testing::SampledValues(model->statusSamplingService())
+        .agentKinds({{key("owned"), AgentKind::claude}});
     model->sessionTitles().noteSessionConversation(live, owned);
     model->sessionTitles().noteSessionConversationOwner(live, owner + "\n");
     const ReadingViewState state = read("owned");
@@ -165,9 +166,9 @@ TEST_F(ReadingState, TheOwnersConversationIsReadWhenTheLoginUserHasNone) {
 
 TEST_F(ReadingState, ACodexConversationFoundOnlyAsTheNewestSaysSo) {
     server->runAsKeyUser("tmux new-session -d -s cx");
-    pelicarte::testing::SampledValues(model->statusSampling())
+    pelicarte::testing::SampledValues(model->statusSamplingService())
         .agentKinds({{key("cx"), AgentKind::codex}});
-    pelicarte::testing::SampledValues(model->statusSampling())
+    pelicarte::testing::SampledValues(model->statusSamplingService())
         .workingDirs({{key("cx"), QStringLiteral(" /nowhere\n")}});
     const QByteArray rollout = readingFixture("codex-rollout.jsonl");
     writeFile(".codex/sessions/2026/12/17/"
@@ -208,7 +209,7 @@ TEST_F(ReadingState, OnlyRegularFilesAreCopiedFromTheServer) {
         };
     model = &fixture.make();
     remote.hostname = QStringLiteral("devbox.example");
-    saveServers(model->savedServers(), {remote});
+    saveServers(model->savedServersService(), {remote});
     model->readingPaths().readingPathOpener = [this](const QUrl& url) {
         opened.append(url.toLocalFile());
     };

@@ -63,8 +63,8 @@ protected:
         scripted.install(fixture);
         box.username = QStringLiteral("dev");
         model = &fixture.make();
-        saveServers(model->savedServers(), {box});
-        pelicarte::testing::SampledValues(model->statusSampling())
+        saveServers(model->savedServersService(), {box});
+        pelicarte::testing::SampledValues(model->statusSamplingService())
             .agentKinds({{key("work"), AgentKind::claude}});
         // The sweep that told the kind is past the 10 s a pane's sample stands in for a capture.
         fixture.now = fixture.now.addSecs(10);
@@ -111,7 +111,7 @@ TEST_F(AppModelReadingState, UnavailableStatesAttemptNoConnection) {
     EXPECT_EQ(
         runTask(model->readingFetches().readingViewState(unknown, "work", std::nullopt)).content,
         unreachable);
-    pelicarte::testing::SampledValues(model->statusSampling())
+    pelicarte::testing::SampledValues(model->statusSamplingService())
         .states(
             {{{unknown, QStringLiteral("work"), std::nullopt}, AwaitingState::shellAfterAgent}});
     EXPECT_EQ(
@@ -240,7 +240,7 @@ TEST_F(AppModelReadingState, TheShortCaptureStandsInOnlyForAMissingPaneSample) {
             PaneTail row;
             row.sessionName = QString::fromLatin1(c.session);
             row.tail = queuedTail;
-            model->statusSampling().applyPaneTails({row}, box.id);
+            model->statusSamplingService().applyPaneTails({row}, box.id);
         }
         const ReadingViewState state = read(c.session);
         const std::string name = std::string(c.session) + (c.recentSample ? " sampled" : "");
@@ -350,9 +350,9 @@ class AppModelReadingGemini : public AppModelReadingState {
 protected:
     void SetUp() override {
         AppModelReadingState::SetUp();
-        pelicarte::testing::SampledValues(model->statusSampling())
+        pelicarte::testing::SampledValues(model->statusSamplingService())
             .agentKinds({{key("gem"), AgentKind::gemini}});
-        pelicarte::testing::SampledValues(model->statusSampling())
+        pelicarte::testing::SampledValues(model->statusSamplingService())
             .workingDirs({{key("gem"), QStringLiteral("/srv/site")}});
     }
     void recordPath(const QString& path) {
@@ -507,7 +507,7 @@ protected:
 
 TEST_F(AppModelReadingPaths, AThisComputerSessionOpensAnExistingLocalFileWithoutSSH) {
     box.hostname = QStringLiteral(" LocalHost ");
-    saveServers(model->savedServers(), {box});
+    saveServers(model->savedServersService(), {box});
     const QString local = runtime.filePath(QStringLiteral("notes.txt"));
     QFile(local).open(QIODevice::WriteOnly);
     open(runtime.path() + QStringLiteral("/./sub/../notes.txt"));

@@ -24,7 +24,7 @@ protected:
         fixture.dependencies.recentlyUsedStore = recents;
         fixture.make();
         // Both servers list a "dup"; the second server is listed first in the hash on purpose.
-        saveServers(model().savedServers(), {first, second});
+        saveServers(model().savedServersService(), {first, second});
         pelicarte::testing::listSessions(
             model().sessionDirectory(),
             {{second.id, {listed("dup"), listed("other", QString("kc"))}},

@@ -35,7 +35,7 @@ protected:
     RemoteControlResponderTest() {
         qputenv("PELICARTE_REMOTECTRL_SECRET", secret.toUtf8());
         fixture.make();
-        saveServers(fixture.savedServers(), {first, second});
+        saveServers(fixture.savedServersService(), {first, second});
         pelicarte::testing::listSessions(
             fixture.sessionDirectory(),
             {{first.id, {listed("dup"), listed("sock", QString("kc")), listed("plain")}},
@@ -233,7 +233,7 @@ TEST_F(RemoteControlResponderTest, StateListsSessionsAndTheFocusedReadingView) {
     EXPECT_EQ(summarised->readingHasRendered, true);
     EXPECT_EQ(summarised->readingLastTickMs, fixture.now.toMSecsSinceEpoch());
 
-    saveServers(fixture.savedServers(), {});
+    saveServers(fixture.savedServersService(), {});
     const auto empty = ask(of(RemoteControlCommand::state));
     EXPECT_EQ(empty->sessions, QList<RemoteControlSessionEntry>());
     EXPECT_EQ(RemoteControlProtocol::encode(RemoteControlResponder::stateResult("E", services()))

@@ -95,7 +95,7 @@ TEST(AddServerSheet, DuplicateHintIgnoresCaseAndTheEditedServer) {
     AddServerRig rig;
     const Server saved = savedServer(QStringLiteral("box.example"),
                                      ServerAuthMethod::deviceKey(DeviceKey::secretStoreAccount));
-    rig.fixture.savedServers().addServer(saved);
+    rig.fixture.savedServersService().addServer(saved);
     std::unique_ptr<AddServerView> sheet(rig.open());
     setText(sheet.get(), "hostnameField", QStringLiteral("  BOX.Example "));
     EXPECT_TRUE(shown(sheet.get(), "duplicateHostHint"));
@@ -109,7 +109,7 @@ TEST(AddServerSheet, EditKeepsIdentityAndAWorkingSignIn) {
     AddServerRig rig;
     const Server saved = savedServer(QStringLiteral("pw.example"),
                                      ServerAuthMethod::password(QStringLiteral("acct")));
-    rig.fixture.savedServers().addServer(saved);
+    rig.fixture.savedServersService().addServer(saved);
     std::unique_ptr<AddServerView> sheet(rig.open(saved));
     EXPECT_EQ(sheet->windowTitle(), "Edit server");
     EXPECT_EQ(field(sheet.get(), "hostnameField")->text(), "pw.example");
@@ -250,7 +250,7 @@ TEST(AddServerSheet, TypingMovesNoField) {
     AddServerRig rig;
     rig.sshConfigHosts = {SSHConfigHost{QStringLiteral("devbox"), QStringLiteral("127.0.0.1"),
                                         std::nullopt, std::nullopt, std::nullopt, false}};
-    rig.fixture.savedServers().addServer(savedServer(
+    rig.fixture.savedServersService().addServer(savedServer(
         QStringLiteral("127.0.0.1"), ServerAuthMethod::deviceKey(DeviceKey::secretStoreAccount)));
     std::unique_ptr<AddServerView> sheet(rig.open());
     settleLayouts();
@@ -374,7 +374,7 @@ TEST(AddServerSheet, ReturnSavesAnEditWhenSaveIsEnabled) {
     AddServerRig rig;
     const Server saved = savedServer(QStringLiteral("box.example"),
                                      ServerAuthMethod::deviceKey(DeviceKey::secretStoreAccount));
-    rig.fixture.savedServers().addServer(saved);
+    rig.fixture.savedServersService().addServer(saved);
     std::unique_ptr<AddServerView> sheet(rig.open(saved));
     setText(sheet.get(), "usernameField", QStringLiteral("root"));
     QTest::keyClick(field(sheet.get(), "usernameField"), Qt::Key_Return);

@@ -107,7 +107,7 @@ TEST_F(AppModelConnectionsTest, CancellingTheNewestAfterAConnectedPhaseShowsConn
 TEST_F(AppModelConnectionsTest, ThreeRejectedLoginsInARowPauseTheServerOnce) {
     AppModel& model = fixture.make();
     const Server box = namedServer(QStringLiteral("Box"));
-    saveServers(model.savedServers(), {box});
+    saveServers(model.savedServersService(), {box});
     const auto rejected = ConnectionFailureCategory::authenticationFailed;
     for (const auto outcome : {std::optional(rejected), std::optional(rejected),
                                std::optional<ConnectionFailureCategory>(), std::optional(rejected),
@@ -149,24 +149,24 @@ TEST_F(AppModelConnectionsTest, TheFirstServerAddedBecomesTheDefault) {
     AppModel& model = fixture.make();
     Server first = namedServer(QStringLiteral("First"));
     Server second = namedServer(QStringLiteral("Second"));
-    model.savedServers().addServer(first);
-    model.savedServers().addServer(second);
+    model.savedServersService().addServer(first);
+    model.savedServersService().addServer(second);
     ASSERT_EQ(savedServerList(model.savedServers()).size(), 2);
     EXPECT_TRUE(savedServerList(model.savedServers())[0].isDefault);
     EXPECT_FALSE(savedServerList(model.savedServers())[1].isDefault);
     EXPECT_EQ(fixture.servers->loadAll(), savedServerList(model.savedServers()));
 
     // The same value twice: an update changes only the first.
-    model.savedServers().addServer(second);
+    model.savedServersService().addServer(second);
     second.displayName = QStringLiteral("Renamed");
-    model.savedServers().updateServer(second);
+    model.savedServersService().updateServer(second);
     EXPECT_EQ(savedServerList(model.savedServers())[1].displayName, QStringLiteral("Renamed"));
     EXPECT_EQ(savedServerList(model.savedServers())[2].displayName, QStringLiteral("Second"));
     EXPECT_EQ(fixture.servers->loadAll(), savedServerList(model.savedServers()));
 
     const QList<Server> before = savedServerList(model.savedServers());
     fixture.servers->saveAll({});
-    model.savedServers().updateServer(namedServer(QStringLiteral("Stranger")));
+    model.savedServersService().updateServer(namedServer(QStringLiteral("Stranger")));
     EXPECT_EQ(savedServerList(model.savedServers()), before);
     EXPECT_TRUE(fixture.servers->loadAll().isEmpty());
 }

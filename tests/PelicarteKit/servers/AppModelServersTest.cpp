@@ -117,7 +117,7 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndSecretStoreAccounts
     // The check of a server not saved yet settles at once, and is remembered.
     for (const Server& each : {gone, kept})
         runTask(model.agentInstructionFiles().refreshAgentInstructionReadiness(each.id));
-    saveServers(model.savedServers(), {gone, kept});
+    saveServers(model.savedServersService(), {gone, kept});
     secretStore->save("device", QString::fromLatin1(SecretStoring::deviceKeyAccount));
     const QString id = gone.id.toString(QUuid::WithoutBraces).toUpper();
 
@@ -144,17 +144,17 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndSecretStoreAccounts
     ASSERT_EQ(model.detachedConversations().detachedClaudeSessions().get().size(), 1);
     pelicarte::testing::pauseRetries(model.serverConnections(), gone.id);
     pelicarte::testing::pauseRetries(model.serverConnections(), kept.id);
-    pelicarte::testing::SampledValues(model.statusSampling())
+    pelicarte::testing::SampledValues(model.statusSamplingService())
         .agentKinds({{goneKey, AgentKind::claude}});
     const SessionStateKey keptKey{kept.id, QStringLiteral("s"), {}};
     PaneTail pane;
     pane.sessionName = QStringLiteral("s");
-    model.statusSampling().applyPaneTails({pane}, gone.id);
-    model.statusSampling().applyPaneTails({pane}, kept.id);
+    model.statusSamplingService().applyPaneTails({pane}, gone.id);
+    model.statusSamplingService().applyPaneTails({pane}, kept.id);
     noteSampled(model, goneKey);
     noteSampled(model, keptKey);
 
-    model.savedServers().deleteServer(gone.id);
+    model.savedServersService().deleteServer(gone.id);
 
     const QStringList accounts{id + QStringLiteral(".key"), id + QStringLiteral(".password")};
     EXPECT_TRUE(waitUntil([&] { return secretStore->removed() == accounts; }, 5000))
@@ -198,11 +198,11 @@ TEST_F(AppModelServersTest, MakeDefaultMarksExactlyTheNamedServer) {
     AppModel& model = make();
     const Server a = server(QStringLiteral("a"), true);
     const Server b = server(QStringLiteral("b"));
-    saveServers(model.savedServers(), {a, b});
-    model.savedServers().makeDefault(b.id);
+    saveServers(model.savedServersService(), {a, b});
+    model.savedServersService().makeDefault(b.id);
     EXPECT_FALSE(savedServerList(model.savedServers())[0].isDefault);
     EXPECT_TRUE(savedServerList(model.savedServers())[1].isDefault);
-    model.savedServers().makeDefault(QUuid::createUuid());
+    model.savedServersService().makeDefault(QUuid::createUuid());
     EXPECT_FALSE(savedServerList(model.savedServers())[0].isDefault ||
                  savedServerList(model.savedServers())[1].isDefault);
     EXPECT_EQ(store->loadAll(), savedServerList(model.savedServers()));
@@ -213,15 +213,15 @@ TEST_F(AppModelServersTest, SaveErrorsAndTheUnreadableListNotice) {
     model.storageNotices().reportServerLoadNotice(ServerLoadNotice::couldNotRead());
 
     // An empty list saved keeps the notice.
-    model.savedServers().makeDefault(QUuid());
+    model.savedServersService().makeDefault(QUuid());
     EXPECT_EQ(model.storageNotices().serverLoadNotice().get(), ServerLoadNotice::couldNotRead());
 
     // Shown as the file holds it, a list drops the notice; a failed save does not.
-    saveServers(model.savedServers(), {server(QStringLiteral("a"))});
+    saveServers(model.savedServersService(), {server(QStringLiteral("a"))});
     EXPECT_FALSE(model.storageNotices().serverLoadNotice().get().has_value());
     model.storageNotices().reportServerLoadNotice(ServerLoadNotice::couldNotRead());
     store->failing = true;
-    model.savedServers().makeDefault(QUuid());
+    model.savedServersService().makeDefault(QUuid());
     EXPECT_EQ(model.storageNotices().lastSaveError().get(),
               QStringLiteral("Couldn't save your server list: disk full. Recent changes may be "
                              "lost when the app quits."));
@@ -232,13 +232,13 @@ TEST_F(AppModelServersTest, SaveErrorsAndTheUnreadableListNotice) {
     model.workspaceList().saveWorkspaces();
     EXPECT_TRUE(model.storageNotices().lastSaveError().get().has_value());
     store->failing = false;
-    model.savedServers().makeDefault(QUuid());
+    model.savedServersService().makeDefault(QUuid());
     EXPECT_FALSE(model.storageNotices().lastSaveError().get().has_value());
     EXPECT_FALSE(model.storageNotices().serverLoadNotice().get().has_value());
 
     // A restored-from-backup notice is never cleared here.
     model.storageNotices().reportServerLoadNotice(ServerLoadNotice::restoredFromBackup());
-    model.savedServers().makeDefault(QUuid());
+    model.savedServersService().makeDefault(QUuid());
     EXPECT_EQ(model.storageNotices().serverLoadNotice().get(),
               ServerLoadNotice::restoredFromBackup());
 }

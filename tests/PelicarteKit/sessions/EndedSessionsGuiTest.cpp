@@ -31,7 +31,7 @@ protected:
     EndedSessionsGuiTest() : model(fixture.make()) {
         server.id = QUuid::createUuid();
         server.displayName = "box";
-        testing::saveServers(model.savedServers(), {server});
+        testing::saveServers(model.savedServersService(), {server});
         workspace.id = QUuid::createUuid();
         workspace.name = "Infra";
         for (const char* name : {"live", "gone", "titled"}) {
@@ -52,7 +52,7 @@ protected:
             sessions << s;
         }
         pelicarte::testing::listSessions(model.sessionDirectory(), {{server.id, sessions}});
-        testing::SampledValues(model.statusSampling())
+        testing::SampledValues(model.statusSamplingService())
             .states({{{server.id, "live", std::nullopt}, AwaitingState::agentBusy},
                      {{server.id, "gone", std::nullopt}, AwaitingState::shellAfterAgent},
                      {{server.id, "titled", std::nullopt}, AwaitingState::shellAfterAgent}});
@@ -88,7 +88,7 @@ TEST_F(EndedSessionsGuiTest, SectionStartsCollapsedCountsAndToggles) {
     EXPECT_EQ(endedLabels(view), QStringList({"gone", "Fix the login bug"}));
 
     // No ended session, no section.
-    testing::SampledValues(model.statusSampling()).states({});
+    testing::SampledValues(model.statusSamplingService()).states({});
     QCoreApplication::processEvents();
     EXPECT_TRUE(section.isHidden());
     EXPECT_EQ(view.rows().size(), 3);

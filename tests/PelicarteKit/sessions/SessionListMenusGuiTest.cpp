@@ -49,7 +49,7 @@ protected:
     SessionListMenusGuiTest() : model(fixture.make()) {
         server.id = QUuid::createUuid();
         server.displayName = "box";
-        testing::saveServers(model.savedServers(), {server});
+        testing::saveServers(model.savedServersService(), {server});
     }
 
     TmuxSession session(const QString& name, std::optional<QString> socket = std::nullopt) {

@@ -42,7 +42,7 @@ protected:
         server.id = QUuid::createUuid();
         server.displayName = "box";
         server.hostname = "127.0.0.1";
-        testing::saveServers(model.savedServers(), {server});
+        testing::saveServers(model.savedServersService(), {server});
     }
 
     TmuxSession session(const QString& name, std::optional<QString> socket = std::nullopt) {
@@ -90,7 +90,7 @@ TEST_F(SessionListViewGuiTest, RowsFollowPublicationsAndAreReusedById) {
     ASSERT_EQ(labels(view), QStringList({"work-1", "work-2", "work-3"}));
     SessionRow* const kept = view.rows().at(1);
 
-    testing::SampledValues(model.statusSampling())
+    testing::SampledValues(model.statusSamplingService())
         .states({{{server.id, "work-2", "kc"}, AwaitingState::agentBusy},
                  {{server.id, "work-3", std::nullopt}, AwaitingState::shellAfterAgent}});
     settle();
@@ -100,7 +100,7 @@ TEST_F(SessionListViewGuiTest, RowsFollowPublicationsAndAreReusedById) {
     EXPECT_EQ(view.endedSection()->header().text(), "Ended (1)");
 
     // The ended session's agent starts again: its row comes back and the section goes.
-    testing::SampledValues(model.statusSampling()).changeStates([&](auto& states) {
+    testing::SampledValues(model.statusSamplingService()).changeStates([&](auto& states) {
         states.insert({server.id, "work-3", std::nullopt}, AwaitingState::agentBusy);
     });
     settle();
@@ -303,7 +303,7 @@ TEST_F(SessionListViewGuiTest, ListLookedAtAndReachedByTheKeyboard) {
     TmuxSession attached = session("work-1");
     attached.isAttached = true;
     list({attached, session("work-2", "kc"), session("work-3")});
-    testing::SampledValues(model.statusSampling())
+    testing::SampledValues(model.statusSamplingService())
         .states({{{server.id, "work-1", std::nullopt}, AwaitingState::agentBusy},
                  {{server.id, "work-2", "kc"}, AwaitingState::agentAwaitingDecision}});
     settle();
@@ -336,7 +336,7 @@ TEST_F(SessionListViewGuiTest, ListLookedAtAndReachedByTheKeyboard) {
 TEST_F(SessionListViewGuiTest, AStaleServersRowsSayTheirStateIsASnapshot) {
     SessionListView view(server.id, DetailRouteView::sessionListServices(model), bus);
     list({session("work-1"), session("work-2")});
-    testing::SampledValues(model.statusSampling())
+    testing::SampledValues(model.statusSamplingService())
         .states({{{server.id, "work-1", std::nullopt}, AwaitingState::agentBusy},
                  {{server.id, "work-2", std::nullopt}, AwaitingState::agentAwaitingDecision}});
     const QDateTime since = QDateTime::currentDateTimeUtc().addSecs(-120);
@@ -370,7 +370,7 @@ TEST_F(SessionListViewGuiTest, OneSessionsChangeAmongAHundredRedrawsThatRowAlone
     QList<TmuxSession> sessions;
     for (int i = 0; i < 100; ++i) {
         sessions << session(QStringLiteral("work-%1").arg(i));
-        model.statusSampling().noteScrollbackTail(
+        model.statusSamplingService().noteScrollbackTail(
             {server.id, sessions.last().name, std::nullopt},
             QStringLiteral("$ make\nbuilding part %1").arg(i));
     }
@@ -387,10 +387,10 @@ TEST_F(SessionListViewGuiTest, OneSessionsChangeAmongAHundredRedrawsThatRowAlone
     const QDateTime active = QDateTime::currentDateTimeUtc();
     for (TmuxSession& moved : sessions)
         moved.lastActivityAt = active;
-    model.statusSampling().noteScrollbackTail({server.id, "work-42", std::nullopt},
-                                              QStringLiteral("$ make\nlinking"));
+    model.statusSamplingService().noteScrollbackTail({server.id, "work-42", std::nullopt},
+                                                     QStringLiteral("$ make\nlinking"));
     pelicarte::testing::listSessions(model.sessionDirectory(), {{server.id, sessions}});
-    testing::SampledValues(model.statusSampling())
+    testing::SampledValues(model.statusSamplingService())
         .states({{{server.id, "work-42", std::nullopt}, AwaitingState::agentBusy}});
     settle();
     QStringList readAgain;

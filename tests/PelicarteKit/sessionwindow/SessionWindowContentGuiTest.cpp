@@ -69,7 +69,7 @@ protected:
     }
 
     void setState(std::optional<AwaitingState> state) {
-        testing::SampledValues(fixture.statusSampling()).changeStates([&](auto& states) {
+        testing::SampledValues(fixture.statusSamplingService()).changeStates([&](auto& states) {
             if (state)
                 states.insert(stateKey, *state);
             else

@@ -97,7 +97,7 @@ protected:
         alpha.isDefault = false;
         probe.close();
         model = &fixture.make();
-        saveServers(model->savedServers(), {alpha, box});
+        saveServers(model->savedServersService(), {alpha, box});
     }
 
     void open() {
@@ -325,7 +325,7 @@ TEST_F(AgentSetupTabGuiTest, ServersComingAndGoingMoveTheSelection) {
     waitSettled(box);
     button("draftSetupButton")->click();
     // The selected server is deleted elsewhere: the next one is chosen and loaded.
-    model->savedServers().deleteServer(box.id);
+    model->savedServersService().deleteServer(box.id);
     QTest::qWait(0);
     QTest::qWait(0);
     EXPECT_EQ(tab().selectedServerId(), alpha.id);
@@ -342,7 +342,7 @@ TEST_F(AgentSetupTabGuiTest, ServersComingAndGoingMoveTheSelection) {
 
     // With no servers only the sentence shows, and nothing connects.
     const int before = logins();
-    model->savedServers().deleteServer(alpha.id);
+    model->savedServersService().deleteServer(alpha.id);
     QTest::qWait(0);
     EXPECT_EQ(tab().selectedServerId(), std::nullopt);
     EXPECT_TRUE(tab().findChild<QWidget*>("noSavedServers")->isVisible());

@@ -126,7 +126,7 @@ Server server(const QString& name) {
 TEST(BackupTab, ExportAndImportReportEveryOutcomeOnTheStatusLine) {
     BackupRig rig;
     const Server kept = server(QStringLiteral("Kept"));
-    saveServers(rig.model->savedServers(), {kept});
+    saveServers(rig.model->savedServersService(), {kept});
     rig.shot(QStringLiteral("signed-out"));
 
     // A cancelled panel writes nothing and shows nothing.

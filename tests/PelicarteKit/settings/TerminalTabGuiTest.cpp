@@ -257,7 +257,7 @@ TEST(TerminalTabGuiTest, TheAdministratorCardNeedsAnAdministratorLogin) {
         return server;
     };
     const auto shows = [&](QList<Server> servers) {
-        saveServers(rig.model->savedServers(), std::move(servers));
+        saveServers(rig.model->savedServersService(), std::move(servers));
         QTest::qWait(0);
         return !card.isHidden();
     };

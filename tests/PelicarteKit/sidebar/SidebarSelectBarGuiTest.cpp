@@ -29,7 +29,7 @@ class SidebarSelectBarGuiTest : public ::testing::Test {
 protected:
     SidebarSelectBarGuiTest() : model(fixture.make()) {
         server = testing::namedServer("bar-host");
-        testing::saveServers(model.savedServers(), {server});
+        testing::saveServers(model.savedServersService(), {server});
         SidebarView::Environment environment;
         environment.openWindow = [this](const SessionWindowKey& key) { opened.append(key); };
         sidebar = new SidebarView(RootView::sidebarServices(model), bus, focus,

@@ -237,7 +237,7 @@ TEST_F(SidebarTerminalsIntegration, AccountsAreLookedUpGroupedAndStartedOnTheirS
               (QStringList{"[No Claude accounts found on this server]", "Try again"}));
     Server stranger = box;
     stranger.authMethod = ServerAuthMethod::importedKey(QStringLiteral("stranger-key"));
-    testing::saveServers(model->savedServers(), {stranger});
+    testing::saveServers(model->savedServersService(), {stranger});
     QTest::qWait(10);
     AccountMenuRows::startLookup(model->tokenAccounts(), box.id);
     ASSERT_TRUE(QTest::qWaitFor(

@@ -129,7 +129,8 @@ protected:
         Server server = namedServer(name);
         server.username = "dev";
         server.isDefault = isDefault;
-        editSavedServers(model.savedServers(), [&](QList<Server>& list) { list.append(server); });
+        editSavedServers(model.savedServersService(),
+                         [&](QList<Server>& list) { list.append(server); });
         sidebarSettle();
         return server;
     }
@@ -261,8 +262,8 @@ TEST_F(SidebarViewGuiTest, RowMenusHideShowAndMoveTheDefault) {
     EXPECT_TRUE(hidden->isVisible());
     EXPECT_EQ(hidden->text(), "Show hidden servers (1)");
 
-    model.savedServers().setServerHidden(a.id, true);
-    model.savedServers().setServerHidden(c.id, true);
+    model.savedServersService().setServerHidden(a.id, true);
+    model.savedServersService().setServerHidden(c.id, true);
     sidebarSettle();
     EXPECT_TRUE(rowNames().isEmpty());
     EXPECT_EQ(hidden->text(), "Show hidden servers (3)");

@@ -130,7 +130,7 @@ protected:
         server = namedServer("alpha");
         server.username = "dev";
         server.isDefault = true;
-        saveServers(model.savedServers(), {server});
+        saveServers(model.savedServersService(), {server});
     }
 
     SidebarView& open() {
@@ -297,7 +297,7 @@ TEST_F(SidebarWorkspacesGuiTest, TheWindowsSessionLiftsItsFirstWorkspaceAndWaiti
     QHash<SessionStateKey, AwaitingState> states;
     states.insert(waiting, AwaitingState::agentReady);
     states.insert({server.id, "two", std::nullopt}, AwaitingState::agentAwaitingDecision);
-    testing::SampledValues(model.statusSampling()).states(states);
+    testing::SampledValues(model.statusSamplingService()).states(states);
     settle();
     const qsizetype needing =
         SessionGroups::orderedNeedingYou(model.sessionGroups().attentionNeededSessions(),
@@ -343,7 +343,7 @@ TEST_F(SidebarWorkspacesGuiTest, ASampleOfOneSessionRedrawsOnlyThatSessionsLineA
         tail.currentCommand = QStringLiteral("claude");
         return tail;
     };
-    model.statusSampling().applyPaneTails({pane("one"), pane("two")}, server.id);
+    model.statusSamplingService().applyPaneTails({pane("one"), pane("two")}, server.id);
     settle();
     ASSERT_EQ(row(a.id).lines().size(), 1);
     ASSERT_EQ(row(b.id).lines().size(), 1);
@@ -359,7 +359,7 @@ TEST_F(SidebarWorkspacesGuiTest, ASampleOfOneSessionRedrawsOnlyThatSessionsLineA
 
     // Subagents change the dot of one session and none of the sidebar's groups, so nothing
     // moves.
-    model.statusSampling().applyPaneTails(
+    model.statusSamplingService().applyPaneTails(
         {pane("one", QStringLiteral("\nRunning 3 tasks")), pane("two")}, server.id);
     settle();
     EXPECT_EQ(lines[0]->content().dot.subagentCount, 3);
@@ -382,7 +382,7 @@ TEST_F(SidebarWorkspacesGuiTest, AWorkspacesLinesFollowItsSessionsInPlace) {
     }
     Workspace workspace = named("A", items);
     model.workspaceList().replaceWorkspaces({workspace});
-    testing::SampledValues(model.statusSampling()).states(states);
+    testing::SampledValues(model.statusSamplingService()).states(states);
     SidebarView& view = open();
     view.setWorkspaceExpanded(workspace.id, true);
     settle();
@@ -398,7 +398,7 @@ TEST_F(SidebarWorkspacesGuiTest, AWorkspacesLinesFollowItsSessionsInPlace) {
     }
     ASSERT_TRUE(testing::paintsFallQuiet(all));
 
-    testing::SampledValues(model.statusSampling()).changeStates([&](auto& changed) {
+    testing::SampledValues(model.statusSamplingService()).changeStates([&](auto& changed) {
         changed.insert({server.id, "c", std::nullopt}, AwaitingState::agentReady);
     });
     settle();
@@ -493,7 +493,7 @@ TEST_F(SidebarWorkspacesGuiTest, ASampleOfOneOfAHundredSessionsRefreshesOnlyItsR
     SidebarView& view = open();
     for (const Workspace& workspace : std::as_const(workspaces))
         view.setWorkspaceExpanded(workspace.id, true);
-    model.statusSampling().applyPaneTails(tails, server.id);
+    model.statusSamplingService().applyPaneTails(tails, server.id);
     settle();
     const QList<WorkspaceSidebarRow*> rows = section().rows();
     ASSERT_EQ(rows.size(), 100);
@@ -510,7 +510,7 @@ TEST_F(SidebarWorkspacesGuiTest, ASampleOfOneOfAHundredSessionsRefreshesOnlyItsR
     // The first row shown files the sampled session; subagents change its dot and no group.
     const QString sampled = rows[0]->workspace().items[0].tmuxSessionName;
     tails[sampled.mid(1).toInt()] = pane(sampled, QStringLiteral("\nRunning 3 tasks"));
-    model.statusSampling().applyPaneTails(tails, server.id);
+    model.statusSamplingService().applyPaneTails(tails, server.id);
     EXPECT_TRUE(QTest::qWaitFor([&] { return counts[0].paints > 0; }, 5000))
         << "the sampled session's row was not refreshed";
     QTest::qWait(100);
@@ -941,13 +941,13 @@ TEST_F(SidebarWorkspacesGuiTest, HeaderRenamesInlineOpensTheWorkspaceAndTakesDro
 // own. A plain shell dragged onto a workspace shows there in both.
 TEST_F(SidebarWorkspacesGuiTest, TheOverviewAgreesAndADroppedPlainShellShowsInBoth) {
     Server hidden = namedServer("hidden");
-    saveServers(model.savedServers(), {server, hidden});
-    testing::hideServers(model.savedServers(), {hidden.id});
+    saveServers(model.savedServersService(), {server, hidden});
+    testing::hideServers(model.savedServersService(), {hidden.id});
     const auto sampled = [&](const QString& name, bool sawAgent) {
         const SessionStateKey key{server.id, name, std::nullopt};
-        model.statusSampling().noteScrollbackTail(key, QStringLiteral("$ "));
+        model.statusSamplingService().noteScrollbackTail(key, QStringLiteral("$ "));
         if (sawAgent)
-            model.statusSampling().noteAgentSeen(key);
+            model.statusSamplingService().noteAgentSeen(key);
     };
     TmuxSession shell;
     shell.name = QStringLiteral("shell");
@@ -1011,9 +1011,9 @@ TEST_F(SidebarWorkspacesGuiTest, AShellMovedOutOfTheOtherTerminalsShowsWhereItWe
         TmuxSession session;
         session.name = name;
         listed.append(session);
-        model.statusSampling().noteScrollbackTail({server.id, name, std::nullopt}, "$ ");
+        model.statusSamplingService().noteScrollbackTail({server.id, name, std::nullopt}, "$ ");
     }
-    model.statusSampling().noteAgentSeen({server.id, "agent", std::nullopt});
+    model.statusSamplingService().noteAgentSeen({server.id, "agent", std::nullopt});
     pelicarte::testing::listSessions(model.sessionDirectory(), {{server.id, listed}});
     Workspace catchAll = named("Default", {filed(server.id, "spare")});
     Workspace billing = named("Billing", {filed(server.id, "agent")});
@@ -1092,7 +1092,7 @@ TEST_F(SidebarWorkspacesGuiTest, AShellMovedOutOfTheOtherTerminalsShowsWhereItWe
 TEST_F(SidebarWorkspacesGuiTest, RowsOfOneSessionNameOnTwoServersSayTheirServers) {
     Server beta = namedServer("beta");
     beta.username = "ops";
-    saveServers(model.savedServers(), {server, beta});
+    saveServers(model.savedServersService(), {server, beta});
     TmuxSession work;
     work.name = QStringLiteral("work");
     TmuxSession solo;
@@ -1209,8 +1209,8 @@ TEST_F(SidebarWorkspacesGuiTest, TheAutoCategorizeItemsFileSessionsWhereTheGatew
     const Workspace docs = named("Docs");
     model.workspaceList().replaceWorkspaces({inbox, docs});
     for (const QString name : {"one", "two"})
-        model.statusSampling().noteScrollbackTail({server.id, name, std::nullopt},
-                                                  name + QString(60, u'x'));
+        model.statusSamplingService().noteScrollbackTail({server.id, name, std::nullopt},
+                                                         name + QString(60, u'x'));
     const auto filing = [](const QString& workspace, bool clear) {
         return fakes::FakeAIGateway::Answer{fakes::FakeAIGateway::textReply(
             QJsonDocument(QJsonObject{{"workspace", workspace}, {"clear", clear}, {"reason", "r"}})

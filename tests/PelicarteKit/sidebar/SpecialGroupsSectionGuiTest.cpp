@@ -47,7 +47,7 @@ class SpecialGroupsSectionGuiTest : public ::testing::Test {
 protected:
     SpecialGroupsSectionGuiTest() : model(fixture.make()) {
         server = testing::namedServer("groups");
-        testing::saveServers(model.savedServers(), {server});
+        testing::saveServers(model.savedServersService(), {server});
     }
     void showSidebar() {
         SidebarView::Environment environment;
@@ -72,7 +72,7 @@ protected:
                 states.insert({server.id, name, std::nullopt}, *state);
         }
         pelicarte::testing::listSessions(model.sessionDirectory(), {{server.id, listed}});
-        testing::SampledValues(model.statusSampling()).states(states);
+        testing::SampledValues(model.statusSamplingService()).states(states);
     }
     // Uses the sessions from the last to the first, each at its own time (as after a clock
     // change), so that the recent list holds them in the order given.
@@ -227,7 +227,7 @@ TEST_F(SpecialGroupsSectionGuiTest, ASampleKeepsTheOpenDetachedRowsAsTheyAre) {
     }
     ASSERT_TRUE(testing::paintsFallQuiet({&paints}));
 
-    testing::SampledValues(model.statusSampling()).changeStates([&](auto& states) {
+    testing::SampledValues(model.statusSamplingService()).changeStates([&](auto& states) {
         states.insert({server.id, QStringLiteral("busy"), std::nullopt}, AwaitingState::agentReady);
     });
     section().refresh();
@@ -281,7 +281,7 @@ TEST_F(SpecialGroupsSectionGuiTest, ASampleOfOneSessionRedrawsOnlyItsEntryRows) 
           {"d", AwaitingState::agentBusy}});
     // The first sweep shows every session's screen.
     const SessionStateKey b{server.id, "b", std::nullopt};
-    testing::SampledValues(model.statusSampling()).runningSubagents({{b, 1}});
+    testing::SampledValues(model.statusSamplingService()).runningSubagents({{b, 1}});
     QList<RecentlyUsedSession> recents;
     for (const char* name : {"a", "b", "c", "d"})
         recents.append({server.id, name, std::nullopt, fixture.now.addSecs(-60)});
@@ -324,7 +324,7 @@ TEST_F(SpecialGroupsSectionGuiTest, ASampleOfOneSessionRedrawsOnlyItsEntryRows) 
     };
 
     // Its subagents change only how "b" is drawn, in both its rows.
-    testing::SampledValues(model.statusSampling()).runningSubagents({{b, 2}});
+    testing::SampledValues(model.statusSamplingService()).runningSubagents({{b, 2}});
     ASSERT_TRUE(QTest::qWaitFor(bothGroupsHeard));
     EXPECT_TRUE(QTest::qWaitFor(rowsOfBPainted)) << "a row of the sampled session was not redrawn";
     EXPECT_EQ(logged(), "In progress: change 1; Recently used: change 1");
@@ -340,7 +340,7 @@ TEST_F(SpecialGroupsSectionGuiTest, ASampleOfOneSessionRedrawsOnlyItsEntryRows) 
     }
 
     // "b" is ready now: it leaves "In progress" and its recent row changes in place.
-    testing::SampledValues(model.statusSampling()).changeStates([&](auto& states) {
+    testing::SampledValues(model.statusSamplingService()).changeStates([&](auto& states) {
         states.insert(b, AwaitingState::agentReady);
     });
     ASSERT_TRUE(QTest::qWaitFor(bothGroupsHeard));
@@ -379,7 +379,7 @@ TEST_F(SpecialGroupsSectionGuiTest, ASampleRedrawsTheRecentsCutAtItsOwnTime) {
     ASSERT_EQ(recent->rows().size(), 6);
 
     fixture.now = fixture.now.addSecs(20 * 60);
-    testing::SampledValues(model.statusSampling()).changeStates([&](auto& states) {
+    testing::SampledValues(model.statusSamplingService()).changeStates([&](auto& states) {
         states.insert({server.id, "other", std::nullopt}, AwaitingState::agentReady);
     });
     const QStringList cut{"r1", "r2", "r3", "r4", "r5"};
@@ -392,7 +392,7 @@ TEST_F(SpecialGroupsSectionGuiTest, ASampleRedrawsTheRecentsCutAtItsOwnTime) {
 // another server's rows stay as they are, and the mark goes once the server answers again.
 TEST_F(SpecialGroupsSectionGuiTest, AStaleServersRowsSayTheyShowASnapshot) {
     const Server live = testing::namedServer("live");
-    testing::saveServers(model.savedServers(), {server, live});
+    testing::saveServers(model.savedServersService(), {server, live});
     const auto session = [](const char* name) {
         TmuxSession listed;
         listed.name = name;
@@ -401,7 +401,7 @@ TEST_F(SpecialGroupsSectionGuiTest, AStaleServersRowsSayTheyShowASnapshot) {
     pelicarte::testing::listSessions(
         model.sessionDirectory(),
         {{server.id, {session("shell"), session("ready")}}, {live.id, {session("live-shell")}}});
-    testing::SampledValues(model.statusSampling())
+    testing::SampledValues(model.statusSamplingService())
         .states({{{server.id, QStringLiteral("ready"), std::nullopt}, AwaitingState::agentReady}});
     showSidebar();
     useList();

@@ -40,7 +40,7 @@ protected:
             h.setTail(h.ref(names[i], {}), QStringLiteral("Do you want to proceed? [y/n]\n"));
         }
         h.listSessions(sessions);
-        testing::SampledValues(h.model->statusSampling()).states(states);
+        testing::SampledValues(h.model->statusSamplingService()).states(states);
         WaitingCardHarness::settle();
     }
     FocusGameView& show() {
@@ -176,7 +176,7 @@ TEST_F(FocusGameViewGuiTest, TheStreakMenuAndResettingOnLeave) {
 }
 
 TEST_F(FocusGameViewGuiTest, AFailedSendCountsNothingAndTheStreakOutlivesTheProgram) {
-    saveServers(h.model->savedServers(), {});
+    saveServers(h.model->savedServersService(), {});
     needing({"a"});
     streakOf(5);
     FocusGameView& run = show();
@@ -204,7 +204,7 @@ TEST_F(FocusGameViewGuiTest, KeyboardAndLooks) {
     const testing::DarkPaletteScope dark(true);
     show();
     keep("dark");
-    testing::SampledValues(h.model->statusSampling()).states({});
+    testing::SampledValues(h.model->statusSamplingService()).states({});
     view->redraw();
     keep("all-clear-dark");
 }

@@ -148,7 +148,7 @@ TEST_F(WaitingCardGuiTest, RowsReadTheModelAndShowServerTextsAsText) {
     TmuxSession listed = testing::listed("work", QStringLiteral("pool"));
     listed.lastActivityAt = h.fixture.now.addSecs(-59);
     h.listSessions({listed});
-    testing::SampledValues(h.model->statusSampling())
+    testing::SampledValues(h.model->statusSamplingService())
         .workingDirs(
             {{{h.box.id, "work", QStringLiteral("pool")}, QStringLiteral("/srv/projects/app/")}});
     WaitingCard& card = show(ref);
@@ -175,9 +175,9 @@ TEST_F(WaitingCardGuiTest, RowsReadTheModelAndShowServerTextsAsText) {
     // A removed server, a folder of only a slash and a future activity.
     listed.lastActivityAt = h.fixture.now.addSecs(600);
     h.listSessions({listed});
-    testing::SampledValues(h.model->statusSampling())
+    testing::SampledValues(h.model->statusSamplingService())
         .workingDirs({{{h.box.id, "work", QStringLiteral("pool")}, QStringLiteral("/")}});
-    saveServers(h.model->savedServers(), {});
+    saveServers(h.model->savedServersService(), {});
     WaitingCardHarness::settle();
     EXPECT_EQ(card.findChild<QLabel*>("waitingServer")->text(), "server");
     EXPECT_EQ(card.folderLabel(), "/");
@@ -185,7 +185,7 @@ TEST_F(WaitingCardGuiTest, RowsReadTheModelAndShowServerTextsAsText) {
 
     // Nothing known: no detail rows; no state: gray and "On screen now".
     h.listSessions({});
-    testing::SampledValues(h.model->statusSampling()).workingDirs({});
+    testing::SampledValues(h.model->statusSamplingService()).workingDirs({});
     card.setRef(h.ref("work", std::nullopt, QStringLiteral("pool")));
     EXPECT_FALSE(card.findChild<QLabel*>("waitingFolder")->isVisible());
     EXPECT_EQ(quoteLabels[0]->text(), "On screen now");
@@ -202,14 +202,14 @@ TEST_F(WaitingCardGuiTest, APublicationRedrawsTheCardOnlyWhenItConcernsIt) {
     card.installEventFilter(&counted);
 
     const SessionStateKey other{h.box.id, "other", std::nullopt};
-    testing::SampledValues(h.model->statusSampling())
+    testing::SampledValues(h.model->statusSamplingService())
         .workingDirs({{other, QStringLiteral("/srv/other")}});
-    testing::SampledValues(h.model->statusSampling()).runningSubagents({{other, 2}});
+    testing::SampledValues(h.model->statusSamplingService()).runningSubagents({{other, 2}});
     WaitingCardHarness::settle();
     EXPECT_EQ(counted.paints, 0) << "another session's publication redrew the card";
     EXPECT_FALSE(folder->isVisible());
 
-    testing::SampledValues(h.model->statusSampling())
+    testing::SampledValues(h.model->statusSamplingService())
         .workingDirs({{other, QStringLiteral("/srv/other")},
                       {{h.box.id, "work", std::nullopt}, QStringLiteral("/srv/app")}});
     WaitingCardHarness::settle();
@@ -218,7 +218,7 @@ TEST_F(WaitingCardGuiTest, APublicationRedrawsTheCardOnlyWhenItConcernsIt) {
     EXPECT_EQ(folder->fullText(), "/srv/app");
 
     h.setTail(ref, QStringLiteral("Two tests fail\n"));
-    testing::SampledValues(h.model->statusSampling())
+    testing::SampledValues(h.model->statusSamplingService())
         .runningSubagents({{other, 2}, {{h.box.id, "work", std::nullopt}, 1}});
     WaitingCardHarness::settle();
     EXPECT_EQ(quote->text(), "Two tests fail");
@@ -233,14 +233,14 @@ TEST_F(WaitingCardGuiTest, ASampleOfOneSessionRedrawsOnlyItsOwnCard) {
         sampled.tail = tail;
         return sampled;
     };
-    h.model->statusSampling().applyPaneTails(
+    h.model->statusSamplingService().applyPaneTails(
         {pane("work", "All tests pass\n"), pane("other", "Docs built\n")}, h.box.id);
     WaitingCard* const cards[] = {&show(work), &show(other)};
     testing::PaintCount counts[2];
     for (int i = 0; i < 2; ++i)
         cards[i]->installEventFilter(&counts[i]);
 
-    h.model->statusSampling().applyPaneTails(
+    h.model->statusSamplingService().applyPaneTails(
         {pane("work", "Two tests fail\n"), pane("other", "Docs built\n")}, h.box.id);
     WaitingCardHarness::settle();
     const auto* quote = cards[0]->findChild<QWidget*>("waitingQuote")->findChildren<QLabel*>()[1];
@@ -261,7 +261,7 @@ TEST_F(WaitingCardGuiTest, ASampleOfOneOfAHundredSessionsReadsOnlyItsOwnCard) {
     QList<PaneTail> tails;
     for (int index = 0; index < 100; ++index)
         tails.append(pane(QStringLiteral("s%1").arg(index), QStringLiteral("Docs built\n")));
-    h.model->statusSampling().applyPaneTails(tails, h.box.id);
+    h.model->statusSamplingService().applyPaneTails(tails, h.box.id);
     int reads = 0;
     WaitingCardEnvironment environment = h.environment();
     environment.clock = [&] {
@@ -280,7 +280,7 @@ TEST_F(WaitingCardGuiTest, ASampleOfOneOfAHundredSessionsReadsOnlyItsOwnCard) {
     reads = 0;
 
     tails[0] = pane("s0", "Two tests fail\n");
-    h.model->statusSampling().applyPaneTails(tails, h.box.id);
+    h.model->statusSamplingService().applyPaneTails(tails, h.box.id);
     WaitingCardHarness::settle();
     const auto* quote = cards[0]->findChild<QWidget*>("waitingQuote")->findChildren<QLabel*>()[1];
     EXPECT_EQ(quote->text(), "Two tests fail");
@@ -434,7 +434,7 @@ TEST_F(WaitingCardGuiTest, TopBlockFollowsTheSummaryAndTheSuggestion) {
 }
 
 TEST_F(WaitingCardGuiTest, ReturnSendsAndShiftReturnBreaksTheLine) {
-    saveServers(h.model->savedServers(), {});
+    saveServers(h.model->savedServersService(), {});
     WaitingCard& card = show(h.ref("work", AwaitingState::agentReady));
     card.togglePinned();
     EXPECT_FALSE(card.sendButton().isEnabled());
@@ -463,7 +463,7 @@ TEST_F(WaitingCardGuiTest, ReturnSendsAndShiftReturnBreaksTheLine) {
 }
 
 TEST_F(WaitingCardGuiTest, MarkingABusySessionDoneAsksFirst) {
-    saveServers(h.model->savedServers(), {});
+    saveServers(h.model->savedServersService(), {});
     WaitingCard& card = show(h.ref("work", AwaitingState::agentBusy));
     card.togglePinned();
     keep(card, "busy");
@@ -506,7 +506,7 @@ TEST_F(WaitingCardGuiTest, MarkingABusySessionDoneAsksFirst) {
 }
 
 TEST_F(WaitingCardGuiTest, OtherStatesMarkDoneAtOnce) {
-    saveServers(h.model->savedServers(), {});
+    saveServers(h.model->savedServersService(), {});
     WaitingCard& card = show(h.ref("work", AwaitingState::agentReady));
     card.togglePinned();
     card.markDoneButton().click();
@@ -515,7 +515,7 @@ TEST_F(WaitingCardGuiTest, OtherStatesMarkDoneAtOnce) {
 }
 
 TEST_F(WaitingCardGuiTest, MarkDoneLabelsWinOverSendLabels) {
-    saveServers(h.model->savedServers(), {});
+    saveServers(h.model->savedServersService(), {});
     WaitingCard& card = show(h.ref("work", AwaitingState::agentReady));
     card.togglePinned();
     card.send(QStringLiteral("go on"));
@@ -573,7 +573,7 @@ TEST_F(WaitingCardGuiTest, ResumeOnlyWhenRateLimitedWithOneRequestAndTheModelsEr
     EXPECT_FALSE(card.resumeSection().isVisible());
 
     // A conversation the model cannot identify: it says so in its error map.
-    testing::SampledValues(h.model->statusSampling())
+    testing::SampledValues(h.model->statusSamplingService())
         .rateLimited({{h.box.id, "work", std::nullopt}});
     WaitingCardHarness::settle();
     ASSERT_TRUE(card.resumeSection().isVisible());
@@ -593,7 +593,7 @@ TEST_F(WaitingCardGuiTest, ResumeOnlyWhenRateLimitedWithOneRequestAndTheModelsEr
     Server quiet = h.box;
     quiet.hostname = QStringLiteral("127.0.0.1");
     quiet.port = silent.serverPort();
-    saveServers(h.model->savedServers(), {quiet});
+    saveServers(h.model->savedServersService(), {quiet});
     h.model->sessionTitles().noteSessionConversation(LiveTitleKey{h.box.id, "work", {}},
                                                      QStringLiteral("id"));
     card.startResume();
@@ -605,7 +605,7 @@ TEST_F(WaitingCardGuiTest, ResumeOnlyWhenRateLimitedWithOneRequestAndTheModelsEr
 TEST_F(WaitingCardGuiTest, KeyboardReachesEveryControl) {
     const SessionRef ref = h.ref("work", AwaitingState::agentAwaitingDecision);
     h.setSummary(ref, {"Asks to run make.", "", "", 1});
-    testing::SampledValues(h.model->statusSampling())
+    testing::SampledValues(h.model->statusSamplingService())
         .rateLimited({{h.box.id, "work", std::nullopt}});
     WaitingCard& card = show(ref);
     card.headerRow().setFocus();
@@ -624,7 +624,7 @@ TEST_F(WaitingCardGuiTest, KeyboardReachesEveryControl) {
 
 // At the grid's narrowest cell every control and the longest status show whole, inside the card.
 TEST_F(WaitingCardGuiTest, TheControlsFitTheNarrowestCard) {
-    saveServers(h.model->savedServers(), {});
+    saveServers(h.model->savedServersService(), {});
     // Laid out as the dashboard's grid lays it out: the cell's width is the card's, whatever
     // the card would rather have.
     QWidget window;

@@ -43,7 +43,7 @@ public:
     WaitingCardHarness() {
         fixture.dependencies.waitingSummaryAsker = asks;
         model = &fixture.make();
-        saveServers(model->savedServers(), {box});
+        saveServers(model->savedServersService(), {box});
         summaryScreens = std::make_unique<StatusSampling>(
             StatusSampling::Sources{.model = nullptr,
                                     .clock = [this] { return fixture.now; },
@@ -72,8 +72,8 @@ public:
     }
     // The session's screen tail, as the sampler would write it.
     void setTail(const SessionRef& ref, const QString& text) {
-        model->statusSampling().noteScrollbackTail({ref.serverId, ref.sessionName, ref.socketName},
-                                                   text);
+        model->statusSamplingService().noteScrollbackTail(
+            {ref.serverId, ref.sessionName, ref.socketName}, text);
     }
     void listSessions(const QList<TmuxSession>& sessions) {
         pelicarte::testing::listSessions(model->sessionDirectory(), {{box.id, sessions}});

@@ -207,7 +207,7 @@ TEST_F(WaitingCardIntegration, ARateLimitedSessionResumesOnTheNextAccountOnce) {
     filed.claudeConversationId = conversation;
     model->workspaceList().replaceWorkspaces({testing::workspace("Filing", {filed})});
     sweep();
-    testing::SampledValues(model->statusSampling())
+    testing::SampledValues(model->statusSamplingService())
         .rateLimited({{box.id, "limited", std::nullopt}});
 
     QWidget window;

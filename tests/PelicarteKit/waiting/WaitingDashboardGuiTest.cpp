@@ -59,7 +59,7 @@ protected:
         fixture.gateway.signIn();
         model = &fixture.make();
         box = testing::namedServer(QStringLiteral("Box"));
-        testing::saveServers(model->savedServers(), {box});
+        testing::saveServers(model->savedServersService(), {box});
     }
 
     struct Sampled {
@@ -83,12 +83,12 @@ protected:
             states.insert(key, sampled.state);
             if (sampled.rateLimited)
                 limited.insert(key);
-            model->statusSampling().noteScrollbackTail(key,
-                                                       QStringLiteral("screen of ") + sampled.name);
+            model->statusSamplingService().noteScrollbackTail(key, QStringLiteral("screen of ") +
+                                                                       sampled.name);
         }
         pelicarte::testing::listSessions(model->sessionDirectory(), {{box.id, listed}});
-        testing::SampledValues(model->statusSampling()).rateLimited(limited);
-        testing::SampledValues(model->statusSampling()).states(states);
+        testing::SampledValues(model->statusSamplingService()).rateLimited(limited);
+        testing::SampledValues(model->statusSamplingService()).states(states);
         settle();
     }
     // The first workspace files exactly these sessions of box, in this order.
@@ -221,7 +221,7 @@ TEST_F(WaitingDashboardGuiTest, ASampledStateAloneAddsAndRemovesCards) {
     // The roster stays as it is: only the sampled states move.
     const SessionStateKey work{box.id, "work", std::nullopt};
     const SessionStateKey docs{box.id, "docs", std::nullopt};
-    testing::SampledValues(model->statusSampling())
+    testing::SampledValues(model->statusSamplingService())
         .states({{work, AwaitingState::agentAwaitingDecision}, {docs, AwaitingState::agentBusy}});
     settle();
     EXPECT_EQ(cardNames(view.gridPage()), QStringList{"work"});
@@ -407,7 +407,7 @@ TEST_F(WaitingDashboardGuiTest, ACardKeepsItsReplyWhileAnotherCardChanges) {
     } cases[] = {
         {"b takes another state",
          [&] {
-             testing::SampledValues(model->statusSampling()).changeStates([&](auto& states) {
+             testing::SampledValues(model->statusSamplingService()).changeStates([&](auto& states) {
                  states.insert({box.id, "b", std::nullopt}, AwaitingState::agentAwaitingDecision);
              });
              settle();

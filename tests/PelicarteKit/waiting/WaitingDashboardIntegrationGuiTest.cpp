@@ -68,7 +68,7 @@ protected:
         model = &fixture.make();
         model->preferences().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled, false);
         model->preferences().setSwitch(Preferences::Switch::autoFileSessionsEnabled, false);
-        saveServers(model->savedServers(), saved);
+        saveServers(model->savedServersService(), saved);
         boxes = saved;
     }
     void TearDown() override {

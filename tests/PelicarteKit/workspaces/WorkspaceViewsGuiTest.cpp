@@ -58,7 +58,7 @@ protected:
     WorkspaceViewsGuiTest() : model(madeWithoutOwnerPrompts(fixture)) {
         box = testing::namedServer(QStringLiteral("Box"));
         other = testing::namedServer(QStringLiteral("Other"));
-        testing::saveServers(model.savedServers(), {box, other});
+        testing::saveServers(model.savedServersService(), {box, other});
     }
 
     WorkspaceItem item(const QString& name, const QUuid& serverId = {},
@@ -274,7 +274,7 @@ TEST_F(WorkspaceViewsGuiTest, ASampleReadsAgainOnlyItsSessionsRowCard) {
         {{box.id, "a", QStringLiteral("work")}, ""}, {{other.id, "a", std::nullopt}, ""},
     };
     const auto toggle = [&](const SessionStateKey& key) {
-        testing::SampledValues(model.statusSampling()).changeStates([&](auto& states) {
+        testing::SampledValues(model.statusSamplingService()).changeStates([&](auto& states) {
             states.insert(key, states.value(key) == AwaitingState::agentBusy
                                    ? AwaitingState::agentReady
                                    : AwaitingState::agentBusy);
@@ -549,7 +549,7 @@ TEST_F(WorkspaceViewsGuiTest, OverviewCardListsVisibleItemsOnly) {
         {five, "5", 4, "+1 more"},
         {five + QList<WorkspaceItem>{item("h", other.id)}, "5", 4, "+1 more"},
     };
-    testing::hideServers(model.savedServers(), {other.id});
+    testing::hideServers(model.savedServersService(), {other.id});
     for (const Shape& shape : shapes) {
         Workspace workspace;
         workspace.id = QUuid::createUuid();
@@ -581,7 +581,7 @@ TEST_F(WorkspaceViewsGuiTest, ASessionsChangeRedrawsOnlyTheCardsThatShowIt) {
         PaneTail two = one;
         two.sessionName = QStringLiteral("two");
         two.tail = testing::agentScreen(QStringLiteral("claude-busy"));
-        model.statusSampling().applyPaneTails({one, two}, box.id);
+        model.statusSamplingService().applyPaneTails({one, two}, box.id);
         settle();
     };
     titled(QStringLiteral("Build"));
@@ -648,11 +648,11 @@ TEST_F(WorkspaceViewsGuiTest, HidingAServerUpdatesEveryCardAtOnce) {
         return texts;
     };
     EXPECT_EQ(badges(), (QStringList{"2", "1"}));
-    testing::hideServers(model.savedServers(), {other.id});
+    testing::hideServers(model.savedServersService(), {other.id});
     settle();
     EXPECT_EQ(badges(), (QStringList{"1", "empty"}));
     EXPECT_EQ(view.cards().first()->rowTexts(), QStringList{"a1 title"});
-    testing::hideServers(model.savedServers(), {});
+    testing::hideServers(model.savedServersService(), {});
     settle();
     EXPECT_EQ(view.cards().first()->rowTexts(), (QStringList{"a1 title", "a2 title"}));
 }

@@ -80,8 +80,16 @@ void AppModelFixture::openStandardDefaults() {
 SessionDirectory& AppModelFixture::sessionDirectory() const {
     return model->sessionDirectory();
 }
-SavedServers& AppModelFixture::savedServers() const {
+const SavedServersReading& AppModelFixture::savedServers() const {
     return model->savedServers();
+}
+
+SavedServersAsking& AppModelFixture::savedServersAsking() const {
+    return model->savedServersAsking();
+}
+
+SavedServers& AppModelFixture::savedServersService() const {
+    return model->savedServersService();
 }
 StaleSnapshots& AppModelFixture::staleSnapshots() const {
     return model->staleSnapshots();
@@ -107,8 +115,12 @@ SteeringTriggers& AppModelFixture::steeringTriggers() const {
 ServerConnections& AppModelFixture::serverConnections() const {
     return model->serverConnections();
 }
-StatusSampling& AppModelFixture::statusSampling() const {
+const StatusSamplingReading& AppModelFixture::statusSampling() const {
     return model->statusSampling();
+}
+
+StatusSampling& AppModelFixture::statusSamplingService() const {
+    return model->statusSamplingService();
 }
 SessionTitles& AppModelFixture::sessionTitles() const {
     return model->sessionTitles();
@@ -252,7 +264,7 @@ void editSavedServers(SavedServers& saved, const std::function<void(QList<Server
     saved.replaceServers(std::move(servers));
 }
 
-const QList<Server>& savedServerList(const SavedServers& saved) {
+const QList<Server>& savedServerList(const SavedServersReading& saved) {
     return saved.servers().get();
 }
 
@@ -265,7 +277,7 @@ void hideServers(SavedServers& saved, QSet<QUuid> serverIds) {
         saved.setServerHidden(id, true);
 }
 
-const QSet<QUuid>& hiddenServers(const SavedServers& saved) {
+const QSet<QUuid>& hiddenServers(const SavedServersReading& saved) {
     return saved.hiddenServerIds().get();
 }
 

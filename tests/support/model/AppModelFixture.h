@@ -52,6 +52,8 @@ class ReadingOverlay;
 class ReadingPaths;
 class RemoteControlRequests;
 class SavedServers;
+class SavedServersAsking;
+class SavedServersReading;
 class ServerConnections;
 class SessionCreation;
 class SessionDirectory;
@@ -65,6 +67,7 @@ class SessionViewing;
 class SessionWindows;
 class StaleSnapshots;
 class StatusSampling;
+class StatusSamplingReading;
 class Steering;
 class SteeringTriggers;
 class StorageNotices;
@@ -103,7 +106,9 @@ public:
     // The services of the newest model, named as the model names them, so that the fixture also
     // serves as the holder the panes' service templates read.
     SessionDirectory& sessionDirectory() const;
-    SavedServers& savedServers() const;
+    const SavedServersReading& savedServers() const;
+    SavedServersAsking& savedServersAsking() const;
+    SavedServers& savedServersService() const;
     StaleSnapshots& staleSnapshots() const;
     WorkspaceList& workspaceList() const;
     Favorites& favorites() const;
@@ -112,7 +117,8 @@ public:
     DetachedAssists& detachedAssists() const;
     SteeringTriggers& steeringTriggers() const;
     ServerConnections& serverConnections() const;
-    StatusSampling& statusSampling() const;
+    const StatusSamplingReading& statusSampling() const;
+    StatusSampling& statusSamplingService() const;
     SessionTitles& sessionTitles() const;
     SessionWindows& sessionWindows() const;
     AccountResume& accountResume() const;
@@ -194,9 +200,9 @@ Server namedServer(const QString& name);
 void saveServers(SavedServers& saved, QList<Server> servers);
 // One write of a changed copy of the list.
 void editSavedServers(SavedServers& saved, const std::function<void(QList<Server>&)>& edit);
-const QList<Server>& savedServerList(const SavedServers& saved);
+const QList<Server>& savedServerList(const SavedServersReading& saved);
 void hideServers(SavedServers& saved, QSet<QUuid> serverIds);
-const QSet<QUuid>& hiddenServers(const SavedServers& saved);
+const QSet<QUuid>& hiddenServers(const SavedServersReading& saved);
 // The favourites' lists as a launch reads them: written to the stores the newest model was made
 // with, then loaded, both lists at once.
 void showStarred(AppModelFixture& fixture, const QList<StarredSession>& stars);

@@ -28,7 +28,7 @@ AppModel& ModelOverSshd::makeModel(const QList<Server>& servers) {
 }
 
 void ModelOverSshd::listServers(const QList<Server>& servers) {
-    saveServers(fixture.model->savedServers(), servers);
+    saveServers(fixture.model->savedServersService(), servers);
 }
 
 Server ModelOverSshd::passwordServer(const QString& name, const QString& account) {

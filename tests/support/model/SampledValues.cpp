@@ -51,7 +51,7 @@ template <typename Map> void addKeysOf(const Map& map, QSet<SessionStateKey>& ke
 }
 
 // Every session the sampling holds a value or a screen of.
-QSet<SessionStateKey> knownKeys(const StatusSampling& sampling) {
+QSet<SessionStateKey> knownKeys(const StatusSamplingReading& sampling) {
     QSet<SessionStateKey> keys = sampling.rateLimitedSessionKeys().get() +
                                  sampling.sessionsWithRunningSubagents().get() +
                                  sampling.sessionsHidingToolActivity().get();
@@ -65,7 +65,7 @@ QSet<SessionStateKey> knownKeys(const StatusSampling& sampling) {
 }
 
 // The session's last row, or one that shows its last screen.
-PaneTail rowOf(const StatusSampling& sampling, const SessionStateKey& key) {
+PaneTail rowOf(const StatusSamplingReading& sampling, const SessionStateKey& key) {
     if (const std::optional<PaneTail> cached = sampling.cachedPaneTailSample(key))
         return *cached;
     PaneTail row;
@@ -76,9 +76,9 @@ PaneTail rowOf(const StatusSampling& sampling, const SessionStateKey& key) {
 }
 
 // What a row classifies as for the session to keep what is published of it.
-StatusSampling::PaneSampleClassification classifiedAsPublished(const StatusSampling& sampling,
-                                                               const SessionStateKey& key,
-                                                               const PaneTail& row) {
+StatusSampling::PaneSampleClassification
+classifiedAsPublished(const StatusSamplingReading& sampling, const SessionStateKey& key,
+                      const PaneTail& row) {
     StatusSampling::PaneSampleClassification classification;
     classification.key = key;
     classification.cleanedTail = sampling.scrollbackText(key).value_or(row.tail);
@@ -91,7 +91,13 @@ StatusSampling::PaneSampleClassification classifiedAsPublished(const StatusSampl
     return classification;
 }
 
+using Classification = StatusSampling::PaneSampleClassification;
+
 } // namespace
+
+const StatusSamplingReading& SampledValues::reading() const {
+    return m_sampling;
+}
 
 template <typename Change>
 void SampledValues::sweep(const QSet<SessionStateKey>& changedKeys, Change&& change) {

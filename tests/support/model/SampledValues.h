@@ -1,12 +1,16 @@
 #pragma once
 
-#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
 
 #include <QHash>
 #include <QSet>
 #include <QString>
 
 #include <utility>
+
+namespace pelicarte {
+class StatusSampling;
+}
 
 namespace pelicarte::testing {
 
@@ -34,18 +38,18 @@ public:
     SampledValues& agentKinds(const QHash<SessionStateKey, AgentKind>& kinds);
     // The same for a change of the value published now.
     template <typename Change> SampledValues& changeStates(Change&& change) {
-        QHash<SessionStateKey, AwaitingState> changed = m_sampling.sessionStates().get();
+        QHash<SessionStateKey, AwaitingState> changed = reading().sessionStates().get();
         std::forward<Change>(change)(changed);
         return states(changed);
     }
     template <typename Change> SampledValues& changeHidingToolActivity(Change&& change) {
-        QSet<SessionStateKey> changed = m_sampling.sessionsHidingToolActivity().get();
+        QSet<SessionStateKey> changed = reading().sessionsHidingToolActivity().get();
         std::forward<Change>(change)(changed);
         return hidingToolActivity(changed);
     }
 
 private:
-    using Classification = StatusSampling::PaneSampleClassification;
+    const StatusSamplingReading& reading() const;
     template <typename Change>
     void sweep(const QSet<SessionStateKey>& changedKeys, Change&& change);
 

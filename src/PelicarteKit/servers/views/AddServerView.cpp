@@ -19,7 +19,8 @@
 #include "PelicarteKit/account/DeviceKeyService.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
-#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/SavedServersAsking.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/servers/views/FailureBlock.h"
 #include "PelicarteKit/servers/views/GuideLinkButton.h"
@@ -903,9 +904,9 @@ void AddServerView::saveAfterMaybeInstalling() {
         updated.port = fresh.port;
         updated.username = fresh.username;
         updated.authMethod = fresh.authMethod;
-        m_services.savedServers.updateServer(updated);
+        m_services.savedServersAsking.updateServer(updated);
     } else {
-        m_services.savedServers.addServer(fresh);
+        m_services.savedServersAsking.addServer(fresh);
         if (m_onAdded)
             m_onAdded(fresh.id);
     }

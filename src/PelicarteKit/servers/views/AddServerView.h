@@ -32,7 +32,8 @@ class SecretStoring;
 class KnownHostsStoring;
 class QuickStartRowButton;
 class ServerConnections;
-class SavedServers;
+class SavedServersAsking;
+class SavedServersReading;
 class StorageNotices;
 class SymbolLabel;
 
@@ -65,7 +66,8 @@ public:
         const DeviceKeyService& deviceKey;
         StorageNotices& storageNotices;
         DefaultsStore& standardDefaults;
-        SavedServers& savedServers;
+        const SavedServersReading& savedServers;
+        SavedServersAsking& savedServersAsking;
         ServerConnections& connections;
         std::shared_ptr<SecretStoring> secretStore;
         std::shared_ptr<KnownHostsStoring> knownHosts;
