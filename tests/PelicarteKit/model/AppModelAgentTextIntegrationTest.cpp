@@ -297,7 +297,7 @@ TEST_F(AgentTextIntegration, AnAnswerToADecisionGoesInAtOnce) {
         ASSERT_TRUE(
             StandInAgent::waitUntil([&] { return screen(session).contains("Yes, proceed"); }));
         if (sampled)
-            pelicarte::testing::SampledValues(model->statusSampling())
+            pelicarte::testing::SampledValues(model->statusSamplingService())
                 .changeStates([&](QHash<SessionStateKey, AwaitingState>& states) {
                     states.insert({box.id, session, std::nullopt},
                                   AwaitingState::agentAwaitingDecision);
