@@ -7,6 +7,7 @@
 #include "PelicarteKit/icons/StatusDot.h"
 #include "PelicarteKit/mainwindow/DetailRouteView.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/sessions/AgentBadge.h"
 #include "PelicarteKit/sessions/AttachmentBadge.h"
@@ -111,10 +112,13 @@ TEST_F(SessionListIntegration, ShowsLiveAndEndedAgentsAndActsOnThem) {
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     model->backgroundWork().startStatusSampler(200ms);
-    // The sampler tells an exited agent only from a session it saw the agent in.
+    // The sampler tells an exited agent only from a session whose screen showed it the agent: the
+    // listing's first state is a guess from the pane's command, and comes before any screen.
+    const SessionStateKey doneKey{box.id, "done", std::nullopt};
     ASSERT_TRUE(eventually([&] {
         SessionRow* const done = row(view, "done");
-        return done && done->inputs().status == AwaitingState::agentBusy;
+        return done && done->inputs().status == AwaitingState::agentBusy &&
+               model->statusSampling().hasEverSeenAgent(doneKey);
     })) << describe(view).toStdString();
     agents.control("done", "claude-exited");
     ASSERT_TRUE(eventually([&] {
