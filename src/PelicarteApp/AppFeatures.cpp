@@ -12,8 +12,11 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/onboarding/SplashController.h"
 #include "PelicarteKit/onboarding/SplashHost.h"
+#include "PelicarteKit/pane/EndedConversationBanner.h"
+#include "PelicarteKit/pane/MissingLauncherHintBanner.h"
+#include "PelicarteKit/pane/PaneBannerOf.h"
+#include "PelicarteKit/pane/PaneContributions.h"
 #include "PelicarteKit/pane/TerminalDictationHotkey.h"
-#include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/remoterequests/views/RemoteControlResponder.h"
 #include "PelicarteKit/remoterequests/views/SelfScreenshotResponder.h"
@@ -99,11 +102,27 @@ remoteControlServices(ShellFeatures::ModelProvider provider) {
     };
 }
 
+void registerPaneContributions(PaneContributions& contributions) {
+    static const PaneFeatureViews featureViews;
+    static const TerminalPaneSessionProviders sessionViews;
+    static const PaneBannerOf<EndedConversationBanner> endedConversation;
+    static const PaneBannerOf<MissingLauncherHintBanner> missingLauncherHint;
+    contributions.setOverlay(featureViews);
+    contributions.addTopBanner(featureViews);
+    // The ended conversation is weighed before the missing launcher.
+    contributions.addBottomBanner(endedConversation);
+    contributions.addBottomBanner(missingLauncherHint);
+    contributions.setPopover(PanePopoverContribution::Opener::steerButton, featureViews);
+    contributions.setPopover(PanePopoverContribution::Opener::sessionInfo, sessionViews);
+    contributions.setToolbarItems(sessionViews);
+}
+
 void registerFeatureViews() {
-    TerminalPaneView::registerReadableOverlayFactory(&readingOverlayForPane);
-    TerminalPaneView::registerSteeringBannerFactory(&steeringBannerForPane);
-    TerminalPaneSessionProviders::install();
-    TerminalPaneView::registerSteerPopoverFactory(&steerPopoverForPane);
+    // Once for the process, however often the application starts in it.
+    [[maybe_unused]] static const bool registered = [] {
+        registerPaneContributions(PaneContributions::shared());
+        return true;
+    }();
 }
 
 } // namespace pelicarte

@@ -5,6 +5,7 @@
 
 namespace pelicarte {
 
+class PaneContributions;
 class SplashController;
 
 // The application's features for the shell: the updater, the launch decision of the splash,
@@ -41,8 +42,10 @@ private:
 // The remote control's way to the services of the model the shell has attached, if any.
 RemoteControlResponder::ServicesProvider
 remoteControlServices(ShellFeatures::ModelProvider provider);
-// Fills the terminal pane's seams with its overlays, banner, popover and session providers;
-// once, before any window.
+// What the features put into every terminal pane: the readable overlay, the banners, the
+// popovers and the session list's toolbar items.
+void registerPaneContributions(PaneContributions& contributions);
+// Registers them with the application's panes; once, before any window.
 void registerFeatureViews();
 
 } // namespace pelicarte

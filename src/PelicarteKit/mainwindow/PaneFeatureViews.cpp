@@ -24,19 +24,19 @@ ToolReadingOverlay::Services readingOverlayServices(AppModel& model) {
     return readingOverlayServices(terminalPaneServicesOf(model));
 }
 
-QWidget* readingOverlayForPane(TerminalPaneView& pane, QWidget* parent) {
+QWidget* PaneFeatureViews::makeOverlay(TerminalPaneView& pane, QWidget* parent) const {
     return ToolReadingOverlay::makeForPane(pane, readingOverlayServices(pane.services()),
                                            pane.services().viewing, parent);
 }
 
-QWidget* steeringBannerForPane(TerminalPaneView& pane, QWidget* parent) {
+QWidget* PaneFeatureViews::makeBanner(TerminalPaneView& pane, QWidget* parent) const {
     const TerminalPaneView::Session& session = pane.session();
     return SteeringSuggestionBanner::makeForPane(
         pane, pane.services().steering, {session.serverId, session.sessionName, session.socketName},
         parent);
 }
 
-QWidget* steerPopoverForPane(TerminalPaneView& pane, QWidget* anchor) {
+QWidget* PaneFeatureViews::showPopover(TerminalPaneView& pane, QWidget* anchor) const {
     const TerminalPaneServices& services = pane.services();
     const TerminalPaneView::Session& session = pane.session();
     return SteerPopover::makeForPane(services.steering, *services.gatewaySession,

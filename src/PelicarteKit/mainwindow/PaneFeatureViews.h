@@ -1,5 +1,8 @@
 #pragma once
 
+#include "PelicarteKit/pane/PaneBannerContribution.h"
+#include "PelicarteKit/pane/PaneOverlayContribution.h"
+#include "PelicarteKit/pane/PanePopoverContribution.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 
 namespace pelicarte {
@@ -12,9 +15,17 @@ struct TerminalPaneServices;
 ToolReadingOverlay::Services readingOverlayServices(const TerminalPaneServices& services);
 ToolReadingOverlay::Services readingOverlayServices(AppModel& model);
 
-// The pane's seams for the views of other features, each over the pane's services.
-QWidget* readingOverlayForPane(TerminalPaneView& pane, QWidget* parent);
-QWidget* steeringBannerForPane(TerminalPaneView& pane, QWidget* parent);
-QWidget* steerPopoverForPane(TerminalPaneView& pane, QWidget* anchor);
+// What reading and steering put into the pane, over the pane's services: the readable overlay,
+// the steering suggestion banner under the toolbar and the Steer button's popover.
+class PaneFeatureViews final : public PaneOverlayContribution,
+                               public PaneBannerContribution,
+                               public PanePopoverContribution {
+public:
+    QWidget* makeOverlay(TerminalPaneView& pane, QWidget* parent) const override;
+    // The banner decides itself what it shows.
+    bool shows(const TerminalPaneView&) const override { return true; }
+    QWidget* makeBanner(TerminalPaneView& pane, QWidget* parent) const override;
+    QWidget* showPopover(TerminalPaneView& pane, QWidget* anchor) const override;
+};
 
 } // namespace pelicarte

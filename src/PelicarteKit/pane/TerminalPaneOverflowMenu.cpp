@@ -1,6 +1,8 @@
 #include "PelicarteKit/pane/TerminalPaneOverflowMenu.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
+#include "PelicarteKit/pane/PaneContributions.h"
+#include "PelicarteKit/pane/PaneToolbarContribution.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 
@@ -43,8 +45,8 @@ void TerminalPaneOverflowMenu::addSessionItems() {
                 &QAction::triggered, this, &TerminalPaneOverflowMenu::openInNewWindow);
     connect(addItem(tr("Session info"), QStringLiteral("info.circle")), &QAction::triggered, this,
             &TerminalPaneOverflowMenu::showInfo);
-    if (const auto& addTagMenu = TerminalPaneView::toolbarProviders().addTagMenu)
-        addTagMenu(*this, m_pane);
+    if (const PaneToolbarContribution* items = m_pane.contributions().toolbarItems())
+        items->addTagMenu(*this, m_pane);
     const bool voiceOn = m_pane.sessionModel().voiceEnabled().get();
     connect(
         addItem(voiceOn ? tr("Stop speaking replies") : QString(IconLabels::speakReplies),
@@ -73,10 +75,11 @@ void TerminalPaneOverflowMenu::openInNewWindow() {
 }
 
 void TerminalPaneOverflowMenu::showInfo() {
-    const auto& showInfoPopover = TerminalPaneView::toolbarProviders().showInfoPopover;
-    if (!showInfoPopover)
+    const PanePopoverContribution* const popover =
+        m_pane.contributions().popover(PanePopoverContribution::Opener::sessionInfo);
+    if (!popover)
         return;
-    m_infoPopover = showInfoPopover(m_pane, m_anchor);
+    m_infoPopover = popover->showPopover(m_pane, m_anchor);
 }
 
 } // namespace pelicarte

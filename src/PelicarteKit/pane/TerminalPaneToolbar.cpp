@@ -6,6 +6,8 @@
 #include "PelicarteKit/focus/FocusRun.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/labels/SessionLabels.h"
+#include "PelicarteKit/pane/PaneContributions.h"
+#include "PelicarteKit/pane/PaneToolbarContribution.h"
 #include "PelicarteKit/pane/SessionSwitcherMenu.h"
 #include "PelicarteKit/pane/TerminalPaneOverflowMenu.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
@@ -58,8 +60,8 @@ TerminalPaneToolbar::TerminalPaneToolbar(TerminalPaneView& pane, QWidget* parent
     m_favoriteMenu->setAccessibleName(tr("Favorite"));
     connect(m_favoriteMenu, &QMenu::aboutToShow, this, [this] {
         m_favoriteMenu->clear();
-        if (const auto& fill = TerminalPaneView::toolbarProviders().fillFavoriteMenu)
-            fill(*m_favoriteMenu, m_pane);
+        if (const PaneToolbarContribution* items = m_pane.contributions().toolbarItems())
+            items->fillFavoriteMenu(*m_favoriteMenu, m_pane);
     });
     m_favorite->setMenu(m_favoriteMenu);
     connect(m_favorite, &QToolButton::clicked, this, &TerminalPaneToolbar::clickFavorite);
@@ -112,8 +114,8 @@ void TerminalPaneToolbar::makeSwitcher() {
         m_pane.services().directory, m_pane.services().workspaces, m_pane.services().labels,
         m_pane.windowEvents(),
         [pane = &m_pane](QUuid serverId) {
-            if (const auto& open = TerminalPaneView::toolbarProviders().openServerSessions)
-                open(*pane, serverId);
+            if (const PaneToolbarContribution* items = pane->contributions().toolbarItems())
+                items->openServerSessions(*pane, serverId);
         },
         m_title);
     m_title->setMenu(m_switcher);
@@ -215,10 +217,10 @@ void TerminalPaneToolbar::refreshAgentBadge() {
         m_agentBadge = nullptr;
         m_badgeKind.reset();
     }
-    const auto& make = TerminalPaneView::toolbarProviders().makeAgentBadge;
-    if (!wanted || m_agentBadge || !make)
+    const PaneToolbarContribution* const items = m_pane.contributions().toolbarItems();
+    if (!wanted || m_agentBadge || !items)
         return;
-    m_agentBadge = make(kind, this);
+    m_agentBadge = items->makeAgentBadge(kind, this);
     m_badgeKind = kind;
     m_row->insertWidget(0, m_agentBadge);
 }
@@ -353,10 +355,11 @@ void TerminalPaneToolbar::clickFavorite() {
 }
 
 void TerminalPaneToolbar::openSteerPopover() {
-    const auto& factory = TerminalPaneView::steerPopoverFactory();
-    if (!factory || (m_steerPopover && m_steerPopover->isVisible()))
+    const PanePopoverContribution* const popover =
+        m_pane.contributions().popover(PanePopoverContribution::Opener::steerButton);
+    if (!popover || (m_steerPopover && m_steerPopover->isVisible()))
         return;
-    m_steerPopover = factory(m_pane, m_steer);
+    m_steerPopover = popover->showPopover(m_pane, m_steer);
     if (!m_steerPopover)
         return;
     m_showingSteerPopover.set(true);

@@ -1,6 +1,5 @@
 #include "PelicarteKit/pane/TerminalPaneView.h"
 
-#include "PelicarteKit/account/CredentialGate.h"
 #include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/dictation/CloudDictation.h"
 #include "PelicarteKit/dictation/DictationPopover.h"
@@ -8,8 +7,9 @@
 #include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/labels/SessionLabels.h"
-#include "PelicarteKit/pane/EndedConversationBanner.h"
-#include "PelicarteKit/pane/MissingLauncherHintBanner.h"
+#include "PelicarteKit/pane/PaneBannerContribution.h"
+#include "PelicarteKit/pane/PaneContributions.h"
+#include "PelicarteKit/pane/PaneOverlayContribution.h"
 #include "PelicarteKit/pane/SpeechPlayer.h"
 #include "PelicarteKit/pane/StartupErrorBanner.h"
 #include "PelicarteKit/pane/TerminalDictationHotkey.h"
@@ -91,43 +91,18 @@ TerminalPaneView::TerminalPaneView(Session session, TerminalPaneServices service
                                    WindowEventBus& windowEvents, WindowFocus& windowFocus,
                                    Seams seams, QWidget* parent)
     : QWidget(parent), m_session(std::move(session)), m_services(std::move(services)),
-      m_windowEvents(windowEvents), m_windowFocus(windowFocus), m_seams(std::move(seams)) {
+      m_windowEvents(windowEvents), m_windowFocus(windowFocus), m_seams(std::move(seams)),
+      m_contributions(m_seams.contributions ? *m_seams.contributions : PaneContributions::shared()),
+      m_sessionNeighbours(m_services.credentialGate, m_services.viewing, m_services.sampling,
+                          m_seams.sessionModel.log ? *m_seams.sessionModel.log
+                                                   : DiagnosticLog::shared(),
+                          SpeechPlayer::shared()) {
     setObjectName(QStringLiteral("terminalPane"));
     setAcceptDrops(true);
     TerminalSessionModel::Dependencies dependencies = m_seams.sessionModel;
-    dependencies.seams.authorizeStoredCredentialAccess =
-        [gate = QPointer<CredentialGate>(&m_services.credentialGate)](
-            Server server) -> QCoro::Task<void> {
-        if (gate)
-            co_await gate->authorizeStoredCredentialAccessBeforeConnection(std::move(server));
-    };
-    dependencies.seams.noteUserTyped = [viewing = &m_services.viewing, alive = servicesAlive()](
-                                           TerminalSessionSeams::SessionIdentity typed) {
-        if (alive)
-            viewing->noteUserTyped(typed.serverId, typed.sessionName, typed.socketName);
-    };
-    dependencies.seams.recordDuplicateBarDiagnostic =
-        [log = dependencies.log](
-            TerminalSessionSeams::DuplicateBarDiagnostic diagnostic) -> QCoro::Task<void> {
-        co_await TerminalSessionModel::recordDuplicateBarDiagnostic(
-            std::move(diagnostic), log ? *log : DiagnosticLog::shared());
-    };
-    if (!dependencies.seams.speak)
-        dependencies.seams.speak = [](const QString& line) { SpeechPlayer::shared().speak(line); };
-    if (!dependencies.seams.stopSpeaking)
-        dependencies.seams.stopSpeaking = [] { SpeechPlayer::shared().stop(); };
+    dependencies.neighbours = m_sessionNeighbours;
     m_sessionModel = new TerminalSessionModel(std::move(dependencies), this);
     m_dictation = new DictationSessionModel(m_seams.dictation, this);
-    if (!m_seams.reconnectBanner.shouldShow)
-        m_seams.reconnectBanner = {&EndedConversationBanner::shouldShow,
-                                   [](TerminalPaneView& pane, QWidget* slot) -> QWidget* {
-                                       return new EndedConversationBanner(pane, slot);
-                                   }};
-    if (!m_seams.missingLauncherHint.shouldShow)
-        m_seams.missingLauncherHint = {&MissingLauncherHintBanner::shouldShow,
-                                       [](TerminalPaneView& pane, QWidget* slot) -> QWidget* {
-                                           return new MissingLauncherHintBanner(pane, slot);
-                                       }};
     buildStack();
     installImagePaste();
     installHandlers();
@@ -149,53 +124,6 @@ QString TerminalPaneView::paneIdentity(const QUuid& serverId,
                                        const std::optional<QString>& socketName,
                                        const QString& sessionName) {
     return sessionRowId(serverId, socketName, sessionName);
-}
-
-namespace {
-TerminalPaneView::OverlayFactory& registeredOverlayFactory() {
-    static TerminalPaneView::OverlayFactory factory;
-    return factory;
-}
-
-TerminalPaneView::OverlayFactory& registeredSteeringBannerFactory() {
-    static TerminalPaneView::OverlayFactory factory;
-    return factory;
-}
-} // namespace
-
-void TerminalPaneView::registerReadableOverlayFactory(OverlayFactory factory) {
-    registeredOverlayFactory() = std::move(factory);
-}
-
-void TerminalPaneView::registerSteeringBannerFactory(OverlayFactory factory) {
-    registeredSteeringBannerFactory() = std::move(factory);
-}
-
-namespace {
-TerminalPaneView::SteerPopoverFactory& registeredSteerPopoverFactory() {
-    static TerminalPaneView::SteerPopoverFactory factory;
-    return factory;
-}
-TerminalPaneToolbarProviders& registeredToolbarProviders() {
-    static TerminalPaneToolbarProviders providers;
-    return providers;
-}
-} // namespace
-
-void TerminalPaneView::registerSteerPopoverFactory(SteerPopoverFactory factory) {
-    registeredSteerPopoverFactory() = std::move(factory);
-}
-
-const TerminalPaneView::SteerPopoverFactory& TerminalPaneView::steerPopoverFactory() {
-    return registeredSteerPopoverFactory();
-}
-
-void TerminalPaneView::registerToolbarProviders(TerminalPaneToolbarProviders providers) {
-    registeredToolbarProviders() = std::move(providers);
-}
-
-const TerminalPaneToolbarProviders& TerminalPaneView::toolbarProviders() {
-    return registeredToolbarProviders();
 }
 
 QString TerminalPaneView::paneIdentity() const {
@@ -240,13 +168,10 @@ void TerminalPaneView::buildStack() {
     stack->setSpacing(0);
     m_toolbar = new TerminalPaneToolbar(*this, this);
     stack->addWidget(m_toolbar);
-    if (!m_seams.makeSteeringBanner)
-        m_seams.makeSteeringBanner = registeredSteeringBannerFactory();
-    if (m_seams.makeSteeringBanner) {
-        m_steeringBanner = m_seams.makeSteeringBanner(*this, this);
+    for (const PaneBannerContribution* banner : m_contributions.topBanners()) {
         auto* const padded = new QVBoxLayout;
         padded->setContentsMargins(8, 6, 8, 0);
-        padded->addWidget(m_steeringBanner);
+        padded->addWidget(banner->makeBanner(*this, this));
         stack->addLayout(padded);
     }
     stack->addWidget(buildWarningStrip());
@@ -473,10 +398,10 @@ void TerminalPaneView::installTerminalMenu() {
 }
 
 void TerminalPaneView::updateBottomBanner() {
-    const Seams::BottomBanner* wanted = nullptr;
-    for (const Seams::BottomBanner* kind : {&m_seams.reconnectBanner, &m_seams.missingLauncherHint})
-        if (kind->shouldShow && kind->make && kind->shouldShow(*this)) {
-            wanted = kind;
+    const PaneBannerContribution* wanted = nullptr;
+    for (const PaneBannerContribution* banner : m_contributions.bottomBanners())
+        if (banner->shows(*this)) {
+            wanted = banner;
             break;
         }
     if (wanted == m_bottomBannerKind && (!wanted || m_bottomBanner))
@@ -487,7 +412,7 @@ void TerminalPaneView::updateBottomBanner() {
     m_bottomSlot->setVisible(wanted != nullptr);
     if (!wanted)
         return;
-    m_bottomBanner = wanted->make(*this, m_bottomSlot);
+    m_bottomBanner = wanted->makeBanner(*this, m_bottomSlot);
     m_bottomSlot->layout()->addWidget(m_bottomBanner);
     m_bottomBanner->show();
     fadeBanner(*m_bottomBanner, 0, 1);
@@ -532,16 +457,15 @@ void TerminalPaneView::applyTheme() {
 }
 
 void TerminalPaneView::showReadableOverlay() {
-    if (!m_seams.makeReadableOverlay)
-        m_seams.makeReadableOverlay = registeredOverlayFactory();
-    const bool on = readableViewOn() && m_seams.makeReadableOverlay;
+    const PaneOverlayContribution* const overlay = m_contributions.overlay();
+    const bool on = readableViewOn() && overlay;
     if (m_readableOverlay && (!on || m_readableOverlay->property("paneIdentity") != paneIdentity()))
         delete m_readableOverlay.data();
     // Clicks stay with the overlay; keystrokes still reach the terminal.
     m_surface->setAttribute(Qt::WA_TransparentForMouseEvents, on);
     if (!on || m_readableOverlay)
         return;
-    m_readableOverlay = m_seams.makeReadableOverlay(*this, m_terminalArea);
+    m_readableOverlay = overlay->makeOverlay(*this, m_terminalArea);
     m_readableOverlay->setProperty("paneIdentity", paneIdentity());
     static_cast<QGridLayout*>(m_terminalArea->layout())->addWidget(m_readableOverlay, 0, 0);
     m_readableOverlay->show();

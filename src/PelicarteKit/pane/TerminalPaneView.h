@@ -5,10 +5,10 @@
 #include "PelicarteKit/dictation/DictationSessionModel.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/pane/BriefDraftKeeping.h"
+#include "PelicarteKit/pane/PaneSessionNeighbours.h"
 #include "PelicarteKit/pane/RemoteFileUpload.h"
 #include "PelicarteKit/pane/TerminalFindBar.h"
 #include "PelicarteKit/pane/TerminalPaneServices.h"
-#include "PelicarteKit/pane/TerminalPaneToolbarProviders.h"
 #include "PelicarteKit/pane/TerminalSessionModel.h"
 #include "PelicarteKit/steering/SteeringSuggestionSending.h"
 #include "PelicarteKit/ui/HelpLinks.h"
@@ -46,6 +46,8 @@ class QVBoxLayout;
 namespace pelicarte {
 
 class DiagnosticLog;
+class PaneBannerContribution;
+class PaneContributions;
 class StartupErrorBanner;
 struct SessionRef;
 class TerminalDictationHotkey;
@@ -55,9 +57,9 @@ class WindowEventBus;
 class WindowFocus;
 
 // One tmux session shown live: from the top, the toolbar, the find bar while searching, the
-// steering banner, the channel warning strip and either the startup error banner or the terminal
-// (with the readable overlay over it and a banner slot at its bottom edge). The pane owns its
-// session model for as long as it stays in place; a host that shows another session in the same
+// banners other features put there, the channel warning strip and either the startup error banner
+// or the terminal (with their overlay over it and a banner slot at its bottom edge). The pane owns
+// its session model for as long as it stays in place; a host that shows another session in the same
 // place calls setSession. GUI thread only.
 class TerminalPaneView : public QWidget,
                          public BriefDraftKeeping,
@@ -80,26 +82,14 @@ public:
         std::function<void()> dismiss;
         // Switches the session's readable view on or off.
         std::function<void(const SessionStateKey&)> toggleReadableView;
-        // The readable overlay of the pane's current session, made each time the readable view
-        // comes on; it reads and keeps the pane's brief draft.
-        std::function<QWidget*(TerminalPaneView&, QWidget* parent)> makeReadableOverlay;
-        // The steering suggestion banner of the pane's session; it decides itself what it shows,
-        // sends through deliverSteeringSuggestion and shows steeringSendInFlight and its error.
-        std::function<QWidget*(TerminalPaneView&, QWidget* parent)> makeSteeringBanner;
+        // What other features put into the pane; absent: the application's.
+        const PaneContributions* contributions = nullptr;
         // The programs of the scp upload route; tests put their client configuration first.
         RemoteFileUpload::SystemTools uploadTools;
         // Absent: the build's own (AppDistribution).
         std::optional<bool> appStoreBuild;
         // Schedules the paste toast's hiding; absent: a single-shot timer.
         std::function<void(std::chrono::milliseconds, std::function<void()>)> after;
-        // A banner of the slot at the terminal's bottom edge, made while it should show.
-        struct BottomBanner {
-            std::function<bool(const TerminalPaneView&)> shouldShow;
-            std::function<QWidget*(TerminalPaneView&, QWidget* parent)> make;
-        };
-        // The ended-conversation banner, weighed before the missing-launcher hint.
-        BottomBanner reconnectBanner;
-        BottomBanner missingLauncherHint;
         // Opens a web page; absent: the user's browser.
         HelpLinks::Opener openUrl;
         // What the pane's dictation runs on (the microphone and recogniser unless replaced).
@@ -108,26 +98,12 @@ public:
         TerminalDictationHotkey* dictationHotkey = nullptr;
         std::function<QDateTime()> clock;
         DiagnosticLog* log = nullptr;
-        // The session model's own; the pane fills in the credential gate and the typing record.
+        // The session model's own but its neighbours, which are the pane's.
         TerminalSessionModel::Dependencies sessionModel;
         // False: the pane comes on screen without the keyboard, for a session the user did not
         // pick; it takes it once the terminal is clicked or takeKeyboard() is called.
         bool takesKeyboardOnAppearance = true;
     };
-
-    using OverlayFactory = std::function<QWidget*(TerminalPaneView&, QWidget* parent)>;
-    // The readable overlay of panes whose seams name none; set once at start-up.
-    static void registerReadableOverlayFactory(OverlayFactory factory);
-    // The steering suggestion banner of panes whose seams name none; set once at start-up.
-    static void registerSteeringBannerFactory(OverlayFactory factory);
-    // The steering popover the toolbar's Steer button opens under anchor; set once at start-up.
-    // Without one the button does nothing.
-    using SteerPopoverFactory = std::function<QWidget*(TerminalPaneView&, QWidget* anchor)>;
-    static void registerSteerPopoverFactory(SteerPopoverFactory factory);
-    static const SteerPopoverFactory& steerPopoverFactory();
-    // The session-list providers of the toolbar and its menus; set once at start-up.
-    static void registerToolbarProviders(TerminalPaneToolbarProviders providers);
-    static const TerminalPaneToolbarProviders& toolbarProviders();
 
     static constexpr double readingDismissGraceSeconds = 0.8;
     static constexpr int bottomBannerInset = 12;
@@ -219,6 +195,8 @@ public:
     // What the pane, its own parts and the views other features make on it read.
     const TerminalPaneServices& services() const { return m_services; }
     WindowEventBus& windowEvents() const { return m_windowEvents; }
+    // What other features put into this pane: its overlay, banners, popovers and toolbar items.
+    const PaneContributions& contributions() const { return m_contributions; }
     TerminalPaneToolbar& toolbar() const { return *m_toolbar; }
     // The pane's session for the focus order: no state, no creation time.
     SessionRef sessionRef() const;
@@ -374,12 +352,13 @@ private:
     WindowEventBus& m_windowEvents;
     WindowFocus& m_windowFocus;
     Seams m_seams;
+    const PaneContributions& m_contributions;
+    PaneSessionNeighbours m_sessionNeighbours;
     TerminalSessionModel* m_sessionModel;
 
     QVBoxLayout* m_stack = nullptr;
     TerminalPaneToolbar* m_toolbar = nullptr;
     QPointer<TerminalFindBar> m_findBar;
-    QWidget* m_steeringBanner = nullptr;
     QWidget* m_warningStrip = nullptr;
     QLabel* m_warningText = nullptr;
     QStackedWidget* m_body = nullptr;
@@ -390,8 +369,8 @@ private:
     QMenu* m_terminalMenu = nullptr;
     QWidget* m_bottomSlot = nullptr;
     QPointer<QWidget> m_bottomBanner;
-    // Which of the two banners m_bottomBanner is.
-    const Seams::BottomBanner* m_bottomBannerKind = nullptr;
+    // Whose banner m_bottomBanner is.
+    const PaneBannerContribution* m_bottomBannerKind = nullptr;
     DictationSessionModel* m_dictation;
     QPointer<DictationPopover> m_dictationPopover;
     QPointer<QWidget> m_dictationButton;

@@ -219,9 +219,9 @@ void TerminalSessionModel::feedRenderer(const QByteArray& data,
     const SpokenLineExtractor::Output output = m_speakExtractor.process(data);
     if (live) {
         if (m_voiceEnabled.get() && !output.spoken.isEmpty() &&
-            now() >= m_voiceSpeakSuppressedUntil && m_dependencies.seams.speak) {
+            now() >= m_voiceSpeakSuppressedUntil) {
             for (const QString& line : output.spoken)
-                m_dependencies.seams.speak(line);
+                m_dependencies.neighbours.get().speak(line);
         }
         if (!m_loggedFirstRenderChunk && !output.display.isEmpty()) {
             m_loggedFirstRenderChunk = true;

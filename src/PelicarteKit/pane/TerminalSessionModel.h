@@ -9,7 +9,7 @@
 #include "PelicarteKit/pane/TerminalPumpWake.h"
 #include "PelicarteKit/pane/TerminalRefreshPlan.h"
 #include "PelicarteKit/pane/TerminalRendererDelegate.h"
-#include "PelicarteKit/pane/TerminalSessionSeams.h"
+#include "PelicarteKit/pane/TerminalSessionNeighbours.h"
 #include "PelicarteKit/pane/TerminalSessionServices.h"
 
 #include "PelicarteCore/channel/OverflowRecoveryPolicy.h"
@@ -88,7 +88,9 @@ public:
         DiagnosticLog* log = nullptr;
         // Waits of the attach sequence.
         std::optional<TmuxService::Timing> tmuxTiming;
-        TerminalSessionSeams seams;
+        // Outlives the model.
+        std::reference_wrapper<TerminalSessionNeighbours> neighbours{
+            TerminalSessionNeighbours::nobody()};
     };
 
     struct SessionStart {
@@ -135,7 +137,7 @@ public:
     // Logs whether the server-side pane repeats a tmux status bar, before a clean repaint; a
     // cancelled capture or count records nothing. Never throws.
     static QCoro::Task<void>
-    recordDuplicateBarDiagnostic(TerminalSessionSeams::DuplicateBarDiagnostic diagnostic,
+    recordDuplicateBarDiagnostic(TerminalSessionNeighbours::DuplicateBarDiagnostic diagnostic,
                                  DiagnosticLog& log);
 
     // ---- Output ----

@@ -25,8 +25,8 @@ QString duplicateBarFlag(bool on) {
 } // namespace
 
 QCoro::Task<void> TerminalSessionModel::recordDuplicateBarDiagnostic(
-    TerminalSessionSeams::DuplicateBarDiagnostic diagnostic, DiagnosticLog& log) {
-    const TerminalSessionSeams::SessionIdentity& session = diagnostic.session;
+    TerminalSessionNeighbours::DuplicateBarDiagnostic diagnostic, DiagnosticLog& log) {
+    const TerminalSessionNeighbours::SessionIdentity& session = diagnostic.session;
     QString capture;
     int attachedClients = 0;
     try {

@@ -103,8 +103,8 @@ void TerminalSessionModel::recordUserTyped(const std::optional<QByteArray>& chun
 }
 
 void TerminalSessionModel::recordRemoteControlTyped() {
-    if (services() && hasSessionIdentity() && m_dependencies.seams.noteUserTyped)
-        m_dependencies.seams.noteUserTyped(
+    if (services() && hasSessionIdentity())
+        m_dependencies.neighbours.get().noteUserTyped(
             {*m_liveTitleServerId, *m_liveTitleSessionName, m_liveTitleSocketName});
 }
 

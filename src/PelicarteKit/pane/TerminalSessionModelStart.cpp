@@ -148,11 +148,9 @@ QCoro::Task<void> TerminalSessionModel::startAttempt(SessionStart request,
     std::shared_ptr<SSHConnection> connection;
     std::exception_ptr failure;
     try {
-        if (m_dependencies.seams.authorizeStoredCredentialAccess) {
-            co_await m_dependencies.seams.authorizeStoredCredentialAccess(*server);
-            if (isStale(self, generation))
-                co_return;
-        }
+        co_await m_dependencies.neighbours.get().authorizeStoredCredentialAccess(*server);
+        if (isStale(self, generation))
+            co_return;
         const std::shared_ptr<SSHConnectionFactoryProviding> factory =
             m_dependencies.connectionFactoryProvider
                 ? m_dependencies.connectionFactoryProvider
@@ -217,16 +215,14 @@ QCoro::Task<std::optional<QByteArray>>
 TerminalSessionModel::historyPrelude(const SessionStart& request,
                                      const PaneInspection& inspection) {
     if (request.forceCleanRepaint) {
-        if (m_dependencies.seams.recordDuplicateBarDiagnostic) {
-            // Named: a braced temporary inside co_await is destroyed twice by this compiler.
-            const TerminalSessionSeams::DuplicateBarDiagnostic diagnostic{
-                m_liveTmuxService,
-                {request.serverId, request.sessionName, request.socketName},
-                inspection.isAlt,
-                inspection.layout,
-                request.cancellation};
-            co_await m_dependencies.seams.recordDuplicateBarDiagnostic(diagnostic);
-        }
+        // Named: a braced temporary inside co_await is destroyed twice by this compiler.
+        const TerminalSessionNeighbours::DuplicateBarDiagnostic diagnostic{
+            m_liveTmuxService,
+            {request.serverId, request.sessionName, request.socketName},
+            inspection.isAlt,
+            inspection.layout,
+            request.cancellation};
+        co_await m_dependencies.neighbours.get().recordDuplicateBarDiagnostic(diagnostic);
         co_return std::nullopt;
     }
     if (inspection.isAlt || (inspection.layout && inspection.layout->isMultiPane()) ||

@@ -82,8 +82,8 @@ void TerminalSessionModel::setVoiceEnabled(bool on) {
     } else if (!sampledStateShowsAgent()) {
         setChannelWarning(noAgentNothingTypedMessage());
     }
-    if (!on && m_dependencies.seams.stopSpeaking)
-        m_dependencies.seams.stopSpeaking();
+    if (!on)
+        m_dependencies.neighbours.get().stopSpeaking();
 }
 
 } // namespace pelicarte

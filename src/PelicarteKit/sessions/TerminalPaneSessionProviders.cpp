@@ -15,9 +15,17 @@
 
 namespace pelicarte {
 
-namespace {
+QWidget* TerminalPaneSessionProviders::makeAgentBadge(AgentKind kind, QWidget* parent) const {
+    return new AgentBadge(kind, AgentBadge::Style::prominent, parent);
+}
 
-void paneTagMenu(QMenu& menu, TerminalPaneView& pane) {
+void TerminalPaneSessionProviders::fillFavoriteMenu(QMenu& menu, TerminalPaneView& pane) const {
+    const TerminalPaneView::Session& s = pane.session();
+    FavoriteMenus::addItems(menu, pane.services().favorites, s.serverId, s.sessionName,
+                            s.socketName);
+}
+
+void TerminalPaneSessionProviders::addTagMenu(QMenu& menu, TerminalPaneView& pane) const {
     Curation& curation = pane.services().curation;
     const TerminalPaneView::Session s = pane.session();
     const SessionStateKey target{s.serverId, s.sessionName, s.socketName};
@@ -34,7 +42,13 @@ void paneTagMenu(QMenu& menu, TerminalPaneView& pane) {
         .addTo(menu);
 }
 
-QWidget* paneInfoPopover(TerminalPaneView& pane, QWidget* anchor) {
+void TerminalPaneSessionProviders::openServerSessions(TerminalPaneView& pane,
+                                                      QUuid serverId) const {
+    Q_EMIT pane.windowEvents().openSidebar(
+        WindowRequestInfo::selection(SidebarSelection::server(serverId)));
+}
+
+QWidget* TerminalPaneSessionProviders::showPopover(TerminalPaneView& pane, QWidget* anchor) const {
     const TerminalPaneView::Session& s = pane.session();
     auto* const popover = new SessionConnectionInfoPopover(
         pane.services().labels.connectionInfo(s.serverId, s.sessionName, s.socketName,
@@ -44,31 +58,6 @@ QWidget* paneInfoPopover(TerminalPaneView& pane, QWidget* anchor) {
     popover->move(anchor->mapToGlobal(QPoint(0, anchor->height())));
     popover->show();
     return popover;
-}
-
-} // namespace
-
-TerminalPaneToolbarProviders TerminalPaneSessionProviders::make() {
-    TerminalPaneToolbarProviders providers;
-    providers.makeAgentBadge = [](AgentKind kind, QWidget* parent) -> QWidget* {
-        return new AgentBadge(kind, AgentBadge::Style::prominent, parent);
-    };
-    providers.fillFavoriteMenu = [](QMenu& menu, TerminalPaneView& pane) {
-        const TerminalPaneView::Session& s = pane.session();
-        FavoriteMenus::addItems(menu, pane.services().favorites, s.serverId, s.sessionName,
-                                s.socketName);
-    };
-    providers.addTagMenu = &paneTagMenu;
-    providers.showInfoPopover = &paneInfoPopover;
-    providers.openServerSessions = [](TerminalPaneView& pane, QUuid serverId) {
-        Q_EMIT pane.windowEvents().openSidebar(
-            WindowRequestInfo::selection(SidebarSelection::server(serverId)));
-    };
-    return providers;
-}
-
-void TerminalPaneSessionProviders::install() {
-    TerminalPaneView::registerToolbarProviders(make());
 }
 
 } // namespace pelicarte

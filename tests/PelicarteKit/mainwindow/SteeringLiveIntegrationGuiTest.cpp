@@ -3,6 +3,7 @@
 #include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/mainwindow/PaneFeatureViews.h"
 #include "PelicarteKit/model/ManualSleeper.h"
+#include "PelicarteKit/pane/PaneContributions.h"
 #include "PelicarteKit/pane/TerminalDictationHotkey.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
@@ -55,12 +56,8 @@ protected:
     static void SetUpTestSuite() {
         WindowedModelOverSshd::SetUpTestSuite();
         StandInAgent(*server).install({QStringLiteral("claude")});
-        TerminalPaneView::registerSteeringBannerFactory(&steeringBannerForPane);
     }
-    static void TearDownTestSuite() {
-        TerminalPaneView::registerSteeringBannerFactory({});
-        WindowedModelOverSshd::TearDownTestSuite();
-    }
+    static void TearDownTestSuite() { WindowedModelOverSshd::TearDownTestSuite(); }
     void SetUp() override {
         ModelOverSshd::SetUp();
         fixture.useWallClock();
@@ -69,6 +66,7 @@ protected:
         });
         fixture.gateway.signIn();
         model = &makeModel();
+        contributions.addTopBanner(featureViews);
     }
     void TearDown() override {
         delete pane;
@@ -91,6 +89,7 @@ protected:
     }
     TerminalPaneView& showPane() {
         TerminalPaneView::Seams seams;
+        seams.contributions = &contributions;
         seams.dictationHotkey = &hotkey;
         seams.dictation = dictation.environment();
         seams.log = &fixture.log;
@@ -117,6 +116,8 @@ protected:
     WindowEventBus bus;
     WindowFocus focus;
     testing::DictationHarness dictation;
+    const PaneFeatureViews featureViews;
+    PaneContributions contributions;
     TerminalDictationHotkey hotkey{
         DefaultsStore::inFile(fixture.standardPath() + QStringLiteral(".hotkey")), nullptr};
     std::vector<std::unique_ptr<QMainWindow>> windows;

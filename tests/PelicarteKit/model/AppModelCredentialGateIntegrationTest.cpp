@@ -2,6 +2,8 @@
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/account/CredentialGate.h"
+#include "PelicarteKit/pane/PaneSessionNeighbours.h"
+#include "PelicarteKit/pane/SpeechPlayer.h"
 
 #include "PelicarteCore/persistence/SecretStore.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"
@@ -41,18 +43,17 @@ protected:
         makeModel({loop});
     }
 
-    // A pane whose stored-credential seam is the model's gate, as the pane view wires it.
+    // A pane whose neighbours are the pane view's, over the model's gate.
     TerminalSessionModel& startPane() {
-        AppModel* const model = fixture.model.get();
-        TerminalSessionSeams seams;
-        seams.authorizeStoredCredentialAccess = [model](Server saved) {
-            return model->credentialGate().authorizeStoredCredentialAccessBeforeConnection(
-                std::move(saved));
-        };
-        return panes.start(*model, loop.id, QStringLiteral("gate"), std::move(seams));
+        AppModel& model = *fixture.model;
+        if (!neighbours)
+            neighbours.emplace(model.credentialGate(), model.sessionViewing(),
+                               model.statusSampling(), fixture.log, SpeechPlayer::shared());
+        return panes.start(model, loop.id, QStringLiteral("gate"), *neighbours);
     }
 
     SecretServiceBus bus;
+    std::optional<PaneSessionNeighbours> neighbours;
     LoopbackPanes panes{fixture.log};
     Server loop;
     QStringList reasons;

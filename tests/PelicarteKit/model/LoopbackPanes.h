@@ -26,15 +26,16 @@ public:
     LoopbackPanes& operator=(const LoopbackPanes&) = delete;
 
     // Starts a pane on the server's tmux session and returns it once the start has ended.
-    TerminalSessionModel& start(AppModel& model, const QUuid& serverId, const QString& sessionName,
-                                TerminalSessionSeams seams = {}) {
+    TerminalSessionModel&
+    start(AppModel& model, const QUuid& serverId, const QString& sessionName,
+          TerminalSessionNeighbours& neighbours = TerminalSessionNeighbours::nobody()) {
         using namespace std::chrono_literals;
         TerminalSessionModel::Dependencies dependencies;
         dependencies.tmuxTiming = TmuxService::Timing{50ms, 10000ms, 20ms, {}};
         dependencies.log = &m_log;
         dependencies.sleep = m_sleeper.function();
         dependencies.clock = [this] { return m_clock; };
-        dependencies.seams = std::move(seams);
+        dependencies.neighbours = neighbours;
         m_panes.push_back(std::make_unique<TerminalSessionModel>(std::move(dependencies)));
         TerminalSessionModel& pane = *m_panes.back();
         pane.attachRenderer(&m_renderers.emplace_back());

@@ -1,9 +1,12 @@
+#include "FakePaneContribution.h"
+
 #include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/dictation/DictationHarness.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
+#include "PelicarteKit/pane/PaneContributions.h"
 #include "PelicarteKit/pane/SessionSwitcherMenu.h"
 #include "PelicarteKit/pane/TerminalDictationHotkey.h"
 #include "PelicarteKit/pane/TerminalPaneOverflowMenu.h"
@@ -69,18 +72,18 @@ protected:
     static void SetUpTestSuite() {
         s_windowManager = new testing::SuiteWindowManager;
         ASSERT_TRUE(s_windowManager->isReady());
-        TerminalPaneSessionProviders::install();
     }
-    static void TearDownTestSuite() {
-        TerminalPaneView::registerToolbarProviders({});
-        TerminalPaneView::registerSteerPopoverFactory({});
-        delete s_windowManager;
-    }
+    static void TearDownTestSuite() { delete s_windowManager; }
 
-    TerminalPaneToolbarGuiTest() { fixture.make(); }
+    TerminalPaneToolbarGuiTest() {
+        fixture.make();
+        contributions.setToolbarItems(sessionViews);
+        contributions.setPopover(PanePopoverContribution::Opener::sessionInfo, sessionViews);
+    }
 
     TerminalPaneView& make(bool show = true) {
         TerminalPaneView::Seams seams;
+        seams.contributions = &contributions;
         seams.dismiss = [this] { ++dismissals; };
         seams.dictation = dictation.environment();
         seams.dictationHotkey = &hotkey;
@@ -136,6 +139,9 @@ protected:
     testing::AppModelFixture fixture;
     WindowEventBus bus;
     WindowFocus focus;
+    const TerminalPaneSessionProviders sessionViews;
+    testing::FakePaneContribution steerPopover;
+    PaneContributions contributions;
     // Made before the window: its pane uses them until the window, going first, hides it.
     testing::DictationHarness dictation;
     TerminalDictationHotkey hotkey{
@@ -287,13 +293,14 @@ TEST_F(TerminalPaneToolbarGuiTest, SteeringLooksAndThePopoverSeam) {
     EXPECT_FALSE(pane->toolbar().showingSteerPopover().get());
 
     QList<QWidget*> anchors;
-    TerminalPaneView::registerSteerPopoverFactory([&](TerminalPaneView& owner, QWidget* anchor) {
+    steerPopover.make = [&](TerminalPaneView& owner, QWidget* anchor) {
         EXPECT_EQ(&owner, pane);
         anchors << anchor;
         auto* const popover = new QLabel("Steering", anchor, Qt::Popup);
         popover->setAttribute(Qt::WA_DeleteOnClose);
         return popover;
-    });
+    };
+    contributions.setPopover(PanePopoverContribution::Opener::steerButton, steerPopover);
     toolbar().steerButton().click();
     ASSERT_NE(toolbar().steerPopover(), nullptr);
     EXPECT_EQ(anchors, QList<QWidget*>{&toolbar().steerButton()});
@@ -303,7 +310,6 @@ TEST_F(TerminalPaneToolbarGuiTest, SteeringLooksAndThePopoverSeam) {
     EXPECT_EQ(anchors.size(), 1) << "an open popover is not made twice";
     toolbar().steerPopover()->close();
     EXPECT_TRUE(waitUntil([&] { return !pane->toolbar().showingSteerPopover().get(); }));
-    TerminalPaneView::registerSteerPopoverFactory({});
 }
 
 TEST_F(TerminalPaneToolbarGuiTest, DictationAndReadableViewStates) {

@@ -1,3 +1,4 @@
+#include "FakePaneContribution.h"
 #include "PaneTestSupport.h"
 
 #include "PelicarteKit/dictation/DictationHarness.h"
@@ -13,6 +14,9 @@
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/DroppedFileLoader.h"
 #include "PelicarteKit/pane/EndedConversationBanner.h"
+#include "PelicarteKit/pane/MissingLauncherHintBanner.h"
+#include "PelicarteKit/pane/PaneBannerOf.h"
+#include "PelicarteKit/pane/PaneContributions.h"
 #include "PelicarteKit/pane/StartupErrorBanner.h"
 #include "PelicarteKit/pane/TerminalAppLauncher.h"
 #include "PelicarteKit/pane/TerminalDictationHotkey.h"
@@ -147,26 +151,15 @@ protected:
         TerminalPaneView::Seams seams;
         seams.dismiss = [this] { ++dismissals; };
         seams.toggleReadableView = [this](const SessionStateKey& key) { toggled.append(key); };
-        seams.makeSteeringBanner = [](TerminalPaneView&, QWidget* parent) {
-            auto* const banner = new QLabel(QStringLiteral("Steering suggestion"), parent);
-            banner->setObjectName(QStringLiteral("steeringBanner"));
-            return banner;
-        };
-        seams.makeReadableOverlay = [this](TerminalPaneView& owner, QWidget* parent) {
-            auto* const overlay = new QLabel(owner.paneIdentity(), parent);
-            overlay->setObjectName(QStringLiteral("readableOverlay"));
-            overlaysMade.append(owner.paneIdentity());
-            return overlay;
-        };
-        if (!realBanners)
-            seams.reconnectBanner = {[](const TerminalPaneView& owner) {
-                                         return owner.sessionModel().connectionEnded().get() &&
-                                                !owner.reconnectBannerDismissed().get();
-                                     },
-                                     bannerTwin(QStringLiteral("reconnectBanner"))};
-        if (!realBanners)
-            seams.missingLauncherHint = {[this](const TerminalPaneView&) { return hintWanted; },
-                                         bannerTwin(QStringLiteral("missingLauncherHint"))};
+        contributions = PaneContributions();
+        contributions.addTopBanner(steeringBanner);
+        contributions.setOverlay(readableOverlay);
+        contributions.addBottomBanner(
+            realBanners ? static_cast<const PaneBannerContribution&>(endedConversation)
+                        : reconnectTwin);
+        contributions.addBottomBanner(
+            realBanners ? static_cast<const PaneBannerContribution&>(missingLauncher) : hintTwin);
+        seams.contributions = &contributions;
         seams.openUrl = [this](const QUrl& url) {
             opened.append(url);
             return true;
@@ -236,7 +229,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return pane->sessionModel().connectionEnded().get(); }));
     }
 
-    static std::function<QWidget*(TerminalPaneView&, QWidget*)> bannerTwin(QString name) {
+    static testing::FakePaneContribution::Make bannerTwin(QString name) {
         // A banner with its action and its close button, as the real ones have.
         return [name](TerminalPaneView&, QWidget* parent) {
             auto* const banner = new QFrame(parent);
@@ -308,6 +301,27 @@ protected:
     QList<QUrl> opened;
     QList<SessionStateKey> toggled;
     QStringList overlaysMade;
+    testing::FakePaneContribution steeringBanner{[](TerminalPaneView&, QWidget* parent) {
+        auto* const banner = new QLabel(QStringLiteral("Steering suggestion"), parent);
+        banner->setObjectName(QStringLiteral("steeringBanner"));
+        return banner;
+    }};
+    testing::FakePaneContribution readableOverlay{[this](TerminalPaneView& owner, QWidget* parent) {
+        auto* const overlay = new QLabel(owner.paneIdentity(), parent);
+        overlay->setObjectName(QStringLiteral("readableOverlay"));
+        overlaysMade.append(owner.paneIdentity());
+        return overlay;
+    }};
+    testing::FakePaneContribution reconnectTwin{
+        bannerTwin(QStringLiteral("reconnectBanner")), [](const TerminalPaneView& owner) {
+            return owner.sessionModel().connectionEnded().get() &&
+                   !owner.reconnectBannerDismissed().get();
+        }};
+    testing::FakePaneContribution hintTwin{bannerTwin(QStringLiteral("missingLauncherHint")),
+                                           [this](const TerminalPaneView&) { return hintWanted; }};
+    const PaneBannerOf<EndedConversationBanner> endedConversation;
+    const PaneBannerOf<MissingLauncherHintBanner> missingLauncher;
+    PaneContributions contributions;
 };
 
 TEST(TerminalPaneIdentity, BarsFrameTheSocketAndTheServerIsUpperCase) {
@@ -928,6 +942,7 @@ TEST_F(TerminalPaneViewGuiTest, MissingLauncherHintShowsForItsSessionAndHidesEve
     WindowEventBus otherBus;
     WindowFocus otherFocus;
     TerminalPaneView::Seams otherSeams;
+    otherSeams.contributions = &contributions;
     otherSeams.dictation = dictation.environment();
     otherSeams.dictationHotkey = &hotkey;
     otherSeams.log = &fixture.log;

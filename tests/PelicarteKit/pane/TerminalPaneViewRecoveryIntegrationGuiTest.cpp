@@ -5,6 +5,8 @@
 #include "PelicarteKit/model/SessionEntries.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/EndedConversationBanner.h"
+#include "PelicarteKit/pane/PaneBannerOf.h"
+#include "PelicarteKit/pane/PaneContributions.h"
 #include "PelicarteKit/pane/TerminalDictationHotkey.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
@@ -99,6 +101,7 @@ protected:
 
     TerminalPaneView& show() {
         TerminalPaneView::Seams seams;
+        seams.contributions = &contributions;
         seams.dictationHotkey = &hotkey;
         seams.dictation = dictation.environment();
         seams.log = &fixture.log;
@@ -126,6 +129,12 @@ protected:
     std::chrono::nanoseconds skipped{0};
     WindowEventBus bus;
     WindowFocus focus;
+    const PaneBannerOf<EndedConversationBanner> endedConversation;
+    PaneContributions contributions = [this] {
+        PaneContributions only;
+        only.addBottomBanner(endedConversation);
+        return only;
+    }();
     // Made before the window: its pane uses them until the window, going first, hides it.
     testing::DictationHarness dictation;
     TerminalDictationHotkey hotkey{

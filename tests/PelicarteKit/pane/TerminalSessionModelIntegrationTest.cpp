@@ -751,14 +751,18 @@ TEST_F(TerminalSessionModelIntegration, PanesOfOneServerReattachOneAfterTheOther
     }
     attaches.clear();
     relay.cut();
-    ASSERT_TRUE(waitUntil(
-        [&] { return models[0]->reconnectLoopActive().get() && models[1]->reconnectLoopActive().get(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return models[0]->reconnectLoopActive().get() && models[1]->reconnectLoopActive().get();
+    }));
     ASSERT_TRUE(waitUntil([&] {
         return std::count(sleeper.requested.begin(), sleeper.requested.end(), 2000ms) == 2;
     }));
     sleeper.advance(2000ms); // both waits end together (no jitter)
     ASSERT_TRUE(waitUntil(
-        [&] { return !models[0]->reconnectLoopActive().get() && !models[1]->reconnectLoopActive().get(); },
+        [&] {
+            return !models[0]->reconnectLoopActive().get() &&
+                   !models[1]->reconnectLoopActive().get();
+        },
         30000));
     EXPECT_EQ(models[0]->startupError().get(), std::nullopt);
     EXPECT_EQ(models[1]->startupError().get(), std::nullopt);
@@ -827,13 +831,19 @@ TEST_F(TerminalSessionModelIntegration, CleanRepaintRecordsTheDuplicateStatusBar
     ASSERT_TRUE(
         waitUntil([] { return tmux("tmux capture-pane -p -t '=work:'").count("[work]") == 3; }));
     const Server server = serverRecord(sshd->port());
-    std::optional<TerminalSessionSeams::DuplicateBarDiagnostic> seen;
+    // Records as the pane does, and keeps what it recorded.
+    struct Recorder final : TerminalSessionNeighbours {
+        explicit Recorder(DiagnosticLog& into) : log(into) {}
+        QCoro::Task<void> recordDuplicateBarDiagnostic(DuplicateBarDiagnostic diagnostic) override {
+            seen = diagnostic;
+            co_await TerminalSessionModel::recordDuplicateBarDiagnostic(diagnostic, log);
+        }
+        DiagnosticLog& log;
+        std::optional<DuplicateBarDiagnostic> seen;
+    } recorder(fixture.log);
+    const std::optional<TerminalSessionNeighbours::DuplicateBarDiagnostic>& seen = recorder.seen;
     TerminalSessionModel::Dependencies dependencies;
-    dependencies.seams.recordDuplicateBarDiagnostic =
-        [&](TerminalSessionSeams::DuplicateBarDiagnostic diagnostic) -> QCoro::Task<void> {
-        seen = diagnostic;
-        co_await TerminalSessionModel::recordDuplicateBarDiagnostic(diagnostic, fixture.log);
-    };
+    dependencies.neighbours = recorder;
     TerminalSessionModel& model = pane(std::move(dependencies));
     TerminalSessionModel::SessionStart start = request(server, "work");
     start.forceCleanRepaint = true;
@@ -846,7 +856,7 @@ TEST_F(TerminalSessionModelIntegration, CleanRepaintRecordsTheDuplicateStatusBar
                                 "maxRepeats=3 altScreen=false layout=panes=1 windows=1 "
                                 "attachedClients=0 bar=\"[work] 0:claude* 1:bash- \"devbox\"\"");
 
-    TerminalSessionSeams::DuplicateBarDiagnostic elsewhere = *seen;
+    TerminalSessionNeighbours::DuplicateBarDiagnostic elsewhere = *seen;
     elsewhere.session.sessionName = QStringLiteral("no-such-session");
     elsewhere.layout.reset();
     elsewhere.isAltScreen = true;
@@ -855,7 +865,7 @@ TEST_F(TerminalSessionModelIntegration, CleanRepaintRecordsTheDuplicateStatusBar
               "Clean reattach requested; no duplicate-status-bar signature found in capture. "
               "altScreen=true layout=unknown attachedClients=0");
 
-    TerminalSessionSeams::DuplicateBarDiagnostic cancelled = *seen;
+    TerminalSessionNeighbours::DuplicateBarDiagnostic cancelled = *seen;
     cancelled.cancellation = CancellationToken();
     cancelled.cancellation.cancel();
     runTask(TerminalSessionModel::recordDuplicateBarDiagnostic(cancelled, fixture.log));

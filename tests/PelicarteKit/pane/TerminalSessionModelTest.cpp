@@ -43,9 +43,7 @@ protected:
             dependencies.sleep = sleeper.function();
         dependencies.clock = [this] { return clock; };
         dependencies.log = &fixture.log;
-        dependencies.seams.noteUserTyped = [this](TerminalSessionSeams::SessionIdentity id) {
-            notedTyped.append(id.sessionName);
-        };
+        dependencies.neighbours = neighbours;
         model = std::make_unique<TerminalSessionModel>(std::move(dependencies));
         return *model;
     }
@@ -93,7 +91,19 @@ protected:
     QDateTime clock = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
     ManualSleeper sleeper;
     AppModelFixture fixture;
-    QStringList notedTyped;
+    // What the model told its neighbours.
+    struct Told final : TerminalSessionNeighbours {
+        void noteUserTyped(const SessionIdentity& session) override {
+            typed.append(session.sessionName);
+        }
+        void speak(const QString& line) override { spoken.append(line); }
+        void stopSpeaking() override { ++stops; }
+
+        QStringList typed;
+        QStringList spoken;
+        int stops = 0;
+    } neighbours;
+    const QStringList& notedTyped = neighbours.typed;
     std::unique_ptr<TerminalSessionModel> model;
 };
 
@@ -720,10 +730,8 @@ TEST_F(TerminalSessionModelTest, LiveTitlesDropTheirStatusGlyphsAndBlankOnesClea
 
 // Voice mode types its marker only where the last sample shows an agent that honours it.
 TEST_F(TerminalSessionModelTest, VoiceMarkersAreTypedOnlyForASampledAgent) {
-    int stops = 0;
-    TerminalSessionModel::Dependencies dependencies;
-    dependencies.seams.stopSpeaking = [&stops] { ++stops; };
-    TerminalSessionModel& pane = make(std::move(dependencies));
+    const int& stops = neighbours.stops;
+    TerminalSessionModel& pane = make();
     EXPECT_FALSE(pane.honorsVoiceControlMarkers()); // no session yet
     startUnknownServer(pane);
     const SessionStateKey key{serverId, QStringLiteral("build"), std::nullopt};
@@ -752,10 +760,8 @@ TEST_F(TerminalSessionModelTest, VoiceMarkersAreTypedOnlyForASampledAgent) {
 }
 
 TEST_F(TerminalSessionModelTest, SpokenLinesWaitTwoSecondsAfterAVoiceSwitch) {
-    QStringList spoken;
-    TerminalSessionModel::Dependencies dependencies;
-    dependencies.seams.speak = [&spoken](const QString& line) { spoken.append(line); };
-    TerminalSessionModel& pane = make(std::move(dependencies));
+    const QStringList& spoken = neighbours.spoken;
+    TerminalSessionModel& pane = make();
     EngineRenderer renderer;
     pane.attachRenderer(&renderer);
     startUnknownServer(pane);

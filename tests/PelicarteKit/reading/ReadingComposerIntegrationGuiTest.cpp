@@ -73,7 +73,7 @@ protected:
                                       std::nullopt},
             terminalPaneServicesOf(fixture), bus, focus, std::move(seams));
         auto* const overlay =
-            qobject_cast<ToolReadingOverlay*>(readingOverlayForPane(*pane, nullptr));
+            qobject_cast<ToolReadingOverlay*>(PaneFeatureViews().makeOverlay(*pane, nullptr));
         window.setCentralWidget(overlay);
         window.resize(640, 480);
         EXPECT_TRUE(testing::SuiteWindowManager::showExposed(window));

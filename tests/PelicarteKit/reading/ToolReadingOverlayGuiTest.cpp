@@ -3,6 +3,7 @@
 #include "PelicarteKit/mainwindow/PaneFeatureViews.h"
 #include "PelicarteKit/model/ManualSleeper.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
+#include "PelicarteKit/pane/PaneContributions.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/preferences/ReduceMotionSetting.h"
@@ -622,8 +623,11 @@ TEST_F(ToolReadingOverlayGuiTest, Screenshots) {
 
 TEST_F(ToolReadingOverlayGuiTest,
        APaneShowsTheRegisteredOverlayAndDetailedViewReturnsToTheTerminal) {
-    TerminalPaneView::registerReadableOverlayFactory(&readingOverlayForPane);
+    const PaneFeatureViews featureViews;
+    PaneContributions contributions;
+    contributions.setOverlay(featureViews);
     TerminalPaneView::Seams seams;
+    seams.contributions = &contributions;
     seams.log = &fixture.log;
     seams.sessionModel.log = &fixture.log;
     auto* const pane =
@@ -651,7 +655,8 @@ TEST_F(ToolReadingOverlayGuiTest,
         Preferences::loadSessionViewModes(*fixture.standardDefaults()).value(pane->paneIdentity()),
         SessionViewMode::terminal);
     EXPECT_TRUE(testing::waitUntil([&] { return !pane->readableOverlay(); }));
-    TerminalPaneView::registerReadableOverlayFactory({});
+    // The pane goes before the contributions it was made with.
+    delete pane;
 }
 
 // ---- Tail following ----
