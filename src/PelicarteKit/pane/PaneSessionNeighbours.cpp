@@ -3,13 +3,13 @@
 #include "PelicarteKit/account/CredentialGate.h"
 #include "PelicarteKit/pane/SpeechPlayer.h"
 #include "PelicarteKit/pane/TerminalSessionModel.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/viewing/SessionViewing.h"
 
 namespace pelicarte {
 
 PaneSessionNeighbours::PaneSessionNeighbours(CredentialGate& gate, SessionViewing& viewing,
-                                             const StatusSampling& alive, DiagnosticLog& log,
+                                             const StatusSamplingReading& alive, DiagnosticLog& log,
                                              SpeechPlayer& speech)
     : m_gate(&gate), m_viewing(viewing), m_alive(&alive), m_log(log), m_speech(speech) {}
 

@@ -10,7 +10,7 @@ class CredentialGate;
 class DiagnosticLog;
 class SessionViewing;
 class SpeechPlayer;
-class StatusSampling;
+class StatusSamplingReading;
 
 // A pane's session model's neighbours as the pane has them: the model's credential gate and
 // viewing record, the pane's log and the process's speaker. The services may go before the pane;
@@ -19,7 +19,7 @@ class PaneSessionNeighbours final : public TerminalSessionNeighbours {
 public:
     // alive: one of the services, which go together.
     PaneSessionNeighbours(CredentialGate& gate, SessionViewing& viewing,
-                          const StatusSampling& alive, DiagnosticLog& log, SpeechPlayer& speech);
+                          const StatusSamplingReading& alive, DiagnosticLog& log, SpeechPlayer& speech);
 
     QCoro::Task<void> authorizeStoredCredentialAccess(Server server) override;
     void noteUserTyped(const SessionIdentity& session) override;
@@ -30,7 +30,7 @@ public:
 private:
     QPointer<CredentialGate> m_gate;
     SessionViewing& m_viewing;
-    QPointer<const StatusSampling> m_alive;
+    QPointer<const StatusSamplingReading> m_alive;
     DiagnosticLog& m_log;
     SpeechPlayer& m_speech;
 };
