@@ -1,13 +1,13 @@
 // What an idle application model costs its servers and itself while it watches 100, 300 or 1,000
 // tmux sessions, every one a stand-in agent that redraws recorded agent screens every 2-6 s: the
 // logins per minute (each server's sshd log), the servers' CPU (their sshd with every session and
-// command under it, and their tmux servers, not the agents), the same once the model has stopped
-// (tmux alone, drawing the agents' screens), what the watching costs beyond that (sshd and all it
-// starts, and tmux's own extra work for the watcher), the programs the servers start a minute, and
-// the application's CPU, over one minute of the model's own background loops in real time. On one
-// server with all the sessions, and on ten servers with a tenth each; with 100 sessions on one
-// server also with three panes' terminals attached to agents, on the server's shared connection
-// as a pane opens it.
+// command under it, and their tmux servers, not the agents), their tmux servers' once the model
+// has stopped (tmux alone, drawing the agents' screens), what the watching costs beyond that
+// (sshd and all it starts, and tmux's own extra work for the watcher), the programs the servers
+// start a minute, and the application's CPU, over one minute of the model's own background loops
+// in real time. On one server with all the sessions, and on ten servers with a tenth each; with
+// 100 sessions on one server also with three panes' terminals attached to agents, on the
+// server's shared connection as a pane opens it.
 #include "PelicarteKit/background/BackgroundWork.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/sampling/SessionFreshnessCadence.h"
@@ -160,6 +160,17 @@ QList<int> rootsOf(const std::vector<WatchedServer>& servers) {
     return roots;
 }
 
+// The tmux servers among the roots: what they spend once the model has stopped is tmux alone,
+// drawing the agents' screens.
+QList<int> tmuxServersAmong(const QList<int>& roots) {
+    const bench::ProcessTable table = bench::ProcessTable::read();
+    QList<int> tmux;
+    for (const int root : roots)
+        if (table.names.value(root).startsWith(QLatin1String("tmux")))
+            tmux.append(root);
+    return tmux;
+}
+
 QList<int> agentsOf(const std::vector<WatchedServer>& servers) {
     QList<int> agents;
     for (const WatchedServer& server : servers)
@@ -270,7 +281,8 @@ void idleModel(benchmark::State& state) {
     }
     // The check: the same minute once the model has stopped and its last commands have ended.
     settle(roots, agents);
-    state.counters["server_unwatched_cpu_pct"] = serverCpuPercent(servers, roots, agents);
+    state.counters["server_unwatched_cpu_pct"] =
+        serverCpuPercent(servers, tmuxServersAmong(roots), agents);
     state.counters["server_beyond_tmux_cpu_pct"] =
         state.counters["server_cpu_pct"].value - state.counters["server_unwatched_cpu_pct"].value;
 }
