@@ -43,7 +43,8 @@ namespace {
 constexpr int measuredSeconds = 60;
 constexpr int stillMilliseconds = 5'000;
 // The screens the agents switch between at each redraw.
-const QStringList redrawnScreens{QStringLiteral("claude-busy"), QStringLiteral("claude-ready")};
+const QStringList redrawnScreens{QStringLiteral("claude-busy"),
+                                 QStringLiteral("claude-ready-after-turn")};
 
 // How often the agent of a session redraws: every 2 to 6 s, by its number.
 int redrawPeriodSeconds(int agent) {

@@ -18,9 +18,12 @@ namespace pelicarte::bench {
 class ServerProgramStarts {
 public:
     ServerProgramStarts(const QList<int>& roots, const QList<int>& excluded) {
-        QStringList arguments{QStringLiteral("-f"),         QStringLiteral("-qq"),
-                              QStringLiteral("--seccomp-bpf"), QStringLiteral("-e"),
-                              QStringLiteral("trace=execve"), QStringLiteral("-o"),
+        QStringList arguments{QStringLiteral("-f"),
+                              QStringLiteral("-qq"),
+                              QStringLiteral("--seccomp-bpf"),
+                              QStringLiteral("-e"),
+                              QStringLiteral("trace=execve"),
+                              QStringLiteral("-o"),
                               m_log()};
         const ProcessTable table = ProcessTable::read();
         for (auto it = table.parents.cbegin(); it != table.parents.cend(); ++it)
