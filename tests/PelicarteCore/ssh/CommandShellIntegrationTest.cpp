@@ -101,17 +101,25 @@ TEST_F(CommandShellOverSshd, EachReplyIsTheCommandsOutputExactly) {
 }
 
 // The commands run one after another in one shell the connection keeps, and what one command
-// changes in its shell does not carry to the next.
+// changes in its shell does not carry to the next; they share its scratch folder, which goes with
+// the shell.
 TEST_F(CommandShellOverSshd, CommandsOneAfterAnotherShareOneShell) {
     const QString start = runTask(connection->runCommand(QStringLiteral("pwd")));
     const QStringList shells = accountProcesses("sh");
     ASSERT_EQ(shells.size(), 1);
+    const QString folder =
+        runTask(connection->runCommand(QStringLiteral("echo \"$PL_TD\""))).trimmed();
+    EXPECT_TRUE(!folder.isEmpty() && QDir(folder).exists()) << folder.toStdString();
     for (int run = 0; run < 20; ++run)
         EXPECT_EQ(runTask(connection->runCommand(
                       QStringLiteral("echo \"${kept-unset}\"; kept=%1; cd /").arg(run))),
                   "unset\n");
     EXPECT_EQ(runTask(connection->runCommand(QStringLiteral("pwd"))), start);
+    EXPECT_EQ(runTask(connection->runCommand(QStringLiteral("echo \"$PL_TD\""))).trimmed(), folder);
     EXPECT_EQ(accountProcesses("sh"), shells);
+    runTask(connection->close());
+    EXPECT_TRUE(waitUntil([&] { return !folder.isEmpty() && !QDir(folder).exists(); }, 2000));
+    connection = connect();
 }
 
 // A command stuck past the connection's bound fails with its sentence and ends with its shell,

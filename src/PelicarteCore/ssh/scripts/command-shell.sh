@@ -13,6 +13,10 @@ pl_group=
 [ -r /proc/$$/stat ] && read -r _ _ _ _ pl_group _ </proc/$$/stat
 pl_end=
 [ "$pl_group" = $$ ] && pl_end=-$$
+# A private folder for the commands' scratch files, made once for the shell's life: a command that
+# finds PL_TD set works there instead of making and removing a folder of its own.
+PL_TD=$(mktemp -d 2>/dev/null) || PL_TD=
+[ -n "$PL_TD" ] && trap 'rm -rf "$PL_TD"' EXIT
 pl_run() {
   (unset pl_marker pl_end pl_group; eval "$1") </dev/null 3<&- 2>&1 &
   pl_job=$!
