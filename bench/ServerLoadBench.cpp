@@ -1,11 +1,13 @@
 // What an idle application model costs its servers and itself while it watches 100, 300 or 1,000
-// tmux sessions, a fifth of them stand-in agents that redraw recorded agent screens every few
-// seconds: the logins per minute (each server's sshd log), the servers' CPU (their sshd with every
-// session and command under it, and their tmux servers, not the agents), the same once the model
-// has stopped, which should be next to nothing, and the application's CPU, over one minute of the
-// model's own background loops in real time. On one server with all the sessions, and on
-// ten servers with a tenth each; with 100 sessions on one server also with three panes' terminals
-// attached to agents, on the server's shared connection as a pane opens it.
+// tmux sessions, every one a stand-in agent that redraws recorded agent screens every 2-6 s: the
+// logins per minute (each server's sshd log), the servers' CPU (their sshd with every session and
+// command under it, and their tmux servers, not the agents), their tmux servers' once the model
+// has stopped (tmux alone, drawing the agents' screens), what the watching costs beyond that
+// (sshd and all it starts, and tmux's own extra work for the watcher), the programs the servers
+// start a minute, and the application's CPU, over one minute of the model's own background loops
+// in real time. On one server with all the sessions, and on ten servers with a tenth each; with
+// 100 sessions on one server also with three panes' terminals attached to agents, on the
+// server's shared connection as a pane opens it.
 #include "PelicarteKit/background/BackgroundWork.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/sampling/SessionFreshnessCadence.h"
@@ -17,6 +19,7 @@
 #include "LoopbackBench.h"
 #include "ProcessFigures.h"
 #include "ServerCpu.h"
+#include "ServerProgramStarts.h"
 
 #include "support/StandInAgent.h"
 #include "support/WaitUntil.h"
@@ -38,13 +41,17 @@ using pelicarte::testing::StandInAgent;
 namespace {
 
 constexpr int measuredSeconds = 60;
-constexpr int redrawSeconds = 3;
 constexpr int stillMilliseconds = 5'000;
 // The screens the agents switch between at each redraw.
-const QStringList redrawnScreens{QStringLiteral("claude-busy"), QStringLiteral("claude-ready")};
+const QStringList redrawnScreens{QStringLiteral("claude-busy"),
+                                 QStringLiteral("claude-ready-after-turn")};
 
-// One loopback server with its share of the sessions: every fifth an agent, the rest shells that
-// printed a screenful once.
+// How often the agent of a session redraws: every 2 to 6 s, by its number.
+int redrawPeriodSeconds(int agent) {
+    return 2 + agent % 5;
+}
+
+// One loopback server with its share of the sessions, every one an agent.
 struct WatchedServer {
     std::unique_ptr<SshServer> sshd = std::make_unique<SshServer>();
     QStringList agentSessions;
@@ -53,27 +60,26 @@ struct WatchedServer {
         sshd->start();
         const StandInAgent agents(*sshd);
         agents.install();
-        QStringList shells;
         for (int number = firstNumber; number < firstNumber + sessions; ++number) {
             const QString name = QStringLiteral("watched-%1").arg(number);
-            if (number % 5 == 0) {
-                agents.start(name);
-                agentSessions.append(name);
-            } else {
-                shells.append(name);
-            }
+            agents.start(name);
+            agentSessions.append(name);
         }
-        if (!shells.isEmpty())
-            sshd->runAsKeyUser(QStringLiteral("for s in %1; do tmux new-session -d -x 120 -y 40 -s "
-                                              "$s && tmux send-keys -t \"=$s:\" 'seq 1 400' Enter; "
-                                              "done")
-                                   .arg(shells.join(QLatin1Char(' '))));
     }
 
-    // Written to the agents' control fifos here, not over ssh, so that it makes no login.
-    void redraw(const QString& screen) const {
+    // Written to the agents' control fifos here, not over ssh, so that it makes no login: every
+    // agent whose period the second completes switches to its other screen; without a second,
+    // all of them draw the last one.
+    void redraw(std::optional<int> second = std::nullopt) const {
         const StandInAgent agents(*sshd);
-        for (const QString& session : agentSessions) {
+        for (int agent = 0; agent < agentSessions.size(); ++agent) {
+            const int period = redrawPeriodSeconds(agent);
+            if (second && *second % period != 0)
+                continue;
+            const QString& screen = second
+                                        ? redrawnScreens[(*second / period) % redrawnScreens.size()]
+                                        : redrawnScreens.last();
+            const QString& session = agentSessions[agent];
             const QByteArray path = (agents.state(session) + QStringLiteral("/control")).toUtf8();
             const int fifo = ::open(path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
             if (fifo < 0)
@@ -155,6 +161,17 @@ QList<int> rootsOf(const std::vector<WatchedServer>& servers) {
     return roots;
 }
 
+// The tmux servers among the roots: what they spend once the model has stopped is tmux alone,
+// drawing the agents' screens.
+QList<int> tmuxServersAmong(const QList<int>& roots) {
+    const bench::ProcessTable table = bench::ProcessTable::read();
+    QList<int> tmux;
+    for (const int root : roots)
+        if (table.names.value(root).startsWith(QLatin1String("tmux")))
+            tmux.append(root);
+    return tmux;
+}
+
 QList<int> agentsOf(const std::vector<WatchedServer>& servers) {
     QList<int> agents;
     for (const WatchedServer& server : servers)
@@ -162,12 +179,13 @@ QList<int> agentsOf(const std::vector<WatchedServer>& servers) {
     return agents;
 }
 
-// The agents redraw through one measured minute while the event loop runs.
+// The agents redraw through one measured minute while the event loop runs, each switching
+// screens at its own period.
 void redrawMinute(const std::vector<WatchedServer>& servers) {
-    for (int second = 0; second < measuredSeconds; second += redrawSeconds) {
+    for (int second = 1; second <= measuredSeconds; ++second) {
         for (const WatchedServer& server : servers)
-            server.redraw(redrawnScreens[(second / redrawSeconds) % redrawnScreens.size()]);
-        pelicarte::testing::runEventsFor(redrawSeconds * 1000);
+            server.redraw(second);
+        pelicarte::testing::runEventsFor(1000);
     }
 }
 
@@ -230,7 +248,7 @@ void idleModel(benchmark::State& state) {
     // The first sweeps read what later ones keep, and the sessions' first redraw, which sets every
     // pane's shell to work once, comes before the measured minute.
     for (const WatchedServer& server : servers)
-        server.redraw(redrawnScreens.last());
+        server.redraw();
     pelicarte::testing::runEventsFor(20'000);
 
     for (auto _ : state) {
@@ -251,6 +269,11 @@ void idleModel(benchmark::State& state) {
         state.counters["server_cpu_pct"] =
             100 * (bench::serverCpuSeconds(roots, agents) - serverBefore) / wallSeconds;
         state.counters["app_cpu_pct"] = 100 * double(appCpu) / 1e9 / wallSeconds;
+        bench::ServerProgramStarts starts(roots, agents);
+        const qint64 countedFrom = bench::monotonicNanoseconds();
+        redrawMinute(servers);
+        const double countedSeconds = double(bench::monotonicNanoseconds() - countedFrom) / 1e9;
+        state.counters["server_programs_per_min"] = double(starts.stop()) * 60 / countedSeconds;
     }
     background.stop();
     for (AttachedTerminal& terminal : terminals) {
@@ -259,7 +282,10 @@ void idleModel(benchmark::State& state) {
     }
     // The check: the same minute once the model has stopped and its last commands have ended.
     settle(roots, agents);
-    state.counters["server_unwatched_cpu_pct"] = serverCpuPercent(servers, roots, agents);
+    state.counters["server_unwatched_cpu_pct"] =
+        serverCpuPercent(servers, tmuxServersAmong(roots), agents);
+    state.counters["server_beyond_tmux_cpu_pct"] =
+        state.counters["server_cpu_pct"].value - state.counters["server_unwatched_cpu_pct"].value;
 }
 
 BENCHMARK(idleModel)

@@ -4,8 +4,8 @@
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/ssh/Ed25519PrivateKey.h"
 #include "PelicarteCore/ssh/HostKeyChangedError.h"
+#include "PelicarteCore/ssh/InProcessCommandShellLink.h"
 #include "PelicarteCore/ssh/InProcessTerminalChannel.h"
-#include "PelicarteCore/ssh/RemoteCommandGroup.h"
 #include "PelicarteCore/ssh/SessionChannelStart.h"
 #include "PelicarteCore/ssh/TrustOnFirstUseHostKeyValidator.h"
 
@@ -221,131 +221,16 @@ QCoro::Task<std::shared_ptr<SSHSessionWorker>> connectAtFirstAnsweringAddress(Lo
     std::rethrow_exception(failure);
 }
 
-struct ReadStep {
-    QByteArray bytes;
-    bool ended = false;
-};
-
-// Runs on the worker: the command's channel, unless closing the connection has freed it.
-ssh_channel liveChannel(const std::shared_ptr<ssh_channel_struct>& channel) {
-    const ssh_channel live = SSHSessionWorker::live(channel);
-    if (!live)
-        throw SSHConnection::closedUnderTheCommand();
-    return live;
-}
-
-bool channelEnded(ssh_channel channel) {
-    return ssh_channel_is_eof(channel) || ssh_channel_is_closed(channel);
-}
-
-// How long one step of a command waits for the server when it has nothing yet; a job queued
-// meanwhile ends the wait at once.
-constexpr std::chrono::milliseconds commandStepWait{100};
-
-// Runs on the worker: takes what is there of both streams, waiting briefly when nothing is (a job
-// queued for another channel ends the wait at once). A channel the server closed simply ends.
-ReadStep readAvailable(SSHSessionWorker& worker, ssh_session session, ssh_channel channel) {
-    constexpr qsizetype maxStepBytes = 1 << 20;
-    ReadStep step;
-    char buffer[16384];
-    const auto take = [&](int count) {
-        if (count == SSH_ERROR && !ssh_channel_is_closed(channel))
-            throwLibraryError(session);
-        if (count > 0)
-            step.bytes.append(buffer, count);
-        return count > 0 && step.bytes.size() < maxStepBytes;
-    };
-    const auto takeAll = [&] {
-        for (const int stream : {0, 1})
-            while (!ssh_channel_is_closed(channel) &&
-                   take(ssh_channel_read_nonblocking(channel, buffer, sizeof buffer, stream))) {
-            }
-    };
-    takeAll();
-    if (step.bytes.isEmpty() && !channelEnded(channel)) {
-        worker.awaitActivity(session, commandStepWait);
-        takeAll();
-    }
-    step.ended = channelEnded(channel);
-    return step;
-}
-
-using ChannelHandle = std::shared_ptr<ssh_channel_struct>;
-
-// The output of a started command with standard error merged, handed to take as it comes, to its
-// end; a non-zero exit throws CommandExitStatus, and output past maxOutputBytes stops the read
-// with outputCeilingExceeded.
-QCoro::Task<void> collectOutput(std::shared_ptr<SSHSessionWorker> worker, ChannelHandle channel,
-                                std::optional<qint64> maxOutputBytes,
-                                SSHConnection::OutputPieces take, CancellationToken cancellation) {
-    qint64 size = 0;
-    for (;;) {
-        cancellation.throwIfCancelled();
-        auto reading = worker->run(
-            [channel, owner = worker.get()](ssh_session session) {
-                return readAvailable(*owner, session, liveChannel(channel));
-            },
-            SSHSessionWorker::JobKind::reader);
-        ReadStep step = co_await std::move(reading);
-        size += step.bytes.size();
-        if (maxOutputBytes && size > *maxOutputBytes)
-            throw SSHConnection::outputCeilingExceeded(*maxOutputBytes);
-        if (!step.bytes.isEmpty())
-            take(std::move(step.bytes));
-        if (step.ended)
-            break;
-    }
-    auto exiting = worker->run(
-        [channel](ssh_session) { return ssh_channel_get_exit_status(liveChannel(channel)); });
-    const int status = co_await std::move(exiting);
-    if (status != 0)
+// The command on one of the connection's shells, as a result for withDeadline, which awaits a
+// value; a non-zero exit throws CommandExitStatus. Holds only the shells, so it may outlive the
+// connection it served.
+QCoro::Task<bool> runToEnd(std::shared_ptr<CommandShells> shells, QString command,
+                           std::optional<qint64> maxOutputBytes, SSHConnection::OutputPieces take,
+                           CancellationToken cancellation) {
+    auto running =
+        shells->run(std::move(command), maxOutputBytes, std::move(take), std::move(cancellation));
+    if (const int status = co_await std::move(running); status != 0)
         throw CommandExitStatus(status);
-}
-
-// Asks the server to end a command given up on; its channel closes with the last reference,
-// which ends the command's process group even where the server ignores the signal.
-void abandon(SSHSessionWorker& worker, ChannelHandle channel) {
-    worker.post([channel](ssh_session) {
-        const ssh_channel live = SSHSessionWorker::live(channel);
-        if (live && !channelEnded(live))
-            ssh_channel_request_send_signal(live, "TERM");
-    });
-}
-
-// Output of one exec request (see collectOutput); a command given up on is abandoned. Holds only
-// the worker, so it may outlive the connection it served.
-QCoro::Task<void> execute(std::shared_ptr<SSHSessionWorker> worker, QByteArray command,
-                          std::optional<qint64> maxOutputBytes, SSHConnection::OutputPieces take,
-                          std::chrono::steady_clock::time_point startBy,
-                          CancellationToken cancellation) {
-    auto starting =
-        startSessionChannel(worker, {[command](ssh_channel channel) {
-                                return ssh_channel_request_exec(channel, command.constData());
-                            }},
-                            startBy, cancellation);
-    const ChannelHandle channel = co_await std::move(starting);
-    std::exception_ptr failure;
-    try {
-        auto collecting =
-            collectOutput(worker, channel, maxOutputBytes, std::move(take), cancellation);
-        co_await std::move(collecting);
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    abandon(*worker, channel);
-    std::rethrow_exception(failure);
-}
-
-// execute as a result for withDeadline, which awaits a value.
-QCoro::Task<bool> executeToEnd(std::shared_ptr<SSHSessionWorker> worker, QByteArray command,
-                               std::optional<qint64> maxOutputBytes,
-                               SSHConnection::OutputPieces take,
-                               std::chrono::steady_clock::time_point startBy,
-                               CancellationToken cancellation) {
-    auto executing = execute(std::move(worker), std::move(command), maxOutputBytes, std::move(take),
-                             startBy, std::move(cancellation));
-    co_await std::move(executing);
     co_return true;
 }
 
@@ -384,7 +269,15 @@ void writeOverSftp(ssh_session session, sftp_session sftp, const QByteArray& pat
 InProcessSSHConnection::InProcessSSHConnection(Passkey, SSHConnectionParameters parameters,
                                                std::shared_ptr<SSHSessionWorker> worker,
                                                Options options)
-    : m_parameters(std::move(parameters)), m_worker(std::move(worker)), m_options(options) {}
+    : m_parameters(std::move(parameters)), m_worker(std::move(worker)), m_options(options),
+      m_shells(std::make_shared<CommandShells>(
+          [worker = m_worker,
+           startSeconds = options.channelStartSeconds](CancellationToken cancellation) {
+              const auto startBy = std::chrono::steady_clock::now() +
+                                   std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                       std::chrono::duration<double>(startSeconds));
+              return InProcessCommandShellLink::open(worker, startBy, std::move(cancellation));
+          })) {}
 
 QCoro::Task<std::shared_ptr<InProcessSSHConnection>>
 InProcessSSHConnection::open(SSHConnectionParameters parameters,
@@ -538,14 +431,8 @@ QCoro::Task<void> InProcessSSHConnection::runStreaming(QString command,
     try {
         auto running = withDeadline<bool>(
             m_options.commandTimeoutSeconds, commandTimedOut(m_options.commandTimeoutSeconds),
-            [worker = m_worker, bytes = RemoteCommandGroup::wrapped(command).toUtf8(),
-             maxOutputBytes, take,
-             startSeconds = m_options.channelStartSeconds](CancellationToken token) {
-                const auto startBy =
-                    std::chrono::steady_clock::now() +
-                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                        std::chrono::duration<double>(startSeconds));
-                return executeToEnd(worker, bytes, maxOutputBytes, take, startBy, std::move(token));
+            [shells = m_shells, command, maxOutputBytes, take](CancellationToken token) {
+                return runToEnd(shells, command, maxOutputBytes, take, std::move(token));
             },
             std::move(cancellation));
         co_await std::move(running);

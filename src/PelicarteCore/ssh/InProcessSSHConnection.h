@@ -4,6 +4,7 @@
 #include "PelicarteCore/concurrency/CrossThreadResult.h"
 #include "PelicarteCore/persistence/KnownHostsStoring.h"
 #include "PelicarteCore/ssh/BoundedSSHConnection.h"
+#include "PelicarteCore/ssh/CommandShells.h"
 #include "PelicarteCore/ssh/LibsshHandles.h"
 #include "PelicarteCore/ssh/SSHConnectionParameters.h"
 #include "PelicarteCore/ssh/SSHError.h"
@@ -109,6 +110,8 @@ private:
     const SSHConnectionParameters m_parameters;
     const std::shared_ptr<SSHSessionWorker> m_worker;
     const Options m_options;
+    // Where its commands run.
+    const std::shared_ptr<CommandShells> m_shells;
     mutable std::mutex m_closeLock;
     bool m_closed = false;
 };

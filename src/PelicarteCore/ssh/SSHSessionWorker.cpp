@@ -259,6 +259,11 @@ QCoro::Task<void> SSHSessionWorker::disconnect() {
         queue->disconnected = true;
         queue->unanswered.clear();
         queue->unansweredCount = 0;
+        // The copy of the socket kept for abandonLink would hold the link open until the worker
+        // goes: the server sees its end now, even where the disconnect message never reached it.
+        const std::lock_guard guard(queue->lock);
+        if (queue->socket >= 0)
+            ::shutdown(queue->socket, SHUT_RDWR);
     });
     co_await std::move(disconnecting);
 }

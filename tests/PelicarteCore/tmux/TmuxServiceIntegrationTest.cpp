@@ -54,6 +54,21 @@ protected:
 
     static QByteArray tmux(const QString& command) { return server->runAsKeyUser(command); }
 
+    void sweepsCaptureOnlyPanesThatMovedOn();
+
+    // The test goes on over an in-process connection, whose commands run in its long-lived shell.
+    void useInProcessConnection() {
+        runTask(connection->close());
+        const SSHConnectionParameters login{
+            server->host(), server->port(), server->keyUser(),
+            SSHConnectionParameters::PrivateKeyBytes{server->clientPrivateKey(), std::nullopt},
+            std::nullopt};
+        connection = runTask(
+            InProcessSSHConnection::open(login, std::make_shared<InMemoryKnownHostsStore>()));
+        service =
+            std::make_unique<TmuxService>(connection, TmuxService::Timing{50ms, 10000ms, 20ms, {}});
+    }
+
     // Starts a detached session with a shell on socket (default when empty); with an agent, the
     // shell announces it and runs it in the foreground, as a user would.
     static void newSession(const QString& name, const QString& socket = {},
@@ -302,10 +317,7 @@ TEST_F(TmuxServiceIntegration, PaneTextLikeTheSweepsFramingStaysInItsPane) {
     }
 }
 
-// With the memory of its last sweep, a sweep captures only the panes that moved on since, and
-// reads every pane as a sweep without memory does: panes that held still on a socket before,
-// within and after the one with a pane to capture, and a sweep where every pane held still.
-TEST_F(TmuxServiceIntegration, ASweepWithMemoryCapturesOnlyPanesThatMovedOn) {
+void TmuxServiceIntegration::sweepsCaptureOnlyPanesThatMovedOn() {
     newSession("moving");
     // Its colour sets its bottom rows, read with their escapes, apart from its tail.
     const QString stillPane = " 'printf \"\\033[31mheld still\\033[0m\\n\"; exec sleep 1000'";
@@ -378,6 +390,20 @@ TEST_F(TmuxServiceIntegration, ASweepWithMemoryCapturesOnlyPanesThatMovedOn) {
     EXPECT_TRUE(calls.contains("list-panes"));
     EXPECT_FALSE(calls.contains("source-file"));
     EXPECT_EQ(runTask(service->sampleAllPaneTails(memory)), runTask(service->sampleAllPaneTails()));
+}
+
+// With the memory of its last sweep, a sweep captures only the panes that moved on since, and
+// reads every pane as a sweep without memory does: panes that held still on a socket before,
+// within and after the one with a pane to capture, and a sweep where every pane held still. In
+// the long-lived shell of an in-process connection the sweeps run one after another in the one
+// scratch folder the shell keeps.
+TEST_F(TmuxServiceIntegration, ASweepWithMemoryCapturesOnlyPanesThatMovedOn) {
+    sweepsCaptureOnlyPanesThatMovedOn();
+}
+
+TEST_F(TmuxServiceIntegration, SweepsInTheConnectionsShellCaptureOnlyPanesThatMovedOn) {
+    useInProcessConnection();
+    sweepsCaptureOnlyPanesThatMovedOn();
 }
 
 // A sweep reads the process table again only once a pane runs something else than at its last

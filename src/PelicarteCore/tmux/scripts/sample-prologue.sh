@@ -1,2 +1,3 @@
-T=$(mktemp 2>/dev/null) || T=""
-if [ -n "$T" ]; then trap "rm -f -- \"\$T\"" EXIT; ps -eo pid=,ppid=,ucomm= > "$T" 2>/dev/null; fi
+# In the private folder of the shell that runs the commands when there is one (as the sweep's).
+if [ -n "${PL_TD-}" ] && [ -d "$PL_TD" ]; then T=$PL_TD/sample; else T=$(mktemp 2>/dev/null) && trap "rm -f -- \"\$T\"" EXIT || T=""; fi
+[ -n "$T" ] && ps -eo pid=,ppid=,ucomm= > "$T" 2>/dev/null

@@ -1,7 +1,14 @@
 [ -d "$dir" ] || exit 0
-td=$(mktemp -d 2>/dev/null) || exit 0
-[ -n "$td" ] && [ -d "$td" ] || exit 0
-trap 'rm -rf "$td"' EXIT
+# The private folder of the shell that runs the commands when there is one: what the sweep before
+# left there is emptied, since making and removing a folder of its own cost two programs a sweep.
+if [ -n "${PL_TD-}" ] && [ -d "$PL_TD" ]; then
+  td=$PL_TD
+  for f in "$td"/*; do [ -f "$f" ] && : > "$f"; done
+else
+  td=$(mktemp -d 2>/dev/null) || exit 0
+  [ -n "$td" ] && [ -d "$td" ] || exit 0
+  trap 'rm -rf "$td"' EXIT
+fi
 : > "$td/tree"; : > "$td/args"; : > "$td/hops"; : > "$td/live"; : > "$td/map"; : > "$td/records"; : > "$td/chunks"
 US=$(printf "\037")
 # Every socket's listing goes to one awk after a line of the private folder's name and the socket,

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "PelicarteCore/ssh/SSHSessionWorker.h"
+
+#include <QByteArray>
+
+#include <chrono>
+#include <memory>
+
+namespace pelicarte {
+
+// One step of reading a command's session channel on an in-process connection: what is there of
+// both streams, standard error merged.
+struct InProcessCommandRead {
+    QByteArray bytes;
+    // The server sent the channel's end, or closed it.
+    bool ended = false;
+
+    // How long one step waits for the server when it has nothing yet; a job queued meanwhile
+    // ends the wait at once.
+    static constexpr std::chrono::milliseconds stepWait{100};
+
+    // Runs on the worker: takes what is there, waiting up to a step when nothing is. A channel
+    // the server closed simply ends; a library error throws.
+    static InProcessCommandRead step(SSHSessionWorker& worker, ssh_session session,
+                                     ssh_channel channel);
+    // Runs on the worker: the channel, unless closing the connection has freed it
+    // (SSHConnection::closedUnderTheCommand).
+    static ssh_channel liveChannel(const std::shared_ptr<ssh_channel_struct>& channel);
+    static bool channelEnded(ssh_channel channel);
+};
+
+} // namespace pelicarte

@@ -1,0 +1,35 @@
+# The commands' shell of one connection, which sh reads from its standard input after a line that
+# sets pl_marker (random, never on a command line). Each command then comes as one line, "pl_run
+# '<its text>'", and only once the one before has ended: it runs in a subshell of its own, which
+# starts no program, with an empty standard input and its standard error in its output, and its
+# output is followed by the marker, a blank, its exit status and a line feed. The end of standard
+# input, or anything on it, while a command runs means the client gave up on it: everything the
+# shell started ends, and so does the shell. So does a TERM or HUP signal.
+#
+# sshd starts each channel's command as the leader of a session and process group of its own, so
+# that group is the shell's alone; elsewhere only the command's own subshell is ended.
+exec 3<&0
+pl_group=
+[ -r /proc/$$/stat ] && read -r _ _ _ _ pl_group _ </proc/$$/stat
+pl_end=
+[ "$pl_group" = $$ ] && pl_end=-$$
+# A private folder for the commands' scratch files, made once for the shell's life: a command that
+# finds PL_TD set works there instead of making and removing a folder of its own.
+PL_TD=$(mktemp -d 2>/dev/null) || PL_TD=
+[ -n "$PL_TD" ] && trap 'rm -rf "$PL_TD"' EXIT
+pl_run() {
+  (unset pl_marker pl_end pl_group; eval "$1") </dev/null 3<&- 2>&1 &
+  pl_job=$!
+  { read -r _; kill -KILL ${pl_end:-$pl_job}; kill -KILL $$; } <&3 >/dev/null 2>&1 &
+  pl_watch=$!
+  wait "$pl_job"
+  pl_status=$?
+  # KILL: a TERM that comes before the watcher has let go of the shell's trap is lost on it.
+  kill -KILL "$pl_watch" 2>/dev/null
+  wait "$pl_watch" 2>/dev/null
+  printf '%s %s\n' "$pl_marker" "$pl_status"
+}
+# Expanded when the signal comes, so the running command's subshell is known.
+# shellcheck disable=SC2016
+trap 'kill -KILL ${pl_end:-${pl_job:-$$}} 2>/dev/null; exit 143' HUP TERM
+printf '%s %s\n' "$pl_marker" 0

@@ -1,0 +1,144 @@
+#include "PelicarteCore/ssh/FileKnownHostsStore.h"
+#include "PelicarteCore/ssh/InProcessSSHConnection.h"
+#include "PelicarteCore/ssh/SSHError.h"
+
+#include "support/RunTask.h"
+#include "support/SshServerSuite.h"
+#include "support/WaitUntil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace pelicarte;
+using pelicarte::testing::runTask;
+using pelicarte::testing::SshServerSuite;
+using pelicarte::testing::waitUntil;
+
+namespace {
+
+// A connection's commands on the long-lived shell it keeps on the server: what comes back of
+// each, what the server starts for them, and what becomes of a shell whose command is given up.
+class CommandShellOverSshd : public SshServerSuite {
+protected:
+    void SetUp() override { connection = connect(); }
+    void TearDown() override { runTask(connection->close()); }
+
+    std::shared_ptr<SSHConnection> connect(double commandTimeoutSeconds = 90) {
+        InProcessSSHConnection::Options options;
+        options.commandTimeoutSeconds = commandTimeoutSeconds;
+        const SSHConnectionParameters login{
+            server->host(), server->port(), server->keyUser(),
+            SSHConnectionParameters::PrivateKeyBytes{server->clientPrivateKey(), std::nullopt},
+            std::nullopt};
+        const auto knownHosts = std::make_shared<FileKnownHostsStore>(
+            knownHostsFolder.filePath(QStringLiteral("known_hosts.json")));
+        return runTask(InProcessSSHConnection::open(login, knownHosts, options));
+    }
+
+    // The account's processes running a program of this name, found by the account's HOME.
+    static QStringList accountProcesses(const QByteArray& name) {
+        const QByteArray home = "HOME=" + server->keyUserHome().toUtf8();
+        QStringList found;
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            const QString base = QStringLiteral("/proc/") + entry;
+            if (read(base + QStringLiteral("/comm")).trimmed() == name &&
+                read(base + QStringLiteral("/environ")).split('\0').contains(home))
+                found << entry;
+        }
+        return found;
+    }
+
+    static QByteArray read(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    static QString messageOf(const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const SSHError& error) {
+            return error.rawMessage();
+        }
+        return QStringLiteral("no failure");
+    }
+
+    QTemporaryDir knownHostsFolder;
+    std::shared_ptr<SSHConnection> connection;
+};
+
+// Each reply ends where the shell says, whatever the output holds: no line feed at its end, bytes
+// that are not text, a line that looks like an end, much of it, standard error, a failing status.
+TEST_F(CommandShellOverSshd, EachReplyIsTheCommandsOutputExactly) {
+    struct Case {
+        QString command;
+        QByteArray output;
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("printf 'no line feed'"), "no line feed"},
+        {QStringLiteral("printf 'pl-end-0 0\\npl-end- 0\\n'"), "pl-end-0 0\npl-end- 0\n"},
+        {QStringLiteral("printf 'a\\000b\\001'"), QByteArray("a\0b\1", 4)},
+        {QStringLiteral("echo out; echo err >&2"), "out\nerr\n"},
+        {QStringLiteral("head -c 1048576 /dev/zero | tr '\\000' x"), QByteArray(1 << 20, 'x')},
+        {QStringLiteral("echo $pl_marker$pl_end."), ".\n"},
+        {QStringLiteral("read line; echo \"read $?\""), "read 1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command.left(80).toStdString());
+        QByteArray output;
+        runTask(connection->streamCommandOutput(c.command, SSHConnection::defaultOutputCeiling,
+                                                [&](QByteArray piece) { output += piece; }));
+        EXPECT_EQ(output.size(), c.output.size());
+        EXPECT_EQ(output, c.output);
+    }
+    EXPECT_EQ(messageOf([&] { runTask(connection->runCommand(QStringLiteral("exit 3"))); }),
+              QStringLiteral("Remote command exited with status 3."));
+    EXPECT_EQ(runTask(connection->runCommand(QStringLiteral("echo after"))), "after\n");
+}
+
+// The commands run one after another in one shell the connection keeps, and what one command
+// changes in its shell does not carry to the next; they share its scratch folder, which goes with
+// the shell.
+TEST_F(CommandShellOverSshd, CommandsOneAfterAnotherShareOneShell) {
+    const QString start = runTask(connection->runCommand(QStringLiteral("pwd")));
+    const QStringList shells = accountProcesses("sh");
+    ASSERT_EQ(shells.size(), 1);
+    const QString folder =
+        runTask(connection->runCommand(QStringLiteral("echo \"$PL_TD\""))).trimmed();
+    EXPECT_TRUE(!folder.isEmpty() && QDir(folder).exists()) << folder.toStdString();
+    for (int run = 0; run < 20; ++run)
+        EXPECT_EQ(runTask(connection->runCommand(
+                      QStringLiteral("echo \"${kept-unset}\"; kept=%1; cd /").arg(run))),
+                  "unset\n");
+    EXPECT_EQ(runTask(connection->runCommand(QStringLiteral("pwd"))), start);
+    EXPECT_EQ(runTask(connection->runCommand(QStringLiteral("echo \"$PL_TD\""))).trimmed(), folder);
+    EXPECT_EQ(accountProcesses("sh"), shells);
+    runTask(connection->close());
+    EXPECT_TRUE(waitUntil([&] { return !folder.isEmpty() && !QDir(folder).exists(); }, 2000));
+    connection = connect();
+}
+
+// A command stuck past the connection's bound fails with its sentence and ends with its shell,
+// nothing of it left running; the next command gets a fresh shell.
+TEST_F(CommandShellOverSshd, AStuckCommandEndsItsShellAndTheNextGetsAFreshOne) {
+    const std::shared_ptr<SSHConnection> bounded = connect(0.5);
+    runTask(bounded->runCommand(QStringLiteral("true")));
+    const QStringList first = accountProcesses("sh");
+    ASSERT_EQ(first.size(), 1);
+    EXPECT_EQ(messageOf([&] { runTask(bounded->runCommand(QStringLiteral("exec sleep 617.5"))); }),
+              QStringLiteral("The command took longer than 0.5 s."));
+    EXPECT_TRUE(waitUntil(
+        [] { return accountProcesses("sleep").isEmpty() && accountProcesses("sh").isEmpty(); },
+        2000));
+    EXPECT_EQ(runTask(bounded->runCommand(QStringLiteral("echo still here"))), "still here\n");
+    const QStringList fresh = accountProcesses("sh");
+    EXPECT_EQ(fresh.size(), 1);
+    EXPECT_NE(fresh, first);
+    runTask(bounded->close());
+}
+
+} // namespace
