@@ -4,8 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTcpServer>
-#include <QTcpSocket>
-#include <QThread>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -42,12 +40,6 @@ QByteArray readFile(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("cannot read " + path.toStdString());
     return file.readAll();
-}
-
-bool accepts(int port) {
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
-    return socket.waitForConnected(200);
 }
 
 constexpr auto privateFile = QFile::ReadOwner | QFile::WriteOwner;
@@ -163,6 +155,7 @@ void SshServer::start() {
 bool SshServer::launch() {
     QDir().mkpath(QStringLiteral("/run/sshd"));
     writeConfig();
+    const qsizetype logStart = log().size();
     m_sshd = std::make_unique<QProcess>();
     // It logs to its file; its sessions, which can outlive it, must not hold the test's output
     // open (a test runner waits for that output to close).
@@ -174,12 +167,15 @@ bool SshServer::launch() {
                    m_dir.filePath(QStringLiteral("sshd.log"))});
     if (!m_sshd->waitForStarted(10000))
         throw std::runtime_error("cannot start /usr/sbin/sshd");
+    // A connection the port takes does not show that this sshd listens: on a busy machine a
+    // probing socket's wait can report a connection it never made (no peer port), and another
+    // program may have taken the port since it was found free. sshd's own line says it.
+    const QString listening = QStringLiteral("Server listening on 127.0.0.1 port %1.").arg(m_port);
     for (int attempt = 0; attempt < 400; ++attempt) {
-        if (accepts(m_port))
+        if (log().mid(logStart).contains(listening))
             return true;
-        if (m_sshd->state() == QProcess::NotRunning)
+        if (m_sshd->waitForFinished(25))
             break;
-        QThread::msleep(25);
     }
     stop();
     return false;

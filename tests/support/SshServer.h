@@ -34,7 +34,7 @@ public:
     // Lines added to the configuration at the next start, before any Match block.
     void setExtraConfig(const QString& lines) { m_extraConfig = lines; }
     // Stops, optionally replaces the host key (a host-key change), and starts again on the same
-    // port.
+    // port, or on another one where another program has taken it meanwhile.
     void restart(bool newHostKey);
 
     int port() const { return m_port; }

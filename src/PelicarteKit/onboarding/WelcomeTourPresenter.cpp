@@ -44,12 +44,19 @@ void WelcomeTourPresenter::runAutoOpen() {
     // A run cut short still asks for the tour.
     if (m_autoOpen && m_autoOpen->isPending()) {
         m_autoOpen->cancel();
-        showTour();
+        autoOpen();
     }
     m_autoOpen.reset();
     if (!WelcomeTourPolicy::shouldAutoOpen(m_preferences.hasSeenWelcomeTour(), *m_splashShown))
         return;
-    m_autoOpen = m_scheduling.schedule(autoOpenDelay, this, [this] { showTour(); });
+    m_autoOpen = m_scheduling.schedule(autoOpenDelay, this, [this] { autoOpen(); });
+}
+
+// The splash's hand-off asks for the tour too, sooner: the user may have finished that tour
+// before this comes, and it must not open again.
+void WelcomeTourPresenter::autoOpen() {
+    if (!m_preferences.hasSeenWelcomeTour())
+        showTour();
 }
 
 void WelcomeTourPresenter::showTour() {

@@ -41,6 +41,7 @@ protected:
 private:
     void appear();
     void runAutoOpen();
+    void autoOpen();
     void showTour();
 
     Preferences& m_preferences;

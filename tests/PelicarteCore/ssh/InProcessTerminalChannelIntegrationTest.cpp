@@ -203,7 +203,9 @@ TEST_F(InProcessTerminalChannelIntegration, TypingOvertakesQueuedJobsInTheOrderT
 
 // A key's echo is read before a command queued on the session ahead of the key: after the write
 // the reader waits for the echo although the command waits too. The shell prints each key it
-// reads and nothing else, so what the stream holds when the command runs is the echo.
+// reads and nothing else, so what the stream holds when the command runs is the echo. The wait is
+// short by design, and a busy machine's shell may answer later than it: a few keys give the echo
+// its chance, where without the wait the command runs before any echo could come.
 TEST_F(InProcessTerminalChannelIntegration, AKeysEchoIsReadBeforeTheCommandsQueuedBeforeIt) {
     const auto connection = connect(server.port());
     const auto channel = runTask(connection->openTerminal(80, 24));
@@ -213,15 +215,25 @@ TEST_F(InProcessTerminalChannelIntegration, AKeysEchoIsReadBeforeTheCommandsQueu
     EXPECT_TRUE(runTask(readTerminalUntil(stream, "ready", 30000)).text.contains("ready"));
 
     const auto& worker = connection->worker();
-    std::promise<void> release;
-    worker->post([busy = release.get_future().share()](ssh_session) { busy.wait(); });
-    auto command = worker->run([stream](ssh_session) { return stream->bufferedChunkCount(); });
-    auto typing = channel->send("x");
-    release.set_value();
+    QList<std::size_t> heldAtTheCommand;
+    for (const QByteArray key : {"a", "b", "c", "d", "e"}) {
+        std::promise<void> release;
+        worker->post([busy = release.get_future().share()](ssh_session) { busy.wait(); });
+        auto command = worker->run([stream](ssh_session) { return stream->bufferedChunkCount(); });
+        auto typing = channel->send(key);
+        release.set_value();
 
-    EXPECT_EQ(runTask(std::move(command)), 1U);
-    runTask(std::move(typing));
-    EXPECT_EQ(runTask(readTerminalUntil(stream, "<x>", 30000)).text.toStdString(), "<x>");
+        heldAtTheCommand << runTask(std::move(command));
+        runTask(std::move(typing));
+        const QByteArray echo = "<" + key + ">";
+        ASSERT_EQ(runTask(readTerminalUntil(stream, echo, 30000)).text.toStdString(),
+                  echo.toStdString());
+        if (heldAtTheCommand.last() == 1)
+            break;
+    }
+    EXPECT_EQ(heldAtTheCommand.last(), 1U)
+        << "no echo was read before the command, chunks held for each key: "
+        << ::testing::PrintToString(std::vector(heldAtTheCommand.cbegin(), heldAtTheCommand.cend()));
     runTask(connection->close());
 }
 

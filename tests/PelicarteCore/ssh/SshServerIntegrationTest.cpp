@@ -1,5 +1,7 @@
 #include "support/SshServer.h"
 
+#include <QTcpServer>
+
 #include <gtest/gtest.h>
 
 using pelicarte::testing::SshServer;
@@ -16,4 +18,18 @@ TEST(SshServerFixture, RunsCommandsAndChangesHostKeyOnRestart) {
     EXPECT_TRUE(before.startsWith("SHA256:"));
     server.restart(true);
     EXPECT_NE(server.hostKeyFingerprint(), before);
+}
+
+// Another program may listen on the port between a stop and the next start, and accept the
+// connections meant for sshd: the server moves to a port it does listen on.
+TEST(SshServerFixture, APortTakenMeanwhileMovesTheRestartToAnother) {
+    SshServer server;
+    server.start();
+    const int first = server.port();
+    server.stop();
+    QTcpServer squatter;
+    ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost, quint16(first)));
+    server.start();
+    ASSERT_NE(server.port(), first);
+    EXPECT_EQ(server.runAsKeyUser("echo hello"), "hello\n");
 }

@@ -185,8 +185,13 @@ TEST_F(SystemSSHIntegration, TerminalRunsALoginShellWithTheWindowSize) {
     const QByteArray first = readUntil(*channel, "42__DONE");
     EXPECT_TRUE(first.contains("40 120")) << first.toStdString();
     runTask(channel->resize(100, 30));
-    runTask(channel->send("stty size; echo $((6*8))__DONE\n"));
-    const QByteArray second = readUntil(*channel, "48__DONE");
+    // ssh sends the window change when its signal comes, apart from the keys: on a busy machine
+    // the line typed next may reach the shell first, and a later line sees the new size.
+    QByteArray second;
+    for (int line = 0; line < 20 && !second.contains("30 100"); ++line) {
+        runTask(channel->send("stty size; echo $((6*8))__DONE\n"));
+        second = readUntil(*channel, "48__DONE");
+    }
     EXPECT_TRUE(second.contains("30 100")) << second.toStdString();
     runTask(channel->close());
     runTask(channel->close());

@@ -11,6 +11,7 @@
 #include "support/RunTask.h"
 #include "support/SshServerSuite.h"
 #include "support/SystemSshTestConnection.h"
+#include "support/WaitUntil.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,7 @@ using namespace pelicarte;
 using namespace std::chrono_literals;
 using pelicarte::testing::runTask;
 using pelicarte::testing::SshServer;
+using pelicarte::testing::waitUntil;
 
 namespace {
 
@@ -87,6 +89,17 @@ protected:
     }
 
     static QString quoted(const QString& value) { return "'" + TmuxCommands::escape(value) + "'"; }
+
+    // Whether the session's pane runs command within ten seconds, through the tmux call: a
+    // pane's program starts a moment after tmux has made its session.
+    static bool paneRuns(const QString& call, const QString& session, const QString& command) {
+        return waitUntil([&] {
+            return QString::fromUtf8(tmux(call + " display-message -p -t " +
+                                          quoted("=" + session + ":") +
+                                          " '#{pane_current_command}'"))
+                       .trimmed() == command;
+        });
+    }
 
     // The tmux commands, each its first word after the options, that command starts on the
     // server, in the order they start.
@@ -293,16 +306,11 @@ TEST_F(TmuxServiceIntegration, PaneTextLikeTheSweepsFramingStaysInItsPane) {
         tmux(call + " new-session -d -x 80 -y 24 -s " + name + " " +
              quoted(printed + "; exec sleep 1000") + " && " + call + " select-pane -t '=" + name +
              ":' -T 'ti\\tle ~ \\u'");
-        // Printed, and past the shell into its sleep: the sweep and the read alone then find the
+        // Past the shell into its sleep, so printed: the sweep and the read alone then find the
         // same command.
-        const QString target = " -t '=" + name + ":'";
-        for (int i = 0; i < 100; ++i) {
-            if (tmux(call + " capture-pane -p" + target).contains("forged") &&
-                tmux(call + " display-message -p" + target + " '#{pane_current_command}'")
-                        .trimmed() == "sleep")
-                break;
-            QCoro::waitFor(QCoro::sleepFor(50ms));
-        }
+        ASSERT_TRUE(paneRuns(call, name, "sleep")) << name.toStdString() << " runs no sleep";
+        ASSERT_TRUE(tmux(call + " capture-pane -p -t '=" + name + ":'").contains("forged"))
+            << name.toStdString() << " shows no text";
     }
 
     const auto panes = runTask(service->sampleAllPaneTails());
@@ -753,7 +761,10 @@ TEST_F(TmuxServiceIntegration, AgentFilesOfUnchangedPanesAreKeptWithoutAProcessR
     const QString holdingBoth =
         "exec 3>>" + quoted(chat) + " 4>>" + quoted(rollout) + "; exec " + bin + "/node 1000";
     tmux("tmux new-session -d -s api " + quoted(holdingBoth) +
-         " && tmux -L work new-session -d -s shell");
+         " && tmux -L work new-session -d -s shell 'exec sleep 1000'");
+    // A pane whose program starts between two runs runs something new in the second.
+    ASSERT_TRUE(paneRuns("tmux", "api", "node")) << "the agent did not start";
+    ASSERT_TRUE(paneRuns("tmux -L work", "shell", "sleep")) << "the other pane did not start";
     // The reader of the walked agents' open files notes every run.
     const QString tools = server->directory() + "/logging-readlink";
     const QString walks = server->directory() + "/walks";
@@ -773,11 +784,7 @@ TEST_F(TmuxServiceIntegration, AgentFilesOfUnchangedPanesAreKeptWithoutAProcessR
             TmuxCommands::discoverAgentSessionIdsKeeping(memory->boundStates())));
         return TmuxListParser::parseAgentSessionIds(memory->restore(output, u'|'));
     };
-    // The agent is waited for without the memory: each of its kept runs counts towards the
-    // limit after which it reads every pane again.
-    QList<TmuxListParser::AgentSessionId> first;
-    for (int i = 0; i < 100 && first.size() < 2; ++i)
-        first = runTask(service->discoverAgentSessionIds());
+    const QList<TmuxListParser::AgentSessionId> first = runTask(service->discoverAgentSessionIds());
     ASSERT_EQ(first.size(), 2);
     EXPECT_EQ(runTask(service->discoverAgentSessionIds(memory)), first);
 
@@ -792,9 +799,8 @@ TEST_F(TmuxServiceIntegration, AgentFilesOfUnchangedPanesAreKeptWithoutAProcessR
     EXPECT_FALSE(QFile::exists(walks));
 
     tmux("tmux -L work respawn-pane -k -t '=shell:' " + quoted(holdingBoth));
-    QList<TmuxListParser::AgentSessionId> respawned;
-    for (int i = 0; i < 100 && respawned.size() < 4; ++i)
-        respawned = runKept();
+    ASSERT_TRUE(paneRuns("tmux -L work", "shell", "node")) << "the respawned agent did not start";
+    const QList<TmuxListParser::AgentSessionId> respawned = runKept();
     EXPECT_TRUE(QFile::exists(walks));
     ASSERT_EQ(respawned.size(), 4);
     EXPECT_EQ(respawned.mid(0, 2), renamed);

@@ -56,6 +56,23 @@ TEST_F(WelcomeTourPresenterGuiTest, OpensByItselfOnlyOnceTheSplashHasGone) {
     EXPECT_EQ(presenter->tour()->index(), 0);
 }
 
+// The splash's hand-off asks for the tour before the tour would open by itself: a tour the user
+// skipped in between stays closed.
+TEST_F(WelcomeTourPresenterGuiTest, ATourSkippedBeforeItsOwnOpeningIsNotOpenedAgain) {
+    splash.presentIfNeeded("1.0");
+    appear();
+    QSignalSpy shown(presenter, &WelcomeTourPresenter::tourShown);
+    splash.dismiss();
+    clock.advance(milliseconds(350));
+    Q_EMIT AppEventBus::shared().showWelcomeTour();
+    ASSERT_NE(presenter->tour(), nullptr);
+    presenter->tour()->skipButton()->click();
+    QTest::qWait(0);
+    clock.advance(milliseconds(250));
+    EXPECT_EQ(shown.count(), 1);
+    EXPECT_TRUE(!presenter->tour() || !presenter->tour()->isVisible());
+}
+
 // Once seen, the tour opens only when asked for, and one at a time.
 TEST_F(WelcomeTourPresenterGuiTest, OnceSeenOpensOnlyOnRequest) {
     fixture.preferences().markWelcomeTourSeen();

@@ -112,14 +112,13 @@ TEST_F(SessionListIntegration, ShowsLiveAndEndedAgentsAndActsOnThem) {
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     model->backgroundWork().startStatusSampler(200ms);
-    // The sampler tells an exited agent only from a session whose screen showed it the agent: the
-    // listing's first state is a guess from the pane's command, and comes before any screen.
-    const SessionStateKey doneKey{box.id, "done", std::nullopt};
+    // The sampler tells an exited agent only from a session it saw the agent in; the busy state
+    // alone may still be the listing's guess, made before any sample of the pane.
     ASSERT_TRUE(eventually([&] {
         SessionRow* const done = row(view, "done");
         return done && done->inputs().status == AwaitingState::agentBusy &&
-               model->statusSampling().hasEverSeenAgent(doneKey);
-    })) << describe(view).toStdString();
+               model->statusSampling().hasEverSeenAgent({box.id, "done", std::nullopt});
+    })) << "the sampler saw no agent in \"done\": " << describe(view).toStdString();
     agents.control("done", "claude-exited");
     ASSERT_TRUE(eventually([&] {
         SessionRow* const busy = row(view, "busy");

@@ -587,19 +587,25 @@ TEST_F(WaitingCardGuiTest, ResumeOnlyWhenRateLimitedWithOneRequestAndTheModelsEr
     EXPECT_FALSE(card.resumeConfirmation().isVisible());
     EXPECT_EQ(acted, 0);
     keep(card, "resume-error");
-    // A later attempt that gets past the checks clears it, here one whose server never answers.
+    // A later attempt that gets past the checks clears it, here one whose server never answers:
+    // its login has what it needs, so the attempt waits there, and no quick failure of its own
+    // replaces the error before the card shows it cleared.
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
     Server quiet = h.box;
     quiet.hostname = QStringLiteral("127.0.0.1");
     quiet.port = silent.serverPort();
+    quiet.username = QStringLiteral("someone");
+    quiet.authMethod = ServerAuthMethod::password(QStringLiteral("quiet-password"));
+    h.fixture.secretStore->save("password", QStringLiteral("quiet-password"));
     saveServers(h.model->savedServersService(), {quiet});
     h.model->sessionTitles().noteSessionConversation(LiveTitleKey{h.box.id, "work", {}},
                                                      QStringLiteral("id"));
     card.startResume();
     // The attempt runs as a task: it gets past the checks a few turns of the event loop later.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !card.resumeError().isVisible(); }, 5000))
-        << "the model clears it, never the card";
+        << "the model clears it, never the card; the card shows: "
+        << card.resumeError().text().toStdString();
 }
 
 TEST_F(WaitingCardGuiTest, KeyboardReachesEveryControl) {
