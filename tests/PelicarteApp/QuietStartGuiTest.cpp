@@ -7,9 +7,9 @@
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/onboarding/SplashController.h"
-#include "PelicarteKit/pane/TerminalSessionModel.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
-#include "PelicarteKit/sessionwindow/SessionWindowContent.h"
+#include "PelicarteKit/screens/pane/TerminalSessionModel.h"
+#include "PelicarteKit/screens/sessionwindow/SessionWindowContent.h"
 
 #include "Kestrix/view/TerminalView.h"
 

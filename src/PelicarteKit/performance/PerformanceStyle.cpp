@@ -1,6 +1,6 @@
 #include "PelicarteKit/performance/PerformanceStyle.h"
 
-#include "PelicarteKit/settings/SettingsStyle.h"
+#include "PelicarteKit/screens/settings/SettingsStyle.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/performance/ChartSeries.h"
 #include "PelicarteKit/performance/TrendWindow.h"
+#include "PelicarteKit/screens/groups/SessionGroupInputs.h"
 
 #include <QDateTime>
 #include <QScrollArea>

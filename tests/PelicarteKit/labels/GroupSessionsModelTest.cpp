@@ -1,9 +1,9 @@
 #include "PelicarteKit/labels/GroupSessionsModel.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/screens/groups/SessionGroupInputs.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
 #include "PelicarteKit/viewing/SessionViewing.h"

@@ -2,8 +2,8 @@
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/account/CredentialGate.h"
-#include "PelicarteKit/pane/PaneSessionNeighbours.h"
-#include "PelicarteKit/pane/SpeechPlayer.h"
+#include "PelicarteKit/screens/pane/PaneSessionNeighbours.h"
+#include "PelicarteKit/screens/pane/SpeechPlayer.h"
 
 #include "PelicarteCore/persistence/SecretStore.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"

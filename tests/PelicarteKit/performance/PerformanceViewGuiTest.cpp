@@ -1,5 +1,4 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/performance/AdaptiveGridLayout.h"
 #include "PelicarteKit/performance/KpiGrid.h"
@@ -13,6 +12,7 @@
 #include "PelicarteKit/performance/TrendWindowPicker.h"
 #include "PelicarteKit/performancehistory/PerformanceSnapshots.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
+#include "PelicarteKit/screens/groups/SessionGroupInputs.h"
 
 #include "support/AccessibilityAudit.h"
 #include "support/model/AppModelFixture.h"
