@@ -4,7 +4,7 @@
 #include "PelicarteKit/performance/AdaptiveGridLayout.h"
 #include "PelicarteKit/performance/KpiTile.h"
 #include "PelicarteKit/performance/PerformanceFigures.h"
-#include "PelicarteKit/screens/settings/SettingsStyle.h"
+#include "PelicarteKit/ui/SettingsStyle.h"
 
 #include <QEvent>
 

@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/performance/PerformanceStyle.h"
-#include "PelicarteKit/screens/settings/SettingsStyle.h"
+#include "PelicarteKit/ui/SettingsStyle.h"
 
 #include <QFontMetrics>
 #include <QPainter>

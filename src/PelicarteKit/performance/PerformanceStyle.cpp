@@ -1,6 +1,6 @@
 #include "PelicarteKit/performance/PerformanceStyle.h"
 
-#include "PelicarteKit/screens/settings/SettingsStyle.h"
+#include "PelicarteKit/ui/SettingsStyle.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -7,7 +7,7 @@
 #include "PelicarteKit/performancehistory/LiveSessionCounts.h"
 #include "PelicarteKit/performancehistory/PerformanceHistoryReading.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
-#include "PelicarteKit/screens/settings/SettingsStyle.h"
+#include "PelicarteKit/ui/SettingsStyle.h"
 
 #include "PelicarteCore/presentation/TrendSeriesVisibility.h"
 

@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/performance/PerformanceFigures.h"
 #include "PelicarteKit/performance/StartedEndedTile.h"
-#include "PelicarteKit/screens/settings/SettingsStyle.h"
+#include "PelicarteKit/ui/SettingsStyle.h"
 
 #include <QHBoxLayout>
 

@@ -1,7 +1,7 @@
 #include "PelicarteKit/performance/TrendLegendEntry.h"
 
 #include "PelicarteKit/performance/PerformanceStyle.h"
-#include "PelicarteKit/screens/settings/SettingsStyle.h"
+#include "PelicarteKit/ui/SettingsStyle.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -6,7 +6,7 @@
 #include "PelicarteKit/performance/TrendChart.h"
 #include "PelicarteKit/performance/TrendLegendEntry.h"
 #include "PelicarteKit/performance/TrendWindowPicker.h"
-#include "PelicarteKit/screens/settings/SettingsStyle.h"
+#include "PelicarteKit/ui/SettingsStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -2,8 +2,8 @@
 
 #include "PelicarteKit/screens/settings/AboutVersionFormatter.h"
 #include "PelicarteKit/screens/settings/SettingsCard.h"
-#include "PelicarteKit/screens/settings/SettingsStyle.h"
 #include "PelicarteKit/screens/settings/TabHero.h"
+#include "PelicarteKit/ui/SettingsStyle.h"
 
 #include "PelicarteCore/model/BuildInfo.h"
 #include "PelicarteCore/model/BundleInfo.h"

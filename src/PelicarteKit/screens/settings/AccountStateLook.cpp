@@ -1,6 +1,6 @@
 #include "PelicarteKit/screens/settings/AccountStateLook.h"
 
-#include "PelicarteKit/screens/settings/SettingsStyle.h"
+#include "PelicarteKit/ui/SettingsStyle.h"
 
 namespace pelicarte {
 

@@ -9,9 +9,9 @@
 #include "PelicarteKit/screens/settings/AccountStateLook.h"
 #include "PelicarteKit/screens/settings/AccountStateObserver.h"
 #include "PelicarteKit/screens/settings/SettingsCard.h"
-#include "PelicarteKit/screens/settings/SettingsStyle.h"
 #include "PelicarteKit/screens/settings/TabHero.h"
 #include "PelicarteKit/steering/Steering.h"
+#include "PelicarteKit/ui/SettingsStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "PelicarteKit/screens/settings/AgentInstructionReadinessRowView.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/screens/settings/SettingsStyle.h"
+#include "PelicarteKit/ui/SettingsStyle.h"
 
 #include <QLabel>
 #include <QLocale>

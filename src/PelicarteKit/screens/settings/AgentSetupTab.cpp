@@ -6,9 +6,9 @@
 #include "PelicarteKit/screens/settings/AgentInstructionReadinessRowView.h"
 #include "PelicarteKit/screens/settings/CardRow.h"
 #include "PelicarteKit/screens/settings/SettingsCard.h"
-#include "PelicarteKit/screens/settings/SettingsStyle.h"
 #include "PelicarteKit/screens/settings/TabHero.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
+#include "PelicarteKit/ui/SettingsStyle.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/tmux/AgentInstructionDraft.h"

@@ -5,8 +5,8 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/screens/settings/AccountStateObserver.h"
 #include "PelicarteKit/screens/settings/SettingsCard.h"
-#include "PelicarteKit/screens/settings/SettingsStyle.h"
 #include "PelicarteKit/screens/settings/TabHero.h"
+#include "PelicarteKit/ui/SettingsStyle.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"

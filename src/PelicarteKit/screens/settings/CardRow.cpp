@@ -1,6 +1,6 @@
 #include "PelicarteKit/screens/settings/CardRow.h"
 
-#include "PelicarteKit/screens/settings/SettingsStyle.h"
+#include "PelicarteKit/ui/SettingsStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "PelicarteKit/screens/settings/DiagnosticRow.h"
 
 #include "PelicarteKit/screens/settings/DiagnosticEntries.h"
-#include "PelicarteKit/screens/settings/SettingsStyle.h"
+#include "PelicarteKit/ui/SettingsStyle.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -9,8 +9,8 @@
 #include "PelicarteKit/screens/settings/DiagnosticEntries.h"
 #include "PelicarteKit/screens/settings/DiagnosticLogView.h"
 #include "PelicarteKit/screens/settings/SettingsCard.h"
-#include "PelicarteKit/screens/settings/SettingsStyle.h"
 #include "PelicarteKit/screens/settings/TabHero.h"
+#include "PelicarteKit/ui/SettingsStyle.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"

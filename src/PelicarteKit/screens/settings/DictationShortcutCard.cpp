@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/screens/pane/TerminalDictationHotkey.h"
 #include "PelicarteKit/screens/settings/PreferenceSwitch.h"
-#include "PelicarteKit/screens/settings/SettingsStyle.h"
+#include "PelicarteKit/ui/SettingsStyle.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

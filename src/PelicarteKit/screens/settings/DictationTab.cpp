@@ -9,8 +9,8 @@
 #include "PelicarteKit/screens/settings/DictationShortcutCard.h"
 #include "PelicarteKit/screens/settings/PreferenceSwitch.h"
 #include "PelicarteKit/screens/settings/SettingsCard.h"
-#include "PelicarteKit/screens/settings/SettingsStyle.h"
 #include "PelicarteKit/screens/settings/TabHero.h"
+#include "PelicarteKit/ui/SettingsStyle.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>

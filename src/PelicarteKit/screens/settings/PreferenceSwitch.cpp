@@ -1,7 +1,7 @@
 #include "PelicarteKit/screens/settings/PreferenceSwitch.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/screens/settings/SettingsStyle.h"
+#include "PelicarteKit/ui/SettingsStyle.h"
 
 namespace pelicarte {
 

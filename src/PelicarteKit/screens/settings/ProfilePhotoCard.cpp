@@ -3,7 +3,7 @@
 #include "PelicarteKit/account/IdentityProfileClient.h"
 #include "PelicarteKit/account/ProfileAvatar.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/screens/settings/SettingsStyle.h"
+#include "PelicarteKit/ui/SettingsStyle.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/screens/settings/BlankDraft.h"
-#include "PelicarteKit/screens/settings/SettingsStyle.h"
+#include "PelicarteKit/ui/SettingsStyle.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #include "PelicarteKit/screens/settings/PromptRow.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/screens/settings/SettingsStyle.h"
 #include "PelicarteKit/ui/IconTooltip.h"
+#include "PelicarteKit/ui/SettingsStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

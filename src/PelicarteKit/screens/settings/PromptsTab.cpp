@@ -5,8 +5,8 @@
 #include "PelicarteKit/screens/settings/PromptEditorSheet.h"
 #include "PelicarteKit/screens/settings/PromptRow.h"
 #include "PelicarteKit/screens/settings/SettingsCard.h"
-#include "PelicarteKit/screens/settings/SettingsStyle.h"
 #include "PelicarteKit/screens/settings/TabHero.h"
+#include "PelicarteKit/ui/SettingsStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -4,9 +4,9 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/screens/settings/CardRow.h"
 #include "PelicarteKit/screens/settings/SettingsCard.h"
-#include "PelicarteKit/screens/settings/SettingsStyle.h"
 #include "PelicarteKit/screens/settings/TabHero.h"
 #include "PelicarteKit/ui/DelayedActionScheduling.h"
+#include "PelicarteKit/ui/SettingsStyle.h"
 
 #include <QClipboard>
 #include <QFontDatabase>

@@ -1,6 +1,6 @@
 #include "PelicarteKit/screens/settings/SettingsCard.h"
 
-#include "PelicarteKit/screens/settings/SettingsStyle.h"
+#include "PelicarteKit/ui/SettingsStyle.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -9,12 +9,12 @@
 #include "PelicarteKit/screens/settings/DictationTab.h"
 #include "PelicarteKit/screens/settings/PromptsTab.h"
 #include "PelicarteKit/screens/settings/SecurityTab.h"
-#include "PelicarteKit/screens/settings/SettingsStyle.h"
 #include "PelicarteKit/screens/settings/SteeringTab.h"
 #include "PelicarteKit/screens/settings/StorageWarningBanner.h"
 #include "PelicarteKit/screens/settings/TagsTab.h"
 #include "PelicarteKit/screens/settings/TerminalTab.h"
 #include "PelicarteKit/ui/DelayedActionScheduling.h"
+#include "PelicarteKit/ui/SettingsStyle.h"
 
 #include <QShortcut>
 #include <QStyle>

@@ -1,8 +1,8 @@
 #include "PelicarteKit/screens/settings/StorageWarningBanner.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/screens/settings/SettingsStyle.h"
 #include "PelicarteKit/storage/StorageNotices.h"
+#include "PelicarteKit/ui/SettingsStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -4,8 +4,8 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/screens/sessions/TagColorPicker.h"
 #include "PelicarteKit/screens/sessions/TagPill.h"
-#include "PelicarteKit/screens/settings/SettingsStyle.h"
 #include "PelicarteKit/ui/IconTooltip.h"
+#include "PelicarteKit/ui/SettingsStyle.h"
 
 #include <QFocusEvent>
 #include <QHBoxLayout>

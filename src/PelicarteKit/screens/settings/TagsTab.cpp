@@ -3,9 +3,9 @@
 #include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/screens/settings/AddTagRow.h"
 #include "PelicarteKit/screens/settings/SettingsCard.h"
-#include "PelicarteKit/screens/settings/SettingsStyle.h"
 #include "PelicarteKit/screens/settings/TabHero.h"
 #include "PelicarteKit/screens/settings/TagRow.h"
+#include "PelicarteKit/ui/SettingsStyle.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -5,9 +5,9 @@
 #include "PelicarteKit/screens/settings/CardRow.h"
 #include "PelicarteKit/screens/settings/PreferenceSwitch.h"
 #include "PelicarteKit/screens/settings/SettingsCard.h"
-#include "PelicarteKit/screens/settings/SettingsStyle.h"
 #include "PelicarteKit/screens/settings/TabHero.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
+#include "PelicarteKit/ui/SettingsStyle.h"
 
 #include "PelicarteCore/presentation/IdentityResolver.h"
 

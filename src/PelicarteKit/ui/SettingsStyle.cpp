@@ -1,4 +1,4 @@
-#include "PelicarteKit/screens/settings/SettingsStyle.h"
+#include "PelicarteKit/ui/SettingsStyle.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 
