@@ -12,7 +12,7 @@
 #include "PelicarteKit/performance/TrendSection.h"
 #include "PelicarteKit/performance/TrendWindowPicker.h"
 #include "PelicarteKit/performancehistory/PerformanceSnapshots.h"
-#include "PelicarteKit/screens/groups/SessionGroupInputs.h"
+#include "PelicarteKit/sessiongroups/views/SessionGroupInputs.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/persistence/AtomicJSONFile.h"

@@ -11,7 +11,6 @@
 
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
-#include "PelicarteKit/screens/groups/SessionGroupInputs.h"
 #include "PelicarteKit/screens/mainwindow/DetailRouteView.h"
 #include "PelicarteKit/screens/mainwindow/WaitingCardServices.h"
 #include "PelicarteKit/screens/waiting/WaitingCard.h"
@@ -23,6 +22,7 @@
 #include "PelicarteKit/screens/workspaces/WorkspaceCanvasView.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
+#include "PelicarteKit/sessiongroups/views/SessionGroupInputs.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"

@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/performance/ChartSeries.h"
 #include "PelicarteKit/performance/TrendWindow.h"
-#include "PelicarteKit/screens/groups/SessionGroupInputs.h"
+#include "PelicarteKit/sessiongroups/views/SessionGroupInputs.h"
 
 #include <QDateTime>
 #include <QScrollArea>

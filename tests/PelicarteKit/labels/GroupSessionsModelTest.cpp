@@ -3,9 +3,9 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
-#include "PelicarteKit/screens/groups/SessionGroupInputs.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
+#include "PelicarteKit/sessiongroups/views/SessionGroupInputs.h"
 #include "PelicarteKit/viewing/SessionViewing.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 

@@ -12,7 +12,7 @@
 #include "PelicarteKit/performance/TrendWindowPicker.h"
 #include "PelicarteKit/performancehistory/PerformanceSnapshots.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
-#include "PelicarteKit/screens/groups/SessionGroupInputs.h"
+#include "PelicarteKit/sessiongroups/views/SessionGroupInputs.h"
 
 #include "support/AccessibilityAudit.h"
 #include "support/model/AppModelFixture.h"

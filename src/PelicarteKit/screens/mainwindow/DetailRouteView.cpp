@@ -4,7 +4,6 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/performance/PerformanceView.h"
 #include "PelicarteKit/performancehistory/PerformanceSnapshots.h"
-#include "PelicarteKit/screens/groups/SessionGroupInputs.h"
 #include "PelicarteKit/screens/mainwindow/SettingsViewServices.h"
 #include "PelicarteKit/screens/mainwindow/WaitingCardServices.h"
 #include "PelicarteKit/screens/pane/TerminalPaneView.h"
@@ -15,6 +14,7 @@
 #include "PelicarteKit/screens/workspaces/WorkspaceCanvasView.h"
 #include "PelicarteKit/screens/workspaces/WorkspacesOverviewView.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
+#include "PelicarteKit/sessiongroups/views/SessionGroupInputs.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"

@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/events/RowPlaceHold.h"
-#include "PelicarteKit/screens/groups/SessionGroupInputs.h"
+#include "PelicarteKit/sessiongroups/views/SessionGroupInputs.h"
 
 #include "PelicarteKit/agents/TokenAccounts.h"
 #include "PelicarteKit/creation/SessionCreation.h"

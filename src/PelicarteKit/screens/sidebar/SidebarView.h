@@ -3,7 +3,6 @@
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/navigation/SidebarSelection.h"
-#include "PelicarteKit/screens/groups/SessionGroupInputs.h"
 #include "PelicarteKit/screens/groups/SessionSelectionModel.h"
 #include "PelicarteKit/screens/sessions/ManageTagsSheet.h"
 #include "PelicarteKit/screens/sessions/NewTagSheet.h"
@@ -15,6 +14,7 @@
 #include "PelicarteKit/screens/sidebar/WorkspaceRowHost.h"
 #include "PelicarteKit/servers/views/AddServerView.h"
 #include "PelicarteKit/sessiongroups/PseudoWorkspaceKind.h"
+#include "PelicarteKit/sessiongroups/views/SessionGroupInputs.h"
 
 #include "PelicarteCore/model/Server.h"
 #include "PelicarteCore/model/SessionNavigationTarget.h"

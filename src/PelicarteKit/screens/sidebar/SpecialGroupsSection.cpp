@@ -7,11 +7,11 @@
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/screens/groups/CompactSpecialGroupsBar.h"
 #include "PelicarteKit/screens/groups/DetachedConversationsRow.h"
-#include "PelicarteKit/screens/groups/SessionGroupInputs.h"
 #include "PelicarteKit/screens/sessions/FavoriteMenus.h"
 #include "PelicarteKit/screens/sidebar/SidebarFavorites.h"
 #include "PelicarteKit/screens/sidebar/SidebarView.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
+#include "PelicarteKit/sessiongroups/views/SessionGroupInputs.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 

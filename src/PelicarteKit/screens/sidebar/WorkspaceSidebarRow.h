@@ -2,9 +2,9 @@
 
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/directory/SessionRef.h"
-#include "PelicarteKit/screens/groups/SessionGroupInputs.h"
 #include "PelicarteKit/screens/sidebar/WorkspaceDeletionConfirmation.h"
 #include "PelicarteKit/screens/sidebar/WorkspaceSessionLine.h"
+#include "PelicarteKit/sessiongroups/views/SessionGroupInputs.h"
 
 #include "PelicarteCore/model/SessionNavigationTarget.h"
 #include "PelicarteCore/model/SessionWindowKey.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "PelicarteKit/directory/SessionRef.h"
-#include "PelicarteKit/screens/groups/SessionGroupInputs.h"
 #include "PelicarteKit/screens/waiting/WaitingCardEnvironment.h"
+#include "PelicarteKit/sessiongroups/views/SessionGroupInputs.h"
 
 #include <QWidget>
 

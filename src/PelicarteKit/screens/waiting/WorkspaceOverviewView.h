@@ -2,8 +2,8 @@
 
 #include "PelicarteKit/directory/SessionRef.h"
 #include "PelicarteKit/labels/GroupSessionsModel.h"
-#include "PelicarteKit/screens/groups/SessionGroupInputs.h"
 #include "PelicarteKit/screens/waiting/WaitingCardEnvironment.h"
+#include "PelicarteKit/sessiongroups/views/SessionGroupInputs.h"
 
 #include <QWidget>
 

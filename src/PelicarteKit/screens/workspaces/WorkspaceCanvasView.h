@@ -1,9 +1,9 @@
 #pragma once
 
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
-#include "PelicarteKit/screens/groups/SessionGroupInputs.h"
 #include "PelicarteKit/screens/pane/TerminalPaneView.h"
 #include "PelicarteKit/screens/workspaces/WorkspaceItemsModel.h"
+#include "PelicarteKit/sessiongroups/views/SessionGroupInputs.h"
 
 #include "PelicarteCore/model/Workspace.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/screens/groups/SessionGroupInputs.h"
+#include "PelicarteKit/sessiongroups/views/SessionGroupInputs.h"
 
 #include "PelicarteCore/model/Workspace.h"
 

@@ -1,9 +1,9 @@
 #include "WaitingCardHarness.h"
 
 #include "PelicarteKit/preferences/Preferences.h"
-#include "PelicarteKit/screens/groups/SessionGroupInputs.h"
 #include "PelicarteKit/screens/waiting/FocusGameView.h"
 #include "PelicarteKit/screens/waiting/WaitingCard.h"
+#include "PelicarteKit/sessiongroups/views/SessionGroupInputs.h"
 
 #include "../../onboarding/OnboardingScreenshots.h"
 #include "../pane/DarkPaletteScope.h"

@@ -2,7 +2,6 @@
 #include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/preferences/Preferences.h"
-#include "PelicarteKit/screens/groups/SessionGroupInputs.h"
 #include "PelicarteKit/screens/mainwindow/WaitingCardServices.h"
 #include "PelicarteKit/screens/waiting/ViewHeader.h"
 #include "PelicarteKit/screens/waiting/WaitingCard.h"
@@ -10,6 +9,7 @@
 #include "PelicarteKit/screens/waiting/WaitingCardsPage.h"
 #include "PelicarteKit/screens/waiting/WaitingForYouSummaryView.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
+#include "PelicarteKit/sessiongroups/views/SessionGroupInputs.h"
 #include "PelicarteKit/ui/StaleSnapshotBanner.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 

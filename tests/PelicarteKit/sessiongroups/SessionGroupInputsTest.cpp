@@ -1,4 +1,4 @@
-#include "PelicarteKit/screens/groups/SessionGroupInputs.h"
+#include "PelicarteKit/sessiongroups/views/SessionGroupInputs.h"
 
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/model/AppModel.h"

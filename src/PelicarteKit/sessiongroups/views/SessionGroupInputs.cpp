@@ -1,4 +1,4 @@
-#include "PelicarteKit/screens/groups/SessionGroupInputs.h"
+#include "PelicarteKit/sessiongroups/views/SessionGroupInputs.h"
 
 #include "PelicarteKit/detached/DetachedAssists.h"
 #include "PelicarteKit/detached/DetachedConversations.h"
