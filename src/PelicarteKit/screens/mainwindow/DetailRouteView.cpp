@@ -2,8 +2,8 @@
 
 #include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/performance/PerformanceView.h"
 #include "PelicarteKit/performancehistory/PerformanceSnapshots.h"
+#include "PelicarteKit/performancehistory/views/PerformanceView.h"
 #include "PelicarteKit/screens/mainwindow/SettingsViewServices.h"
 #include "PelicarteKit/screens/mainwindow/WaitingCardServices.h"
 #include "PelicarteKit/screens/pane/TerminalPaneView.h"

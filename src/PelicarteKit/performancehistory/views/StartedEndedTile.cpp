@@ -1,7 +1,7 @@
-#include "PelicarteKit/performance/StartedEndedTile.h"
+#include "PelicarteKit/performancehistory/views/StartedEndedTile.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/performance/PerformanceStyle.h"
+#include "PelicarteKit/performancehistory/views/PerformanceStyle.h"
 #include "PelicarteKit/ui/SettingsStyle.h"
 
 #include <QFontMetrics>

@@ -1,4 +1,4 @@
-#include "PelicarteKit/performance/PerformanceStyle.h"
+#include "PelicarteKit/performancehistory/views/PerformanceStyle.h"
 
 #include "PelicarteKit/ui/SettingsStyle.h"
 

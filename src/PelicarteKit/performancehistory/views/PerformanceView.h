@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PelicarteKit/performance/ChartSeries.h"
-#include "PelicarteKit/performance/TrendWindow.h"
+#include "PelicarteKit/performancehistory/views/ChartSeries.h"
+#include "PelicarteKit/performancehistory/views/TrendWindow.h"
 #include "PelicarteKit/sessiongroups/views/SessionGroupInputs.h"
 
 #include <QDateTime>

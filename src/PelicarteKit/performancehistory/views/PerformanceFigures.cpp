@@ -1,4 +1,4 @@
-#include "PelicarteKit/performance/PerformanceFigures.h"
+#include "PelicarteKit/performancehistory/views/PerformanceFigures.h"
 
 #include <algorithm>
 

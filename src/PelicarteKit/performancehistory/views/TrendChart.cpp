@@ -1,4 +1,4 @@
-#include "PelicarteKit/performance/TrendChart.h"
+#include "PelicarteKit/performancehistory/views/TrendChart.h"
 
 #include <QDateTimeAxis>
 #include <QValueAxis>

@@ -1,4 +1,4 @@
-#include "PelicarteKit/performance/TrendLinesItem.h"
+#include "PelicarteKit/performancehistory/views/TrendLinesItem.h"
 
 #include <QPainter>
 #include <QPainterPath>

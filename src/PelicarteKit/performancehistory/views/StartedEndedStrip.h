@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PelicarteCore/model/PerformanceSnapshot.h"
-#include "PelicarteKit/performance/TrendWindow.h"
+#include "PelicarteKit/performancehistory/views/TrendWindow.h"
 
 #include <QWidget>
 

@@ -1,9 +1,9 @@
-#include "PelicarteKit/performance/KpiGrid.h"
+#include "PelicarteKit/performancehistory/views/KpiGrid.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/performance/AdaptiveGridLayout.h"
-#include "PelicarteKit/performance/KpiTile.h"
-#include "PelicarteKit/performance/PerformanceFigures.h"
+#include "PelicarteKit/performancehistory/views/AdaptiveGridLayout.h"
+#include "PelicarteKit/performancehistory/views/KpiTile.h"
+#include "PelicarteKit/performancehistory/views/PerformanceFigures.h"
 #include "PelicarteKit/ui/SettingsStyle.h"
 
 #include <QEvent>

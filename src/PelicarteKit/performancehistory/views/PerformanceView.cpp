@@ -1,11 +1,11 @@
-#include "PelicarteKit/performance/PerformanceView.h"
+#include "PelicarteKit/performancehistory/views/PerformanceView.h"
 
 #include "PelicarteKit/events/NextTurnRedraw.h"
-#include "PelicarteKit/performance/KpiGrid.h"
-#include "PelicarteKit/performance/StartedEndedStrip.h"
-#include "PelicarteKit/performance/TrendSection.h"
 #include "PelicarteKit/performancehistory/LiveSessionCounts.h"
 #include "PelicarteKit/performancehistory/PerformanceHistoryReading.h"
+#include "PelicarteKit/performancehistory/views/KpiGrid.h"
+#include "PelicarteKit/performancehistory/views/StartedEndedStrip.h"
+#include "PelicarteKit/performancehistory/views/TrendSection.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/ui/SettingsStyle.h"
 

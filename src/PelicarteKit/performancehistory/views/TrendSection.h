@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PelicarteKit/performance/ChartSeries.h"
-#include "PelicarteKit/performance/TrendWindow.h"
+#include "PelicarteKit/performancehistory/views/ChartSeries.h"
+#include "PelicarteKit/performancehistory/views/TrendWindow.h"
 
 #include <QList>
 #include <QSet>

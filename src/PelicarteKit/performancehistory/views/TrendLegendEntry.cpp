@@ -1,6 +1,6 @@
-#include "PelicarteKit/performance/TrendLegendEntry.h"
+#include "PelicarteKit/performancehistory/views/TrendLegendEntry.h"
 
-#include "PelicarteKit/performance/PerformanceStyle.h"
+#include "PelicarteKit/performancehistory/views/PerformanceStyle.h"
 #include "PelicarteKit/ui/SettingsStyle.h"
 
 #include <QFontMetrics>

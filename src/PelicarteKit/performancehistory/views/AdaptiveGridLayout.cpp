@@ -1,4 +1,4 @@
-#include "PelicarteKit/performance/AdaptiveGridLayout.h"
+#include "PelicarteKit/performancehistory/views/AdaptiveGridLayout.h"
 
 #include <QWidget>
 

@@ -1,11 +1,11 @@
-#include "PelicarteKit/performance/TrendSection.h"
+#include "PelicarteKit/performancehistory/views/TrendSection.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/performance/AdaptiveGridLayout.h"
-#include "PelicarteKit/performance/TrendCategory.h"
-#include "PelicarteKit/performance/TrendChart.h"
-#include "PelicarteKit/performance/TrendLegendEntry.h"
-#include "PelicarteKit/performance/TrendWindowPicker.h"
+#include "PelicarteKit/performancehistory/views/AdaptiveGridLayout.h"
+#include "PelicarteKit/performancehistory/views/TrendCategory.h"
+#include "PelicarteKit/performancehistory/views/TrendChart.h"
+#include "PelicarteKit/performancehistory/views/TrendLegendEntry.h"
+#include "PelicarteKit/performancehistory/views/TrendWindowPicker.h"
 #include "PelicarteKit/ui/SettingsStyle.h"
 
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "PelicarteKit/performance/TrendWindowPicker.h"
+#include "PelicarteKit/performancehistory/views/TrendWindowPicker.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
-#include "PelicarteKit/performance/ChartSeries.h"
+#include "PelicarteKit/performancehistory/views/ChartSeries.h"
 
-#include "PelicarteKit/performance/TrendCategory.h"
+#include "PelicarteKit/performancehistory/views/TrendCategory.h"
 
 #include <algorithm>
 #include <atomic>

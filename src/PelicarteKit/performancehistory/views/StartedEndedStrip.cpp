@@ -1,7 +1,7 @@
-#include "PelicarteKit/performance/StartedEndedStrip.h"
+#include "PelicarteKit/performancehistory/views/StartedEndedStrip.h"
 
-#include "PelicarteKit/performance/PerformanceFigures.h"
-#include "PelicarteKit/performance/StartedEndedTile.h"
+#include "PelicarteKit/performancehistory/views/PerformanceFigures.h"
+#include "PelicarteKit/performancehistory/views/StartedEndedTile.h"
 #include "PelicarteKit/ui/SettingsStyle.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/performance/TrendWindow.h"
+#include "PelicarteKit/performancehistory/views/TrendWindow.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PelicarteKit/performance/ChartSeries.h"
-#include "PelicarteKit/performance/TrendLinesItem.h"
+#include "PelicarteKit/performancehistory/views/ChartSeries.h"
+#include "PelicarteKit/performancehistory/views/TrendLinesItem.h"
 
 #include <QChartView>
 #include <QColor>

@@ -1,4 +1,4 @@
-#include "PelicarteKit/performance/ChartSeries.h"
+#include "PelicarteKit/performancehistory/views/ChartSeries.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "PelicarteKit/performance/TrendWindow.h"
+#include "PelicarteKit/performancehistory/views/TrendWindow.h"
 
 #include <QCoreApplication>
 

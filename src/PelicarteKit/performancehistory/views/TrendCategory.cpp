@@ -1,4 +1,4 @@
-#include "PelicarteKit/performance/TrendCategory.h"
+#include "PelicarteKit/performancehistory/views/TrendCategory.h"
 
 #include "PelicarteKit/ui/SettingsStyle.h"
 
