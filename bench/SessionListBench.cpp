@@ -7,11 +7,11 @@
 #include "PublicationBench.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/labels/SessionListModel.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/screens/mainwindow/DetailRouteView.h"
 #include "PelicarteKit/screens/sessions/SessionListView.h"
 #include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/sessionrows/SessionListModel.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"

@@ -5,7 +5,6 @@
 
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/discovery/SessionDiscovery.h"
-#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
@@ -13,6 +12,7 @@
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/screens/mainwindow/RootView.h"
+#include "PelicarteKit/sessionrows/SessionLabels.h"
 #include "PelicarteKit/shell/RestorableTerminalSelection.h"
 #include "PelicarteKit/shell/WindowSceneStorage.h"
 #include "PelicarteKit/ui/WindowEventBus.h"

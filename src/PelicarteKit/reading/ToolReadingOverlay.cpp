@@ -3,7 +3,6 @@
 #include "PelicarteKit/account/ProfileAvatar.h"
 #include "PelicarteKit/agents/AgentCommands.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/reading/ComposerPasteMonitor.h"
 #include "PelicarteKit/reading/ReadingColors.h"
@@ -17,6 +16,7 @@
 #include "PelicarteKit/readingstate/ReadingPaths.h"
 #include "PelicarteKit/screens/pane/TerminalPaneView.h"
 #include "PelicarteKit/servers/SharedServerViewer.h"
+#include "PelicarteKit/sessionrows/SessionLabels.h"
 #include "PelicarteKit/steering/SteeringTriggers.h"
 #include "PelicarteKit/viewing/SessionViewing.h"
 

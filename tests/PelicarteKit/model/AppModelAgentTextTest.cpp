@@ -8,9 +8,9 @@
 #include "PelicarteKit/delivery/DispatchError.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
-#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/notifications/SessionNotifications.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/sessionrows/SessionLabels.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 

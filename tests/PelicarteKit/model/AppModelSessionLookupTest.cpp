@@ -1,6 +1,6 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/sessionrows/SessionLabels.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 #include "PublicationRecorder.h"

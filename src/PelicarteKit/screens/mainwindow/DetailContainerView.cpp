@@ -2,7 +2,6 @@
 
 #include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/navigation/SidebarOpenRoute.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
@@ -16,6 +15,7 @@
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/servers/SharedServerViewer.h"
 #include "PelicarteKit/servers/views/EmptyStateView.h"
+#include "PelicarteKit/sessionrows/SessionLabels.h"
 #include "PelicarteKit/shell/KeyWindowTracker.h"
 #include "PelicarteKit/shell/RestorableTerminalSelection.h"
 #include "PelicarteKit/shell/SessionKeyHandover.h"

@@ -2,8 +2,8 @@
 
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
+#include "PelicarteKit/sessionrows/SessionLabels.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 

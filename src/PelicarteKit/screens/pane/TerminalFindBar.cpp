@@ -1,8 +1,8 @@
 #include "PelicarteKit/screens/pane/TerminalFindBar.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/screens/pane/TerminalSessionModel.h"
+#include "PelicarteKit/sessionrows/SessionLabels.h"
 #include "PelicarteKit/ui/IconTooltip.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 

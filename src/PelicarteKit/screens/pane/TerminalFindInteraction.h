@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PelicarteKit/labels/SessionScrollbackSnapshot.h"
 #include "PelicarteKit/screens/pane/TerminalBufferSnapshot.h"
+#include "PelicarteKit/sessionrows/SessionScrollbackSnapshot.h"
 
 #include "PelicarteCore/status/InPaneFind.h"
 

@@ -1,5 +1,5 @@
-#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/screens/pane/TerminalPaneView.h"
+#include "PelicarteKit/sessionrows/SessionLabels.h"
 
 #include "PelicarteKit/agents/TokenAccounts.h"
 #include "PelicarteKit/recovery/SessionRecovery.h"

@@ -1,6 +1,6 @@
-#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/screens/pane/TerminalSessionModel.h"
+#include "PelicarteKit/sessionrows/SessionLabels.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 
 #include "PelicarteCore/tmux/AgentProfile.h"

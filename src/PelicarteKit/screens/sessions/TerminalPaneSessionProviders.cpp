@@ -3,7 +3,6 @@
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/favorites/Favorites.h"
-#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/screens/pane/TerminalPaneView.h"
 #include "PelicarteKit/screens/sessions/AgentBadge.h"
@@ -11,6 +10,7 @@
 #include "PelicarteKit/screens/sessions/SessionConnectionInfoPopover.h"
 #include "PelicarteKit/screens/sessions/TagPickerMenu.h"
 #include "PelicarteKit/screens/sessions/TagSheets.h"
+#include "PelicarteKit/sessionrows/SessionLabels.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 
 namespace pelicarte {

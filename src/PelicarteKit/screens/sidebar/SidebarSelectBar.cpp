@@ -1,8 +1,8 @@
 #include "PelicarteKit/screens/sidebar/SidebarSelectBar.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/screens/groups/SessionSelectionModel.h"
+#include "PelicarteKit/sessionrows/SessionLabels.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "PelicarteKit/screens/waiting/WaitingCardGrid.h"
 
-#include "PelicarteKit/labels/GroupSessionsModel.h"
 #include "PelicarteKit/screens/waiting/AdaptiveCardGrid.h"
 #include "PelicarteKit/screens/waiting/ScrollBand.h"
 #include "PelicarteKit/screens/waiting/WaitingCard.h"
+#include "PelicarteKit/sessionrows/GroupSessionsModel.h"
 
 #include <QEvent>
 #include <QScrollArea>

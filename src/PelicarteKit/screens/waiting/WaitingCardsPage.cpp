@@ -1,9 +1,9 @@
 #include "PelicarteKit/screens/waiting/WaitingCardsPage.h"
 
 #include "PelicarteKit/directory/StaleSnapshots.h"
-#include "PelicarteKit/labels/GroupSessionsModel.h"
 #include "PelicarteKit/screens/waiting/ViewHeader.h"
 #include "PelicarteKit/screens/waiting/WaitingCardGrid.h"
+#include "PelicarteKit/sessionrows/GroupSessionsModel.h"
 #include "PelicarteKit/ui/FleetStaleBanner.h"
 
 #include <QVBoxLayout>

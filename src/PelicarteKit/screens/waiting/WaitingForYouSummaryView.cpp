@@ -1,8 +1,8 @@
 #include "PelicarteKit/screens/waiting/WaitingForYouSummaryView.h"
 
-#include "PelicarteKit/labels/GroupSessionsModel.h"
 #include "PelicarteKit/screens/waiting/FocusGameView.h"
 #include "PelicarteKit/screens/waiting/WaitingCardsPage.h"
+#include "PelicarteKit/sessionrows/GroupSessionsModel.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

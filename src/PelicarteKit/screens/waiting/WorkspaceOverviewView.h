@@ -1,9 +1,9 @@
 #pragma once
 
 #include "PelicarteKit/directory/SessionRef.h"
-#include "PelicarteKit/labels/GroupSessionsModel.h"
 #include "PelicarteKit/screens/waiting/WaitingCardEnvironment.h"
 #include "PelicarteKit/sessiongroups/views/SessionGroupInputs.h"
+#include "PelicarteKit/sessionrows/GroupSessionsModel.h"
 
 #include <QWidget>
 

@@ -1,11 +1,11 @@
 #include "PelicarteKit/screens/workspaces/TerminalRowCard.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/screens/groups/LastActiveText.h"
 #include "PelicarteKit/screens/sessions/ElidingLabel.h"
 #include "PelicarteKit/screens/waiting/SymbolGlyph.h"
 #include "PelicarteKit/screens/workspaces/CardBackground.h"
+#include "PelicarteKit/sessionrows/SessionLabels.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>

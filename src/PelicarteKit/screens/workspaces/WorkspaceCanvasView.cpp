@@ -2,11 +2,11 @@
 
 #include "PelicarteKit/directory/StaleSnapshots.h"
 #include "PelicarteKit/events/NextTurnRedraw.h"
-#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/screens/waiting/NothingHereView.h"
 #include "PelicarteKit/screens/waiting/ScrollBand.h"
 #include "PelicarteKit/screens/waiting/ViewHeader.h"
 #include "PelicarteKit/screens/workspaces/TerminalRowList.h"
+#include "PelicarteKit/sessionrows/SessionLabels.h"
 #include "PelicarteKit/ui/FleetStaleBanner.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/windows/SessionWindows.h"

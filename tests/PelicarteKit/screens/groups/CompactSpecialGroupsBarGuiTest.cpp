@@ -1,5 +1,4 @@
 #include "PelicarteKit/detached/DetachedConversations.h"
-#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/screens/groups/CompactDetachedRow.h"
@@ -7,6 +6,7 @@
 #include "PelicarteKit/screens/groups/PseudoWorkspaceEntryRow.h"
 #include "PelicarteKit/screens/mainwindow/RootView.h"
 #include "PelicarteKit/screens/sidebar/SidebarView.h"
+#include "PelicarteKit/sessionrows/SessionLabels.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"
 

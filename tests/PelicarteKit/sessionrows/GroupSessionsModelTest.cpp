@@ -1,4 +1,4 @@
-#include "PelicarteKit/labels/GroupSessionsModel.h"
+#include "PelicarteKit/sessionrows/GroupSessionsModel.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/AppModel.h"

@@ -2,7 +2,7 @@
 
 #include "PelicarteCore/model/LiveTitleKey.h"
 #include "PelicarteCore/model/SessionStateKey.h"
-#include "PelicarteKit/labels/SessionScrollbackSnapshot.h"
+#include "PelicarteKit/sessionrows/SessionScrollbackSnapshot.h"
 #include "PelicarteKit/windows/BestKnownConversations.h"
 
 #include "PelicarteCore/model/AgentKind.h"

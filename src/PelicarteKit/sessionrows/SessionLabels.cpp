@@ -1,4 +1,4 @@
-#include "PelicarteKit/labels/SessionLabels.h"
+#include "PelicarteKit/sessionrows/SessionLabels.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
 
 #include "PelicarteKit/directory/ListedSessionIndex.h"

@@ -1,4 +1,4 @@
-#include "PelicarteKit/labels/SessionListModel.h"
+#include "PelicarteKit/sessionrows/SessionListModel.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/directory/StaleSnapshots.h"

@@ -1,4 +1,4 @@
-#include "PelicarteKit/labels/GroupSessionsModel.h"
+#include "PelicarteKit/sessionrows/GroupSessionsModel.h"
 
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/events/RowPlaceHold.h"

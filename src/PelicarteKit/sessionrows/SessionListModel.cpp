@@ -1,10 +1,10 @@
-#include "PelicarteKit/labels/SessionListModel.h"
+#include "PelicarteKit/sessionrows/SessionListModel.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/directory/StaleSnapshots.h"
-#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
+#include "PelicarteKit/sessionrows/SessionLabels.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
