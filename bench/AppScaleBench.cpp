@@ -28,7 +28,6 @@
 #include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
-#include "PelicarteKit/onboarding/SplashController.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/screens/mainwindow/DetailContainerView.h"
@@ -39,6 +38,7 @@
 #include "PelicarteKit/screens/waiting/WaitingCard.h"
 #include "PelicarteKit/screens/waiting/WorkspaceOverviewView.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
+#include "PelicarteKit/welcome/SplashController.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/persistence/RecentlyUsedStore.h"

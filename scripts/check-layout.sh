@@ -17,10 +17,10 @@ kit_order="events icons ui preferences curation directory account servers window
            instructions dictation steering backup livedebug performancehistory readingstate
            background detached discovery upkeep creation recovery viewing readingfetch focus
            notifications resume remoterequests agents model agents/views sessiongroups/views
-           performancehistory/views shell onboarding update navigation servers/views
-           livedebug/views remoterequests/views screens/pane reading screens/sessionwindow
-           screens/sessions screens/groups screens/waiting screens/workspaces screens/sidebar
-           screens/settings screens/find screens/mainwindow"
+           performancehistory/views shell welcome update navigation servers/views livedebug/views
+           remoterequests/views screens/pane reading screens/sessionwindow screens/sessions
+           screens/groups screens/waiting screens/workspaces screens/sidebar screens/settings
+           screens/find screens/mainwindow"
 # Modules, bottom up (the terminal view is the module KestrixView).
 module_order="Kestrix PelicarteCore KestrixView DictationKit PelicarteKit PelicarteLoginPage PelicarteApp"
 # The Kit folders each Kit folder's library links, as "folder:linked,linked;...": the FOLDERS of

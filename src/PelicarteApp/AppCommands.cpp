@@ -2,7 +2,6 @@
 
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/onboarding/WelcomeTourContent.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/screens/pane/TerminalPaneActions.h"
 #include "PelicarteKit/shell/AppShortcutSequence.h"
@@ -10,6 +9,7 @@
 #include "PelicarteKit/ui/CompressWindowAction.h"
 #include "PelicarteKit/ui/NewSessionAction.h"
 #include "PelicarteKit/ui/SidebarToggleAction.h"
+#include "PelicarteKit/welcome/WelcomeTourContent.h"
 
 #include "PelicarteCore/model/AppShortcut.h"
 

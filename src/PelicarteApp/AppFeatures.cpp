@@ -7,8 +7,6 @@
 #include "PelicarteKit/events/SessionNotificationCoordinator.h"
 #include "PelicarteKit/events/SystemNotificationCenter.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/onboarding/SplashController.h"
-#include "PelicarteKit/onboarding/SplashHost.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/remoterequests/views/RemoteControlResponder.h"
 #include "PelicarteKit/remoterequests/views/SelfScreenshotResponder.h"
@@ -22,6 +20,8 @@
 #include "PelicarteKit/screens/pane/TerminalDictationHotkey.h"
 #include "PelicarteKit/screens/sessions/TerminalPaneSessionProviders.h"
 #include "PelicarteKit/shell/RestorableTerminalSelection.h"
+#include "PelicarteKit/welcome/SplashController.h"
+#include "PelicarteKit/welcome/SplashHost.h"
 
 #include "PelicarteCore/services/RemoteControlCLI.h"
 #include "PelicarteCore/services/SelfScreenshotCLI.h"

@@ -8,7 +8,6 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
-#include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/screens/mainwindow/DetailContainerView.h"
 #include "PelicarteKit/screens/pane/DarkPaletteScope.h"
@@ -20,6 +19,7 @@
 #include "PelicarteKit/screens/sessions/SessionRow.h"
 #include "PelicarteKit/screens/sessionwindow/SessionToolbarButton.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
+#include "PelicarteKit/welcome/OnboardingScreenshots.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "Kestrix/view/TerminalView.h"

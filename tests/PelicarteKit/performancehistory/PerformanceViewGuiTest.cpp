@@ -1,5 +1,4 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/performancehistory/PerformanceSnapshots.h"
 #include "PelicarteKit/performancehistory/views/AdaptiveGridLayout.h"
 #include "PelicarteKit/performancehistory/views/KpiGrid.h"
@@ -13,6 +12,7 @@
 #include "PelicarteKit/performancehistory/views/TrendWindowPicker.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/sessiongroups/views/SessionGroupInputs.h"
+#include "PelicarteKit/welcome/OnboardingScreenshots.h"
 
 #include "support/AccessibilityAudit.h"
 #include "support/model/AppModelFixture.h"

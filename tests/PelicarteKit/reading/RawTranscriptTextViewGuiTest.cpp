@@ -1,5 +1,5 @@
-#include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/reading/RawTranscriptTextView.h"
+#include "PelicarteKit/welcome/OnboardingScreenshots.h"
 
 #include "support/SuiteWindowManager.h"
 

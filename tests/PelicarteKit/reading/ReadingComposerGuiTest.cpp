@@ -4,7 +4,6 @@
 #include "PelicarteKit/events/SystemNotification.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/model/ManualSleeper.h"
-#include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/reading/ReadingComposer.h"
 #include "PelicarteKit/reading/ReadingDropTargetCue.h"
@@ -13,6 +12,7 @@
 #include "PelicarteKit/readingstate/ReadingOverlay.h"
 #include "PelicarteKit/screens/mainwindow/PaneFeatureViews.h"
 #include "PelicarteKit/screens/pane/RemoteFileUploadError.h"
+#include "PelicarteKit/welcome/OnboardingScreenshots.h"
 #include <QFile>
 
 #include "PelicarteCore/concurrency/CrossThreadResult.h"

@@ -1,7 +1,6 @@
 #include "ReadingTestDoubles.h"
 
 #include "PelicarteKit/model/ManualSleeper.h"
-#include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/preferences/ReduceMotionSetting.h"
 #include "PelicarteKit/reading/RawTranscriptTextView.h"
@@ -20,6 +19,7 @@
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"
 #include "PelicarteKit/viewing/SessionViewing.h"
+#include "PelicarteKit/welcome/OnboardingScreenshots.h"
 
 #include "PelicarteCore/reading/ReadingDiagnosticsEvents.h"
 #include "PelicarteCore/tmux/AgentProfile.h"

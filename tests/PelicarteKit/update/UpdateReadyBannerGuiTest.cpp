@@ -1,10 +1,10 @@
-#include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/update/UpdateCheckDialog.h"
 #include "PelicarteKit/update/UpdateReadyAccessibility.h"
 #include "PelicarteKit/update/UpdateReadyBanner.h"
 #include "PelicarteKit/update/UpdateReadyObserver.h"
 #include "PelicarteKit/update/UpdateReadySceneContainer.h"
 #include "PelicarteKit/update/UpdateServerRig.h"
+#include "PelicarteKit/welcome/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
 #include "support/SuiteWindowManager.h"
 

@@ -10,8 +10,6 @@
 #include "PelicarteKit/livedebug/views/LiveDebugBanner.h"
 #include "PelicarteKit/livedebug/views/LiveDebugMutationApprovalSheet.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/onboarding/SplashController.h"
-#include "PelicarteKit/onboarding/WelcomeTourPresenter.h"
 #include "PelicarteKit/screens/find/FindSessionsView.h"
 #include "PelicarteKit/screens/mainwindow/AddServerServices.h"
 #include "PelicarteKit/screens/mainwindow/DoSomethingForMeSheet.h"
@@ -22,6 +20,8 @@
 #include "PelicarteKit/ui/FocusedValues.h"
 #include "PelicarteKit/ui/SidebarToggleAction.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
+#include "PelicarteKit/welcome/SplashController.h"
+#include "PelicarteKit/welcome/WelcomeTourPresenter.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 
 #include <QSplitter>

@@ -1,6 +1,6 @@
 #include "../../model/PublicationRecorder.h"
-#include "../../onboarding/OnboardingScreenshots.h"
 #include "../../ui/ManualDelayedActions.h"
+#include "../../welcome/OnboardingScreenshots.h"
 
 #include "PelicarteKit/background/BackgroundWork.h"
 #include "PelicarteKit/detached/DetachedConversations.h"

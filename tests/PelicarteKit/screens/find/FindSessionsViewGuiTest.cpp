@@ -8,8 +8,8 @@
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 
-#include "../../onboarding/OnboardingScreenshots.h"
 #include "../../ui/ManualDelayedActions.h"
+#include "../../welcome/OnboardingScreenshots.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "support/AccessibilityAudit.h"
 #include "support/WaitUntil.h"

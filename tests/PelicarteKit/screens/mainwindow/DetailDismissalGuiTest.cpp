@@ -1,10 +1,10 @@
 #include "MainFrameRig.h"
 
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/screens/mainwindow/EndedSessionNotice.h"
 #include "PelicarteKit/screens/pane/TerminalPaneView.h"
 #include "PelicarteKit/screens/pane/TerminalSurface.h"
+#include "PelicarteKit/welcome/OnboardingScreenshots.h"
 
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"

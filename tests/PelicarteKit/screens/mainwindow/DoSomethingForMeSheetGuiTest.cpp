@@ -1,10 +1,10 @@
 #include "PelicarteKit/agents/DoSomethingForMe.h"
 #include "PelicarteKit/dictation/CloudDictation.h"
 #include "PelicarteKit/dictation/DictationHarness.h"
-#include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/screens/mainwindow/DoSomethingForMeSheet.h"
 #include "PelicarteKit/steering/SteeringViewStyle.h"
+#include "PelicarteKit/welcome/OnboardingScreenshots.h"
 
 #include "support/AccessibilityAudit.h"
 #include "support/SuiteWindowManager.h"

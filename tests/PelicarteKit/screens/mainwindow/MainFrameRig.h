@@ -1,12 +1,12 @@
 #pragma once
 
-#include "PelicarteKit/onboarding/SplashController.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/screens/mainwindow/RootView.h"
 #include "PelicarteKit/ui/ManualDelayedActions.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"
+#include "PelicarteKit/welcome/SplashController.h"
 
 #include "support/model/AppModelFixture.h"
 

@@ -5,7 +5,6 @@
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/livedebug/LiveDebugSupport.h"
 #include "PelicarteKit/livedebug/views/LiveDebugMutationApprovalSheet.h"
-#include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/screens/mainwindow/DoSomethingForMeSheet.h"
 #include "PelicarteKit/screens/mainwindow/NewSessionTrigger.h"
 #include "PelicarteKit/screens/mainwindow/PersistenceBanner.h"
@@ -15,6 +14,7 @@
 #include "PelicarteKit/storage/StorageNotices.h"
 #include "PelicarteKit/ui/FocusedValues.h"
 #include "PelicarteKit/ui/SidebarToggleAction.h"
+#include "PelicarteKit/welcome/OnboardingScreenshots.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 

@@ -1,8 +1,8 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
-#include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/screens/pane/SessionSwitcherMenu.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
+#include "PelicarteKit/welcome/OnboardingScreenshots.h"
 
 #include <QAction>
 #include <QSignalSpy>

@@ -24,7 +24,7 @@
 
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"
 
-#include "../../onboarding/OnboardingScreenshots.h"
+#include "../../welcome/OnboardingScreenshots.h"
 #include "DarkPaletteScope.h"
 #include "PaneTestSupport.h"
 #include "support/AccessibilityAudit.h"

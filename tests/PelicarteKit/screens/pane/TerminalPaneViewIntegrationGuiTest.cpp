@@ -4,7 +4,6 @@
 #include "PelicarteKit/dictation/DictationHarness.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
-#include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/screens/pane/PrivateTempFolder.h"
@@ -16,6 +15,7 @@
 #include "PelicarteKit/screens/pane/TerminalSurface.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"
+#include "PelicarteKit/welcome/OnboardingScreenshots.h"
 
 #include "Kestrix/view/TerminalView.h"
 

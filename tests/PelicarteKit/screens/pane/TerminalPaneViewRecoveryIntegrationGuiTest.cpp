@@ -3,7 +3,6 @@
 #include "PelicarteKit/dictation/DictationHarness.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/model/SessionEntries.h"
-#include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/screens/pane/EndedConversationBanner.h"
@@ -13,6 +12,7 @@
 #include "PelicarteKit/screens/pane/TerminalPaneView.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"
+#include "PelicarteKit/welcome/OnboardingScreenshots.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"

@@ -6,7 +6,7 @@
 #include "PelicarteKit/screens/sessions/SessionRow.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 
-#include "../../onboarding/OnboardingScreenshots.h"
+#include "../../welcome/OnboardingScreenshots.h"
 #include "DarkPaletteScope.h"
 #include "support/AccessibilityAudit.h"
 #include "support/model/AppModelFixture.h"

@@ -1,7 +1,7 @@
 #include "PelicarteKit/screens/sessions/AccountMenuRow.h"
 #include "PelicarteKit/screens/sessions/AccountMenuRows.h"
 
-#include "../../onboarding/OnboardingScreenshots.h"
+#include "../../welcome/OnboardingScreenshots.h"
 #include "../pane/DarkPaletteScope.h"
 #include "support/SuiteWindowManager.h"
 #include "support/WaitUntil.h"

@@ -3,7 +3,7 @@
 #include "PelicarteKit/screens/sessions/EmptySessionsView.h"
 #include "PelicarteKit/ui/StaleSnapshotBanner.h"
 
-#include "../../onboarding/OnboardingScreenshots.h"
+#include "../../welcome/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
 
 #include <QLabel>

@@ -3,7 +3,7 @@
 #include "PelicarteKit/reading/RawTranscriptTextView.h"
 #include "PelicarteKit/screens/sessions/PresentedText.h"
 
-#include "../../onboarding/OnboardingScreenshots.h"
+#include "../../welcome/OnboardingScreenshots.h"
 
 #include <QAccessible>
 #include <QApplication>

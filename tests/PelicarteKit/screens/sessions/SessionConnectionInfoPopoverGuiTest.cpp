@@ -1,6 +1,6 @@
 #include "PelicarteKit/screens/sessions/SessionConnectionInfoPopover.h"
 
-#include "../../onboarding/OnboardingScreenshots.h"
+#include "../../welcome/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
 
 #include <QApplication>

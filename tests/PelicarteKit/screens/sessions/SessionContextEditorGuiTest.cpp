@@ -1,7 +1,7 @@
 #include "PelicarteKit/dictation/DictationControlling.h"
 #include "PelicarteKit/screens/sessions/SessionContextEditor.h"
 
-#include "../../onboarding/OnboardingScreenshots.h"
+#include "../../welcome/OnboardingScreenshots.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/steering/Steering.h"
 #include "support/AccessibilityAudit.h"

@@ -6,7 +6,7 @@
 #include "PelicarteKit/screens/sessions/SessionRowElapsed.h"
 #include "PelicarteKit/screens/sessions/SocketBadge.h"
 
-#include "../../onboarding/OnboardingScreenshots.h"
+#include "../../welcome/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
 
 #include <QFontInfo>

@@ -10,7 +10,7 @@
 #include "PelicarteKit/screens/sessions/TagPill.h"
 #include "PelicarteKit/screens/sessions/TagSheets.h"
 
-#include "../../onboarding/OnboardingScreenshots.h"
+#include "../../welcome/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
 #include "support/model/AppModelFixture.h"
 

@@ -1,5 +1,4 @@
 #include "PelicarteKit/events/AppEventBus.h"
-#include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/screens/pane/StartupErrorBanner.h"
@@ -17,6 +16,7 @@
 #include "PelicarteKit/ui/WindowFocus.h"
 #include "PelicarteKit/update/UpdateReadyModel.h"
 #include "PelicarteKit/viewing/SessionViewing.h"
+#include "PelicarteKit/welcome/OnboardingScreenshots.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 
 #include "support/AccessibilityAudit.h"

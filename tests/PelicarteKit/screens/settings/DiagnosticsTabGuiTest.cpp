@@ -4,11 +4,11 @@
 #include "PelicarteKit/diagnostics/Diagnostics.h"
 #include "PelicarteKit/livedebug/views/DiagnosticsUploader.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/screens/settings/DiagnosticLogView.h"
 #include "PelicarteKit/screens/settings/DiagnosticRow.h"
 #include "PelicarteKit/screens/settings/DiagnosticsTab.h"
 #include "PelicarteKit/screens/settings/SettingsView.h"
+#include "PelicarteKit/welcome/OnboardingScreenshots.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/telemetry/TelemetryReporter.h"

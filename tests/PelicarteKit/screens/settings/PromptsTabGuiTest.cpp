@@ -1,5 +1,5 @@
-#include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/screens/mainwindow/SettingsViewServices.h"
+#include "PelicarteKit/welcome/OnboardingScreenshots.h"
 
 #include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/model/AppModel.h"

@@ -1,9 +1,9 @@
 #include "PelicarteKit/account/FlakySecretStore.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/screens/mainwindow/MainFrameRig.h"
 #include "PelicarteKit/screens/mainwindow/SettingsViewServices.h"
 #include "PelicarteKit/ui/ManualDelayedActions.h"
+#include "PelicarteKit/welcome/OnboardingScreenshots.h"
 
 #include "fakes/FakeIdentityService.h"
 

@@ -12,7 +12,7 @@
 #include "PelicarteCore/concurrency/TimerTimeout.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 
-#include "../../onboarding/OnboardingScreenshots.h"
+#include "../../welcome/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
 #include "support/model/AppModelFixture.h"
 

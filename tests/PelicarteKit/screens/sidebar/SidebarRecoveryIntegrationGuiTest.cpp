@@ -10,7 +10,7 @@
 #include "PelicarteKit/ui/WindowFocus.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
-#include "../../onboarding/OnboardingScreenshots.h"
+#include "../../welcome/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
 #include "support/StandInAgent.h"
 #include "support/model/ModelOverSshd.h"

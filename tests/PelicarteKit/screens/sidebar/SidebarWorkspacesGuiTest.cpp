@@ -35,7 +35,7 @@
 #include "PelicarteCore/dispatch/GatewayAddress.h"
 
 #include "../../model/PublicationRecorder.h"
-#include "../../onboarding/OnboardingScreenshots.h"
+#include "../../welcome/OnboardingScreenshots.h"
 #include "fakes/FakeAIGateway.h"
 #include "support/AccessibilityAudit.h"
 #include "support/PaintCount.h"

@@ -20,7 +20,7 @@
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"
 
-#include "../../onboarding/OnboardingScreenshots.h"
+#include "../../welcome/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
 #include "support/PaintCount.h"
 #include "support/model/AppModelFixture.h"

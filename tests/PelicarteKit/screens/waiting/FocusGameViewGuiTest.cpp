@@ -5,7 +5,7 @@
 #include "PelicarteKit/screens/waiting/WaitingCard.h"
 #include "PelicarteKit/sessiongroups/views/SessionGroupInputs.h"
 
-#include "../../onboarding/OnboardingScreenshots.h"
+#include "../../welcome/OnboardingScreenshots.h"
 #include "../pane/DarkPaletteScope.h"
 #include "support/AccessibilityAudit.h"
 #include "support/WaitUntil.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/screens/pane/DarkPaletteScope.h"
+#include "PelicarteKit/welcome/OnboardingScreenshots.h"
 
 #include <QWidget>
 

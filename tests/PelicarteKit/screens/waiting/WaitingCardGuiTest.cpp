@@ -11,7 +11,7 @@
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 
-#include "../../onboarding/OnboardingScreenshots.h"
+#include "../../welcome/OnboardingScreenshots.h"
 #include "../pane/DarkPaletteScope.h"
 #include "support/AccessibilityAudit.h"
 #include "support/PaintCount.h"

@@ -1,7 +1,7 @@
-#include "PelicarteKit/onboarding/WelcomeTourIllustrationView.h"
+#include "PelicarteKit/welcome/WelcomeTourIllustrationView.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/onboarding/PelicarteOnboardingCopy.h"
+#include "PelicarteKit/welcome/PelicarteOnboardingCopy.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,6 +1,6 @@
 #include "OnboardingScreenshots.h"
 
-#include "PelicarteKit/onboarding/WelcomeTourIllustrationView.h"
+#include "PelicarteKit/welcome/WelcomeTourIllustrationView.h"
 
 #include <QImage>
 #include <QSet>

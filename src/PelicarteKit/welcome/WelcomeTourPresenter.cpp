@@ -1,10 +1,10 @@
-#include "PelicarteKit/onboarding/WelcomeTourPresenter.h"
+#include "PelicarteKit/welcome/WelcomeTourPresenter.h"
 
 #include "PelicarteKit/events/AppEventBus.h"
-#include "PelicarteKit/onboarding/SplashController.h"
-#include "PelicarteKit/onboarding/WelcomeTourPolicy.h"
-#include "PelicarteKit/onboarding/WelcomeTourView.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/welcome/SplashController.h"
+#include "PelicarteKit/welcome/WelcomeTourPolicy.h"
+#include "PelicarteKit/welcome/WelcomeTourView.h"
 
 #include <QEvent>
 #include <QWidget>

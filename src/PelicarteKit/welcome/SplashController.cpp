@@ -1,8 +1,7 @@
-#include "PelicarteKit/onboarding/SplashController.h"
+#include "PelicarteKit/welcome/SplashController.h"
 
-#include "PelicarteKit/onboarding/SplashPlan.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
-
+#include "PelicarteKit/welcome/SplashPlan.h"
 
 namespace pelicarte {
 

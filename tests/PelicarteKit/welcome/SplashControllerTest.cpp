@@ -1,7 +1,6 @@
-#include "PelicarteKit/onboarding/SplashController.h"
-#include "PelicarteKit/onboarding/WelcomeTourPolicy.h"
+#include "PelicarteKit/welcome/SplashController.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
-
+#include "PelicarteKit/welcome/WelcomeTourPolicy.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
-#include "PelicarteKit/onboarding/SplashHost.h"
+#include "PelicarteKit/welcome/SplashHost.h"
 
-#include "PelicarteKit/onboarding/SplashController.h"
-#include "PelicarteKit/onboarding/SplashView.h"
+#include "PelicarteKit/welcome/SplashController.h"
+#include "PelicarteKit/welcome/SplashView.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/onboarding/SplashMode.h"
+#include "PelicarteKit/welcome/SplashMode.h"
 
 #include <QString>
 

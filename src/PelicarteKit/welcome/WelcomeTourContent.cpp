@@ -1,6 +1,6 @@
-#include "PelicarteKit/onboarding/WelcomeTourContent.h"
+#include "PelicarteKit/welcome/WelcomeTourContent.h"
 
-#include "PelicarteKit/onboarding/PelicarteOnboardingCopy.h"
+#include "PelicarteKit/welcome/PelicarteOnboardingCopy.h"
 
 namespace pelicarte {
 

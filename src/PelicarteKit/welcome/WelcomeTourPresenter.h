@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PelicarteKit/onboarding/WelcomeTourView.h"
 #include "PelicarteKit/ui/DelayedActionScheduling.h"
+#include "PelicarteKit/welcome/WelcomeTourView.h"
 
 #include <QObject>
 #include <QPointer>

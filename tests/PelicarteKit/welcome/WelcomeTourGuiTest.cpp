@@ -1,11 +1,11 @@
 #include "../ui/ManualDelayedActions.h"
 #include "OnboardingScreenshots.h"
 
-#include "PelicarteKit/onboarding/PelicarteOnboardingCopy.h"
-#include "PelicarteKit/onboarding/WelcomeTourContent.h"
-#include "PelicarteKit/onboarding/WelcomeTourView.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/preferences/ReduceMotionSetting.h"
+#include "PelicarteKit/welcome/PelicarteOnboardingCopy.h"
+#include "PelicarteKit/welcome/WelcomeTourContent.h"
+#include "PelicarteKit/welcome/WelcomeTourView.h"
 
 #include "support/AccessibilityAudit.h"
 #include "support/model/AppModelFixture.h"

@@ -1,11 +1,11 @@
 #include "../ui/ManualDelayedActions.h"
 
 #include "PelicarteKit/events/AppEventBus.h"
-#include "PelicarteKit/onboarding/SplashController.h"
-#include "PelicarteKit/onboarding/WelcomeTourPresenter.h"
-#include "PelicarteKit/onboarding/WelcomeTourView.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/welcome/SplashController.h"
+#include "PelicarteKit/welcome/WelcomeTourPresenter.h"
+#include "PelicarteKit/welcome/WelcomeTourView.h"
 
 #include "support/model/AppModelFixture.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PelicarteKit/onboarding/SplashMode.h"
 #include "PelicarteKit/ui/DelayedActionScheduling.h"
+#include "PelicarteKit/welcome/SplashMode.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,5 +1,5 @@
-#include "PelicarteKit/onboarding/PelicarteOnboardingCopy.h"
 #include "PelicarteKit/ui/HelpLinks.h"
+#include "PelicarteKit/welcome/PelicarteOnboardingCopy.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "PelicarteKit/onboarding/PelicarteOnboardingCopy.h"
+#include "PelicarteKit/welcome/PelicarteOnboardingCopy.h"
 
 namespace pelicarte {
 

@@ -1,9 +1,9 @@
-#include "PelicarteKit/onboarding/SplashView.h"
+#include "PelicarteKit/welcome/SplashView.h"
 
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/onboarding/PelicarteOnboardingCopy.h"
 #include "PelicarteKit/ui/IconTooltip.h"
+#include "PelicarteKit/welcome/PelicarteOnboardingCopy.h"
 
 #include <QPainter>
 #include <QPainterPath>

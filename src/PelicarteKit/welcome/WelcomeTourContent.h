@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/onboarding/WelcomeTourIllustration.h"
+#include "PelicarteKit/welcome/WelcomeTourIllustration.h"
 
 #include <QList>
 #include <QString>

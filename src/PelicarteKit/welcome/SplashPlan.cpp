@@ -1,4 +1,4 @@
-#include "PelicarteKit/onboarding/SplashPlan.h"
+#include "PelicarteKit/welcome/SplashPlan.h"
 
 namespace pelicarte {
 

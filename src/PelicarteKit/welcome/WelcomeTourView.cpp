@@ -1,10 +1,10 @@
-#include "PelicarteKit/onboarding/WelcomeTourView.h"
+#include "PelicarteKit/welcome/WelcomeTourView.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/onboarding/WelcomeTourContent.h"
-#include "PelicarteKit/onboarding/WelcomeTourIllustrationView.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/preferences/ReduceMotionSetting.h"
+#include "PelicarteKit/welcome/WelcomeTourContent.h"
+#include "PelicarteKit/welcome/WelcomeTourIllustrationView.h"
 
 #include <QCheckBox>
 #include <QFrame>

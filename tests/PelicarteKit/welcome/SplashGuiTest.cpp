@@ -2,10 +2,10 @@
 #include "OnboardingScreenshots.h"
 
 #include "PelicarteKit/events/AppEventBus.h"
-#include "PelicarteKit/onboarding/SplashController.h"
-#include "PelicarteKit/onboarding/SplashHost.h"
-#include "PelicarteKit/onboarding/SplashView.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
+#include "PelicarteKit/welcome/SplashController.h"
+#include "PelicarteKit/welcome/SplashHost.h"
+#include "PelicarteKit/welcome/SplashView.h"
 
 #include "support/AccessibilityAudit.h"
 

@@ -1,4 +1,4 @@
-#include "PelicarteKit/onboarding/WelcomeTourPolicy.h"
+#include "PelicarteKit/welcome/WelcomeTourPolicy.h"
 
 namespace pelicarte {
 

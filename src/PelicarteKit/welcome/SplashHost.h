@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PelicarteKit/onboarding/SplashView.h"
 #include "PelicarteKit/ui/DelayedActionScheduling.h"
+#include "PelicarteKit/welcome/SplashView.h"
 
 #include <QObject>
 #include <QPointer>

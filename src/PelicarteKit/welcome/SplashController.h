@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/onboarding/SplashMode.h"
+#include "PelicarteKit/welcome/SplashMode.h"
 
 #include <QEasingCurve>
 #include <QObject>
