@@ -12,8 +12,8 @@ cd "$(dirname "$0")/../src"
 core_order="json model diagnostics persistence concurrency process channel ssh tmux status reading
             policy presentation dispatch telemetry services dictation"
 # PelicarteKit folders, bottom up.
-kit_order="events icons ui preferences curation directory account servers windows sampling storage
-           workspacelist favorites titles sessiongroups sessionrows delivery diagnostics
+kit_order="events desktop icons ui preferences curation directory account servers windows sampling
+           storage workspacelist favorites titles sessiongroups sessionrows delivery diagnostics
            instructions dictation steering backup livedebug performancehistory readingstate
            background detached discovery upkeep creation recovery viewing readingfetch focus
            notifications resume remoterequests agents model agents/views sessiongroups/views

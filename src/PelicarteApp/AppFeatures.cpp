@@ -3,9 +3,9 @@
 #include "PelicarteApp/Updater.h"
 
 #include "PelicarteKit/agents/AgentCommands.h"
+#include "PelicarteKit/desktop/SessionNotificationCoordinator.h"
+#include "PelicarteKit/desktop/SystemNotificationCenter.h"
 #include "PelicarteKit/dictation/DictationSessionModel.h"
-#include "PelicarteKit/events/SessionNotificationCoordinator.h"
-#include "PelicarteKit/events/SystemNotificationCenter.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/remoterequests/views/RemoteControlResponder.h"

@@ -6,7 +6,7 @@
 #include "PelicarteApp/ImportStatusToast.h"
 #include "PelicarteApp/MainWindowTitle.h"
 
-#include "PelicarteKit/events/SessionNotificationCoordinator.h"
+#include "PelicarteKit/desktop/SessionNotificationCoordinator.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/screens/mainwindow/RootView.h"

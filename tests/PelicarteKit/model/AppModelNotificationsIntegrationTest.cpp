@@ -1,8 +1,8 @@
-#include "../events/FakeNotificationServer.h"
+#include "../desktop/FakeNotificationServer.h"
 #include "PelicarteKit/model/AppModel.h"
 
-#include "PelicarteKit/events/SessionNotificationCoordinator.h"
-#include "PelicarteKit/events/SystemNotificationCenter.h"
+#include "PelicarteKit/desktop/SessionNotificationCoordinator.h"
+#include "PelicarteKit/desktop/SystemNotificationCenter.h"
 #include "PelicarteKit/notifications/SessionNotifications.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 

@@ -1,8 +1,8 @@
 #include "PublicationRecorder.h"
 
+#include "PelicarteKit/desktop/SessionNotificationCoordinator.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/discovery/SessionDiscovery.h"
-#include "PelicarteKit/events/SessionNotificationCoordinator.h"
 #include "PelicarteKit/servers/SharedServerViewer.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/viewing/SessionViewing.h"

@@ -1,7 +1,7 @@
 #include "ReadingTestDoubles.h"
 
 #include "PelicarteKit/agents/InstructionSending.h"
-#include "PelicarteKit/events/SystemNotification.h"
+#include "PelicarteKit/desktop/SystemNotification.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/model/ManualSleeper.h"
 #include "PelicarteKit/preferences/Preferences.h"

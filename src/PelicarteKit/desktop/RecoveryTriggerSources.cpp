@@ -1,6 +1,6 @@
-#include "PelicarteKit/events/RecoveryTriggerSources.h"
+#include "PelicarteKit/desktop/RecoveryTriggerSources.h"
 
-#include "PelicarteKit/events/LogindSleepWatcher.h"
+#include "PelicarteKit/desktop/LogindSleepWatcher.h"
 
 #include <QGuiApplication>
 #include <QNetworkInformation>

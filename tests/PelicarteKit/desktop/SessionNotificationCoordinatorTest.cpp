@@ -1,4 +1,4 @@
-#include "PelicarteKit/events/SessionNotificationCoordinator.h"
+#include "PelicarteKit/desktop/SessionNotificationCoordinator.h"
 
 #include <QCoreApplication>
 

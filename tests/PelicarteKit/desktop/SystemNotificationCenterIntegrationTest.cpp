@@ -1,6 +1,6 @@
 #include "FakeNotificationServer.h"
 
-#include "PelicarteKit/events/SystemNotificationCenter.h"
+#include "PelicarteKit/desktop/SystemNotificationCenter.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 

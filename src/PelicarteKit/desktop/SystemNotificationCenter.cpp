@@ -1,4 +1,4 @@
-#include "PelicarteKit/events/SystemNotificationCenter.h"
+#include "PelicarteKit/desktop/SystemNotificationCenter.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PelicarteKit/events/SystemNotification.h"
-#include "PelicarteKit/events/SystemNotificationDelegate.h"
+#include "PelicarteKit/desktop/SystemNotification.h"
+#include "PelicarteKit/desktop/SystemNotificationDelegate.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>

@@ -1,6 +1,6 @@
-#include "PelicarteKit/events/SessionNotificationCoordinator.h"
+#include "PelicarteKit/desktop/SessionNotificationCoordinator.h"
 
-#include "PelicarteKit/events/SystemNotificationCenter.h"
+#include "PelicarteKit/desktop/SystemNotificationCenter.h"
 
 #include <QMetaObject>
 #include <QUuid>

@@ -1,4 +1,4 @@
-#include "PelicarteKit/events/LogindSleepWatcher.h"
+#include "PelicarteKit/desktop/LogindSleepWatcher.h"
 #include "support/WaitUntil.h"
 
 #include <QDBusConnectionInterface>

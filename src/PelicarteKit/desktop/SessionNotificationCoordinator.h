@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PelicarteKit/events/SessionNotificationTarget.h"
-#include "PelicarteKit/events/SystemNotificationDelegate.h"
+#include "PelicarteKit/desktop/SessionNotificationTarget.h"
+#include "PelicarteKit/desktop/SystemNotificationDelegate.h"
 
 #include <QMutex>
 #include <QObject>
