@@ -16,8 +16,8 @@
 #include "PelicarteKit/shell/WindowSceneStorage.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"
-#include "PelicarteKit/welcome/OnboardingScreenshots.h"
 #include "PelicarteKit/windows/SessionWindows.h"
+#include "support/OnboardingScreenshots.h"
 
 #include "PelicarteCore/persistence/OpenSessionWindowsStore.h"
 

@@ -27,7 +27,7 @@
 #include "PelicarteCore/persistence/InMemoryFrontmostWindowStore.h"
 #include "PelicarteCore/persistence/OpenSessionWindowsStore.h"
 
-#include "PelicarteKit/welcome/OnboardingScreenshots.h"
+#include "support/OnboardingScreenshots.h"
 
 #include "support/AccessibilityAudit.h"
 #include "support/SuiteWindowManager.h"

@@ -19,8 +19,8 @@
 #include "PelicarteKit/screens/sessions/SessionRow.h"
 #include "PelicarteKit/screens/sessionwindow/SessionToolbarButton.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
-#include "PelicarteKit/welcome/OnboardingScreenshots.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
+#include "support/OnboardingScreenshots.h"
 
 #include "Kestrix/view/TerminalView.h"
 

@@ -6,8 +6,8 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/screens/pane/TerminalPaneView.h"
-#include "PelicarteKit/welcome/OnboardingScreenshots.h"
 #include "PelicarteKit/windows/SessionWindows.h"
+#include "support/OnboardingScreenshots.h"
 
 #include "PelicarteCore/persistence/InMemoryFrontmostWindowStore.h"
 #include "PelicarteCore/persistence/OpenSessionWindowsStore.h"

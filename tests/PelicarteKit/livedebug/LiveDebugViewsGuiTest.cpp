@@ -2,7 +2,7 @@
 #include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/model/ManualSleeper.h"
 #include "PelicarteKit/screens/mainwindow/MainFrameRig.h"
-#include "PelicarteKit/welcome/OnboardingScreenshots.h"
+#include "support/OnboardingScreenshots.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/RecordingSignIn.h"

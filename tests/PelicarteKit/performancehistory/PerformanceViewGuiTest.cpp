@@ -12,7 +12,7 @@
 #include "PelicarteKit/performancehistory/views/TrendWindowPicker.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/sessiongroups/views/SessionGroupInputs.h"
-#include "PelicarteKit/welcome/OnboardingScreenshots.h"
+#include "support/OnboardingScreenshots.h"
 
 #include "support/AccessibilityAudit.h"
 #include "support/model/AppModelFixture.h"

@@ -1,5 +1,5 @@
 #include "PelicarteKit/reading/RawTranscriptTextView.h"
-#include "PelicarteKit/welcome/OnboardingScreenshots.h"
+#include "support/OnboardingScreenshots.h"
 
 #include "support/SuiteWindowManager.h"
 

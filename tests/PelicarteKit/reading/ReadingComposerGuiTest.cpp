@@ -12,7 +12,7 @@
 #include "PelicarteKit/readingstate/ReadingOverlay.h"
 #include "PelicarteKit/screens/mainwindow/PaneFeatureViews.h"
 #include "PelicarteKit/screens/pane/RemoteFileUploadError.h"
-#include "PelicarteKit/welcome/OnboardingScreenshots.h"
+#include "support/OnboardingScreenshots.h"
 #include <QFile>
 
 #include "PelicarteCore/concurrency/CrossThreadResult.h"

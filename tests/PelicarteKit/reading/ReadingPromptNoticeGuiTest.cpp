@@ -6,7 +6,7 @@
 #include "PelicarteKit/reading/ReadingPromptNotice.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 #include "PelicarteKit/steering/SteeringTriggers.h"
-#include "PelicarteKit/welcome/OnboardingScreenshots.h"
+#include "support/OnboardingScreenshots.h"
 
 #include "PelicarteCore/tmux/AgentProfile.h"
 

@@ -19,7 +19,7 @@
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"
 #include "PelicarteKit/viewing/SessionViewing.h"
-#include "PelicarteKit/welcome/OnboardingScreenshots.h"
+#include "support/OnboardingScreenshots.h"
 
 #include "PelicarteCore/reading/ReadingDiagnosticsEvents.h"
 #include "PelicarteCore/tmux/AgentProfile.h"

@@ -3,7 +3,7 @@
 #include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/steering/ManageSteeringPromptsSheet.h"
 #include "PelicarteKit/steering/Steering.h"
-#include "PelicarteKit/welcome/OnboardingScreenshots.h"
+#include "support/OnboardingScreenshots.h"
 
 #include "PelicarteCore/persistence/SteeringPromptStore.h"
 

@@ -8,7 +8,7 @@
 #include "PelicarteKit/steering/SteerPopover.h"
 #include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/steering/SteeringSuggestionBanner.h"
-#include "PelicarteKit/welcome/OnboardingScreenshots.h"
+#include "support/OnboardingScreenshots.h"
 
 #include "PelicarteCore/persistence/SteeringConfigStore.h"
 

@@ -4,8 +4,8 @@
 #include "PelicarteKit/update/UpdateReadyObserver.h"
 #include "PelicarteKit/update/UpdateReadySceneContainer.h"
 #include "PelicarteKit/update/UpdateServerRig.h"
-#include "PelicarteKit/welcome/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
+#include "support/OnboardingScreenshots.h"
 #include "support/SuiteWindowManager.h"
 
 #include <QDialog>

@@ -1,5 +1,4 @@
 #include "../ui/ManualDelayedActions.h"
-#include "OnboardingScreenshots.h"
 
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
@@ -8,6 +7,7 @@
 #include "PelicarteKit/welcome/SplashView.h"
 
 #include "support/AccessibilityAudit.h"
+#include "support/OnboardingScreenshots.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>

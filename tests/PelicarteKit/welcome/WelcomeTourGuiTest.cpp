@@ -1,5 +1,4 @@
 #include "../ui/ManualDelayedActions.h"
-#include "OnboardingScreenshots.h"
 
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/preferences/ReduceMotionSetting.h"
@@ -8,6 +7,7 @@
 #include "PelicarteKit/welcome/WelcomeTourView.h"
 
 #include "support/AccessibilityAudit.h"
+#include "support/OnboardingScreenshots.h"
 #include "support/model/AppModelFixture.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
-#include "OnboardingScreenshots.h"
-
 #include "PelicarteKit/welcome/WelcomeTourIllustrationView.h"
+
+#include "support/OnboardingScreenshots.h"
 
 #include <QImage>
 #include <QSet>

@@ -1,6 +1,6 @@
 #include "../../model/PublicationRecorder.h"
 #include "../../ui/ManualDelayedActions.h"
-#include "../../welcome/OnboardingScreenshots.h"
+#include "support/OnboardingScreenshots.h"
 
 #include "PelicarteKit/background/BackgroundWork.h"
 #include "PelicarteKit/detached/DetachedConversations.h"

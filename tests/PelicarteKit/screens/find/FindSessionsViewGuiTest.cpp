@@ -9,9 +9,9 @@
 #include "PelicarteKit/windows/SessionWindows.h"
 
 #include "../../ui/ManualDelayedActions.h"
-#include "../../welcome/OnboardingScreenshots.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "support/AccessibilityAudit.h"
+#include "support/OnboardingScreenshots.h"
 #include "support/WaitUntil.h"
 #include "support/model/AppModelFixture.h"
 #include "support/model/DetachedListing.h"

@@ -4,8 +4,8 @@
 #include "PelicarteKit/screens/sessions/ElidingLabel.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 
-#include "../../welcome/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
+#include "support/OnboardingScreenshots.h"
 #include "support/model/AppModelFixture.h"
 #include "support/model/DetachedListing.h"
 

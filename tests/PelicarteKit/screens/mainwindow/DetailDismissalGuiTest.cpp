@@ -4,7 +4,7 @@
 #include "PelicarteKit/screens/mainwindow/EndedSessionNotice.h"
 #include "PelicarteKit/screens/pane/TerminalPaneView.h"
 #include "PelicarteKit/screens/pane/TerminalSurface.h"
-#include "PelicarteKit/welcome/OnboardingScreenshots.h"
+#include "support/OnboardingScreenshots.h"
 
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"

@@ -4,7 +4,7 @@
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/screens/mainwindow/DoSomethingForMeSheet.h"
 #include "PelicarteKit/steering/SteeringViewStyle.h"
-#include "PelicarteKit/welcome/OnboardingScreenshots.h"
+#include "support/OnboardingScreenshots.h"
 
 #include "support/AccessibilityAudit.h"
 #include "support/SuiteWindowManager.h"

@@ -14,9 +14,9 @@
 #include "PelicarteKit/storage/StorageNotices.h"
 #include "PelicarteKit/ui/FocusedValues.h"
 #include "PelicarteKit/ui/SidebarToggleAction.h"
-#include "PelicarteKit/welcome/OnboardingScreenshots.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
+#include "support/OnboardingScreenshots.h"
 
 #include "support/AccessibilityAudit.h"
 #include "support/model/FakeLiveDebugSession.h"

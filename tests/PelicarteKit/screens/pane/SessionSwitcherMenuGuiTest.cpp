@@ -2,7 +2,7 @@
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/screens/pane/SessionSwitcherMenu.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
-#include "PelicarteKit/welcome/OnboardingScreenshots.h"
+#include "support/OnboardingScreenshots.h"
 
 #include <QAction>
 #include <QSignalSpy>

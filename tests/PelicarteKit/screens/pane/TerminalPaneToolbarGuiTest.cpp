@@ -24,10 +24,10 @@
 
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"
 
-#include "../../welcome/OnboardingScreenshots.h"
 #include "DarkPaletteScope.h"
 #include "PaneTestSupport.h"
 #include "support/AccessibilityAudit.h"
+#include "support/OnboardingScreenshots.h"
 #include "support/SuiteWindowManager.h"
 #include "support/model/AppModelFixture.h"
 #include "support/model/ListedSessions.h"

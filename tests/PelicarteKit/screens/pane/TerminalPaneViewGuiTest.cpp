@@ -33,8 +33,8 @@
 #include "PelicarteKit/ui/FocusedValues.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"
-#include "PelicarteKit/welcome/OnboardingScreenshots.h"
 #include "PelicarteKit/windows/SessionWindows.h"
+#include "support/OnboardingScreenshots.h"
 
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"
 #include "PelicarteCore/reading/ReadingDiagnosticsEvents.h"

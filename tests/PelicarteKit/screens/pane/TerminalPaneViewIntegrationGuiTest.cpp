@@ -15,7 +15,7 @@
 #include "PelicarteKit/screens/pane/TerminalSurface.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"
-#include "PelicarteKit/welcome/OnboardingScreenshots.h"
+#include "support/OnboardingScreenshots.h"
 
 #include "Kestrix/view/TerminalView.h"
 

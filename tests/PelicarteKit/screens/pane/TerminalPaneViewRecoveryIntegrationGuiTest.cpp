@@ -12,8 +12,8 @@
 #include "PelicarteKit/screens/pane/TerminalPaneView.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"
-#include "PelicarteKit/welcome/OnboardingScreenshots.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
+#include "support/OnboardingScreenshots.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 

@@ -6,9 +6,9 @@
 #include "PelicarteKit/screens/sessions/SessionRow.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 
-#include "../../welcome/OnboardingScreenshots.h"
 #include "DarkPaletteScope.h"
 #include "support/AccessibilityAudit.h"
+#include "support/OnboardingScreenshots.h"
 #include "support/model/AppModelFixture.h"
 #include "support/model/ListedSessions.h"
 

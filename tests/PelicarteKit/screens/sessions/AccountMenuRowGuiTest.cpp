@@ -1,8 +1,8 @@
 #include "PelicarteKit/screens/sessions/AccountMenuRow.h"
 #include "PelicarteKit/screens/sessions/AccountMenuRows.h"
 
-#include "../../welcome/OnboardingScreenshots.h"
 #include "../pane/DarkPaletteScope.h"
+#include "support/OnboardingScreenshots.h"
 #include "support/SuiteWindowManager.h"
 #include "support/WaitUntil.h"
 

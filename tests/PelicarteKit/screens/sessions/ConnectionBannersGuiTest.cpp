@@ -3,8 +3,8 @@
 #include "PelicarteKit/screens/sessions/EmptySessionsView.h"
 #include "PelicarteKit/ui/StaleSnapshotBanner.h"
 
-#include "../../welcome/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
+#include "support/OnboardingScreenshots.h"
 
 #include <QLabel>
 #include <QLocale>

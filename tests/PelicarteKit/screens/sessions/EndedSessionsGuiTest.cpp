@@ -9,8 +9,8 @@
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
-#include "../../welcome/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
+#include "support/OnboardingScreenshots.h"
 #include "support/model/AppModelFixture.h"
 #include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"

@@ -3,7 +3,7 @@
 #include "PelicarteKit/reading/RawTranscriptTextView.h"
 #include "PelicarteKit/screens/sessions/PresentedText.h"
 
-#include "../../welcome/OnboardingScreenshots.h"
+#include "support/OnboardingScreenshots.h"
 
 #include <QAccessible>
 #include <QApplication>

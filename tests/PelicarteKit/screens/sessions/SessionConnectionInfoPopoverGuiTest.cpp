@@ -1,7 +1,7 @@
 #include "PelicarteKit/screens/sessions/SessionConnectionInfoPopover.h"
 
-#include "../../welcome/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
+#include "support/OnboardingScreenshots.h"
 
 #include <QApplication>
 #include <QClipboard>

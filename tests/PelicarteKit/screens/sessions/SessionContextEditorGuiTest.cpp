@@ -1,10 +1,10 @@
 #include "PelicarteKit/dictation/DictationControlling.h"
 #include "PelicarteKit/screens/sessions/SessionContextEditor.h"
 
-#include "../../welcome/OnboardingScreenshots.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/steering/Steering.h"
 #include "support/AccessibilityAudit.h"
+#include "support/OnboardingScreenshots.h"
 #include "support/model/AppModelFixture.h"
 
 #include "PelicarteCore/persistence/SteeringConfigStore.h"

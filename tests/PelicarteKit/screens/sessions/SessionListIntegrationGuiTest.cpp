@@ -1,5 +1,5 @@
 #include "../../model/PublicationRecorder.h"
-#include "../../welcome/OnboardingScreenshots.h"
+#include "support/OnboardingScreenshots.h"
 
 #include "PelicarteKit/background/BackgroundWork.h"
 #include "PelicarteKit/directory/SessionDirectory.h"

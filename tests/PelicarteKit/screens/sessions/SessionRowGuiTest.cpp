@@ -6,8 +6,8 @@
 #include "PelicarteKit/screens/sessions/SessionRowElapsed.h"
 #include "PelicarteKit/screens/sessions/SocketBadge.h"
 
-#include "../../welcome/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
+#include "support/OnboardingScreenshots.h"
 
 #include <QFontInfo>
 #include <QGlyphRun>

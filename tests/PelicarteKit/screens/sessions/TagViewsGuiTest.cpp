@@ -10,8 +10,8 @@
 #include "PelicarteKit/screens/sessions/TagPill.h"
 #include "PelicarteKit/screens/sessions/TagSheets.h"
 
-#include "../../welcome/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
+#include "support/OnboardingScreenshots.h"
 #include "support/model/AppModelFixture.h"
 
 #include <QAbstractButton>

@@ -16,8 +16,8 @@
 #include "PelicarteKit/ui/WindowFocus.h"
 #include "PelicarteKit/update/UpdateReadyModel.h"
 #include "PelicarteKit/viewing/SessionViewing.h"
-#include "PelicarteKit/welcome/OnboardingScreenshots.h"
 #include "PelicarteKit/windows/SessionWindows.h"
+#include "support/OnboardingScreenshots.h"
 
 #include "support/AccessibilityAudit.h"
 #include "support/PaintCount.h"

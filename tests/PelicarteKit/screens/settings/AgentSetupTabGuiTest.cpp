@@ -1,7 +1,7 @@
 #include "PelicarteKit/screens/mainwindow/SettingsViewServices.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
-#include "PelicarteKit/welcome/OnboardingScreenshots.h"
+#include "support/OnboardingScreenshots.h"
 #include <QFile>
 
 #include "PelicarteKit/instructions/AgentInstructionFiles.h"

@@ -1,6 +1,6 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/screens/mainwindow/SettingsViewServices.h"
-#include "PelicarteKit/welcome/OnboardingScreenshots.h"
+#include "support/OnboardingScreenshots.h"
 
 #include "fakes/FakeSettingsSyncService.h"
 

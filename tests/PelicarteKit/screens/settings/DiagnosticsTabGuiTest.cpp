@@ -8,7 +8,7 @@
 #include "PelicarteKit/screens/settings/DiagnosticRow.h"
 #include "PelicarteKit/screens/settings/DiagnosticsTab.h"
 #include "PelicarteKit/screens/settings/SettingsView.h"
-#include "PelicarteKit/welcome/OnboardingScreenshots.h"
+#include "support/OnboardingScreenshots.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/telemetry/TelemetryReporter.h"

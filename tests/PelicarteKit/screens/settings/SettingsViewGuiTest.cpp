@@ -3,7 +3,7 @@
 #include "PelicarteKit/screens/mainwindow/MainFrameRig.h"
 #include "PelicarteKit/screens/mainwindow/SettingsViewServices.h"
 #include "PelicarteKit/ui/ManualDelayedActions.h"
-#include "PelicarteKit/welcome/OnboardingScreenshots.h"
+#include "support/OnboardingScreenshots.h"
 
 #include "fakes/FakeIdentityService.h"
 

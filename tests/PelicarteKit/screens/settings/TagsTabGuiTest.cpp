@@ -1,5 +1,5 @@
 #include "PelicarteKit/screens/mainwindow/SettingsViewServices.h"
-#include "PelicarteKit/welcome/OnboardingScreenshots.h"
+#include "support/OnboardingScreenshots.h"
 
 #include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/model/AppModel.h"

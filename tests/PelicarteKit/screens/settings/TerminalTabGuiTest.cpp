@@ -1,6 +1,6 @@
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/screens/mainwindow/SettingsViewServices.h"
-#include "PelicarteKit/welcome/OnboardingScreenshots.h"
+#include "support/OnboardingScreenshots.h"
 #include <QFile>
 
 #include "PelicarteKit/model/AppModel.h"

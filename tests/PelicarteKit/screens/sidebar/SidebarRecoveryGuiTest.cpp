@@ -12,8 +12,8 @@
 #include "PelicarteCore/concurrency/TimerTimeout.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 
-#include "../../welcome/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
+#include "support/OnboardingScreenshots.h"
 #include "support/model/AppModelFixture.h"
 
 #include <QGraphicsOpacityEffect>

@@ -10,8 +10,8 @@
 #include "PelicarteKit/ui/WindowFocus.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
-#include "../../welcome/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
+#include "support/OnboardingScreenshots.h"
 #include "support/StandInAgent.h"
 #include "support/model/ModelOverSshd.h"
 

@@ -11,7 +11,7 @@
 
 #include "PelicarteCore/model/WorkspaceItem.h"
 
-#include "../../welcome/OnboardingScreenshots.h"
+#include "support/OnboardingScreenshots.h"
 
 #include "support/model/AppModelFixture.h"
 #include "support/model/ListedSessions.h"

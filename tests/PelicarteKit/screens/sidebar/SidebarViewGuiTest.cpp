@@ -19,8 +19,8 @@
 #include "PelicarteKit/ui/WindowFocus.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
-#include "../../welcome/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
+#include "support/OnboardingScreenshots.h"
 #include "support/model/AccountToolReply.h"
 #include "support/model/AppModelFixture.h"
 

@@ -35,9 +35,9 @@
 #include "PelicarteCore/dispatch/GatewayAddress.h"
 
 #include "../../model/PublicationRecorder.h"
-#include "../../welcome/OnboardingScreenshots.h"
 #include "fakes/FakeAIGateway.h"
 #include "support/AccessibilityAudit.h"
+#include "support/OnboardingScreenshots.h"
 #include "support/PaintCount.h"
 #include "support/model/AppModelFixture.h"
 #include "support/model/ListedSessions.h"

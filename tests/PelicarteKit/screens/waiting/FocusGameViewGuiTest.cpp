@@ -5,9 +5,9 @@
 #include "PelicarteKit/screens/waiting/WaitingCard.h"
 #include "PelicarteKit/sessiongroups/views/SessionGroupInputs.h"
 
-#include "../../welcome/OnboardingScreenshots.h"
 #include "../pane/DarkPaletteScope.h"
 #include "support/AccessibilityAudit.h"
+#include "support/OnboardingScreenshots.h"
 #include "support/WaitUntil.h"
 #include "support/model/SampledValues.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/screens/pane/DarkPaletteScope.h"
-#include "PelicarteKit/welcome/OnboardingScreenshots.h"
+#include "support/OnboardingScreenshots.h"
 
 #include <QWidget>
 

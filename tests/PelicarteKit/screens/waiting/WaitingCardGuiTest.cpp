@@ -11,9 +11,9 @@
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 
-#include "../../welcome/OnboardingScreenshots.h"
 #include "../pane/DarkPaletteScope.h"
 #include "support/AccessibilityAudit.h"
+#include "support/OnboardingScreenshots.h"
 #include "support/PaintCount.h"
 #include "support/WaitUntil.h"
 #include "support/model/SampledValues.h"

@@ -20,7 +20,7 @@
 #include "PelicarteKit/windows/SessionWindows.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
-#include "../../welcome/OnboardingScreenshots.h"
+#include "support/OnboardingScreenshots.h"
 
 #include "PelicarteCore/dispatch/GatewayAddress.h"
 #include "fakes/FakeAIGateway.h"
