@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/account/GatewaySession.h"
-#include "PelicarteKit/events/RecoveryTriggerSources.h"
+#include "PelicarteKit/desktop/RecoveryTriggerSources.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 

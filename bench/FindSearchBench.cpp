@@ -6,8 +6,8 @@
 
 #include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/find/FindSessionSearch.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/screens/find/FindSessionSearch.h"
 #include "PelicarteKit/servers/SavedServers.h"
 
 #include "support/model/ListedSessions.h"

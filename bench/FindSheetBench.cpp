@@ -8,9 +8,9 @@
 
 #include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/find/FindResultRow.h"
-#include "PelicarteKit/find/FindSessionsView.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/screens/find/FindResultRow.h"
+#include "PelicarteKit/screens/find/FindSessionsView.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "support/model/ListedSessions.h"

@@ -4,9 +4,9 @@
 
 #include "OffscreenBenchMain.h"
 
-#include "PelicarteKit/pane/TerminalFindInteraction.h"
-#include "PelicarteKit/pane/TerminalSessionModel.h"
-#include "PelicarteKit/pane/TerminalSurface.h"
+#include "PelicarteKit/screens/pane/TerminalFindInteraction.h"
+#include "PelicarteKit/screens/pane/TerminalSessionModel.h"
+#include "PelicarteKit/screens/pane/TerminalSurface.h"
 
 #include "Kestrix/view/TerminalView.h"
 

@@ -2,7 +2,7 @@
 // answered from a fresh snapshot (100 servers, a 500-entry log, the scrubbed report) and encoded
 // for the relay. Goal: under 10 ms per frame.
 #include "PelicarteKit/account/GatewaySession.h"
-#include "PelicarteKit/events/RecoveryTriggerSources.h"
+#include "PelicarteKit/desktop/RecoveryTriggerSources.h"
 #include "PelicarteKit/livedebug/LiveDebugSupport.h"
 #include "PelicarteKit/livedebug/views/LiveDebugSession.h"
 #include "PelicarteKit/model/AppModel.h"

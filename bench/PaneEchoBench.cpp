@@ -14,8 +14,8 @@
 #include "ProcessFigures.h"
 #include "ShellPane.h"
 
-#include "PelicarteKit/pane/TerminalSessionModel.h"
-#include "PelicarteKit/pane/TerminalSurface.h"
+#include "PelicarteKit/screens/pane/TerminalSessionModel.h"
+#include "PelicarteKit/screens/pane/TerminalSurface.h"
 
 #include "PelicarteCore/persistence/InMemoryKnownHostsStore.h"
 #include "PelicarteCore/ssh/InProcessSSHConnection.h"

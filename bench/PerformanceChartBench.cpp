@@ -8,11 +8,11 @@
 #include "EphemeralModel.h"
 #include "OffscreenBenchMain.h"
 
-#include "PelicarteKit/groups/SessionGroupInputs.h"
-#include "PelicarteKit/performance/PerformanceView.h"
-#include "PelicarteKit/performance/TrendSection.h"
-#include "PelicarteKit/performance/TrendWindowPicker.h"
 #include "PelicarteKit/performancehistory/PerformanceSnapshots.h"
+#include "PelicarteKit/performancehistory/views/PerformanceView.h"
+#include "PelicarteKit/performancehistory/views/TrendSection.h"
+#include "PelicarteKit/performancehistory/views/TrendWindowPicker.h"
+#include "PelicarteKit/sessiongroups/views/SessionGroupInputs.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/persistence/AtomicJSONFile.h"

@@ -5,12 +5,12 @@
 #include "FixedReadingState.h"
 #include "OffscreenBenchMain.h"
 
-#include "PelicarteKit/mainwindow/PaneFeatureViews.h"
 #include "PelicarteKit/reading/ReadingComposer.h"
 #include "PelicarteKit/reading/ReadingConversationView.h"
 #include "PelicarteKit/reading/ReadingTodoStrip.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 #include "PelicarteKit/reading/TypingIndicatorRow.h"
+#include "PelicarteKit/screens/mainwindow/PaneFeatureViews.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "support/model/KeptDraft.h"

@@ -6,8 +6,8 @@
 #include "FixedReadingState.h"
 #include "OffscreenBenchMain.h"
 
-#include "PelicarteKit/mainwindow/PaneFeatureViews.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
+#include "PelicarteKit/screens/mainwindow/PaneFeatureViews.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 

@@ -5,10 +5,10 @@
 #include "OffscreenBenchMain.h"
 
 #include "PelicarteKit/curation/Curation.h"
-#include "PelicarteKit/mainwindow/SettingsViewServices.h"
-#include "PelicarteKit/settings/PromptsTab.h"
-#include "PelicarteKit/settings/SettingsView.h"
-#include "PelicarteKit/settings/TagsTab.h"
+#include "PelicarteKit/screens/mainwindow/SettingsViewServices.h"
+#include "PelicarteKit/screens/settings/PromptsTab.h"
+#include "PelicarteKit/screens/settings/SettingsView.h"
+#include "PelicarteKit/screens/settings/TagsTab.h"
 
 #include <QApplication>
 #include <QTabWidget>

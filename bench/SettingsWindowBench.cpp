@@ -8,9 +8,9 @@
 #include "PelicarteKit/account/CredentialGate.h"
 #include "PelicarteKit/diagnostics/Diagnostics.h"
 #include "PelicarteKit/livedebug/LiveDebugSupport.h"
-#include "PelicarteKit/mainwindow/SettingsViewServices.h"
-#include "PelicarteKit/settings/DiagnosticsTab.h"
-#include "PelicarteKit/settings/SettingsView.h"
+#include "PelicarteKit/screens/mainwindow/SettingsViewServices.h"
+#include "PelicarteKit/screens/settings/DiagnosticsTab.h"
+#include "PelicarteKit/screens/settings/SettingsView.h"
 #include "PelicarteKit/storage/StorageNotices.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"

@@ -4,8 +4,8 @@
 // connection, the session model's reader thread and pump, and the surface's Kestrix view with the
 // pane's scrollback. What the shell prints reaches the view whole, where tmux would hand its
 // client only the screen as it stands.
-#include "PelicarteKit/pane/TerminalSessionModel.h"
-#include "PelicarteKit/pane/TerminalSurface.h"
+#include "PelicarteKit/screens/pane/TerminalSessionModel.h"
+#include "PelicarteKit/screens/pane/TerminalSurface.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/ssh/SSHConnection.h"

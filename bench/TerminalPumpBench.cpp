@@ -4,8 +4,8 @@
 // event loop, which also shows any other work on the GUI thread, and how much of the output reached
 // the engine. Goals: no step over 16 ms, and all 48 MiB fed.
 
-#include "PelicarteKit/pane/TerminalRendererDelegate.h"
-#include "PelicarteKit/pane/TerminalSessionModel.h"
+#include "PelicarteKit/screens/pane/TerminalRendererDelegate.h"
+#include "PelicarteKit/screens/pane/TerminalSessionModel.h"
 
 #include "PelicarteCore/channel/SSHTerminalChannel.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"

@@ -2,14 +2,14 @@
 
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/onboarding/WelcomeTourContent.h"
-#include "PelicarteKit/pane/TerminalPaneActions.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/screens/pane/TerminalPaneActions.h"
 #include "PelicarteKit/shell/AppShortcutSequence.h"
 #include "PelicarteKit/ui/ActiveFocusedValues.h"
 #include "PelicarteKit/ui/CompressWindowAction.h"
 #include "PelicarteKit/ui/NewSessionAction.h"
 #include "PelicarteKit/ui/SidebarToggleAction.h"
+#include "PelicarteKit/welcome/WelcomeTourContent.h"
 
 #include "PelicarteCore/model/AppShortcut.h"
 

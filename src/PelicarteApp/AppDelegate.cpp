@@ -2,8 +2,8 @@
 
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/screens/waiting/FastTooltipDelay.h"
 #include "PelicarteKit/shell/MainWindowRegistry.h"
-#include "PelicarteKit/waiting/FastTooltipDelay.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 
 #include "PelicarteCore/telemetry/TelemetryReporter.h"

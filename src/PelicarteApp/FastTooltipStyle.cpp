@@ -1,6 +1,6 @@
 #include "PelicarteApp/FastTooltipStyle.h"
 
-#include "PelicarteKit/waiting/FastTooltipDelay.h"
+#include "PelicarteKit/screens/waiting/FastTooltipDelay.h"
 
 #include <QSettings>
 

@@ -6,10 +6,10 @@
 #include "PelicarteApp/ImportStatusToast.h"
 #include "PelicarteApp/MainWindowTitle.h"
 
-#include "PelicarteKit/events/SessionNotificationCoordinator.h"
-#include "PelicarteKit/mainwindow/RootView.h"
+#include "PelicarteKit/desktop/SessionNotificationCoordinator.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
+#include "PelicarteKit/screens/mainwindow/RootView.h"
 #include "PelicarteKit/shell/MainWindowCapture.h"
 #include "PelicarteKit/shell/ShellFeatures.h"
 #include "PelicarteKit/shell/WindowFrontTracker.h"

@@ -1,8 +1,8 @@
 #include "PelicarteApp/MainWindowTitle.h"
 
-#include "PelicarteKit/mainwindow/DetailContainerView.h"
-#include "PelicarteKit/mainwindow/RootView.h"
-#include "PelicarteKit/sidebar/SidebarView.h"
+#include "PelicarteKit/screens/mainwindow/DetailContainerView.h"
+#include "PelicarteKit/screens/mainwindow/RootView.h"
+#include "PelicarteKit/screens/sidebar/SidebarView.h"
 #include "PelicarteKit/ui/WindowFocus.h"
 
 namespace pelicarte {

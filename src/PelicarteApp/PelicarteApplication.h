@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PelicarteKit/sessionwindow/SessionWindowContent.h"
-#include "PelicarteKit/sessionwindow/SessionWindowOpening.h"
+#include "PelicarteKit/screens/sessionwindow/SessionWindowContent.h"
+#include "PelicarteKit/screens/sessionwindow/SessionWindowOpening.h"
 #include "PelicarteKit/shell/ShellFeatures.h"
 
 #include "PelicarteCore/model/SessionWindowKey.h"

@@ -3,8 +3,8 @@
 #include "PelicarteApp/AppMenuBar.h"
 
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/sessionwindow/SessionWindowUpdatePresentationModifier.h"
-#include "PelicarteKit/sessionwindow/WindowCollapser.h"
+#include "PelicarteKit/screens/sessionwindow/SessionWindowUpdatePresentationModifier.h"
+#include "PelicarteKit/screens/sessionwindow/WindowCollapser.h"
 #include "PelicarteKit/shell/WindowFrontTracker.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"

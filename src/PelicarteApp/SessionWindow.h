@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/sessionwindow/SessionWindowContent.h"
+#include "PelicarteKit/screens/sessionwindow/SessionWindowContent.h"
 
 #include "PelicarteCore/model/SessionWindowKey.h"
 

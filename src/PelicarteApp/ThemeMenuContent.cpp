@@ -1,9 +1,9 @@
 #include "PelicarteApp/ThemeMenuContent.h"
 
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/pane/TerminalThemeSwatch.h"
-#include "PelicarteKit/pane/TerminalThemeTarget.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/screens/pane/TerminalThemeSwatch.h"
+#include "PelicarteKit/screens/pane/TerminalThemeTarget.h"
 #include "PelicarteKit/ui/ActiveFocusedValues.h"
 
 #include <QActionGroup>

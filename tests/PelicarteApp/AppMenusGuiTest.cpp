@@ -7,8 +7,8 @@
 #include "PelicarteApp/ThemeMenuContent.h"
 
 #include "PelicarteKit/events/AppEventBus.h"
-#include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/screens/mainwindow/RootView.h"
 #include "PelicarteKit/ui/ActiveFocusedValues.h"
 #include "PelicarteKit/update/SelfUpdater.h"
 

@@ -1,7 +1,7 @@
 #include "PelicarteApp/AppDelegate.h"
 #include "PelicarteApp/FastTooltipStyle.h"
 
-#include "PelicarteKit/waiting/FastTooltipDelay.h"
+#include "PelicarteKit/screens/waiting/FastTooltipDelay.h"
 
 #include <QSettings>
 

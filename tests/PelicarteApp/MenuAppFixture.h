@@ -3,9 +3,9 @@
 #include "PelicarteApp/PelicarteApplication.h"
 
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/pane/TerminalPaneActions.h"
-#include "PelicarteKit/pane/TerminalThemeTarget.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
+#include "PelicarteKit/screens/pane/TerminalPaneActions.h"
+#include "PelicarteKit/screens/pane/TerminalThemeTarget.h"
 #include "PelicarteKit/ui/CompressWindowAction.h"
 #include "PelicarteKit/ui/FocusedValues.h"
 #include "PelicarteKit/ui/ManualDelayedActions.h"

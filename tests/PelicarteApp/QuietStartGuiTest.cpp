@@ -6,10 +6,10 @@
 #include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/onboarding/SplashController.h"
-#include "PelicarteKit/pane/TerminalSessionModel.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
-#include "PelicarteKit/sessionwindow/SessionWindowContent.h"
+#include "PelicarteKit/screens/pane/TerminalSessionModel.h"
+#include "PelicarteKit/screens/sessionwindow/SessionWindowContent.h"
+#include "PelicarteKit/welcome/SplashController.h"
 
 #include "Kestrix/view/TerminalView.h"
 

@@ -4,10 +4,10 @@
 
 #include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/onboarding/OnboardingScreenshots.h"
-#include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
+#include "PelicarteKit/screens/pane/TerminalPaneView.h"
 #include "PelicarteKit/windows/SessionWindows.h"
+#include "support/OnboardingScreenshots.h"
 
 #include "PelicarteCore/persistence/InMemoryFrontmostWindowStore.h"
 #include "PelicarteCore/persistence/OpenSessionWindowsStore.h"

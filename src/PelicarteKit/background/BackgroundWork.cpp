@@ -2,8 +2,8 @@
 
 #include "PelicarteKit/background/DetachedRefreshing.h"
 #include "PelicarteKit/background/SessionRefreshing.h"
+#include "PelicarteKit/desktop/RecoveryTriggerSources.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/events/RecoveryTriggerSources.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 

@@ -2,7 +2,7 @@
 
 #include "PelicarteCore/model/LiveTitleKey.h"
 #include "PelicarteCore/model/SessionStateKey.h"
-#include "PelicarteKit/events/SessionNotificationTarget.h"
+#include "PelicarteKit/desktop/SessionNotificationTarget.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
 
 #include "PelicarteCore/concurrency/BackgroundCancellation.h"

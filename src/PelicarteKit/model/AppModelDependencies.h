@@ -1,8 +1,8 @@
 #pragma once
 
 #include "PelicarteKit/account/IdentityServiceRequest.h"
+#include "PelicarteKit/desktop/SystemNotification.h"
 #include "PelicarteKit/diagnostics/ProblemReport.h"
-#include "PelicarteKit/events/SystemNotification.h"
 #include "PelicarteKit/livedebug/LiveDebugSessionCallbacks.h"
 #include "PelicarteKit/servers/BackgroundConnectionFactoryProvider.h"
 

@@ -1,7 +1,7 @@
 #include "PelicarteKit/model/MakeAppModel.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
-#include "PelicarteKit/events/SystemNotificationCenter.h"
+#include "PelicarteKit/desktop/SystemNotificationCenter.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 

@@ -1,12 +1,12 @@
 #include "PelicarteKit/notifications/SessionNotifications.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/notifications/DoSomethingForMeUpdate.h"
 #include "PelicarteKit/notifications/StandingAssistantSession.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
+#include "PelicarteKit/sessionrows/SessionLabels.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 
 #include "PelicarteCore/dictation/GraphemeText.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PelicarteCore/model/SessionStateKey.h"
-#include "PelicarteKit/events/SystemNotification.h"
+#include "PelicarteKit/desktop/SystemNotification.h"
 #include "PelicarteKit/notifications/AutoResumeInPlace.h"
 #include "PelicarteKit/notifications/ReplyNotDeliveredNotificationPayload.h"
 #include "PelicarteKit/notifications/ReplyNotDeliveredReason.h"

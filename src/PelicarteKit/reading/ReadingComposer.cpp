@@ -2,9 +2,9 @@
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/icons/SymbolLabel.h"
-#include "PelicarteKit/pane/BriefDraftKeeping.h"
 #include "PelicarteKit/reading/ReadingColors.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
+#include "PelicarteKit/screens/pane/BriefDraftKeeping.h"
 
 #include "PelicarteCore/model/ComposerKeying.h"
 

@@ -3,8 +3,6 @@
 #include "PelicarteKit/account/ProfileAvatar.h"
 #include "PelicarteKit/agents/AgentCommands.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/labels/SessionLabels.h"
-#include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/reading/ComposerPasteMonitor.h"
 #include "PelicarteKit/reading/ReadingColors.h"
@@ -16,7 +14,9 @@
 #include "PelicarteKit/reading/ReadingTodoStrip.h"
 #include "PelicarteKit/readingfetch/ReadingFetches.h"
 #include "PelicarteKit/readingstate/ReadingPaths.h"
+#include "PelicarteKit/screens/pane/TerminalPaneView.h"
 #include "PelicarteKit/servers/SharedServerViewer.h"
+#include "PelicarteKit/sessionrows/SessionLabels.h"
 #include "PelicarteKit/steering/SteeringTriggers.h"
 #include "PelicarteKit/viewing/SessionViewing.h"
 

@@ -1,9 +1,9 @@
-#include "PelicarteKit/pane/BriefDraftKeeping.h"
-#include "PelicarteKit/pane/DroppedFileLoader.h"
-#include "PelicarteKit/pane/RemoteFileUpload.h"
 #include "PelicarteKit/reading/ReadingComposer.h"
 #include "PelicarteKit/reading/ReadingDropTargetCue.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
+#include "PelicarteKit/screens/pane/BriefDraftKeeping.h"
+#include "PelicarteKit/screens/pane/DroppedFileLoader.h"
+#include "PelicarteKit/screens/pane/RemoteFileUpload.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
 
 #include "PelicarteCore/model/AppDistribution.h"

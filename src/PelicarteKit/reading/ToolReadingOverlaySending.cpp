@@ -1,10 +1,10 @@
 #include "PelicarteKit/agents/InstructionSending.h"
-#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/notifications/SessionNotifications.h"
-#include "PelicarteKit/pane/BriefDraftKeeping.h"
 #include "PelicarteKit/reading/ReadingComposer.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 #include "PelicarteKit/readingstate/ReadingOverlay.h"
+#include "PelicarteKit/screens/pane/BriefDraftKeeping.h"
+#include "PelicarteKit/sessionrows/SessionLabels.h"
 
 #include "PelicarteCore/model/ComposerKeying.h"
 

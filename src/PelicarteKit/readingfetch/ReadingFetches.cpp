@@ -5,7 +5,6 @@
 #include "PelicarteKit/readingfetch/ReadingFetches.h"
 #include "PelicarteCore/concurrency/UtilityPool.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/readingfetch/ReadingIdentity.h"
 #include "PelicarteKit/readingfetch/ReadingReportFetch.h"
 #include "PelicarteKit/readingstate/ReadingOverlay.h"
@@ -14,6 +13,7 @@
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/servers/ServerConnections.h"
+#include "PelicarteKit/sessionrows/SessionLabels.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 
 #include "PelicarteCore/concurrency/WhileAlive.h"

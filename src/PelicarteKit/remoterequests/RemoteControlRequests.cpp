@@ -1,8 +1,8 @@
 #include "PelicarteKit/remoterequests/RemoteControlRequests.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
+#include "PelicarteKit/sessionrows/SessionLabels.h"
 #include "PelicarteKit/viewing/SessionViewing.h"
 
 namespace pelicarte {

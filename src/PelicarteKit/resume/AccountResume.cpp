@@ -4,7 +4,6 @@
 #include "PelicarteKit/resume/AccountResume.h"
 #include "PelicarteKit/delivery/AgentDelivery.h"
 #include "PelicarteKit/events/PublishedChanges.h"
-#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/notifications/SessionNotifications.h"
 #include "PelicarteKit/notifications/StandingAssistantSession.h"
 #include "PelicarteKit/preferences/Preferences.h"
@@ -13,6 +12,7 @@
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/servers/ServerConnections.h"
+#include "PelicarteKit/sessionrows/SessionLabels.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/concurrency/WhileAlive.h"

@@ -5,11 +5,11 @@
 #include "PelicarteKit/background/SessionRefreshing.h"
 #include "PelicarteKit/delivery/AgentDelivery.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/servers/ServerConnections.h"
+#include "PelicarteKit/sessionrows/SessionLabels.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 

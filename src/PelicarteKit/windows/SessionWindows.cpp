@@ -1,9 +1,9 @@
 // Session windows: pop-out counts, the saved open windows, the frontmost window and the restore.
 #include "PelicarteKit/windows/SessionWindows.h"
 #include "PelicarteKit/curation/CuratedLists.h"
+#include "PelicarteKit/desktop/SessionNotificationCoordinator.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/events/PublishedChanges.h"
-#include "PelicarteKit/events/SessionNotificationCoordinator.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/windows/BestKnownConversations.h"
 

@@ -5,7 +5,7 @@
 #include "PelicarteKit/agents/views/DispatchStyle.h"
 #include "PelicarteKit/agents/views/DispatchWindowView.h"
 #include "PelicarteKit/dictation/MicLevelMeter.h"
-#include "PelicarteKit/onboarding/OnboardingScreenshots.h"
+#include "support/OnboardingScreenshots.h"
 
 #include "PelicarteCore/concurrency/TimerTimeout.h"
 

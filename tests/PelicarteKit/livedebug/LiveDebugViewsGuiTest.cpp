@@ -1,8 +1,8 @@
 #include "PelicarteKit/livedebug/LiveDebugSupport.h"
-#include "PelicarteKit/mainwindow/MainFrameRig.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/model/ManualSleeper.h"
-#include "PelicarteKit/onboarding/OnboardingScreenshots.h"
+#include "PelicarteKit/screens/mainwindow/MainFrameRig.h"
+#include "support/OnboardingScreenshots.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/RecordingSignIn.h"

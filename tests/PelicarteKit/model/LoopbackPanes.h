@@ -3,8 +3,8 @@
 #include "ManualSleeper.h"
 
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/pane/PaneTestSupport.h"
-#include "PelicarteKit/pane/TerminalSessionModel.h"
+#include "PelicarteKit/screens/pane/PaneTestSupport.h"
+#include "PelicarteKit/screens/pane/TerminalSessionModel.h"
 
 #include "support/RunTask.h"
 

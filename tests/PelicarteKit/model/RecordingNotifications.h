@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/events/SystemNotification.h"
+#include "PelicarteKit/desktop/SystemNotification.h"
 
 #include <QList>
 #include <QStringList>

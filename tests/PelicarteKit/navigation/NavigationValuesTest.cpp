@@ -2,7 +2,7 @@
 #include "PelicarteKit/navigation/SidebarOpenRoute.h"
 #include "PelicarteKit/navigation/SidebarSelection.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
-#include "PelicarteKit/pane/TerminalRefreshRequest.h"
+#include "PelicarteKit/screens/pane/TerminalRefreshRequest.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
 

@@ -6,7 +6,7 @@
 #include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/performancehistory/LiveSessionCounts.h"
 #include "PelicarteKit/performancehistory/PerformanceSnapshots.h"
-#include "PelicarteKit/performance/PerformanceFigures.h"
+#include "PelicarteKit/performancehistory/views/PerformanceFigures.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/services/PerformanceTracker.h"

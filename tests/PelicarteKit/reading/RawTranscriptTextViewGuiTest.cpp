@@ -1,5 +1,5 @@
-#include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/reading/RawTranscriptTextView.h"
+#include "support/OnboardingScreenshots.h"
 
 #include "support/SuiteWindowManager.h"
 

@@ -1,18 +1,18 @@
 #include "ReadingTestDoubles.h"
 
 #include "PelicarteKit/agents/InstructionSending.h"
-#include "PelicarteKit/events/SystemNotification.h"
-#include "PelicarteKit/mainwindow/PaneFeatureViews.h"
+#include "PelicarteKit/desktop/SystemNotification.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/model/ManualSleeper.h"
-#include "PelicarteKit/onboarding/OnboardingScreenshots.h"
-#include "PelicarteKit/pane/RemoteFileUploadError.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/reading/ReadingComposer.h"
 #include "PelicarteKit/reading/ReadingDropTargetCue.h"
 #include "PelicarteKit/reading/ReadingTodoStrip.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 #include "PelicarteKit/readingstate/ReadingOverlay.h"
+#include "PelicarteKit/screens/mainwindow/PaneFeatureViews.h"
+#include "PelicarteKit/screens/pane/RemoteFileUploadError.h"
+#include "support/OnboardingScreenshots.h"
 #include <QFile>
 
 #include "PelicarteCore/concurrency/CrossThreadResult.h"

@@ -1,8 +1,8 @@
-#include "PelicarteKit/mainwindow/PaneFeatureViews.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
-#include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/reading/ReadingComposer.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
+#include "PelicarteKit/screens/mainwindow/PaneFeatureViews.h"
+#include "PelicarteKit/screens/pane/TerminalPaneView.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"
 #include <QCoreApplication>

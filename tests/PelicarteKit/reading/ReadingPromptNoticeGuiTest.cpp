@@ -1,12 +1,12 @@
 #include "ReadingTestDoubles.h"
 
 #include "PelicarteKit/model/ManualSleeper.h"
-#include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/reading/ReadingDecisionGist.h"
 #include "PelicarteKit/reading/ReadingPromptNotice.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 #include "PelicarteKit/steering/SteeringTriggers.h"
+#include "support/OnboardingScreenshots.h"
 
 #include "PelicarteCore/tmux/AgentProfile.h"
 

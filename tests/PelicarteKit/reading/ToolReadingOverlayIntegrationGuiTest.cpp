@@ -1,8 +1,8 @@
-#include "PelicarteKit/mainwindow/PaneFeatureViews.h"
 #include "PelicarteKit/model/ManualSleeper.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 #include "PelicarteKit/readingfetch/ReadingFetches.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/screens/mainwindow/PaneFeatureViews.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 #include <QCoreApplication>
 

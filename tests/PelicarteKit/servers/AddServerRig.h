@@ -2,8 +2,8 @@
 
 #include "PelicarteCore/persistence/SecretStore.h"
 #include "PelicarteCore/ssh/FileKnownHostsStore.h"
-#include "PelicarteKit/mainwindow/AddServerServices.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
+#include "PelicarteKit/screens/mainwindow/AddServerServices.h"
 #include "PelicarteKit/servers/views/AddServerView.h"
 #include "PelicarteKit/servers/views/FailureBlock.h"
 #include "PelicarteKit/servers/views/QuickStartRowButton.h"

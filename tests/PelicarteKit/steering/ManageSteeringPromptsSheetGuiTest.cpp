@@ -1,9 +1,9 @@
 #include "SteeringTestSupport.h"
 
 #include "PelicarteKit/model/AppModelDependencies.h"
-#include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/steering/ManageSteeringPromptsSheet.h"
 #include "PelicarteKit/steering/Steering.h"
+#include "support/OnboardingScreenshots.h"
 
 #include "PelicarteCore/persistence/SteeringPromptStore.h"
 

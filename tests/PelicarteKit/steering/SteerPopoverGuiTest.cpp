@@ -4,11 +4,11 @@
 #include "PelicarteKit/account/LoginWindow.h"
 #include "PelicarteKit/account/LoginWindowController.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
-#include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/steering/ManageSteeringPromptsSheet.h"
 #include "PelicarteKit/steering/SteerPopover.h"
 #include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/steering/SteeringSuggestionBanner.h"
+#include "support/OnboardingScreenshots.h"
 
 #include "PelicarteCore/persistence/SteeringConfigStore.h"
 

@@ -1,4 +1,4 @@
-#include "PelicarteKit/onboarding/OnboardingScreenshots.h"
+#include "support/OnboardingScreenshots.h"
 
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"
 #include "PelicarteKit/steering/Steering.h"

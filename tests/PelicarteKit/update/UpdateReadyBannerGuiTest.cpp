@@ -1,4 +1,3 @@
-#include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/update/UpdateCheckDialog.h"
 #include "PelicarteKit/update/UpdateReadyAccessibility.h"
 #include "PelicarteKit/update/UpdateReadyBanner.h"
@@ -6,6 +5,7 @@
 #include "PelicarteKit/update/UpdateReadySceneContainer.h"
 #include "PelicarteKit/update/UpdateServerRig.h"
 #include "support/AccessibilityAudit.h"
+#include "support/OnboardingScreenshots.h"
 #include "support/SuiteWindowManager.h"
 
 #include <QDialog>

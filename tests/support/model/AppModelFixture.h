@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/events/RecoveryTriggerSources.h"
+#include "PelicarteKit/desktop/RecoveryTriggerSources.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/model/RecentlyUsedSession.h"

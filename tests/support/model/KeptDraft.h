@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/pane/BriefDraftKeeping.h"
+#include "PelicarteKit/screens/pane/BriefDraftKeeping.h"
 
 namespace pelicarte::testing {
 

@@ -1,6 +1,6 @@
 #include "support/model/OverlayServices.h"
 
-#include "PelicarteKit/mainwindow/PaneFeatureViews.h"
+#include "PelicarteKit/screens/mainwindow/PaneFeatureViews.h"
 
 namespace pelicarte::testing {
 

@@ -1,9 +1,0 @@
-#include "PelicarteKit/onboarding/WelcomeTourPolicy.h"
-
-namespace pelicarte {
-
-bool WelcomeTourPolicy::shouldAutoOpen(bool hasSeenTour, bool splashPresented) {
-    return !hasSeenTour && !splashPresented;
-}
-
-} // namespace pelicarte

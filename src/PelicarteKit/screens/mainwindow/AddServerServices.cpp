@@ -1,0 +1,18 @@
+#include "PelicarteKit/screens/mainwindow/AddServerServices.h"
+
+#include "PelicarteKit/model/AppModel.h"
+
+namespace pelicarte {
+
+AddServerView::Services addServerServices(AppModel& model) {
+    return {.deviceKey = model.deviceKey(),
+            .storageNotices = model.storageNotices(),
+            .standardDefaults = model.standardDefaults(),
+            .savedServers = model.savedServers(),
+            .savedServersAsking = model.savedServersAsking(),
+            .connections = model.serverConnections(),
+            .secretStore = model.secretStore(),
+            .knownHosts = model.knownHosts()};
+}
+
+} // namespace pelicarte

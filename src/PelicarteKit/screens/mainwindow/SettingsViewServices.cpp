@@ -1,0 +1,26 @@
+#include "PelicarteKit/screens/mainwindow/SettingsViewServices.h"
+
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/servers/SharedServerViewer.h"
+
+namespace pelicarte {
+
+SettingsView::Services settingsViewServices(AppModel& model) {
+    return {.storageNotices = model.storageNotices(),
+            .deviceKey = model.deviceKey(),
+            .gatewaySession = *model.gatewaySession(),
+            .profileAvatar = model.profileAvatar(),
+            .steering = model.steering(),
+            .savedServers = model.savedServers(),
+            .agentInstructionFiles = model.agentInstructionFiles(),
+            .preferences = model.preferences(),
+            .multiuserIdentity = model.sharedServerViewer().multiuserIdentity(),
+            .curation = model.curation(),
+            .cloudBackup = model.cloudBackup(),
+            .workspaceList = model.workspaceList(),
+            .diagnostics = model.diagnostics(),
+            .credentialGate = model.credentialGate(),
+            .liveDebugSupport = model.liveDebugSupport()};
+}
+
+} // namespace pelicarte

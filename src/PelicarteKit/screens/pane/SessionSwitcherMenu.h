@@ -1,0 +1,67 @@
+#pragma once
+
+#include "PelicarteKit/screens/pane/SessionSwitchTarget.h"
+
+#include "PelicarteCore/model/Workspace.h"
+
+#include <QList>
+#include <QMenu>
+
+#include <functional>
+
+#include <optional>
+
+namespace pelicarte {
+
+class SessionLabels;
+class WindowEventBus;
+class WorkspaceList;
+class SavedServersReading;
+class SessionDirectory;
+
+// The menu of a pane's title: other sessions to show in this window in place of the pane's,
+// from the recently used, the workspaces and the pane's server, and the server's full list.
+// Rebuilt each time it opens.
+class SessionSwitcherMenu : public QMenu {
+    Q_OBJECT
+
+public:
+    static constexpr int recentLimit = 6;
+
+    struct PaneSession {
+        QUuid serverId;
+        QString sessionName;
+        std::optional<QString> socketName;
+    };
+
+    // openServerSessions posts "PelicarteOpenSidebar" with the server's selection: the
+    // selection's type lives above the pane.
+    SessionSwitcherMenu(PaneSession pane, const SavedServersReading& savedServers,
+                        const SessionDirectory& directory, const WorkspaceList& workspaceList,
+                        const SessionLabels& labels, WindowEventBus& windowEvents,
+                        std::function<void(QUuid)> openServerSessions, QWidget* parent = nullptr);
+
+    // " · " and the server's display name; nothing for the pane's server or a nameless one.
+    QString serverSuffix(const QUuid& serverId) const;
+    QList<SessionSwitchTarget> recentTargets() const;
+    std::optional<Workspace> activeWorkspace() const;
+    QList<Workspace> otherWorkspaces() const;
+    QList<SessionSwitchTarget> targets(const Workspace& workspace) const;
+    QList<SessionSwitchTarget> otherSessionTargets() const;
+    void rebuild();
+
+private:
+    bool isPaneSession(const QUuid& serverId, const QString& sessionName,
+                       const std::optional<QString>& socketName) const;
+    void addRows(QMenu& menu, const QList<SessionSwitchTarget>& rows);
+
+    PaneSession m_pane;
+    const SavedServersReading& m_savedServers;
+    const SessionDirectory& m_directory;
+    const WorkspaceList& m_workspaceList;
+    const SessionLabels& m_labels;
+    WindowEventBus& m_windowEvents;
+    std::function<void(QUuid)> m_openServerSessions;
+};
+
+} // namespace pelicarte

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "PelicarteKit/screens/pane/TerminalSessionServices.h"
+
+#include <memory>
+
+namespace pelicarte {
+
+class AccountResume;
+class AgentCommands;
+class CredentialGate;
+class Curation;
+class Favorites;
+class FocusRun;
+class GatewaySession;
+class Preferences;
+class ProfileAvatar;
+class ReadingFetches;
+class ReadingIdentity;
+class ReadingOverlay;
+class ReadingPaths;
+class ServerConnections;
+class SessionLabels;
+class SessionNotifications;
+class SessionCreation;
+class SessionRecovery;
+class SessionViewing;
+class SessionWindows;
+class StatusSamplingReading;
+class Steering;
+class SteeringTriggers;
+class TokenAccounts;
+class WorkspaceList;
+class SavedServersReading;
+class SessionDirectory;
+
+// What the pane, its toolbar, menus and banners read and change of the application's state; the
+// session's own part goes on to its session model, and the views other features make on the pane
+// read the rest.
+struct TerminalPaneServices {
+    TerminalSessionServices session;
+    const SavedServersReading& savedServers;
+    SessionDirectory& directory;
+    WorkspaceList& workspaces;
+    SessionLabels& labels;
+    const StatusSamplingReading& sampling;
+    ServerConnections& connections;
+    Favorites& favorites;
+    Steering& steering;
+    FocusRun& focusRun;
+    Curation& curation;
+    SessionWindows& windows;
+    SessionCreation& creation;
+    CredentialGate& credentialGate;
+    SessionViewing& viewing;
+    Preferences& preferences;
+    ReadingOverlay& readingOverlay;
+    ReadingFetches& readingFetches;
+    ReadingPaths& readingPaths;
+    ProfileAvatar& profileAvatar;
+    SteeringTriggers& steeringTriggers;
+    SessionNotifications& sessionNotifications;
+    ReadingIdentity& readingIdentity;
+    TokenAccounts& tokenAccounts;
+    AccountResume& accountResume;
+    SessionRecovery& recovery;
+    AgentCommands& agentCommands;
+    std::shared_ptr<GatewaySession> gatewaySession;
+};
+
+// The services out of the one holder of them all, the application model, which the pane does not
+// otherwise know.
+template <typename Holder> TerminalPaneServices terminalPaneServicesOf(Holder& holder) {
+    return {terminalSessionServicesOf(holder),
+            holder.savedServers(),
+            holder.sessionDirectory(),
+            holder.workspaceList(),
+            holder.sessionLabels(),
+            holder.statusSampling(),
+            holder.serverConnections(),
+            holder.favorites(),
+            holder.steering(),
+            holder.focusRun(),
+            holder.curation(),
+            holder.sessionWindows(),
+            holder.sessionCreation(),
+            holder.credentialGate(),
+            holder.sessionViewing(),
+            holder.preferences(),
+            holder.readingOverlay(),
+            holder.readingFetches(),
+            holder.readingPaths(),
+            holder.profileAvatar(),
+            holder.steeringTriggers(),
+            holder.sessionNotifications(),
+            holder.readingIdentity(),
+            holder.tokenAccounts(),
+            holder.accountResume(),
+            holder.sessionRecovery(),
+            holder.agentCommands(),
+            holder.gatewaySession()};
+}
+
+} // namespace pelicarte

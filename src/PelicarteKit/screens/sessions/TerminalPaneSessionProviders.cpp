@@ -1,0 +1,63 @@
+#include "PelicarteKit/screens/sessions/TerminalPaneSessionProviders.h"
+
+#include "PelicarteCore/model/SessionStateKey.h"
+#include "PelicarteKit/curation/Curation.h"
+#include "PelicarteKit/favorites/Favorites.h"
+#include "PelicarteKit/navigation/WindowRequestInfo.h"
+#include "PelicarteKit/screens/pane/TerminalPaneView.h"
+#include "PelicarteKit/screens/sessions/AgentBadge.h"
+#include "PelicarteKit/screens/sessions/FavoriteMenus.h"
+#include "PelicarteKit/screens/sessions/SessionConnectionInfoPopover.h"
+#include "PelicarteKit/screens/sessions/TagPickerMenu.h"
+#include "PelicarteKit/screens/sessions/TagSheets.h"
+#include "PelicarteKit/sessionrows/SessionLabels.h"
+#include "PelicarteKit/ui/WindowEventBus.h"
+
+namespace pelicarte {
+
+QWidget* TerminalPaneSessionProviders::makeAgentBadge(AgentKind kind, QWidget* parent) const {
+    return new AgentBadge(kind, AgentBadge::Style::prominent, parent);
+}
+
+void TerminalPaneSessionProviders::fillFavoriteMenu(QMenu& menu, TerminalPaneView& pane) const {
+    const TerminalPaneView::Session& s = pane.session();
+    FavoriteMenus::addItems(menu, pane.services().favorites, s.serverId, s.sessionName,
+                            s.socketName);
+}
+
+void TerminalPaneSessionProviders::addTagMenu(QMenu& menu, TerminalPaneView& pane) const {
+    Curation& curation = pane.services().curation;
+    const TerminalPaneView::Session s = pane.session();
+    const SessionStateKey target{s.serverId, s.sessionName, s.socketName};
+    TagPickerMenu{curation.tags().get(),
+                  [&curation, s](const Tag& tag) {
+                      return curation.sessionHasTag(tag.id, s.serverId, s.sessionName,
+                                                    s.socketName);
+                  },
+                  [&curation, s](const Tag& tag) {
+                      curation.toggleTag(tag.id, s.serverId, s.sessionName, s.socketName);
+                  },
+                  [&curation, &pane, target] { TagSheets::openNewTag(curation, target, &pane); },
+                  [&curation, &pane] { TagSheets::openManageTags(curation, &pane); }}
+        .addTo(menu);
+}
+
+void TerminalPaneSessionProviders::openServerSessions(TerminalPaneView& pane,
+                                                      QUuid serverId) const {
+    Q_EMIT pane.windowEvents().openSidebar(
+        WindowRequestInfo::selection(SidebarSelection::server(serverId)));
+}
+
+QWidget* TerminalPaneSessionProviders::showPopover(TerminalPaneView& pane, QWidget* anchor) const {
+    const TerminalPaneView::Session& s = pane.session();
+    auto* const popover = new SessionConnectionInfoPopover(
+        pane.services().labels.connectionInfo(s.serverId, s.sessionName, s.socketName,
+                                              pane.displayLabel()),
+        anchor);
+    popover->adjustSize();
+    popover->move(anchor->mapToGlobal(QPoint(0, anchor->height())));
+    popover->show();
+    return popover;
+}
+
+} // namespace pelicarte

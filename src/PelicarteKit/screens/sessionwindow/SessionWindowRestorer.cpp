@@ -1,0 +1,60 @@
+#include "PelicarteKit/screens/sessionwindow/SessionWindowRestorer.h"
+
+#include "PelicarteKit/discovery/SessionDiscovery.h"
+#include "PelicarteKit/ui/DelayedActionScheduling.h"
+#include "PelicarteKit/windows/SessionWindows.h"
+
+#include <chrono>
+
+namespace pelicarte {
+
+namespace {
+
+std::chrono::milliseconds sessionWindowRestorerMonotonicNow() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+}
+
+} // namespace
+
+SessionWindowRestorer::SessionWindowRestorer(SessionWindows& windows,
+                                             const SessionDiscovery& discovery,
+                                             SessionWindowOpening& opening, Options options,
+                                             QObject* parent)
+    : QObject(parent), m_windows(windows), m_discovery(discovery), m_opening(opening),
+      m_timers(options.timers ? *options.timers : DelayedActionScheduling::timers()),
+      m_now(options.now ? std::move(options.now) : sessionWindowRestorerMonotonicNow) {}
+
+void SessionWindowRestorer::restoreWhenReady() {
+    if (m_waiting)
+        return;
+    m_waiting = true;
+    m_deadline = m_now() + longestWait;
+    ask(firstPause);
+}
+
+void SessionWindowRestorer::ask(std::chrono::milliseconds pause) {
+    if (m_now() >= m_deadline) {
+        openAll(m_windows.forceConsumeSessionWindowsToRestore());
+        return;
+    }
+    if (const std::optional<QList<OpenSessionWindow>> windows =
+            m_windows.consumeSessionWindowsToRestore(m_discovery.sweptServerIds())) {
+        openAll(*windows);
+        return;
+    }
+    m_timers.schedule(pause, this,
+                      [this, next = std::min(pause + pauseGrowth, longestPause)] { ask(next); });
+}
+
+void SessionWindowRestorer::openAll(const QList<OpenSessionWindow>& windows) {
+    m_waiting = false;
+    const OpenSessionWindowRestore::RestorePlan plan = m_windows.planWindowRestore(windows);
+    for (const OpenSessionWindow& window : plan.windows)
+        m_opening.requestSessionWindow(
+            SessionWindowKey{window.serverId, window.sessionName, window.socketName, window.title});
+    if (plan.raiseMainAfter)
+        m_opening.raiseMainWindow();
+}
+
+} // namespace pelicarte

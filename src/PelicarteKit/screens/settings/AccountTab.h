@@ -1,0 +1,62 @@
+#pragma once
+
+#include "PelicarteKit/account/AccountDisplayState.h"
+#include "PelicarteKit/screens/settings/ProfilePhotoCard.h"
+#include "PelicarteKit/screens/settings/SettingsPage.h"
+
+#include <QPointer>
+
+#include <QCoro/QCoroTask>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace pelicarte {
+
+class GatewaySession;
+class ProfileAvatar;
+class Steering;
+
+// The first settings tab: whether the user is signed in to their Norvanta account, sign in and
+// out, the sign-in progress, and the profile photo while the account holds a key. Its content is
+// rebuilt after each sign-out and each completed sign-in.
+class AccountTab : public SettingsPage {
+    Q_OBJECT
+
+public:
+    AccountTab(Steering& steering, ProfileAvatar& avatar, GatewaySession& session,
+               ProfilePhotoCard::FilePicker pickFile = {}, QWidget* parent = nullptr);
+
+    int statusTick() const { return m_statusTick; }
+    // The photo card while shown.
+    ProfilePhotoCard* photoCard() const { return m_photoCard; }
+
+    // Ends when the sign-out is stored or refused, the content rebuilt.
+    QCoro::Task<> signOut();
+    void signIn();
+
+private:
+    void rebuild();
+    QWidget* makeAccountCard();
+    void showState(AccountDisplayState state);
+    void showStatus(const QString& message, bool minting);
+
+    Steering& m_steering;
+    ProfileAvatar& m_avatar;
+    GatewaySession& m_session;
+    ProfilePhotoCard::FilePicker m_pickFile;
+    int m_statusTick = 0;
+    QPointer<QWidget> m_body;
+    QLabel* m_badge = nullptr;
+    QLabel* m_title = nullptr;
+    QLabel* m_subtitle = nullptr;
+    QPushButton* m_signOut = nullptr;
+    QPushButton* m_signIn = nullptr;
+    QWidget* m_statusRow = nullptr;
+    QProgressBar* m_spinner = nullptr;
+    QLabel* m_status = nullptr;
+    QPointer<ProfilePhotoCard> m_photoCard;
+};
+
+} // namespace pelicarte

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "PelicarteKit/screens/settings/SettingsPage.h"
+
+class QLabel;
+class QSpinBox;
+
+namespace pelicarte {
+
+class GatewaySession;
+class Preferences;
+class TerminalDictationHotkey;
+
+// The Dictation tab: cloud transcription and whether the account allows it now, the silence
+// time-out, and the system-wide shortcut.
+class DictationTab final : public SettingsPage {
+    Q_OBJECT
+
+public:
+    DictationTab(Preferences& preferences, GatewaySession& session, TerminalDictationHotkey& hotkey,
+                 QWidget* parent = nullptr);
+
+    QSpinBox& silenceStepper() const { return *m_stepper; }
+    // Raised by each completed sign-in, which has the status line read the account again.
+    int statusTick() const { return m_statusTick; }
+
+private:
+    QWidget* makeCloudCard();
+    QWidget* makeSilenceCard();
+    void showStatus();
+
+    Preferences& m_preferences;
+    GatewaySession& m_session;
+    int m_statusTick = 0;
+    QLabel* m_statusSymbol = nullptr;
+    QLabel* m_statusText = nullptr;
+    QSpinBox* m_stepper = nullptr;
+};
+
+} // namespace pelicarte

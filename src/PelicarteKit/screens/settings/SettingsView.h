@@ -1,0 +1,86 @@
+#pragma once
+
+#include "PelicarteKit/screens/settings/BackupTab.h"
+#include "PelicarteKit/screens/settings/ProfilePhotoCard.h"
+
+#include <QWidget>
+
+class QTabWidget;
+
+namespace pelicarte {
+
+class AgentInstructionFiles;
+class CloudBackup;
+class CredentialGate;
+class Curation;
+class DelayedActionScheduling;
+class DeviceKeyService;
+class Diagnostics;
+class GatewaySession;
+class IdentityResolver;
+class LiveDebugSupport;
+class Preferences;
+class ProfileAvatar;
+class SavedServersReading;
+class Steering;
+class StorageNotices;
+class StorageWarningBanner;
+class TerminalDictationHotkey;
+class WorkspaceList;
+
+// The settings: the storage warning banner, while storage is in trouble, above the eleven tabs.
+// It follows the size of its window, opens on Account and builds every tab afresh each time it
+// is made.
+class SettingsView : public QWidget {
+    Q_OBJECT
+
+public:
+    // What the banner and the tabs read and change.
+    struct Services {
+        StorageNotices& storageNotices;
+        const DeviceKeyService& deviceKey;
+        GatewaySession& gatewaySession;
+        ProfileAvatar& profileAvatar;
+        Steering& steering;
+        const SavedServersReading& savedServers;
+        AgentInstructionFiles& agentInstructionFiles;
+        Preferences& preferences;
+        const IdentityResolver& multiuserIdentity;
+        Curation& curation;
+        CloudBackup& cloudBackup;
+        WorkspaceList& workspaceList;
+        Diagnostics& diagnostics;
+        CredentialGate& credentialGate;
+        LiveDebugSupport& liveDebugSupport;
+    };
+
+    struct Environment {
+        // The event loop's timers when none.
+        DelayedActionScheduling* scheduling = nullptr;
+        // The file dialog when none.
+        ProfilePhotoCard::FilePicker pickPhoto;
+        // Qt's file panels and question box when empty.
+        std::shared_ptr<BackupDialogs> backupDialogs;
+        // The application's shared one when none.
+        TerminalDictationHotkey* dictationHotkey = nullptr;
+    };
+
+    // The size the pages are laid out for; the window opens at least this large.
+    static constexpr QSize baseSize{600, 500};
+
+    explicit SettingsView(const Services& services, QWidget* parent = nullptr);
+    SettingsView(const Services& services, Environment environment, QWidget* parent = nullptr);
+
+    // The base size, widened so that every tab shows without scroll arrows.
+    QSize defaultSize() const;
+    QTabWidget& tabs() const { return *m_tabs; }
+    StorageWarningBanner& banner() const { return *m_banner; }
+
+private:
+    void addTabs(const Services& services, Environment& environment);
+
+    StorageWarningBanner* m_banner;
+    QTabWidget* m_tabs;
+};
+
+} // namespace pelicarte

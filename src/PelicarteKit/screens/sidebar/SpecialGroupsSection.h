@@ -1,0 +1,83 @@
+#pragma once
+
+#include "PelicarteKit/sampling/StatusSamplingReading.h"
+#include "PelicarteKit/screens/groups/DetachedConversationsRow.h"
+#include "PelicarteKit/screens/groups/GroupExpansion.h"
+#include "PelicarteKit/screens/groups/PseudoWorkspaceRow.h"
+#include "PelicarteKit/sessiongroups/PseudoWorkspaceKind.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QWidget>
+
+#include <functional>
+
+namespace pelicarte {
+
+class CompactSpecialGroupsBar;
+class DetachedAssists;
+class DetachedConversations;
+class NextTurnRedraw;
+class Preferences;
+class SessionGroups;
+class SessionTitles;
+class SidebarView;
+
+// The computed groups of the sidebar, in the variant the preference names each time it is drawn:
+// collapsible group rows, or the chip bar with the four groups that stay rows. It hears the
+// samples itself: a sample lists the groups again, and only the rows of its sessions redraw.
+class SpecialGroupsSection : public QWidget, public GroupExpansion {
+    Q_OBJECT
+
+public:
+    // What the section reads beyond its rows' features.
+    struct Sources {
+        const SessionGroups& groups;
+        DetachedConversations& detachedConversations;
+        DetachedAssists& detachedAssists;
+        const SessionTitles& titles;
+        const Preferences& preferences;
+    };
+
+    SpecialGroupsSection(SidebarView& sidebar,
+                         const PseudoWorkspaceEntryRow::Environment& environment, Sources sources,
+                         std::function<QDateTime()> now, QWidget* parent = nullptr);
+
+    // Reads the groups, the preference and the favourites again; every row reads its entry again.
+    void refresh();
+
+    // The sidebar keeps the flags; opening one group may close others, so all are drawn again.
+    bool groupExpanded(PseudoWorkspaceKind kind) const override;
+    void setGroupExpanded(PseudoWorkspaceKind kind, bool open) override;
+
+    bool showsCompactVariant() const { return m_compact; }
+    CompactSpecialGroupsBar& compactBar() const { return *m_bar; }
+    PseudoWorkspaceRow* groupRow(PseudoWorkspaceKind kind) const { return m_rows.value(kind); }
+    // The rows shown now, top to bottom.
+    QList<PseudoWorkspaceRow*> shownGroupRows() const;
+    DetachedConversationsRow& detachedRow() const { return *m_detached; }
+
+private:
+    void addGroup(PseudoWorkspaceKind kind, PseudoWorkspaceRow::Group group);
+    void buildGroups();
+    DetachedConversationsRow::Actions detachedActions();
+    DetachedConversationsRow* makeDetachedRow();
+    QList<SessionRef> entriesFor(PseudoWorkspaceKind kind, const QStringList& visibleRecents) const;
+    void noteSampled(const StatusSamplingReading::SampleChanges::Changes& changes);
+    void redraw(const GroupEntriesModel::Reread& reread);
+
+    SidebarView& m_sidebar;
+    PseudoWorkspaceEntryRow::Environment m_environment;
+    const Sources m_sources;
+    std::function<QDateTime()> m_now;
+    CompactSpecialGroupsBar* m_bar;
+    QHash<PseudoWorkspaceKind, PseudoWorkspaceRow*> m_rows;
+    QList<PseudoWorkspaceKind> m_order;
+    DetachedConversationsRow* m_detached;
+    // The sessions sampled since the groups were last drawn.
+    QSet<SessionStateKey> m_sampled;
+    NextTurnRedraw* m_samples;
+    bool m_compact = true;
+};
+
+} // namespace pelicarte

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "PelicarteKit/events/Published.h"
+#include "PelicarteKit/welcome/SplashMode.h"
+
+#include <QEasingCurve>
+#include <QObject>
+
+#include <chrono>
+#include <memory>
+
+namespace pelicarte {
+
+class DefaultsStore;
+
+// The launch decision, once per process: reads and records the running version and publishes
+// which splash shows and whether it shows. GUI thread only.
+class SplashController : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr const char* lastSeenVersionKey = "pelicarte.mac.lastSeenSplashVersion";
+    // The host fades the splash in and out with these.
+    static constexpr std::chrono::milliseconds presentFade{300};
+    static constexpr QEasingCurve::Type presentEasing = QEasingCurve::OutQuad;
+    static constexpr std::chrono::milliseconds dismissFade{250};
+    static constexpr QEasingCurve::Type dismissEasing = QEasingCurve::InQuad;
+
+    // The process's one controller, on the standard defaults; made on first use.
+    static SplashController& shared();
+
+    explicit SplashController(std::shared_ptr<DefaultsStore> defaults, QObject* parent = nullptr);
+    ~SplashController() override;
+
+    // Set before isPresented turns true.
+    const Published<SplashMode>& mode() const { return m_mode; }
+    const Published<bool>& isPresented() const { return m_isPresented; }
+    bool decided() const { return m_decided; }
+
+    // The first call chooses the mode from the stored version, stores currentVersion (also when
+    // empty or unchanged) and shows the splash; later calls do nothing.
+    void presentIfNeeded(const QString& currentVersion);
+    // Hides the splash; the decision and the stored version stay.
+    void dismiss();
+
+private:
+    const std::shared_ptr<DefaultsStore> m_defaults;
+    bool m_decided = false;
+    Published<SplashMode> m_mode{this, SplashMode::brief};
+    Published<bool> m_isPresented{this, false};
+};
+
+} // namespace pelicarte
