@@ -57,6 +57,7 @@
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/servers/SharedServerViewer.h"
+#include "PelicarteKit/sessiongroups/SessionGroupChanges.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
 #include "PelicarteKit/storage/StorageNotices.h"
 #include "PelicarteKit/titles/SessionTitles.h"
@@ -384,6 +385,30 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                    .provisionalTitlesStore = m_dependencies.provisionalTitlesStore,
                                    .gateway = m_gatewayClients.get(),
                                    .organizer = m_sessionUpkeep.get()})),
+      m_sessionGroupChanges(std::make_unique<SessionGroupChanges>(SessionGroupChanges::Sources{
+          .listed = {&m_savedServers->servers(),
+                     &m_sessionDirectory->sessionsByServerId(),
+                     &m_savedServers->hiddenServerIds(),
+                     &m_staleSnapshots->staleSnapshotSince(),
+                     &m_sessionDirectory->sessionLabelsByServerId(),
+                     &m_detachedConversations->detachedClaudeSessions(),
+                     &m_detachedConversations->detachedClaudeSessionsTotal(),
+                     &m_detachedConversations->detachedRefreshInFlight(),
+                     &m_detachedAssists->resumeScanInProgress(),
+                     &m_detachedConversations->bulkRecoverInFlight(),
+                     &m_detachedConversations->bulkRecoverCompleted(),
+                     &m_detachedConversations->bulkRecoverTotal(),
+                     &m_detachedConversations->detachedParentLinksByServerId(),
+                     &m_detachedAssists->resumeAssessmentsBySessionId(),
+                     &m_sessionTitles->provisionalTitlesBySessionId(),
+                     &m_sessionTitles->provisionalTitleInFlight(),
+                     &m_sessionTitles->liveSessionTitles(),
+                     &m_sessionTitles->restoredSessionTitles(),
+                     &m_favorites->starredSessions(),
+                     &m_sessionWindows->openSessionWindows(),
+                     &m_workspaceList->workspaces()},
+          .recentlyUsed = m_favorites->recentlyUsedSessions(),
+          .sampling = *m_statusSampling})),
       m_sessionRecovery(std::make_unique<SessionRecovery>(
           SessionRecovery::Sources{.directory = m_sessionDirectory.get(),
                                    .savedServers = m_savedServers.get(),
