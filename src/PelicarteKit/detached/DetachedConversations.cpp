@@ -169,8 +169,8 @@ void DetachedConversations::noteAgentListing(const QUuid& serverId,
 
 QCoro::Task<QString>
 DetachedConversations::readDetachedParentLinks(const TmuxService& service) const {
-    if (parentLinksReader)
-        co_return co_await parentLinksReader(service);
+    if (m_sources.parentLinksReader)
+        co_return co_await m_sources.parentLinksReader(service);
     co_return co_await service.fetchAgentParentLinks();
 }
 

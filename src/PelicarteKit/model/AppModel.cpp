@@ -301,7 +301,9 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                          .serverConnections = m_serverConnections.get(),
                                          .titles = m_sessionTitles.get(),
                                          .labels = m_sessionLabels.get(),
-                                         .loopSleep = m_dependencies.loopSleep})),
+                                         .loopSleep = m_dependencies.loopSleep,
+                                         .parentLinksReader =
+                                             m_dependencies.detachedParentLinksReader})),
       m_readingOverlay(
           std::make_unique<ReadingOverlay>(ReadingOverlay::Sources{.clock = m_dependencies.clock})),
       m_samplingExtras(std::make_unique<SamplingExtras>()),
@@ -547,7 +549,8 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
       m_readingPaths(std::make_unique<ReadingPaths>(
           ReadingPaths::Sources{.connections = m_serverConnections.get(),
                                 .savedServers = m_savedServers.get(),
-                                .log = m_dependencies.diagnosticLog})),
+                                .log = m_dependencies.diagnosticLog,
+                                .launch = m_dependencies.readingPathLaunch})),
       m_readingFetches(std::make_unique<ReadingFetches>(
           ReadingFetches::Sources{.connections = m_serverConnections.get(),
                                   .directory = m_sessionDirectory.get(),
