@@ -93,7 +93,7 @@ protected:
 
     const DetachedConversations& detached() const { return model->detachedConversations(); }
     bool failed(const Server& server) const {
-        return model->detachedConversations().refreshFailedServerIds.contains(server.id);
+        return model->detachedConversations().refreshFailedServerIds().contains(server.id);
     }
 
     AppModelFixture fixture;
