@@ -3,7 +3,6 @@
 #include "PelicarteCore/concurrency/BlockingCall.h"
 #include "PelicarteCore/concurrency/WhileAlive.h"
 #include "PelicarteCore/persistence/SecretStoreError.h"
-#include "PelicarteCore/telemetry/TelemetryReporter.h"
 #include "PelicarteKit/account/CredentialPersistenceError.h"
 #include "PelicarteKit/account/GatewayKeyStore.h"
 #include "PelicarteKit/account/IdentityClient.h"
@@ -78,10 +77,6 @@ GatewaySession::~GatewaySession() {
         m_mintTask->cancel();
 }
 
-void GatewaySession::postToTelemetry(const TelemetryEvent& event) {
-    TelemetryReporter::post(event);
-}
-
 QCoro::Task<> GatewaySession::restoreStoredState() {
     if (std::exchange(m_restoreStarted, true))
         co_return;
@@ -152,7 +147,7 @@ void GatewaySession::applySessionCookie(const QString& cookie) {
     const bool expired = m_sessionExpired.get();
     const bool throttleOpen =
         !m_lastExpiredRemintFailureAt ||
-        m_lastExpiredRemintFailureAt->secsTo(clock()) >= remintThrottleSeconds;
+        m_lastExpiredRemintFailureAt->secsTo(m_sources.clock()) >= remintThrottleSeconds;
     const bool proceed = (!keyHeld || newCookie) ? (newCookie || !expired || throttleOpen)
                                                  : (expired && throttleOpen);
     if (!proceed)
@@ -359,14 +354,14 @@ void GatewaySession::failMint(const std::exception_ptr& error, const QString& co
     } else {
         m_mintNeedsFreshSignIn.set(false);
         if (m_sessionExpired.get())
-            m_lastExpiredRemintFailureAt = clock();
+            m_lastExpiredRemintFailureAt = m_sources.clock();
         m_statusMessage.set(failurePrefix + facts.description);
     }
     m_mintFailed.set(true);
-    reportSignInFailure(TelemetryEvent::make(
+    m_sources.failures->reportSignInFailure(TelemetryEvent::make(
         TelemetryEvent::EventType::signInFailure, QStringLiteral("signin"),
         QStringLiteral("Sign-in couldn't be completed"), facts.technicalDetail,
-        QStringLiteral("login"), {{QStringLiteral("error_code"), facts.code}}, clock()));
+        QStringLiteral("login"), {{QStringLiteral("error_code"), facts.code}}, m_sources.clock()));
     finishMintTask();
 }
 

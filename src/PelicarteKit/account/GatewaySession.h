@@ -7,6 +7,7 @@
 #include "PelicarteKit/account/GatewayClientLifecycle.h"
 #include "PelicarteKit/account/GatewayCredentialStoring.h"
 #include "PelicarteKit/account/GatewayKeyIssuing.h"
+#include "PelicarteKit/account/SignInFailureReporting.h"
 #include "PelicarteKit/events/Published.h"
 
 #include <QDateTime>
@@ -31,10 +32,13 @@ class GatewaySession : public QObject {
     Q_OBJECT
 
 public:
-    // Where the state is kept and who issues and revokes the keys.
+    // Where the state is kept, who issues and revokes the keys, where a failed sign-in is
+    // reported, and the present time (for the re-mint throttle).
     struct Sources {
         std::shared_ptr<GatewayCredentialStoring> credentials;
         std::shared_ptr<GatewayKeyIssuing> identity;
+        std::shared_ptr<SignInFailureReporting> failures = SignInFailureReporting::telemetry();
+        std::function<QDateTime()> clock = &QDateTime::currentDateTimeUtc;
     };
 
     // Each starts signed out until restoreStoredState(). This one works over the system's secret
@@ -53,11 +57,6 @@ public:
     const Published<std::optional<QString>>& userId() const { return m_userId; }
     const Published<bool>& mintFailed() const { return m_mintFailed; }
     const Published<bool>& mintNeedsFreshSignIn() const { return m_mintNeedsFreshSignIn; }
-
-    // Where a failed sign-in is reported; the telemetry reporter unless replaced.
-    std::function<void(const TelemetryEvent&)> reportSignInFailure = &postToTelemetry;
-    // The present time, for the re-mint throttle; replaceable by tests.
-    std::function<QDateTime()> clock = &QDateTime::currentDateTimeUtc;
 
     bool isSignedIn() const { return m_apiKey.get().has_value(); }
     AccountDisplayState accountState() const;
@@ -88,7 +87,6 @@ public:
     static constexpr int remintThrottleSeconds = 60;
 
 private:
-    static void postToTelemetry(const TelemetryEvent& event);
     void publishStoredState(const GatewayStoredState& stored);
     void reportUnreadableStore(const std::exception_ptr& error);
 

@@ -485,8 +485,6 @@ QCoro::Task<void> SessionCreation::runDuplicate(DuplicateSession::Input input, Q
     if (result)
         finishDuplicate(*result, serverId, displayName);
     noteDuplicateEnded(cancelled);
-    if (duplicateSessionDidComplete)
-        duplicateSessionDidComplete();
 }
 
 void SessionCreation::noteDuplicateStarted(const QString& displayName) {

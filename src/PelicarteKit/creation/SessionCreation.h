@@ -122,8 +122,6 @@ public:
     // (connect, script, parse); its result is used.
     std::function<QCoro::Task<DuplicateSession::Result>(DuplicateSession::Input, QUuid)>
         duplicateSessionAttempt;
-    // Run at the end of every duplicate task that still finds the service.
-    std::function<void()> duplicateSessionDidComplete;
 
     struct NewSessionRequest {
         std::optional<QString> name;

@@ -146,7 +146,7 @@ QCoro::Task<void> DetachedConversations::listDetachedConversationsOn(QUuid serve
         }
     }
     noteAgentListing(serverId, std::move(others));
-    refreshFailedServerIds.remove(serverId);
+    m_refreshFailedServerIds.remove(serverId);
     rebuildDetachedClaudeSessions();
 }
 
@@ -169,13 +169,13 @@ void DetachedConversations::noteAgentListing(const QUuid& serverId,
 
 QCoro::Task<QString>
 DetachedConversations::readDetachedParentLinks(const TmuxService& service) const {
-    if (parentLinksReader)
-        co_return co_await parentLinksReader(service);
+    if (m_sources.parentLinksReader)
+        co_return co_await m_sources.parentLinksReader(service);
     co_return co_await service.fetchAgentParentLinks();
 }
 
 void DetachedConversations::markDetachedRefreshFailed(const QUuid& serverId) {
-    refreshFailedServerIds.insert(serverId);
+    m_refreshFailedServerIds.insert(serverId);
     rebuildDetachedClaudeSessions();
 }
 
@@ -317,7 +317,7 @@ void DetachedConversations::appendVisibleRows(
 }
 
 QSet<QUuid> DetachedConversations::unavailableServerIdsForDetachedDedupe() const {
-    QSet<QUuid> unavailable = refreshFailedServerIds;
+    QSet<QUuid> unavailable = m_refreshFailedServerIds;
     const auto& stale = m_sources.staleSnapshots->staleSnapshotSince().get();
     for (auto server = stale.cbegin(); server != stale.cend(); ++server)
         unavailable.insert(server.key());

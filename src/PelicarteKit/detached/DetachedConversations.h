@@ -64,6 +64,8 @@ public:
         // The conversations the live sessions run, which the roster leaves out.
         const SessionLabels* labels = nullptr;
         std::function<QCoro::Task<void>(std::chrono::nanoseconds, CancellationToken)> loopSleep;
+        // Reads the parent links in place of the server when set.
+        std::function<QCoro::Task<QString>(const TmuxService&)> parentLinksReader;
     };
 
     explicit DetachedConversations(Sources sources);
@@ -124,9 +126,7 @@ public:
 
     // Servers whose last detached refresh failed: their lists stay, but their copies of a
     // conversation listed elsewhere lose to the other servers'.
-    QSet<QUuid> refreshFailedServerIds;
-    // When set, reads the parent links in place of the server.
-    std::function<QCoro::Task<QString>(const TmuxService&)> parentLinksReader;
+    const QSet<QUuid>& refreshFailedServerIds() const { return m_refreshFailedServerIds; }
 
     // Lists one server's detached conversations and parent links over a connection of its own;
     // a failure keeps the earlier lists and marks the server failed. Never throws.
@@ -198,6 +198,7 @@ private:
     double recencyOf(const std::optional<QString>& subtitle);
     QList<DetachedConversationRef> matchingDetachedRefs(const DetachedConversationRef& ref) const;
 
+    QSet<QUuid> m_refreshFailedServerIds;
     Published<QHash<QUuid, QList<KCRScriptParser::Entry>>> m_detachedClaudeSessionsByServerId{
         m_sources.model, {}};
     Published<QHash<QUuid, QList<KCRScriptParser::Entry>>> m_detachedAgentSessionsByServerId{

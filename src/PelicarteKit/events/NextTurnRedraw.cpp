@@ -12,9 +12,14 @@ void NextTurnRedraw::schedule() {
         return;
     m_pending = true;
     QTimer::singleShot(0, this, [this] {
-        m_pending = false;
-        m_redraw();
+        if (m_pending)
+            redrawNow();
     });
+}
+
+void NextTurnRedraw::redrawNow() {
+    m_pending = false;
+    m_redraw();
 }
 
 } // namespace pelicarte

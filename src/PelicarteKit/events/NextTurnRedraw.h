@@ -15,6 +15,9 @@ public:
     NextTurnRedraw(std::function<void()> redraw, QObject* parent);
 
     void schedule();
+    // Redraws at once, in place of a scheduled redraw: for a change heard once its values are
+    // stored, itself coalesced per turn.
+    void redrawNow();
     template <typename Property> void follow(Property& property) {
         property.subscribe(this, [this](const auto&) { schedule(); });
     }

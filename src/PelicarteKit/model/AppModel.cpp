@@ -52,6 +52,7 @@
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/servers/SharedServerViewer.h"
+#include "PelicarteKit/sessiongroups/SessionGroupChanges.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
 #include "PelicarteKit/sessionrows/SessionLabels.h"
 #include "PelicarteKit/steering/Steering.h"
@@ -300,7 +301,9 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                          .serverConnections = m_serverConnections.get(),
                                          .titles = m_sessionTitles.get(),
                                          .labels = m_sessionLabels.get(),
-                                         .loopSleep = m_dependencies.loopSleep})),
+                                         .loopSleep = m_dependencies.loopSleep,
+                                         .parentLinksReader =
+                                             m_dependencies.detachedParentLinksReader})),
       m_readingOverlay(
           std::make_unique<ReadingOverlay>(ReadingOverlay::Sources{.clock = m_dependencies.clock})),
       m_samplingExtras(std::make_unique<SamplingExtras>()),
@@ -384,6 +387,30 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                    .provisionalTitlesStore = m_dependencies.provisionalTitlesStore,
                                    .gateway = m_gatewayClients.get(),
                                    .organizer = m_sessionUpkeep.get()})),
+      m_sessionGroupChanges(std::make_unique<SessionGroupChanges>(SessionGroupChanges::Sources{
+          .listed = {&m_savedServers->servers(),
+                     &m_sessionDirectory->sessionsByServerId(),
+                     &m_savedServers->hiddenServerIds(),
+                     &m_staleSnapshots->staleSnapshotSince(),
+                     &m_sessionDirectory->sessionLabelsByServerId(),
+                     &m_detachedConversations->detachedClaudeSessions(),
+                     &m_detachedConversations->detachedClaudeSessionsTotal(),
+                     &m_detachedConversations->detachedRefreshInFlight(),
+                     &m_detachedAssists->resumeScanInProgress(),
+                     &m_detachedConversations->bulkRecoverInFlight(),
+                     &m_detachedConversations->bulkRecoverCompleted(),
+                     &m_detachedConversations->bulkRecoverTotal(),
+                     &m_detachedConversations->detachedParentLinksByServerId(),
+                     &m_detachedAssists->resumeAssessmentsBySessionId(),
+                     &m_sessionTitles->provisionalTitlesBySessionId(),
+                     &m_sessionTitles->provisionalTitleInFlight(),
+                     &m_sessionTitles->liveSessionTitles(),
+                     &m_sessionTitles->restoredSessionTitles(),
+                     &m_favorites->starredSessions(),
+                     &m_sessionWindows->openSessionWindows(),
+                     &m_workspaceList->workspaces()},
+          .recentlyUsed = m_favorites->recentlyUsedSessions(),
+          .sampling = *m_statusSampling})),
       m_sessionRecovery(std::make_unique<SessionRecovery>(
           SessionRecovery::Sources{.directory = m_sessionDirectory.get(),
                                    .savedServers = m_savedServers.get(),
@@ -522,7 +549,8 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
       m_readingPaths(std::make_unique<ReadingPaths>(
           ReadingPaths::Sources{.connections = m_serverConnections.get(),
                                 .savedServers = m_savedServers.get(),
-                                .log = m_dependencies.diagnosticLog})),
+                                .log = m_dependencies.diagnosticLog,
+                                .launch = m_dependencies.readingPathLaunch})),
       m_readingFetches(std::make_unique<ReadingFetches>(
           ReadingFetches::Sources{.connections = m_serverConnections.get(),
                                   .directory = m_sessionDirectory.get(),

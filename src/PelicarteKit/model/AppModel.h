@@ -50,6 +50,7 @@ struct SamplingExtras;
 class ServerConnections;
 class SessionCreation;
 class SessionDiscovery;
+class SessionGroupChanges;
 class SessionGroups;
 class SessionLabels;
 class SharedServerViewer;
@@ -99,6 +100,7 @@ public:
     Favorites& favorites() { return *m_favorites; }
     const Favorites& favorites() const { return *m_favorites; }
     const SessionGroups& sessionGroups() const { return *m_sessionGroups; }
+    const SessionGroupChanges& sessionGroupChanges() const { return *m_sessionGroupChanges; }
     Curation& curation() { return *m_curation; }
     const Curation& curation() const { return *m_curation; }
     DetachedConversations& detachedConversations() { return *m_detachedConversations; }
@@ -268,6 +270,8 @@ private:
     const std::unique_ptr<SessionUpkeep> m_sessionUpkeep;
     // After the upkeep, whose organizer it asks.
     const std::unique_ptr<DetachedAssists> m_detachedAssists;
+    // After every feature whose values the groups' views show.
+    const std::unique_ptr<SessionGroupChanges> m_sessionGroupChanges;
     const std::unique_ptr<SessionRecovery> m_sessionRecovery;
     const std::unique_ptr<FavoriteReconnection> m_favoriteReconnection;
     const std::unique_ptr<SessionNotifications> m_sessionNotifications;

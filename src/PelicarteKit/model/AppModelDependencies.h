@@ -29,6 +29,7 @@
 #include "PelicarteCore/ssh/SharedSSHConnections.h"
 
 #include <QDateTime>
+#include <QUrl>
 
 #include <QCoro/QCoroTask>
 
@@ -47,6 +48,7 @@ class LiveDebugSessioning;
 class RecoveryTriggerSources;
 class SettingsSyncFetching;
 class SignInPresenting;
+class TmuxService;
 class WaitingSummaryAsking;
 
 // The pause between two polls of a remote command; throws CancellationError once the token is
@@ -134,6 +136,11 @@ struct AppModelDependencies {
     // every stored secret anyway, so the stored-credential gate does not ask it.
     std::optional<uid_t> effectiveUserId;
     std::function<IdentityServiceConnection()> identityService;
+    // Reads the detached conversations' parent links in place of the server; none: the server.
+    std::function<QCoro::Task<QString>(const TmuxService&)> detachedParentLinksReader;
+    // How a local file a conversation mentions is handed over, once it may be opened; none: the
+    // desktop's opener.
+    std::function<bool(const QUrl&)> readingPathLaunch;
     // The sign-in window's controller when none.
     SignInPresenting* signIn = nullptr;
     // The desktop's notifications; none: the process has no notification service and nothing

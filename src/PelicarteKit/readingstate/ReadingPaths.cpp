@@ -180,8 +180,8 @@ QCoro::Task<void> ReadingPaths::openReadingPath(QUuid serverId, QString sessionN
 }
 
 void ReadingPaths::openLocalFile(const QUrl& url) {
-    if (readingPathOpener)
-        readingPathOpener(url);
+    if (m_sources.launch)
+        ReadingPathOpener::open(url, *m_sources.log, m_sources.launch);
     else
         ReadingPathOpener::open(url, *m_sources.log);
 }

@@ -2,6 +2,7 @@
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
 #include "PelicarteCore/model/Server.h"
+#include "PelicarteKit/readingstate/ReadingPathOpener.h"
 #include "PelicarteKit/readingstate/ReadingPathOpening.h"
 #include "PelicarteKit/servers/ServerConnecting.h"
 
@@ -36,12 +37,11 @@ public:
         const SavedServersReading* savedServers = nullptr;
         // Where a refused opening is recorded.
         DiagnosticLog* log = nullptr;
+        // How a local file that may be opened is handed over; the desktop's opener when unset.
+        ReadingPathOpener::Launch launch;
     };
 
     ReadingPaths(Sources sources);
-
-    // How the readable view opens a local file; the desktop's opener while unset.
-    std::function<void(const QUrl&)> readingPathOpener;
 
     QCoro::Task<void> openReadingPath(QUuid serverId, QString sessionName,
                                       std::optional<QString> socketName, QString path,

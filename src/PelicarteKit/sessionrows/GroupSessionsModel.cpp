@@ -1,8 +1,6 @@
 #include "PelicarteKit/sessionrows/GroupSessionsModel.h"
 
-#include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/events/RowPlaceHold.h"
-#include "PelicarteKit/sessiongroups/GroupInputsFollowing.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
 
 namespace pelicarte {
@@ -15,27 +13,27 @@ size_t qHash(const GroupSessionsModel::Source& source, size_t seed) {
 
 GroupSessionsModel::GroupSessionsModel(Source source, Sources sources, QObject* parent)
     : KeyedListModel(parent), m_source(std::move(source)), m_groups(sources.groups),
-      m_refs(listed()), m_redraw(new NextTurnRedraw([this] { sync(); }, this)) {
-    const auto listing = std::holds_alternative<QUuid>(m_source.value)
-                             ? GroupInputsFollowing::Listing::workspaceSessions
-                             : GroupInputsFollowing::Listing::groups;
-    if (!sources.sampling) {
-        sources.inputs.follow(*m_redraw, listing);
-        return;
-    }
-    sources.inputs.followUnsampled(*m_redraw, listing);
-    sources.sampling->sampleChanges().subscribe(
-        this, [this, facets = sources.sampledFacets](const auto& changes) {
-            noteSampled(changes, facets);
-        });
+      m_refs(listed()), m_listing(std::holds_alternative<QUuid>(m_source.value)
+                                      ? SessionGroupChanges::Listing::workspaceSessions
+                                      : SessionGroupChanges::Listing::groups) {
+    sources.changes.subscribe(this, [this, facets = sources.sampledFacets](const auto& change) {
+        follow(change, facets);
+    });
 }
 
-void GroupSessionsModel::noteSampled(const StatusSamplingReading::SampleChanges::Changes& changes,
-                                     StatusSamplingReading::SampleChanges::Facets facets) {
+// The change comes once per turn: the rows come in step with it at once.
+void GroupSessionsModel::follow(const SessionGroupChanges::Change& change,
+                                StatusSamplingReading::SampleChanges::Facets sampledFacets) {
+    if (!sampledFacets) {
+        if (change.touches(m_listing))
+            sync();
+        return;
+    }
     StatusSamplingReading::SampleChanges::collectKeys(
-        changes, facets, m_sampled, [this](const SessionStateKey& key) { return mayList(key); });
-    if (!m_sampled.isEmpty())
-        m_redraw->schedule();
+        change.sampled, sampledFacets, m_sampled,
+        [this](const SessionStateKey& key) { return mayList(key); });
+    if (!m_sampled.isEmpty() || change.touchesUnsampled(m_listing))
+        sync();
 }
 
 // A workspace lists only what it files; a group may take in any session.

@@ -4,6 +4,7 @@
 #include "PelicarteKit/events/KeyedListModel.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/sessiongroups/PseudoWorkspaceKind.h"
+#include "PelicarteKit/sessiongroups/SessionGroupChanges.h"
 
 #include <QSet>
 #include <QUuid>
@@ -12,14 +13,12 @@
 
 namespace pelicarte {
 
-class GroupInputsFollowing;
-class NextTurnRedraw;
 class RowPlaceHold;
 class SessionGroups;
 
 // The sessions of one workspace or computed group, in the group's order, one row per session
 // card: a session recreated under its name is another card, so it leaves its row and comes
-// back in a new one. Follows the groups' inputs and reports each turn's changes as row inserts,
+// back in a new one. Follows the groups' changes and reports each as row inserts,
 // removes, moves and dataChanged of the sessions whose sampled state (or a followed facet)
 // changed, so a view touches the changed rows only.
 class GroupSessionsModel : public KeyedListModel {
@@ -44,12 +43,10 @@ public:
 
     struct Sources {
         const SessionGroups& groups;
-        // What the groups are worked out from, followed while the model is made.
-        const GroupInputsFollowing& inputs;
-        // When set, the model hears the sampling itself (and follows the inputs unsampled): a
-        // change of these facets of a session the source may list brings the rows in step, and the
-        // session's row, if listed, changes in sampleRole.
-        const StatusSamplingReading* sampling = nullptr;
+        const SessionGroupChanges& changes;
+        // When set, a change of these facets of a session the source may list brings the rows in
+        // step, and the session's row, if listed, changes in sampleRole; else the samples the
+        // groups show bring the rows in step.
         StatusSamplingReading::SampleChanges::Facets sampledFacets = {};
     };
 
@@ -75,16 +72,16 @@ Q_SIGNALS:
 private:
     // The source's references, each session once (where it first comes).
     QList<SessionRef> listed() const;
-    void noteSampled(const StatusSamplingReading::SampleChanges::Changes& changes,
-                     StatusSamplingReading::SampleChanges::Facets facets);
+    void follow(const SessionGroupChanges::Change& change,
+                StatusSamplingReading::SampleChanges::Facets sampledFacets);
     bool mayList(const SessionStateKey& key) const;
 
     const Source m_source;
     const RowPlaceHold* m_placeHold = nullptr;
     const SessionGroups& m_groups;
     QList<SessionRef> m_refs;
+    const SessionGroupChanges::Listing m_listing;
     QSet<SessionStateKey> m_sampled;
-    NextTurnRedraw* m_redraw;
 };
 
 // The case number (0 for a workspace, 1 for a group), then the payload.

@@ -262,7 +262,7 @@ QCoro::Task<void> SessionUpkeep::runSessionOrganizer(QUuid serverId) {
 
 bool SessionUpkeep::wantsOrganizerName(const OrganizerVisit& visit,
                                        const TmuxSession& session) const {
-    if (!isAgentReady(visit.key) || organizerNamedKeys.contains(visit.key))
+    if (!isAgentReady(visit.key) || m_organizerNamedKeys.contains(visit.key))
         return false;
     if (session_upkeep::askedOnThisScreen(m_organizerNameFingerprints, visit.key, visit.activity))
         return false;
@@ -278,7 +278,8 @@ bool SessionUpkeep::wantsOrganizerFiling(const OrganizerVisit& visit,
     return !visit.allowedWorkspaces.isEmpty() &&
            m_organizerFileUnclearCounts.value(visit.key, 0) < session_upkeep::unclearFilingLimit &&
            inCatchAll.contains(visit.key) &&
-           !session_upkeep::askedOnThisScreen(organizerFileFingerprints, visit.key, visit.activity);
+           !session_upkeep::askedOnThisScreen(m_organizerFileFingerprints, visit.key,
+                                              visit.activity);
 }
 
 QCoro::Task<bool> SessionUpkeep::sendRenameCommand(const SessionStateKey& key, const QString& name,
@@ -304,11 +305,11 @@ QCoro::Task<void> SessionUpkeep::organizerNameSession(const OrganizerVisit& visi
     const AgentProfile& profile = AgentProfile::identify(visit.currentCommand, std::nullopt,
                                                          SessionStatus::stripANSI(visit.activity));
     if (co_await whileAlive(this, sendRenameCommand(visit.key, *name, profile)))
-        organizerNamedKeys.insert(visit.key);
+        m_organizerNamedKeys.insert(visit.key);
 }
 
 QCoro::Task<void> SessionUpkeep::organizerFileSession(const OrganizerVisit& visit) {
-    organizerFileFingerprints.insert(visit.key, qHash(visit.activity));
+    m_organizerFileFingerprints.insert(visit.key, qHash(visit.activity));
     const std::optional<QString> reply = co_await askOrganizerChat(
         SessionOrganizer::makeFilingRequest(visit.activity, visit.allowedWorkspaces), visit.apiKey);
     std::optional<QString> target;

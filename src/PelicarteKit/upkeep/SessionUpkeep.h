@@ -85,9 +85,6 @@ public:
 
     // The fingerprint of the activity each session's latest naming or filing question was asked on.
     const QHash<SessionStateKey, size_t>& organizerNameFingerprints() const { return m_organizerNameFingerprints; }
-    QHash<SessionStateKey, size_t> organizerFileFingerprints;
-    // Sessions whose model-made name reached the agent: never named again.
-    QSet<SessionStateKey> organizerNamedKeys;
 
     // Present only while an all-workspaces run goes on: the sessions any bulk run asked about.
     const std::optional<QSet<SessionStateKey>>& bulkSweepHandledKeys() const { return m_bulkSweepHandledKeys; }
@@ -178,6 +175,9 @@ private:
     QSet<QUuid> m_organizerRunningServers;
     // The fingerprint of the activity each session's latest naming or filing question was asked on.
     QHash<SessionStateKey, size_t> m_organizerNameFingerprints;
+    QHash<SessionStateKey, size_t> m_organizerFileFingerprints;
+    // Sessions whose model-made name reached the agent: never named again.
+    QSet<SessionStateKey> m_organizerNamedKeys;
     // Filing questions since the session's last move that moved nothing; absent means 0.
     QHash<SessionStateKey, int> m_organizerFileUnclearCounts;
     // The name the reconciliation last delivered to each session's agent.

@@ -9,6 +9,7 @@
 #include "fakes/FakeIdentityService.h"
 #include "support/RunTask.h"
 #include "support/model/IsolatedGatewaySession.h"
+#include "support/model/RecordedSignInFailures.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -36,15 +37,17 @@ protected:
     fakes::FakeIdentityService service;
     QNetworkAccessManager network;
     QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
-    QList<TelemetryEvent> telemetry;
+    const std::shared_ptr<testing::RecordedSignInFailures> failures =
+        std::make_shared<testing::RecordedSignInFailures>();
+    const QList<TelemetryEvent>& telemetry = failures->reported;
     std::unique_ptr<GatewaySession> session = makeSession();
 
     std::unique_ptr<GatewaySession> makeSession() {
         auto made = std::make_unique<GatewaySession>(GatewaySession::Sources{
-            store, std::make_shared<IdentityClient>(IdentityServiceConnection{
-                       &network, IdentityServiceAddress::parse(service.address())})});
-        made->reportSignInFailure = [this](const TelemetryEvent& e) { telemetry.append(e); };
-        made->clock = [this] { return now; };
+            store,
+            std::make_shared<IdentityClient>(IdentityServiceConnection{
+                &network, IdentityServiceAddress::parse(service.address())}),
+            failures, [this] { return now; }});
         testing::runTask(made->restoreStoredState());
         return made;
     }
@@ -195,7 +198,6 @@ TEST_F(GatewaySessionTest, CookieOrGenerationThatCannotBeStoredFailsWithoutARequ
     credentials->mintLifecycle.reset();
     const auto identity = std::make_shared<testing::FakeGatewayKeyIssuer>();
     const testing::IsolatedGatewaySession unprepared(credentials, identity);
-    unprepared->reportSignInFailure = [this](const TelemetryEvent& e) { telemetry.append(e); };
     unprepared->applySessionCookie("cookie-1");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !unprepared->isMinting().get(); }, 5000));
     EXPECT_EQ(unprepared->statusMessage().get(),
@@ -204,7 +206,7 @@ TEST_F(GatewaySessionTest, CookieOrGenerationThatCannotBeStoredFailsWithoutARequ
     EXPECT_FALSE(unprepared->isMinting().get());
     EXPECT_TRUE(identity->rotations.isEmpty());
     EXPECT_TRUE(service.requests().isEmpty());
-    EXPECT_TRUE(telemetry.isEmpty());
+    EXPECT_TRUE(unprepared.reportedFailures().isEmpty());
 }
 
 TEST_F(GatewaySessionTest, SignOut) {

@@ -239,13 +239,12 @@ TEST_F(AppModelCreateSessionIntegration, DuplicatesARealSessionAndClearsItsText)
     pelicarte::testing::SampledValues(model->statusSamplingService())
         .workingDirs({{SessionStateKey{box.id, "src", {}}, cwd}});
     model->sessionTitles().noteSessionConversation(LiveTitleKey{box.id, "src", {}}, oldId);
-    bool done = false;
-    model->sessionCreation().duplicateSessionDidComplete = [&] { done = true; };
+    const auto done = [this] { return !model->sessionCreation().duplicateInFlight().get(); };
 
     model->sessionCreation().duplicateSession(box.id, "src", std::nullopt, "Src");
     EXPECT_EQ(model->sessionCreation().duplicateStatusMessage().get(),
               QString("Duplicating Src… this can take a minute the first time."));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor(done, 20000));
     EXPECT_EQ(model->sessionCreation().duplicateStatusMessage().get(),
               QString("Duplicated Src as work-1."))
         << model->sessionCreation().duplicateStatusMessage().get().value_or("").toStdString();
@@ -273,8 +272,7 @@ TEST_F(AppModelCreateSessionIntegration, DuplicatesFoldersWhoseNamesHoldFormatsA
     const QStringList folders{home + "/café #(touch " + marker + ") y;",
                               home + "/it's `touch " + marker + "` $(touch " + marker +
                                   ") a|b #{pane_pid} ##"};
-    bool done = false;
-    model->sessionCreation().duplicateSessionDidComplete = [&] { done = true; };
+    const auto done = [this] { return !model->sessionCreation().duplicateInFlight().get(); };
     for (int index = 1; index <= folders.size(); ++index) {
         const QString cwd = folders[index - 1];
         const QString source = "src" + QString::number(index);
@@ -293,9 +291,8 @@ TEST_F(AppModelCreateSessionIntegration, DuplicatesFoldersWhoseNamesHoldFormatsA
         pelicarte::testing::SampledValues(model->statusSamplingService())
             .workingDirs({{SessionStateKey{box.id, source, {}}, entry->workingDirectory}});
 
-        done = false;
         model->sessionCreation().duplicateSession(box.id, source, std::nullopt, "Src");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor(done, 20000));
         EXPECT_TRUE(model->sessionCreation().duplicateStatusMessage().get().value_or("").startsWith(
             "Duplicated Src as " + copy));
         EXPECT_EQ(tmux("tmux -u display-message -p -t " + copy + ": '#{pane_current_path}'"),

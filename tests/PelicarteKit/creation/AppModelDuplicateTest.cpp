@@ -47,7 +47,10 @@ protected:
             co_await sleeper.sleep(delay, {});
             co_return DuplicateSession::Result(answer);
         };
-        model->sessionCreation().duplicateSessionDidComplete = [this] { ++completions; };
+        // A duplicate ends when it is no longer in flight.
+        model->sessionCreation().duplicateInFlight().subscribe(model, [this](bool inFlight) {
+            completions += !inFlight && model->sessionCreation().duplicateInFlight().get();
+        });
     }
 
     std::optional<QString> status() const {

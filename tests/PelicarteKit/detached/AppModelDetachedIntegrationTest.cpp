@@ -78,7 +78,7 @@ TEST_F(AppModelDetachedIntegration, EachServersConversationsLinksAndDeputiesAreR
     EXPECT_EQ(claude.value(keyed.id)[1].sessionId, childId);
     EXPECT_TRUE(claude.contains(passworded.id));
     EXPECT_TRUE(claude.value(passworded.id).isEmpty()) << "no launcher: an empty list";
-    EXPECT_TRUE(model->detachedConversations().refreshFailedServerIds.isEmpty());
+    EXPECT_TRUE(model->detachedConversations().refreshFailedServerIds().isEmpty());
     ASSERT_EQ(detached.detachedAgentSessionsByServerId().get().value(keyed.id).size(), 1);
     EXPECT_EQ(detached.detachedParentLinksByServerId().get().value(keyed.id).value(childId),
               parentId);

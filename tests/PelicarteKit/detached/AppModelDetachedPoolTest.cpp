@@ -3,6 +3,7 @@
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
+#include "PelicarteCore/ssh/SSHError.h"
 #include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/detached/DetachedRecovering.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
@@ -110,10 +111,13 @@ TEST_F(AppModelDetachedPoolTest, CopiesCollapseToTheEarliestStandingCopy) {
     listClaude({{a.id, {entry("x"), entry("y")}}, {b.id, {entry("y"), entry("x")}}});
     EXPECT_EQ(pool(), (QStringList{"x@A", "y@B"}));
 
-    // A unavailable: B's rows come first in each pass, yet x still stands first on A.
-    model->detachedConversations().refreshFailedServerIds.insert(a.id);
+    // A unavailable (its refresh refused, its list kept): B's rows come first in each pass, yet
+    // x still stands first on A.
+    scripted.connectFailure = std::make_exception_ptr(SSHError::channelClosed());
+    runTask(model->detachedConversations().refreshDetachedClaudeSessions(a.id));
+    ASSERT_TRUE(model->detachedConversations().refreshFailedServerIds().contains(a.id));
     EXPECT_EQ(pool(), (QStringList{"y@B", "x@A"}));
-    model->detachedConversations().refreshFailedServerIds.clear();
+    scripted.connectFailure = nullptr;
 
     // Duplicates ignore letter case; a server no longer saved comes after the saved ones; other
     // agent kinds follow a server's Claude Code rows.

@@ -62,14 +62,14 @@ protected:
                 return std::make_shared<ServerRouter>(
                     QHash<QUuid, ScriptedServer*>{{alpha.id, &onAlpha}, {beta.id, &onBeta}});
             };
-        model = &fixture.make();
         // The parent links can be made to fail.
-        model->detachedConversations().parentLinksReader =
+        fixture.dependencies.detachedParentLinksReader =
             [this](const TmuxService& service) -> QCoro::Task<QString> {
             if (parentLinksFail)
                 throw SSHError::channelClosed();
             co_return co_await service.fetchAgentParentLinks();
         };
+        model = &fixture.make();
         saveServers(model->savedServersService(), {alpha, beta});
         for (ScriptedServer* scripted : {&onAlpha, &onBeta})
             scripted->reply = [this, scripted](const QString& command) {
@@ -94,7 +94,7 @@ protected:
 
     const DetachedConversations& detached() const { return model->detachedConversations(); }
     bool failed(const Server& server) const {
-        return model->detachedConversations().refreshFailedServerIds.contains(server.id);
+        return model->detachedConversations().refreshFailedServerIds().contains(server.id);
     }
 
     AppModelFixture fixture;

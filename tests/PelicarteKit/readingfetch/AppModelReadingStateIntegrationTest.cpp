@@ -49,10 +49,11 @@ protected:
         QDir(home() + QStringLiteral("/.claude")).removeRecursively();
         QDir(home() + QStringLiteral("/.codex")).removeRecursively();
         ModelOverSshd::SetUp();
-        model = &makeModel();
-        model->readingPaths().readingPathOpener = [this](const QUrl& url) {
+        fixture.dependencies.readingPathLaunch = [this](const QUrl& url) {
             opened.append(url.toLocalFile());
+            return true;
         };
+        model = &makeModel();
     }
     void TearDown() override {
         fixture.model.reset();
@@ -210,9 +211,6 @@ TEST_F(ReadingState, OnlyRegularFilesAreCopiedFromTheServer) {
     model = &fixture.make();
     remote.hostname = QStringLiteral("devbox.example");
     saveServers(model->savedServersService(), {remote});
-    model->readingPaths().readingPathOpener = [this](const QUrl& url) {
-        opened.append(url.toLocalFile());
-    };
     const QString fifo = home() + QStringLiteral("/pipe");
     QFile::remove(fifo);
     runProgram("mkfifo", {fifo});

@@ -475,11 +475,12 @@ TEST_F(AppModelReadingState, AnUnreadableTranscriptIsCapturedWithItsUnfilteredTa
 class AppModelReadingPaths : public AppModelReadingState {
 protected:
     void SetUp() override {
+        fixture.dependencies.readingPathLaunch = [this](const QUrl& url) {
+            opened.append(url.toLocalFile());
+            return true;
+        };
         AppModelReadingState::SetUp();
         qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-        model->readingPaths().readingPathOpener = [this](const QUrl& url) {
-            opened.append(url.toLocalFile());
-        };
     }
     void TearDown() override {
         qunsetenv("XDG_RUNTIME_DIR");

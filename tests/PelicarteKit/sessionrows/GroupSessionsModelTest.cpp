@@ -118,7 +118,9 @@ struct CardsOfAWorkspace {
         model.workspaceList().replaceWorkspaces(workspaces);
     }
 
-    GroupSessionsModel::Sources sources() { return {model.sessionGroups(), inputs}; }
+    GroupSessionsModel::Sources sources() {
+        return {model.sessionGroups(), model.sessionGroupChanges()};
+    }
 
     static QStringList shown(const GroupSessionsModel& cards) {
         QStringList names;
@@ -129,7 +131,6 @@ struct CardsOfAWorkspace {
 
     testing::AppModelFixture fixture;
     AppModel& model;
-    const SessionGroupInputs inputs = SessionGroupInputs::of(model);
     Server server;
     QDateTime created;
     QUuid workspace;
@@ -282,7 +283,7 @@ TEST(GroupSessionsModelTest, HearsTheSamplesOfItsSessions) {
     CardsOfAWorkspace t;
     GroupSessionsModel cards(
         Source::workspace(t.workspace),
-        {t.model.sessionGroups(), SessionGroupInputs::of(t.model), &t.model.statusSampling(),
+        {t.model.sessionGroups(), t.model.sessionGroupChanges(),
          StatusSampling::SampleFacet::workingDir | StatusSampling::SampleFacet::state});
     QStringList* const lines = logSignals(cards);
     const auto key = [&t](const char* name) {
@@ -294,8 +295,9 @@ TEST(GroupSessionsModelTest, HearsTheSamplesOfItsSessions) {
 
     testing::SampledValues(t.model.statusSamplingService())
         .workingDirs({{key("c"), "/src"}, {key("d"), "/var"}});
-    settleCards();
-    EXPECT_EQ(lines->join("; ").toStdString(), "change 2 sample");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lines->join("; ").toStdString(), "change 2 sample")
+        << "the row changes in the turn the sampler delivers the sample";
 
     lines->clear();
     t.setState("b", AwaitingState::agentAwaitingDecision);

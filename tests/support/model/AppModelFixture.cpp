@@ -170,6 +170,9 @@ SessionLabels& AppModelFixture::sessionLabels() const {
 const SessionGroups& AppModelFixture::sessionGroups() const {
     return model->sessionGroups();
 }
+const SessionGroupChanges& AppModelFixture::sessionGroupChanges() const {
+    return model->sessionGroupChanges();
+}
 SessionRecovery& AppModelFixture::sessionRecovery() const {
     return model->sessionRecovery();
 }

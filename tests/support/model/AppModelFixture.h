@@ -58,6 +58,7 @@ class ServerConnections;
 class SessionCreation;
 class SessionDirectory;
 class SessionDiscovery;
+class SessionGroupChanges;
 class SessionGroups;
 class SessionLabels;
 class SessionNotifications;
@@ -135,6 +136,7 @@ public:
     SessionCreation& sessionCreation() const;
     SessionLabels& sessionLabels() const;
     const SessionGroups& sessionGroups() const;
+    const SessionGroupChanges& sessionGroupChanges() const;
     SessionRecovery& sessionRecovery() const;
     FavoriteReconnection& favoriteReconnection() const;
     TokenAccounts& tokenAccounts() const;

@@ -15,9 +15,9 @@ IsolatedGatewaySession::IsolatedGatewaySession(std::shared_ptr<FakeGatewayCreden
     : m_credentials(credentials ? std::move(credentials)
                                 : std::make_shared<FakeGatewayCredentials>()),
       m_identity(identity ? std::move(identity) : std::make_shared<FakeGatewayKeyIssuer>()),
-      m_session(
-          std::make_shared<GatewaySession>(GatewaySession::Sources{m_credentials, m_identity})) {
-    m_session->reportSignInFailure = [](const TelemetryEvent&) {};
+      m_failures(std::make_shared<RecordedSignInFailures>()),
+      m_session(std::make_shared<GatewaySession>(
+          GatewaySession::Sources{m_credentials, m_identity, m_failures})) {
     runTask(m_session->restoreStoredState());
 }
 

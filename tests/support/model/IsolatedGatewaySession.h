@@ -2,6 +2,7 @@
 
 #include "support/model/FakeGatewayCredentials.h"
 #include "support/model/FakeGatewayKeyIssuer.h"
+#include "support/model/RecordedSignInFailures.h"
 
 #include <QString>
 
@@ -14,9 +15,9 @@ class GatewaySession;
 namespace pelicarte::testing {
 
 // A session over an in-memory credential store and an unreachable identity service (each a fresh
-// fake unless given), telling telemetry nothing, restored from the store as the start does (so
-// signed out unless the given store holds a key); the states tests need are reached through the
-// session's own operations, with the fakes answering.
+// fake unless given), telling telemetry nothing (its failed sign-ins are kept), restored from the
+// store as the start does (so signed out unless the given store holds a key); the states tests need
+// are reached through the session's own operations, with the fakes answering.
 class IsolatedGatewaySession {
 public:
     explicit IsolatedGatewaySession(std::shared_ptr<FakeGatewayCredentials> credentials = {},
@@ -27,6 +28,7 @@ public:
     GatewaySession* operator->() const { return m_session.get(); }
     FakeGatewayCredentials& credentials() const { return *m_credentials; }
     FakeGatewayKeyIssuer& identity() const { return *m_identity; }
+    const QList<TelemetryEvent>& reportedFailures() const { return m_failures->reported; }
 
     // The sign-in page reports the cookie (or, for the cookie held, the user retries) and the
     // identity service mints the key for it; ends the expiry of an expired session.
@@ -46,6 +48,7 @@ private:
 
     std::shared_ptr<FakeGatewayCredentials> m_credentials;
     std::shared_ptr<FakeGatewayKeyIssuer> m_identity;
+    std::shared_ptr<RecordedSignInFailures> m_failures;
     std::shared_ptr<GatewaySession> m_session;
 };
 

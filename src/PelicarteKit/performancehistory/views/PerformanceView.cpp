@@ -116,7 +116,7 @@ PerformanceView::PerformanceView(Sources sources, Clock clock, QWidget* parent)
     connect(m_trend, &TrendSection::legendClicked, this, &PerformanceView::toggleSeries);
     auto* const later = new NextTurnRedraw([this] { redraw(); }, this);
     later->follow(m_sources.history->performanceSnapshots());
-    m_sources.groupInputs.follow(*later);
+    m_sources.groupInputs.changes.follow(*later);
     redraw();
 }
 

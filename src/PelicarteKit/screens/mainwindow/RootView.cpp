@@ -49,6 +49,7 @@ SidebarView::Services RootView::sidebarServices(AppModel& model) {
             model.favorites(),
             model.curation(),
             model.sessionGroups(),
+            model.sessionGroupChanges(),
             model.statusSampling(),
             model.sessionLabels(),
             model.sessionTitles(),

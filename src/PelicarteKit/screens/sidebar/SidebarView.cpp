@@ -189,13 +189,14 @@ SessionGroupInputs SidebarView::groupInputs() const {
             m_services.staleSnapshots,  m_services.detachedConversations,
             m_services.detachedAssists, m_services.titles,
             m_services.favorites,       m_services.windows,
-            m_services.workspaces,      m_services.statusSampling};
+            m_services.workspaces,      m_services.statusSampling,
+            m_services.groupChanges};
 }
 
 void SidebarView::followGroups() {
     // The section hears the samples itself, so that a sample redraws only its sessions' rows.
     auto* const groups = new NextTurnRedraw([this] { m_groups->refresh(); }, this);
-    groupInputs().followUnsampled(*groups);
+    groupInputs().changes.followUnsampled(*groups);
     groups->follow(m_windowFocus.serverId());
     groups->follow(m_windowFocus.sessionName());
     groups->follow(m_windowFocus.socketName());

@@ -102,6 +102,7 @@ public:
         Favorites& favorites;
         Curation& curation;
         const SessionGroups& groups;
+        const SessionGroupChanges& groupChanges;
         const StatusSamplingReading& statusSampling;
         const SessionLabels& labels;
         SessionTitles& titles;

@@ -58,7 +58,7 @@ SpecialGroupsSection::SpecialGroupsSection(SidebarView& sidebar,
 
 void SpecialGroupsSection::noteSampled(
     const StatusSamplingReading::SampleChanges::Changes& changes) {
-    StatusSamplingReading::SampleChanges::collectKeys(changes, SessionGroupInputs::sampledFacets(),
+    StatusSamplingReading::SampleChanges::collectKeys(changes, SessionGroupChanges::sampledFacets(),
                                                       m_sampled);
     if (!m_sampled.isEmpty())
         m_samples->schedule();

@@ -208,8 +208,8 @@ void WorkspaceSidebarRow::followSessions() {
     // sample brings in step only the rows of workspaces filing it.
     m_sessions = new GroupSessionsModel(
         GroupSessionsModel::Source::workspace(m_workspace.id),
-        {m_services.groups, m_services.groupInputs, &m_services.statusSampling,
-         SessionGroupInputs::sampledFacets() | StatusSamplingReading::SampleFacet::workingDir},
+        {m_services.groups, m_services.groupInputs.changes,
+         SessionGroupChanges::sampledFacets() | StatusSamplingReading::SampleFacet::workingDir},
         this);
     m_sessions->followPlaceHold(m_host.rowPlaceHold());
     connect(m_sessions, &QAbstractItemModel::rowsInserted, this,

@@ -64,7 +64,7 @@ FocusGameView::FocusGameView(WaitingCardEnvironment environment, Services servic
     layout->addWidget(m_pages);
     // The queue is made of the groups, and the streak is a preference.
     auto* const later = new NextTurnRedraw([this] { redraw(); }, this);
-    services.groupInputs.follow(*later);
+    services.groupInputs.changes.follow(*later);
     later->follow(m_preferences.focusStreak());
     later->follow(m_preferences.focusStreakResetsOnClose());
     redraw();

@@ -32,7 +32,7 @@ WaitingForYouSummaryView::WaitingForYouSummaryView(WaitingCardEnvironment enviro
       m_picker(new QWidget(this)), m_tabs(new QButtonGroup(this)), m_pages(new QStackedLayout),
       m_cards(new GroupSessionsModel(
           GroupSessionsModel::Source::group(PseudoWorkspaceKind::waitingForYou),
-          {*m_sources.groups, m_sources.groupInputs}, this)),
+          {*m_sources.groups, m_sources.groupInputs.changes}, this)),
       m_gridPage(
           new WaitingCardsPage(m_environment, *m_cards, caughtUpLook(), tr("All caught up"))) {
     setObjectName(QStringLiteral("waitingForYouSummary"));

@@ -33,7 +33,7 @@ WorkspaceCanvasView::WorkspaceCanvasView(const QUuid& workspaceId, Sources sourc
       m_rows(new TerminalRowList(*m_items, m_sources.labels)), m_band(new ScrollBand(*m_list)),
       m_redraw(new NextTurnRedraw([this] { refresh(std::nullopt); }, this)),
       m_samples(new NextTurnRedraw([this] { refresh(std::exchange(m_sampled, {})); }, this)) {
-    m_sources.groupInputs.followUnsampled(*m_redraw);
+    m_sources.groupInputs.changes.followUnsampled(*m_redraw);
     m_sources.groupInputs.statusSampling.sampleChanges().subscribe(
         this, [this](const auto& changes) { noteSampled(changes); });
     setObjectName(QStringLiteral("workspaceCanvas"));
@@ -72,7 +72,7 @@ WorkspaceCanvasView::WorkspaceCanvasView(const QUuid& workspaceId, Sources sourc
 
 void WorkspaceCanvasView::noteSampled(
     const StatusSamplingReading::SampleChanges::Changes& changes) {
-    StatusSamplingReading::SampleChanges::collectKeys(changes, SessionGroupInputs::sampledFacets(),
+    StatusSamplingReading::SampleChanges::collectKeys(changes, SessionGroupChanges::sampledFacets(),
                                                       m_sampled);
     if (!m_sampled.isEmpty())
         m_samples->schedule();

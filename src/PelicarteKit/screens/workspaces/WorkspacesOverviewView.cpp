@@ -31,7 +31,7 @@ WorkspacesOverviewView::WorkspacesOverviewView(Sources sources, WindowEventBus& 
       m_grid(new AdaptiveCardGrid(AdaptiveCardGrid::workspaceMetrics, m_gridBox)),
       m_sheet(new NewWorkspaceSheet(this)),
       m_redraw(new NextTurnRedraw([this] { refresh(); }, this)) {
-    m_sources.groupInputs.follow(*m_redraw);
+    m_sources.groupInputs.changes.follow(*m_redraw);
     setObjectName(QStringLiteral("workspacesOverview"));
     setWindowTitle(tr("Workspaces"));
     m_empty->setHint(tr("Workspaces group related terminals so you can switch between projects "

@@ -1,14 +1,12 @@
 #pragma once
 
-#include "PelicarteKit/sampling/StatusSamplingReading.h"
-#include "PelicarteKit/sessiongroups/GroupInputsFollowing.h"
+#include "PelicarteKit/sessiongroups/SessionGroupChanges.h"
 
 namespace pelicarte {
 
 class DetachedAssists;
 class DetachedConversations;
 class Favorites;
-class NextTurnRedraw;
 class SessionTitles;
 class SessionWindows;
 class WorkspaceList;
@@ -17,13 +15,14 @@ class SessionDirectory;
 class StaleSnapshots;
 
 // The published values that the computed session groups and the sessions' display labels are
-// derived from, and the sampled screens, for the views that show them. A view keeps a copy.
-struct SessionGroupInputs final : GroupInputsFollowing {
+// derived from, the sampled screens, and the groups' one notice of their change, for the views
+// that show them. A view keeps a copy.
+struct SessionGroupInputs final {
     SessionGroupInputs(const SavedServersReading& servers, SessionDirectory& sessions,
                        StaleSnapshots& stale, DetachedConversations& detached,
                        DetachedAssists& assists, SessionTitles& sessionTitles, Favorites& starred,
                        SessionWindows& sessionWindows, WorkspaceList& workspaceList,
-                       const StatusSamplingReading& sampling);
+                       const StatusSamplingReading& sampling, const SessionGroupChanges& changes);
 
     const SavedServersReading& savedServers;
     SessionDirectory& directory;
@@ -35,23 +34,17 @@ struct SessionGroupInputs final : GroupInputsFollowing {
     SessionWindows& windows;
     WorkspaceList& workspaces;
     const StatusSamplingReading& statusSampling;
-
-    void follow(NextTurnRedraw& redraw, Listing listing = Listing::groups) const override;
-    void followUnsampled(NextTurnRedraw& redraw, Listing listing = Listing::groups) const override;
-    // The sampled facts the groups and their rows are worked out from.
-    static StatusSamplingReading::SampleChanges::Facets sampledFacets();
+    const SessionGroupChanges& changes;
 
     // The inputs of an owner of these features, reached by their accessors; the owner's header is
     // needed only where it is handed in.
     template <typename Owner> static SessionGroupInputs of(Owner& owner) {
-        return {owner.savedServers(),    owner.sessionDirectory(),
-                owner.staleSnapshots(),  owner.detachedConversations(),
-                owner.detachedAssists(), owner.sessionTitles(),
-                owner.favorites(),       owner.sessionWindows(),
-                owner.workspaceList(),   owner.statusSampling()};
-    }
-    template <typename Owner> static void follow(NextTurnRedraw& redraw, Owner& owner) {
-        of(owner).follow(redraw);
+        return {owner.savedServers(),       owner.sessionDirectory(),
+                owner.staleSnapshots(),     owner.detachedConversations(),
+                owner.detachedAssists(),    owner.sessionTitles(),
+                owner.favorites(),          owner.sessionWindows(),
+                owner.workspaceList(),      owner.statusSampling(),
+                owner.sessionGroupChanges()};
     }
 };
 
