@@ -222,8 +222,7 @@ KittyDeletion::Keys KittyDeletion::removeLineImages(Buffer& buffer, int first, i
         const int top = removal.changedLines->first - buffer.yBase();
         const int bottom = removal.changedLines->second - buffer.yBase();
         if (bottom >= 0 && top < terminal_.rows()) {
-            terminal_.updateRange(std::max(top, 0));
-            terminal_.updateRange(std::min(bottom, terminal_.rows() - 1));
+            terminal_.updateLook(std::max(top, 0), std::min(bottom, terminal_.rows() - 1));
         }
     }
     return std::move(removal.keys);
@@ -290,8 +289,7 @@ void KittyDeletion::clearAll() {
         }
     }
     state_.clear();
-    terminal_.updateRange(terminal_.buffer().scrollTop());
-    terminal_.updateRange(terminal_.buffer().scrollBottom());
+    terminal_.updateLook(terminal_.buffer().scrollTop(), terminal_.buffer().scrollBottom());
 }
 
 void KittyDeletion::clearBuffer(Buffer& buffer, bool isAlternateBuffer) {

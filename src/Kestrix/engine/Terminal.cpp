@@ -287,6 +287,7 @@ void Terminal::updateFullScreen() {
     scrollInvariantRefreshEnd_ = buffer_->yDisp() + rows_;
     lastMarkedRow_ = noMarkedRow;
     damagedCells_.markWholeRows();
+    lookChanged_ = true;
 }
 
 std::optional<std::pair<int, int>> Terminal::getUpdateRange() const {
@@ -308,6 +309,7 @@ void Terminal::clearUpdateRange() {
     refreshStart_ = scrollInvariantRefreshStart_ = std::numeric_limits<int>::max();
     refreshEnd_ = scrollInvariantRefreshEnd_ = -1;
     lastMarkedRow_ = noMarkedRow;
+    lookChanged_ = false;
     damagedCells_.reset(rows_, cols_);
 }
 

@@ -197,7 +197,17 @@ public:
         }
     }
     void refresh(int startRow, int endRow);
+    // Marks the whole screen, as updateLook does every row of it.
     void updateFullScreen();
+    // Marks rows for a change of how their cells look rather than of the cells (reverse video, an
+    // image taken away, a link under the pointer): a view repaints them even where it shows
+    // those cells already.
+    void updateLook(int startRow, int endRow) {
+        refresh(startRow, endRow);
+        lookChanged_ = true;
+    }
+    // Whether anything since the last clear changed how cells look rather than the cells alone.
+    bool lookChanged() const { return lookChanged_; }
     std::optional<std::pair<int, int>> getUpdateRange() const;
     std::optional<std::pair<int, int>> getScrollInvariantUpdateRange() const;
     void clearUpdateRange();
@@ -655,6 +665,7 @@ private:
     };
     static constexpr MarkedRow noMarkedRow{std::numeric_limits<int>::min(), 0};
     MarkedRow lastMarkedRow_ = noMarkedRow;
+    bool lookChanged_ = false;
     DamagedCells damagedCells_;
 
     ClusterTable clusters_;

@@ -66,7 +66,6 @@ DrawData GpuTerminalRenderer::buildDrawData(double scale) {
     }
 
     const QFont& font = view.fontSet().normal;
-    const KittyGraphicsState& kitty = terminal.kittyGraphicsState;
     const CacheSignature signature{scale,
                                    cw,
                                    ch,
@@ -78,9 +77,7 @@ DrawData GpuTerminalRenderer::buildDrawData(double scale) {
                                    font.key(),
                                    font.pointSizeF(),
                                    &buffer == &terminal.altBuffer(),
-                                   KittyCacheStamp{kitty.imagesById.size(),
-                                                   kitty.placementsByKey.size(), kitty.nextImageId,
-                                                   kitty.nextPlacementId}};
+                                   KittyCacheStamp::of(terminal.kittyGraphicsState)};
     bool signatureChanged = false;
     if (cacheSignature_ != signature) {
         rowCache_.clear();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kestrix/engine/KittyGraphicsState.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -12,6 +14,10 @@ struct KittyCacheStamp {
     std::size_t placementsCount = 0;
     std::uint32_t nextImageId = 0;
     std::uint32_t nextPlacementId = 0;
+    static KittyCacheStamp of(const KittyGraphicsState& kitty) {
+        return {kitty.imagesById.size(), kitty.placementsByKey.size(), kitty.nextImageId,
+                kitty.nextPlacementId};
+    }
     bool operator==(const KittyCacheStamp&) const = default;
 };
 

@@ -11,6 +11,7 @@
 #include "Kestrix/view/ClickCounter.h"
 #include "Kestrix/view/EditingCommand.h"
 #include "Kestrix/view/KeyInput.h"
+#include "Kestrix/view/PaintedRows.h"
 #include "Kestrix/view/TerminalViewDelegate.h"
 #include "Kestrix/view/TextAttributes.h"
 #include "Kestrix/view/ViewEnumerations.h"
@@ -448,6 +449,14 @@ private:
     void shapeTypedCharacters(char16_t from);
     // The screen rows' changed cells from start to end, in pixels, right being the rows' edge.
     QRegion damagedCellsRegion(int start, int end, int right) const;
+    // The pixel rows from the top of the screen row to its bottom.
+    std::pair<int, int> rowSpan(int row) const;
+    // Of the dirty region of rows start to end, the rows that do not show their cells already;
+    // each row then shows, or is about to show, its cells as they are now.
+    QRegion rowsToRepaint(const QRegion& dirty, int start, int end);
+    // A paint of the region, on the screen or elsewhere, that drew other cells than a row was
+    // known to show leaves that row's pixels unknown.
+    void forgetRowsPaintedOtherwise(const QRegion& painted);
     void setup();
     // The cell size and baseline of the font, once per font rather than on every paint.
     void measureFont();
@@ -560,6 +569,7 @@ private:
     bool useGpuRenderer_ = false;
     std::optional<double> gpuScaleFactorOverride_;
     bool pendingDisplay_ = false;
+    PaintedRows paintedRows_;
     // The pending paint runs on the next turn of the event loop.
     bool pendingDisplayIsImmediate_ = false;
     // That paint is under way: it draws within its own turn, where a posted update request would

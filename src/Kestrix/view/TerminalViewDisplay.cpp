@@ -102,18 +102,18 @@ void TerminalView::updateDisplay(bool notifyAccessibility) {
         delegate->rangeChanged(*this, start, end);
     }
     syncTrace("paint rows=" + std::to_string(start) + "-" + std::to_string(end));
-    // Flipped coordinates: rows start at the top; a range reaching the last row also takes the
-    // strip below it. The scroller covers the right edge, where rows paint only the background:
-    // repainting under it would repaint the scroller as well, with every row.
-    const double cellHeight = cellDimension_.height;
-    const int top = static_cast<int>(std::floor(cellHeight * start));
-    const int bottom = end >= terminal_->rows() - 1
-                           ? QWidget::height()
-                           : static_cast<int>(std::ceil(cellHeight * (end + 1)));
+    // The scroller covers the right edge, where rows paint only the background: repainting under
+    // it would repaint the scroller as well, with every row.
+    const int top = rowSpan(start).first;
+    const int bottom = rowSpan(end).second;
     const int right = scroller_->isVisible() ? scroller_->x() : QWidget::width();
-    const QRegion dirty = terminal_->damagedCells().precise()
-                              ? damagedCellsRegion(start, end, right)
-                              : QRegion(0, top, right, std::max(0, bottom - top));
+    QRegion dirty = terminal_->damagedCells().precise()
+                        ? damagedCellsRegion(start, end, right)
+                        : QRegion(0, top, right, std::max(0, bottom - top));
+    // Rows drawn again as they were keep their pixels, unless how cells look changed.
+    if (!gpuView_ && !terminal_->lookChanged()) {
+        dirty = rowsToRepaint(dirty, start, end);
+    }
     terminal_->clearUpdateRange();
     if (gpuView_) {
         const int maxLine = buffer.lines().count() - 1;
@@ -145,6 +145,54 @@ void TerminalView::updateDisplay(bool notifyAccessibility) {
         announceChangedRows(start, end);
     }
     pendingDisplay_ = false;
+}
+
+std::pair<int, int> TerminalView::rowSpan(int row) const {
+    // Flipped coordinates: rows start at the top; the last row also takes the strip below it.
+    const double cellHeight = cellDimension_.height;
+    const int top = static_cast<int>(std::floor(cellHeight * row));
+    const int bottom = row >= terminal_->rows() - 1
+                           ? QWidget::height()
+                           : static_cast<int>(std::ceil(cellHeight * (row + 1)));
+    return {top, bottom};
+}
+
+QRegion TerminalView::rowsToRepaint(const QRegion& dirty, int start, int end) {
+    Buffer& buffer = terminal_->buffer();
+    const KittyCacheStamp kitty = KittyCacheStamp::of(terminal_->kittyGraphicsState);
+    QRegion rows;
+    for (int row = std::max(start, 0); row <= std::min(end, terminal_->rows() - 1); ++row) {
+        const int line = buffer.yDisp() + row;
+        if (line < 0 || line >= buffer.lines().count()) {
+            paintedRows_.forget(row);
+            continue;
+        }
+        if (paintedRows_.shows(row, *buffer.lines()[line], kitty)) {
+            continue;
+        }
+        paintedRows_.remember(row, *buffer.lines()[line], kitty);
+        // A row's whole span: the pixel rows it shares with a neighbour that keeps its own
+        // pixels are drawn again from both rows' cells.
+        const auto [top, bottom] = rowSpan(row);
+        rows += QRect(0, top, QWidget::width(), bottom - top);
+    }
+    return dirty.intersected(rows);
+}
+
+void TerminalView::forgetRowsPaintedOtherwise(const QRegion& painted) {
+    Buffer& buffer = terminal_->buffer();
+    const KittyCacheStamp kitty = KittyCacheStamp::of(terminal_->kittyGraphicsState);
+    for (int row = 0; row < terminal_->rows(); ++row) {
+        const auto [top, bottom] = rowSpan(row);
+        if (!painted.intersects(QRect(0, top, QWidget::width(), bottom - top))) {
+            continue;
+        }
+        const int line = buffer.yDisp() + row;
+        if (line < 0 || line >= buffer.lines().count() ||
+            !paintedRows_.shows(row, *buffer.lines()[line], kitty)) {
+            paintedRows_.forget(row);
+        }
+    }
 }
 
 QRegion TerminalView::damagedCellsRegion(int start, int end, int right) const {
@@ -298,6 +346,8 @@ void TerminalView::queueGpuDisplay() {
 void TerminalView::setGpuView(QWidget* view) {
     gpuView_ = view;
     useGpuRenderer_ = view != nullptr;
+    // Rows the GPU view drew, or the painter drew before it, are no longer on the screen.
+    paintedRows_ = {};
     if (view) {
         caretView_->disableAnimations();
         caretView_->hide();
@@ -610,6 +660,7 @@ void TerminalView::paintEvent(QPaintEvent* event) {
     }
     QPainter painter(this);
     drawTerminalContents(event->region(), painter, terminal_->buffer().yDisp());
+    forgetRowsPaintedOtherwise(event->region());
     if (event->region().intersects(caretView_->geometry())) {
         caretView_->paint(painter);
     }

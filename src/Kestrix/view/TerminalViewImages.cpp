@@ -158,7 +158,7 @@ void TerminalView::insertImage(const QImage& source, ImageSizeRequest widthReque
             line->kitty = kittyFields(*context, startCol, startRow, cols, rows);
         }
         buffer.attachImage(line, buffer.yBase() + buffer.y());
-        terminal_->updateRange(buffer.y(), false);
+        terminal_->updateLook(buffer.y(), buffer.y());
         const int x = buffer.x();
         const int yBase = buffer.yBase();
         const int linesTop = buffer.linesTop;

@@ -102,7 +102,7 @@ void TerminalView::invalidateLinkHighlight(const std::optional<RowRanges>& oldRa
     for (const int row : rows) {
         const int screenRow = row - yDisp;
         if (screenRow >= 0 && screenRow < terminal_->rows()) {
-            terminal_->updateRange(screenRow, false);
+            terminal_->updateLook(screenRow, screenRow);
         }
     }
 }

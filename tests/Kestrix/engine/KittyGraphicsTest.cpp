@@ -341,7 +341,10 @@ TEST(KittyGraphicsTest, DeleteOnScreenLeavesScrollbackAndFreesOnlyUnusedImages) 
     f.place(5, 1, 0, 0);
     f.feed("\x1b[4;1H\n\n\n\n");
     f.place(6, 1, 0, 1);
+    f.terminal->clearUpdateRange();
     f.feed(kitty("a=d,d=A"));
+    // The cells under the image stay as they were: they are repainted all the same.
+    EXPECT_TRUE(f.terminal->lookChanged());
     EXPECT_EQ(lineKeys(f.terminal->buffer()), (std::set<std::pair<uint32_t, uint32_t>>{{5, 1}}));
     EXPECT_EQ(storedIds(*f.terminal), (std::set<uint32_t>{5}));
 }

@@ -413,6 +413,37 @@ TEST(TerminalTest, DamagedCellsFollowTheCellsThatChanged) {
     EXPECT_EQ(wide.damagedCells().columnRuns(1), Runs{});
 }
 
+// Rows marked for their cells, which a view may find it shows already, against rows marked for
+// how their cells look, which it repaints whatever it shows.
+TEST(TerminalTest, OnlyWhatChangesHowCellsLookMarksTheLook) {
+    struct Case {
+        std::string input;
+        bool look;
+    };
+    const std::vector<Case> cases = {
+        {"\x1b[H\x1b[2Kab\r\n\x1b[2Kcd\x1b[J", false},
+        {"\x1b[?2026h\x1b[2Kab\x1b[?2026l", false},
+        {"\x1b[?1049h", false},
+        {"\x1b[?5h", true},
+        {"\x1b#8", true},
+    };
+    for (const Case& c : cases) {
+        Terminal terminal(nullptr, smallOptions(20, 4));
+        terminal.feed("ab\r\ncd");
+        terminal.clearUpdateRange();
+        terminal.feed(c.input);
+        EXPECT_TRUE(terminal.getUpdateRange()) << c.input;
+        EXPECT_EQ(terminal.lookChanged(), c.look) << c.input;
+        terminal.clearUpdateRange();
+        EXPECT_FALSE(terminal.lookChanged()) << c.input;
+    }
+    Terminal marked(nullptr, smallOptions(20, 4));
+    marked.clearUpdateRange();
+    marked.updateLook(1, 2);
+    EXPECT_EQ(marked.getUpdateRange(), std::make_pair(1, 2));
+    EXPECT_TRUE(marked.lookChanged());
+}
+
 TEST(TerminalTest, ColourSettersNotifyOnceAndRebuildByStrategy) {
     struct ColourHost : RecordingDelegate {
         int foregroundCalls = 0;

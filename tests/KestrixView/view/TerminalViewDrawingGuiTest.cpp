@@ -165,6 +165,19 @@ protected:
     }
 };
 
+// The window's pixels of the first cells, and what a whole repaint draws there.
+std::pair<QImage, QImage> shownAndWhole(QWidget& view, int cols, int rows) {
+    const double ratio = view.devicePixelRatioF();
+    const QRect cells(0, 0, static_cast<int>(cw * cols * ratio),
+                      static_cast<int>(ch * rows * ratio));
+    const QImage shown = view.screen()
+                             ->grabWindow(view.winId())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32)
+                             .copy(cells);
+    return {shown, view.grab().toImage().convertToFormat(QImage::Format_RGB32).copy(cells)};
+}
+
 // Output that changes a few cells repaints those cells, not their rows: the window then shows
 // what a whole repaint draws, though the cells between the changes were left alone. The letter
 // over the first half of a wide character takes its second half away too.
@@ -180,20 +193,70 @@ TEST(TerminalViewDrawingTest, SmallChangesRepaintTheirCellsAndNoOthers) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !painted.region.isEmpty(); }, 10000));
     // The region before the whole repaint that grab() makes.
     const QRegion repainted = painted.region;
-    const double ratio = view->devicePixelRatioF();
-    const QRect cells(0, 0, static_cast<int>(cw * 20 * ratio), static_cast<int>(ch * 5 * ratio));
-    const QImage shown = view->screen()
-                             ->grabWindow(view->winId())
-                             .toImage()
-                             .convertToFormat(QImage::Format_RGB32)
-                             .copy(cells);
-    const QImage whole = view->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(cells);
+    const auto [shown, whole] = shownAndWhole(*view, 20, 5);
     EXPECT_EQ(shown, whole);
     EXPECT_TRUE(repainted.contains(QPoint(cw * 17 + cw / 2, ch + ch / 2)));
     EXPECT_TRUE(repainted.contains(QPoint(cw * 6 + cw / 2, ch / 2)));
     for (const auto& [col, row] : {std::pair{12, 1}, {0, 0}, {15, 0}, {3, 2}}) {
         EXPECT_FALSE(repainted.contains(QPoint(cw * col + cw / 2, ch * row + ch / 2)))
             << col << "," << row;
+    }
+}
+
+// An agent's frame: every row erased and written again, the input box on the second.
+std::string agentFrame(const std::string& box) {
+    return "\x1b[?25l\x1b[H\x1b[2K\x1b[1mheading\x1b[0m\r\n\x1b[2K" + box +
+           "\r\n\x1b[2K\x1b[44mstatus\x1b[0m\x1b[J";
+}
+
+// An agent draws its whole screen again for each key: the rows drawn as they were keep their
+// pixels, and the window still shows what a whole repaint draws. A change of how cells look
+// repaints every row, though their cells stay the same; so does a row that a paint of its own
+// showed otherwise in between.
+TEST(TerminalViewDrawingTest, RowsDrawnAgainAsTheyWereKeepTheirPixels) {
+    struct Case {
+        const char* name;
+        std::string before;
+        // Fed and painted at once, before the frame's own paint.
+        std::string paintedBetween;
+        std::string after;
+        std::vector<int> repainted;
+        std::vector<int> kept;
+    };
+    const Case cases[] = {
+        {"a key into the box", agentFrame("> a"), "", agentFrame("> ab"), {1}, {0, 2}},
+        {"reverse video", agentFrame("> a"), "", "\x1b[?5h" + agentFrame("> a"), {0, 1, 2}, {}},
+        {"a row painted otherwise",
+         agentFrame("> a"),
+         agentFrame("> b"),
+         agentFrame("> a"),
+         {1},
+         {0, 2}},
+    };
+    for (const Case& c : cases) {
+        auto view = shownView();
+        view->feed(c.before);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->pendingDisplay(); }, 10000));
+        QApplication::processEvents();
+        if (!c.paintedBetween.empty()) {
+            view->feed(c.paintedBetween);
+            view->repaint();
+        }
+        const PaintedRegion painted(*view);
+        view->feed(c.after);
+        // The frame's paint comes with the window's next update request.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !painted.region.isEmpty(); }, 10000)) << c.name;
+        const QRegion repainted = painted.region;
+        for (int row : c.repainted) {
+            EXPECT_TRUE(repainted.contains(QPoint(cw * 2 + cw / 2, ch * row + ch / 2)))
+                << c.name << " row " << row;
+        }
+        for (int row : c.kept) {
+            EXPECT_FALSE(repainted.contains(QPoint(cw * 2 + cw / 2, ch * row + ch / 2)))
+                << c.name << " row " << row;
+        }
+        const auto [shown, whole] = shownAndWhole(*view, 20, 3);
+        EXPECT_EQ(shown, whole) << c.name;
     }
 }
 
@@ -670,7 +733,7 @@ TEST(TerminalViewDrawingTest, TextLooksExactlyAsQtDrawsAtAFractionalScaleFactor)
 // The pixel tests again at device pixel ratio 2, in a child run of this binary.
 TEST(TerminalViewDrawingTest, PixelTestsHoldAtScaleFactorTwo) {
     testing::expectPassingAtScaleFactor(
-        "2", QStringLiteral("TerminalViewDrawingTest.*-*ScaleFactorTwo"), "18 tests");
+        "2", QStringLiteral("TerminalViewDrawingTest.*-*ScaleFactorTwo"), "19 tests");
 }
 
 } // namespace

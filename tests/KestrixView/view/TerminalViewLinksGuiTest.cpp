@@ -164,6 +164,8 @@ TEST_F(TerminalViewLinksTest, HighlightInvalidatesEachVisibleRowOnce) {
     const TerminalView::RowRanges offScreen{{40, {0, 3}}};
     view->invalidateLinkHighlight(sameRow, sameRow);
     EXPECT_EQ(view->getTerminal().getUpdateRange(), (std::pair{2, 2}));
+    // The row's cells stay as they were: it is repainted for the underline all the same.
+    EXPECT_TRUE(view->getTerminal().lookChanged());
     view->getTerminal().clearUpdateRange();
     view->invalidateLinkHighlight(offScreen, std::nullopt);
     EXPECT_FALSE(view->getTerminal().getUpdateRange());
