@@ -13,7 +13,15 @@
 #include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
 
+#include "PelicarteCore/dispatch/GatewayAddress.h"
+
+#include "fakes/FakeAIGateway.h"
+
+#include <QCoreApplication>
 #include <QFile>
+#include <QSettings>
+
+#include <QCoro/QCoroTask>
 
 #include <benchmark/benchmark.h>
 
@@ -33,10 +41,30 @@ QString screen(const char* name) {
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+// Runs the organizer over each server until it asks nothing more, every ask refused: each
+// screen it would ask about has been asked about once.
+void askAboutEveryScreenOnce(AppModel& model, const QList<Server>& servers,
+                             const fakes::FakeAIGateway& gateway) {
+    for (const Server& server : servers) {
+        qsizetype asked = -1;
+        while (asked != gateway.requests().size()) {
+            asked = gateway.requests().size();
+            QCoro::waitFor(model.sessionUpkeep().runSessionOrganizer(server.id));
+        }
+    }
+}
+
 // Every session filed in a workspace of the user's and shown under a name its agent carries, but
-// a fifth of them in "Default" already asked about on this screen, and a seventh showing only a
-// default title under a name the organizer already delivered.
+// a fifth of them in "Default" and a seventh showing only a default title, each already asked
+// about on this screen.
 std::unique_ptr<AppModel> populatedModel(const QTemporaryDir& folder) {
+    fakes::FakeAIGateway chat;
+    chat.script(QList<fakes::FakeAIGateway::Answer>(
+        serverCount * sessionsPerServer, {{500, {}, QByteArrayLiteral("down")}}));
+    {
+        QSettings settings(folder.filePath(QStringLiteral("defaults.ini")), QSettings::IniFormat);
+        settings.setValue(GatewayAddress::settingKey, chat.address());
+    }
     const testing::IsolatedGatewaySession gateway;
     auto model = ephemeralModel(
         folder, [&](AppModelDependencies& d) { d.gatewaySession = gateway.session(); });
@@ -54,7 +82,6 @@ std::unique_ptr<AppModel> populatedModel(const QTemporaryDir& folder) {
     QHash<QUuid, QList<TmuxSession>> listed;
     QHash<SessionStateKey, AwaitingState> states;
     QHash<LiveTitleKey, QString> titles;
-    SessionUpkeep& upkeep = model->sessionUpkeep();
     for (int s = 0; s < serverCount; ++s) {
         Server server;
         server.id = QUuid::createUuid();
@@ -76,15 +103,11 @@ std::unique_ptr<AppModel> populatedModel(const QTemporaryDir& folder) {
             titles.insert({server.id, session.name, std::nullopt},
                           generic ? QStringLiteral("Claude Code")
                                   : QStringLiteral("Project %1 - task %2").arg(i % 8).arg(i));
-            if (generic)
-                upkeep.organizerNamedKeys.insert(key);
             WorkspaceItem item;
             item.id = QUuid::createUuid();
             item.serverId = server.id;
             item.tmuxSessionName = session.name;
             const bool unfiled = i % 5 == 0;
-            if (unfiled)
-                upkeep.organizerFileFingerprints.insert(key, qHash(tail));
             workspaces[unfiled ? 0 : 1 + i % 8].items.append(item);
             listed[server.id].append(session);
         }
@@ -96,6 +119,7 @@ std::unique_ptr<AppModel> populatedModel(const QTemporaryDir& folder) {
         model->sessionTitles().recordLiveSessionTitle(title.key().serverId, title.key().sessionName,
                                                       title.key().socketName, title.value());
     model->workspaceList().replaceWorkspaces(workspaces);
+    askAboutEveryScreenOnce(*model, servers, chat);
     return model;
 }
 
@@ -124,4 +148,10 @@ BENCHMARK(UpkeepAfterEverySweep)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
