@@ -154,23 +154,24 @@ Collection defaultCollection(SecretService* service) {
     return collection;
 }
 
-// New items go to the default collection: unlocked first through the one prompt.
-void unlockDefaultCollection() {
+// New items go to the default collection: unlocked first through the one prompt. True when it was
+// locked (and is unlocked now).
+bool unlockDefaultCollection() {
     const Service service = connectedService();
     const Collection collection = defaultCollection(service.get());
     if (!secret_collection_get_locked(collection.get()))
-        return;
+        return false;
     const ObjectList objects(g_list_prepend(nullptr, g_object_ref(collection.get())));
     unlockOrRaise(service.get(), objects.get());
+    return true;
 }
 
-// An absent answer counts only from a service that could have held the item: one whose default
-// collection exists and is unlocked. Otherwise callers would take "absent" for "never stored" and
-// make new secrets over old ones.
-void requireUsableDefaultCollection() {
-    const Service service = connectedService();
-    if (secret_collection_get_locked(defaultCollection(service.get()).get()))
-        throw SecretStoreError::locked();
+Value lookup(GHashTable* attributes) {
+    GError* error = nullptr;
+    Value value(secret_service_lookup_sync(nullptr, schema(), attributes, nullptr, &error));
+    if (error)
+        raise(error);
+    return value;
 }
 
 } // namespace
@@ -193,15 +194,15 @@ void SecretStore::save(const QByteArray& data, const QString& account) {
 std::optional<QByteArray> SecretStore::load(const QString& account) {
     const Attributes matching = attributes(m_service, account);
     unlockMatchingItems(matching.get());
-    GError* error = nullptr;
-    const Value value(
-        secret_service_lookup_sync(nullptr, schema(), matching.get(), nullptr, &error));
-    if (error)
-        raise(error);
-    if (!value) {
-        requireUsableDefaultCollection();
+    Value value = lookup(matching.get());
+    // An absent answer counts only from a service that could have held the item: one whose
+    // default collection exists and is unlocked, since a service may keep a locked collection's
+    // items out of a search. Otherwise callers would take "absent" for "never stored" and make
+    // new secrets over old ones.
+    if (!value && unlockDefaultCollection())
+        value = lookup(matching.get());
+    if (!value)
         return std::nullopt;
-    }
     gsize length = 0;
     const gchar* bytes = secret_value_get(value.get(), &length);
     return QByteArray(bytes, static_cast<qsizetype>(length));

@@ -112,12 +112,14 @@ bool isLockedAnswer(const std::function<void()>& call) {
 
 } // namespace
 
-// Each call that meets the locked keyring asks once, and a dismissed prompt is its answer.
+// Each call that meets the locked keyring asks once, and a dismissed prompt is its answer; a
+// locked keyring may hold an item it does not list, so even a read of one never stored asks.
 TEST(SecretStore, ADismissedUnlockPromptAnswersLockedAfterOnePrompt) {
     LockedKeyring keyring;
     StandInPrompter prompter(StandInPrompter::Answer::cancel);
     const QList<std::pair<const char*, std::function<void()>>> calls{
         {"load", [&] { keyring.store.load("server.password"); }},
+        {"load never stored", [&] { keyring.store.load("other.password"); }},
         {"save", [&] { keyring.store.save("new", "server.password"); }},
         {"remove", [&] { keyring.store.remove("server.password"); }},
     };

@@ -28,21 +28,17 @@ const QString lockedStatus =
     QStringLiteral("Your keyring is locked, so your sign-in couldn't be read. Unlock the keyring "
                    "and start Pelicarte again, or sign in.");
 
-// A login keyring that holds a signed-in user's record (and, with `deviceKey`, the device key,
-// whose file is gone) and is locked, as after a desktop's automatic login; or, when not `locked`,
-// open until lock() locks it, as a desktop does when its screen locks.
+// A login keyring that holds a signed-in user's record (or nothing, or the record and the device
+// key, whose file is gone) and is locked, as after a desktop's automatic login; or, when not
+// `locked`, open until lock() locks it, as a desktop does when its screen locks.
 class LockedKeyring {
 public:
-    explicit LockedKeyring(bool deviceKey = false, bool locked = true) {
-        GatewayCredentialRecord record;
-        record.apiKey = QStringLiteral("remembered-key");
-        record.userId = QStringLiteral("user-1");
-        record.sessionCookie = QStringLiteral("cookie-1");
-        record.clientInstanceId = GatewayCredentialRecord::newClientInstanceId();
-        record.generation = 1;
-        if (!credentials->persistCredentialRecord(record))
-            throw std::runtime_error("the sign-in record could not be stored");
-        if (deviceKey)
+    enum class Holds { nothing, record, recordAndDeviceKey };
+
+    explicit LockedKeyring(Holds holds = Holds::record, bool locked = true) {
+        if (holds != Holds::nothing)
+            storeRecord();
+        if (holds == Holds::recordAndDeviceKey)
             SecretStore().save(Ed25519PrivateKey::generate().rawRepresentation(),
                                DeviceKey::secretStoreAccount);
         if (locked)
@@ -60,13 +56,25 @@ public:
         std::make_shared<SecretStore>(QLatin1String(GatewayKeyStore::service)),
         std::make_shared<QSettings>(folder.filePath(QStringLiteral("defaults.ini")),
                                     QSettings::IniFormat));
+
+private:
+    void storeRecord() const {
+        GatewayCredentialRecord record;
+        record.apiKey = QStringLiteral("remembered-key");
+        record.userId = QStringLiteral("user-1");
+        record.sessionCookie = QStringLiteral("cookie-1");
+        record.clientInstanceId = GatewayCredentialRecord::newClientInstanceId();
+        record.generation = 1;
+        if (!credentials->persistCredentialRecord(record))
+            throw std::runtime_error("the sign-in record could not be stored");
+    }
 };
 
 // The model starts over the locked keyring while its prompt stays unanswered; both secrets the
 // start wants (the sign-in and the device key) wait behind that one prompt, and dismissing it
 // leaves the account saying that the keyring is locked.
 TEST(AppModelLockedKeyring, TheStartCompletesWhileTheUnlockPromptWaits) {
-    LockedKeyring keyring(true);
+    LockedKeyring keyring(LockedKeyring::Holds::recordAndDeviceKey);
     StandInPrompter prompter(StandInPrompter::Answer::hold);
     AppModelFixture fixture;
     fixture.dependencies.secretStore = std::make_shared<SecretStore>();
@@ -114,22 +122,28 @@ TEST(AppModelLockedKeyring, SignInSignOutAndMintingAgainAskOffTheGuiThreadAndSay
         "Sign-in couldn't be completed: your keyring is locked. Unlock it and try again.");
     const QString signOutLocked = QStringLiteral(
         "Sign-out couldn't be saved: your keyring is locked. Unlock it and try again.");
+    using Holds = LockedKeyring::Holds;
+    const auto signIn = [](GatewaySession& session) {
+        session.applySessionCookie(QStringLiteral("cookie-2"));
+    };
     struct Need {
         const char* name;
+        Holds holds;
         bool signedIn; // restored before the keyring locks
         std::function<void(GatewaySession&)> ask;
         QString said;
     };
     const QList<Need> needs{
-        {"sign in", false,
-         [](GatewaySession& session) { session.applySessionCookie(QStringLiteral("cookie-2")); },
+        {"first sign in", Holds::nothing, false, signIn, signInLocked},
+        {"sign in", Holds::record, false, signIn, signInLocked},
+        {"mint again", Holds::record, true, [](GatewaySession& session) { session.retryMint(); },
          signInLocked},
-        {"mint again", true, [](GatewaySession& session) { session.retryMint(); }, signInLocked},
-        {"sign out", true, [](GatewaySession& session) { session.signOut(); }, signOutLocked},
+        {"sign out", Holds::record, true, [](GatewaySession& session) { session.signOut(); },
+         signOutLocked},
     };
     for (const Need& need : needs) {
         SCOPED_TRACE(need.name);
-        LockedKeyring keyring(false, false);
+        LockedKeyring keyring(need.holds, false);
         keyring.identity->issued = GatewayKeyIssuing::MintResult{
             QStringLiteral("key-2"), QStringLiteral("kid-2"), QStringLiteral("user-1")};
         GatewaySession session(keyring.sessionSources());

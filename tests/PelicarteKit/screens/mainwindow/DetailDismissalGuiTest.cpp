@@ -4,6 +4,10 @@
 #include "PelicarteKit/screens/mainwindow/EndedSessionNotice.h"
 #include "PelicarteKit/screens/pane/TerminalPaneView.h"
 #include "PelicarteKit/screens/pane/TerminalSurface.h"
+#include "PelicarteKit/screens/sidebar/WorkspaceSessionLine.h"
+#include "PelicarteKit/screens/sidebar/WorkspaceSidebarRow.h"
+#include "PelicarteKit/screens/sidebar/WorkspacesSection.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 #include "support/OnboardingScreenshots.h"
 
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
@@ -16,6 +20,8 @@
 #include "support/WaitUntil.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -150,6 +156,71 @@ TEST_F(DetailDismissalGuiTest, TheSessionUncoveredByAnEndedOneWaitsToBePicked) {
         waitUntil([] { return screen(QStringLiteral("agent")).contains("clicked-42"); }, 10000))
         << screen(QStringLiteral("agent")).toStdString();
     EXPECT_FALSE(screen(QStringLiteral("agent")).contains(QStringLiteral("esc-")));
+}
+
+// A click at the point and keys typed right after it, queued in the window's order as the
+// windowing system queues them for a GUI thread too busy to take them yet.
+void queueClickThenKeys(QWidget& window, QPoint at, const QString& keys) {
+    QWindow* const handle = window.windowHandle();
+    const QPointF point(at);
+    const QPointF global(window.mapToGlobal(at));
+    QCoreApplication::postEvent(handle,
+                                new QMouseEvent(QEvent::MouseButtonPress, point, point, global,
+                                                Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(handle,
+                                new QMouseEvent(QEvent::MouseButtonRelease, point, point, global,
+                                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    for (const QChar typed : keys) {
+        const int key =
+            typed == QLatin1Char('\r') ? int(Qt::Key_Return) : typed.toUpper().unicode();
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QCoreApplication::postEvent(handle,
+                                        new QKeyEvent(type, key, Qt::NoModifier, QString(typed)));
+    }
+}
+
+// A row clicked while the GUI thread is busy: the keys typed right after the click reach the
+// session clicked, never the one being left, however late the click is handled.
+TEST_F(DetailDismissalGuiTest, KeysQueuedRightAfterARowClickReachTheClickedSession) {
+    tmux("tmux new-session -d -x 80 -y 24 -s left && tmux new-session -d -x 80 -y 24 -s clicked");
+    Workspace work;
+    work.id = QUuid::createUuid();
+    work.name = QStringLiteral("Work");
+    for (const QString& name : {QStringLiteral("left"), QStringLiteral("clicked")}) {
+        WorkspaceItem item;
+        item.id = QUuid::createUuid();
+        item.serverId = box.id;
+        item.tmuxSessionName = name;
+        item.cachedTitle = name + QStringLiteral(" shell");
+        work.items.append(item);
+    }
+    rig.model.workspaceList().replaceWorkspaces({work});
+    FrameWindow& window = rig.open();
+    window.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.window.get()));
+    TerminalPaneView* const left = open(window, QStringLiteral("left"));
+    ASSERT_TRUE(left);
+    kestrix::TerminalView* const leftTerminal = &left->surface()->terminalView();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == leftTerminal; }));
+    WorkspaceSessionLine* clickedLine = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        WorkspaceSidebarRow* const row = window.root->sidebar()->workspacesSection().row(work.id);
+        for (WorkspaceSessionLine* line : row ? row->lines() : QList<WorkspaceSessionLine*>{})
+            if (line->content().target.sessionName == QStringLiteral("clicked") &&
+                line->isVisible())
+                clickedLine = line;
+        return clickedLine != nullptr;
+    }));
+
+    queueClickThenKeys(*window.window,
+                       clickedLine->mapTo(window.window.get(), clickedLine->rect().center()),
+                       QStringLiteral("echo clicked-$((6*7))\r"));
+    EXPECT_TRUE(
+        waitUntil([] { return screen(QStringLiteral("clicked")).contains("clicked-42"); }, 20000))
+        << screen(QStringLiteral("clicked")).toStdString();
+    EXPECT_FALSE(screen(QStringLiteral("left")).contains(QStringLiteral("clicked-")))
+        << screen(QStringLiteral("left")).toStdString();
+    EXPECT_EQ(shownPane(window)->session().sessionName, QStringLiteral("clicked"));
 }
 
 } // namespace
