@@ -119,4 +119,12 @@ QColor withMinimumContrast(const QColor& foreground, const QColor& background, d
     return mixed(foreground, target, high);
 }
 
+QColor readableText(const QColor& foreground, const QColor& background) {
+    const QColor shown = over(foreground, background);
+    if (contrastRatio(shown, background) >= minimumTextContrast) {
+        return foreground;
+    }
+    return withMinimumContrast(shown, background, minimumTextContrast);
+}
+
 } // namespace kestrix::ColorConversions

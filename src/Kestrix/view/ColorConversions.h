@@ -30,6 +30,15 @@ QColor readableOn(const QColor& foreground, const QColor& background);
 // enough to reach minimum (or all the way where even that falls short). Keeps the alpha.
 QColor withMinimumContrast(const QColor& foreground, const QColor& background, double minimum);
 
+// The least contrast text keeps against its background, in terminal cells and in the labels and
+// blocks that show an agent's text: low enough that every palette colour but the near-white ones
+// on a light background (and black on a black one) stays as written.
+constexpr double minimumTextContrast = 2.0;
+// The text colour to draw over the opaque background: the foreground itself while it shows (a
+// translucent one blended) at minimumTextContrast:1 or more; else the colour it shows as, moved
+// toward black or white just far enough.
+QColor readableText(const QColor& foreground, const QColor& background);
+
 } // namespace ColorConversions
 
 } // namespace kestrix

@@ -482,8 +482,7 @@ std::shared_ptr<const TextAttributes> TerminalView::getAttributes(const Attribut
     }
     // A program that wrote white for a dark background it guessed still reads on a light one.
     const QColor written = fg;
-    fg = ColorConversions::withMinimumContrast(fg, ColorConversions::over(bg, nativeBg_),
-                                               minimumTextContrast);
+    fg = ColorConversions::readableText(fg, ColorConversions::over(bg, nativeBg_));
     if (fg != written) {
         result->writtenForegroundColor = written;
     }

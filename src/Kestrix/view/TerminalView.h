@@ -169,10 +169,6 @@ public:
     bool useBrightColors() const { return useBrightColors_; }
     void setUseBrightColors(bool value) { useBrightColors_ = value; }
     QColor mapColor(Attribute::Color color, bool isFg, bool isBold, bool useBrightColors);
-    // The least contrast a cell's text keeps against its background: low enough that every
-    // palette colour but the near-white ones on a light background (and black on a black one)
-    // stays as written.
-    static constexpr double minimumTextContrast = 2.0;
     std::shared_ptr<const TextAttributes> getAttributes(const Attribute& attribute, bool withUrl);
     TextAttributes getAttributedValue(const Attribute& attribute, const QColor& fg,
                                       const QColor& bg) const;

@@ -3,6 +3,8 @@
 #include "PelicarteKit/reading/ReadingColors.h"
 #include "PelicarteKit/reading/ReadingFramedBlock.h"
 
+#include "Kestrix/view/ColorConversions.h"
+
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QPainter>
@@ -53,7 +55,9 @@ CodeBlockView::CodeBlockView(const QString& code, bool isLight, QWidget* parent)
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     QPalette colours = palette();
-    colours.setColor(QPalette::Text, ReadingColors::primaryText(isLight));
+    colours.setColor(QPalette::Text, kestrix::ColorConversions::readableText(
+                                         ReadingColors::primaryText(isLight),
+                                         ReadingFramedBlock::codeFill(isLight)));
     colours.setColor(QPalette::Base, Qt::transparent);
     setPalette(colours);
     setPlainText(code);
@@ -66,7 +70,9 @@ int CodeBlockView::heightForWidth(int) const {
     return heightForLines(m_lines);
 }
 
-QSize CodeBlockView::sizeHint() const { return {400, heightForWidth(400)}; }
+QSize CodeBlockView::sizeHint() const {
+    return {400, heightForWidth(400)};
+}
 
 bool CodeBlockView::event(QEvent* event) {
     if (event->type() == QEvent::Paint) {

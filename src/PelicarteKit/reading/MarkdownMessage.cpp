@@ -42,9 +42,9 @@ QFont markdownParagraphFont(qreal bodySize) {
 }
 
 MarkdownTextBlock::Style markdownStyle(const QFont& font, qreal lineSpacing, const QString& marker,
-                                       bool isLight) {
-    return {font, ReadingColors::primaryText(isLight), lineSpacing, marker,
-            ReadingColors::secondaryText(isLight)};
+                                       bool isLight, const QColor& backdrop) {
+    return {font,   ReadingColors::primaryText(isLight),   lineSpacing,
+            marker, ReadingColors::secondaryText(isLight), backdrop};
 }
 
 // A list item's text and marker: "•" for bullets, the item's own number otherwise.
@@ -154,10 +154,10 @@ MarkdownTextBlock* MarkdownMessage::deferred(MarkdownTextBlock* block) const {
 
 MarkdownTextBlock* MarkdownMessage::textBlock(const QString& text, const QFont& font,
                                               qreal lineSpacing, const QString& marker,
-                                              QWidget* parent) {
+                                              const QColor& backdrop, QWidget* parent) {
     return new MarkdownTextBlock(inlineText(text, m_isLight),
-                                 markdownStyle(font, lineSpacing, marker, m_isLight), m_onLink,
-                                 parent);
+                                 markdownStyle(font, lineSpacing, marker, m_isLight, backdrop),
+                                 m_onLink, parent);
 }
 
 std::optional<int> MarkdownMessage::measure(const QString& text, const Look& look, int width) {
@@ -165,8 +165,8 @@ std::optional<int> MarkdownMessage::measure(const QString& text, const Look& loo
     const auto textHeight = [&](const QString& source, const QFont& font, qreal lineSpacing,
                                 const QString& marker) {
         const Inline rendered = inlineText(source, look.isLight);
-        const MarkdownTextBlock::Style style =
-            markdownStyle(font, lineSpacing, marker, look.isLight);
+        const MarkdownTextBlock::Style style = markdownStyle(
+            font, lineSpacing, marker, look.isLight, ReadingColors::background(look.isLight));
         return estimated ? MarkdownTextBlock::expectedHeight(*rendered, style, width)
                          : MarkdownTextBlock::measure(*rendered, style, width);
     };
@@ -213,8 +213,8 @@ QWidget* MarkdownMessage::blockView(const ReadingMarkdownBlock& block) {
         auto* const heading = new QWidget(this);
         auto* const column = markdownColumn(heading, 0);
         column->setContentsMargins(0, markdownHeadingTop, 0, 0);
-        column->addWidget(
-            deferred(textBlock(block.text(), markdownHeadingFont(block.level()), 0, {}, heading)));
+        column->addWidget(deferred(textBlock(block.text(), markdownHeadingFont(block.level()), 0,
+                                             {}, ReadingColors::background(m_isLight), heading)));
         heading->setObjectName(QStringLiteral("heading%1").arg(block.level()));
         return heading;
     }
@@ -230,14 +230,15 @@ QWidget* MarkdownMessage::blockView(const ReadingMarkdownBlock& block) {
             [this](const QString& cell, bool header, QWidget* parent) {
                 return textBlock(cell,
                                  BriefFont::prose(m_bodySize, header ? QFont::Bold : QFont::Normal),
-                                 header ? 0 : m_bodyLineSpacing, {}, parent);
+                                 header ? 0 : m_bodyLineSpacing, {},
+                                 MarkdownTableView::backdrop(m_isLight), parent);
             },
             this);
     case Kind::paragraph:
         break;
     }
-    return deferred(
-        textBlock(block.text(), markdownParagraphFont(m_bodySize), m_bodyLineSpacing, {}, this));
+    return deferred(textBlock(block.text(), markdownParagraphFont(m_bodySize), m_bodyLineSpacing,
+                              {}, ReadingColors::background(m_isLight), this));
 }
 
 QWidget* MarkdownMessage::listView(const QStringList& items, bool numbered) {
@@ -247,8 +248,8 @@ QWidget* MarkdownMessage::listView(const QStringList& items, bool numbered) {
     const QFont prose = BriefFont::prose(m_bodySize, QFont::Normal);
     for (const QString& item : items) {
         const ReadingMarkdown::NumberedParts parts = markdownListItemParts(item, numbered);
-        column->addWidget(
-            deferred(textBlock(parts.text, prose, m_bodyLineSpacing, parts.marker, list)));
+        column->addWidget(deferred(textBlock(parts.text, prose, m_bodyLineSpacing, parts.marker,
+                                             ReadingColors::background(m_isLight), list)));
     }
     return list;
 }

@@ -61,8 +61,9 @@ public:
 private:
     QWidget* blockView(const ReadingMarkdownBlock& block);
     QWidget* listView(const QStringList& items, bool numbered);
+    // A text block over the backdrop, the page's colour or a table's.
     MarkdownTextBlock* textBlock(const QString& text, const QFont& font, qreal lineSpacing,
-                                 const QString& marker, QWidget* parent);
+                                 const QString& marker, const QColor& backdrop, QWidget* parent);
     MarkdownTextBlock* deferred(MarkdownTextBlock* block) const;
 
     bool m_isLight;

@@ -3,6 +3,8 @@
 #include "PelicarteKit/reading/ReadingColors.h"
 #include "PelicarteKit/reading/ReadingFramedBlock.h"
 
+#include "Kestrix/view/ColorConversions.h"
+
 #include <QGridLayout>
 #include <QPainter>
 
@@ -38,9 +40,21 @@ MarkdownTableView::MarkdownTableView(const QStringList& headers, const QList<QSt
     setSizePolicy(policy);
 }
 
+namespace {
+
+QColor tableFill(bool isLight) {
+    return ReadingFramedBlock::codeFill(isLight, 0.6);
+}
+
+} // namespace
+
+QColor MarkdownTableView::backdrop(bool isLight) {
+    return kestrix::ColorConversions::over(tableFill(isLight), ReadingColors::background(isLight));
+}
+
 void MarkdownTableView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    ReadingFramedBlock::paint(painter, rect(), ReadingFramedBlock::codeFill(m_isLight, 0.6),
+    ReadingFramedBlock::paint(painter, rect(), tableFill(m_isLight),
                               ReadingFramedBlock::blockBorder(m_isLight));
 }
 

@@ -13,11 +13,14 @@ class MarkdownTableView : public QWidget {
     Q_OBJECT
 
 public:
-    using CellFactory = std::function<MarkdownTextBlock*(const QString& cell, bool header,
-                                                         QWidget* parent)>;
+    using CellFactory =
+        std::function<MarkdownTextBlock*(const QString& cell, bool header, QWidget* parent)>;
 
     MarkdownTableView(const QStringList& headers, const QList<QStringList>& rows, bool isLight,
                       const CellFactory& makeCell, QWidget* parent = nullptr);
+
+    // The table's grey as it shows on the page, which its cells are kept readable against.
+    static QColor backdrop(bool isLight);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

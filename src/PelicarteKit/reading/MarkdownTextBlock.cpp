@@ -1,5 +1,6 @@
 #include "PelicarteKit/reading/MarkdownTextBlock.h"
 
+#include "Kestrix/view/ColorConversions.h"
 #include "Kestrix/view/PresentationFonts.h"
 #include "PelicarteCore/model/LRUCache.h"
 
@@ -30,6 +31,31 @@ bool changesOnlyColour(const QTextCharFormat& format) {
          {QTextFormat::ForegroundBrush, QTextFormat::IsAnchor, QTextFormat::AnchorHref})
         colourOnly += format.hasProperty(property);
     return format.propertyCount() == colourOnly;
+}
+
+QColor keptReadable(const QColor& colour, const QColor& backdrop) {
+    return backdrop.isValid() ? kestrix::ColorConversions::readableText(colour, backdrop) : colour;
+}
+
+// The formats with each colour kept readable on its own background over the backdrop.
+QList<QTextLayout::FormatRange> readableFormats(QList<QTextLayout::FormatRange> formats,
+                                                const QColor& backdrop) {
+    for (QTextLayout::FormatRange& range : formats) {
+        if (!range.format.hasProperty(QTextFormat::ForegroundBrush))
+            continue;
+        const QColor under =
+            range.format.hasProperty(QTextFormat::BackgroundBrush) && backdrop.isValid()
+                ? kestrix::ColorConversions::over(range.format.background().color(), backdrop)
+                : backdrop;
+        range.format.setForeground(keptReadable(range.format.foreground().color(), under));
+    }
+    return formats;
+}
+
+MarkdownTextBlock::Style readableStyle(MarkdownTextBlock::Style style) {
+    style.colour = keptReadable(style.colour, style.backdrop);
+    style.markerColour = keptReadable(style.markerColour, style.backdrop);
+    return style;
 }
 
 // A text is known by its length and hash, not kept: a long message's paragraphs would otherwise
@@ -77,7 +103,7 @@ qreal averageAdvance(const QFont& font) {
 
 MarkdownTextBlock::MarkdownTextBlock(std::shared_ptr<const InlineText> text, Style style,
                                      LinkHandler onLink, QWidget* parent)
-    : QWidget(parent), m_text(std::move(text)), m_style(std::move(style)),
+    : QWidget(parent), m_text(std::move(text)), m_style(readableStyle(std::move(style))),
       m_onLink(std::move(onLink)) {
     setObjectName(QStringLiteral("markdownText"));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -103,7 +129,7 @@ MarkdownTextBlock::prepare(QTextLayout& layout, const InlineText& text, const St
     layout.setFont(style.font);
     QList<QTextLayout::FormatRange> shaped;
     QList<QTextLayout::FormatRange> colourRuns;
-    for (const QTextLayout::FormatRange& range : text.formats)
+    for (const QTextLayout::FormatRange& range : readableFormats(text.formats, style.backdrop))
         (changesOnlyColour(range.format) ? colourRuns : shaped).append(range);
     // After the text's own: where they meet an emoji, its font is the one that draws it.
     shaped += kestrix::PresentationFonts::shared().formats(text.text, style.font);
@@ -115,7 +141,7 @@ void MarkdownTextBlock::deferLayout() {
     m_deferred = true;
     // A deferred text is shaped only when it comes into view, so its link colours are shaped
     // with it: painted over the text, every run would be clipped against the others each frame.
-    m_layout.setFormats(m_text->formats +
+    m_layout.setFormats(readableFormats(m_text->formats, m_style.backdrop) +
                         kestrix::PresentationFonts::shared().formats(m_text->text, m_style.font));
     m_colourRuns.clear();
 }
@@ -247,8 +273,9 @@ QList<QTextLayout::FormatRange> MarkdownTextBlock::paintedRuns() const {
     QList<QTextLayout::FormatRange> runs = m_colourRuns;
     if (m_anchor >= 0 && m_cursor != m_anchor) {
         QTextCharFormat selected;
-        selected.setBackground(palette().brush(QPalette::Highlight));
-        selected.setForeground(palette().brush(QPalette::HighlightedText));
+        const QColor highlight = palette().color(QPalette::Highlight);
+        selected.setBackground(highlight);
+        selected.setForeground(keptReadable(palette().color(QPalette::HighlightedText), highlight));
         const int from = std::min(m_anchor, m_cursor);
         runs.append({from, std::abs(m_cursor - m_anchor), selected});
     }
@@ -258,7 +285,12 @@ QList<QTextLayout::FormatRange> MarkdownTextBlock::paintedRuns() const {
         for (const QTextLayout::FormatRange& run : m_text->formats)
             if (run.start == link.start && changesOnlyColour(run.format))
                 focused = run.format;
-        focused.setBackground(palette().brush(QPalette::Highlight).color().lighter(160));
+        const QColor ring = palette().color(QPalette::Highlight).lighter(160);
+        const QColor ink = focused.hasProperty(QTextFormat::ForegroundBrush)
+                               ? focused.foreground().color()
+                               : m_style.colour;
+        focused.setBackground(ring);
+        focused.setForeground(keptReadable(ink, ring));
         runs.append({link.start, link.length, focused});
     }
     return runs;

@@ -23,6 +23,9 @@ public:
         qreal lineSpacing = 0;
         QString marker;
         QColor markerColour;
+        // What the block is painted over: its colours keep the terminal's minimum contrast
+        // against it (an invalid one leaves them as given).
+        QColor backdrop;
     };
     using LinkHandler = std::function<void(const QUrl&)>;
 

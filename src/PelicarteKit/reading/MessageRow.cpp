@@ -41,7 +41,8 @@ MarkdownMessage::Look rowTextLook(bool isLight) {
 MarkdownTextBlock::Style toolLineStyle(bool isLight) {
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(12.5);
-    return {mono, ReadingColors::secondaryText(isLight), 0, {}, {}};
+    return {mono, ReadingColors::secondaryText(isLight), 0, {},
+            {},   ReadingColors::background(isLight)};
 }
 
 // One running text of an open tool list.

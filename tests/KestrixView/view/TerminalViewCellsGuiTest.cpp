@@ -139,7 +139,7 @@ TEST_P(CellsOnEveryPath, TextKeepsAMinimumContrastOnItsBackground) {
         return image.pixelColor((at * image.devicePixelRatio()).toPoint());
     };
     EXPECT_GE(ColorConversions::contrastRatio(centre(0), light),
-              TerminalView::minimumTextContrast - 0.05)
+              ColorConversions::minimumTextContrast - 0.05)
         << centre(0).name().toStdString();
     EXPECT_EQ(centre(1), QColor(Qt::white));
     EXPECT_EQ(centre(2), green);

@@ -63,6 +63,21 @@ TEST(ColorConversionsTest, ForegroundsKeepAMinimumContrast) {
               128);
 }
 
+// A label's translucent text is judged as it shows over its background: a grey at 0.6 that reads
+// keeps its alpha; white at half on a light fill, which shows as a pale grey, is drawn opaque and
+// dark enough.
+TEST(ColorConversionsTest, ReadableTextJudgesTranslucentTextAsItShows) {
+    const QColor light(247, 247, 247);
+    const QColor secondary(60, 60, 67, 153);
+    EXPECT_EQ(ColorConversions::readableText(secondary, light), secondary);
+    const QColor faded = ColorConversions::readableText(QColor(255, 255, 255, 128), light);
+    EXPECT_EQ(faded.alpha(), 255);
+    EXPECT_GE(ColorConversions::contrastRatio(faded, light), ColorConversions::minimumTextContrast);
+    const QColor black(0, 0, 0, 40);
+    EXPECT_GE(ColorConversions::contrastRatio(ColorConversions::readableText(black, light), light),
+              ColorConversions::minimumTextContrast);
+}
+
 TEST(UnderlineStyleTest, CustomKeyWinsOverThePlatformValue) {
     struct Case {
         std::optional<int> platform;

@@ -2,10 +2,16 @@
 #include "PelicarteKit/reading/MarkdownMessage.h"
 #include "PelicarteKit/reading/MarkdownTableView.h"
 #include "PelicarteKit/reading/MarkdownTextBlock.h"
+#include "PelicarteKit/reading/ReadingColors.h"
 #include "PelicarteKit/reading/ReadingFramedBlock.h"
+
+#include "Kestrix/view/ColorConversions.h"
+
+#include "support/OnboardingScreenshots.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHash>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
@@ -24,16 +30,15 @@ struct ShownMessage {
         message.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&message));
     }
-    QList<MarkdownTextBlock*> texts() const {
-        return message.findChildren<MarkdownTextBlock*>();
-    }
+    QList<MarkdownTextBlock*> texts() const { return message.findChildren<MarkdownTextBlock*>(); }
 
     MarkdownMessage message;
     QList<QUrl> opened;
 };
 
 TEST(MarkdownMessageGuiTest, HeadingsTakeTheirSizesAndOddHashesStayParagraphs) {
-    const ShownMessage shown(QStringLiteral("# One\n\n## Two\n\n### Three\n\n####### seven\n\n#tight"));
+    const ShownMessage shown(
+        QStringLiteral("# One\n\n## Two\n\n### Three\n\n####### seven\n\n#tight"));
     const QList<MarkdownTextBlock*> texts = shown.texts();
     ASSERT_EQ(texts.size(), 5);
     EXPECT_EQ(texts[0]->font().pointSizeF(), 19);
@@ -74,8 +79,7 @@ TEST(MarkdownMessageGuiTest, AnUnclosedFenceRunsToTheEndAndScrollsSideways) {
 }
 
 TEST(MarkdownMessageGuiTest, TableRowsAreCutOrPaddedToTheHeaders) {
-    const ShownMessage shown(
-        QStringLiteral("| a | b |\n|---|---|\n| 1 | 2 | 3 |\n| only |"));
+    const ShownMessage shown(QStringLiteral("| a | b |\n|---|---|\n| 1 | 2 | 3 |\n| only |"));
     auto* const table = shown.message.findChild<MarkdownTableView*>();
     ASSERT_TRUE(table);
     QStringList cells;
@@ -131,7 +135,7 @@ TEST(MarkdownMessageGuiTest, LinksPaintedOverTheTextLookAsIfLaidOutWithIt) {
         ASSERT_GE(text->links.size(), 3);
         QFont font = QApplication::font();
         font.setPointSizeF(15);
-        const MarkdownTextBlock::Style style{font, isLight ? Qt::black : Qt::white, 4, {}, {}};
+        const MarkdownTextBlock::Style style{font, isLight ? Qt::black : Qt::white, 4, {}, {}, {}};
         MarkdownTextBlock block(text, style, {});
         block.resize(260, block.heightForWidth(260));
         QImage painted(block.size(), QImage::Format_ARGB32_Premultiplied);
@@ -219,6 +223,95 @@ TEST(MarkdownMessageGuiTest, AKeptFrameLooksDrawnAfresh) {
             }
         EXPECT_LE(worst, 2) << fill.name(QColor::HexArgb).toStdString();
     }
+}
+
+// The strongest contrast with the part's most common colour, the fill a text lies on, of the
+// pixels that the fill closes in on both sides of a row: a glyph's strokes, and not the page
+// beyond a highlight's end or between its lines.
+double inkContrast(const QImage& picture, const QRect& part) {
+    QHash<QRgb, int> counts;
+    for (int y = part.top(); y <= part.bottom(); ++y)
+        for (int x = part.left(); x <= part.right(); ++x)
+            ++counts[picture.pixel(x, y)];
+    QRgb fill = counts.cbegin().key();
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(fill))
+            fill = it.key();
+    double best = 1;
+    for (int y = part.top(); y <= part.bottom(); ++y) {
+        double run = 0;
+        bool closedOnTheLeft = false;
+        for (int x = part.left(); x <= part.right(); ++x) {
+            const QRgb pixel = picture.pixel(x, y);
+            if (pixel == fill) {
+                if (closedOnTheLeft)
+                    best = std::max(best, run);
+                closedOnTheLeft = true;
+                run = 0;
+            } else {
+                run = std::max(
+                    run, kestrix::ColorConversions::contrastRatio(QColor(pixel), QColor(fill)));
+            }
+        }
+    }
+    return best;
+}
+
+// A code block, a table with a code span and a focused link, a bullet and a selected paragraph
+// in both appearances, under the desktop's own highlight and a pale one: each text reads at the
+// terminal's minimum on what it is painted over.
+TEST(MarkdownMessageGuiTest, CodeTablesLinksAndSelectionsReadInEveryTheme) {
+    const QString text = QStringLiteral(
+        "A paragraph long enough to wrap over a line or two of the message when it is selected "
+        "whole, as a reader copying it would.\n\n"
+        "- a bullet\n\n```\nlet answer = 42\n```\n\n"
+        "| step | notes |\n|---|---|\n| `cargo build --release --workspace --all-features` | [the "
+        "migration notes for billing and the "
+        "invoices that follow](https://example.org) |");
+    const QPalette saved = QApplication::palette();
+    const struct {
+        QColor highlight;
+        QColor highlightedText;
+        const char* name;
+    } highlights[] = {
+        {saved.color(QPalette::Highlight), saved.color(QPalette::HighlightedText), "desktop"},
+        {QColor(0xcf, 0xe8, 0xff), Qt::white, "pale"},
+    };
+    for (const bool isLight : {true, false})
+        for (const auto& highlight : highlights) {
+            const std::string name = std::string(isLight ? "light " : "dark ") + highlight.name;
+            QPalette desktop = saved;
+            desktop.setColor(QPalette::Highlight, highlight.highlight);
+            desktop.setColor(QPalette::HighlightedText, highlight.highlightedText);
+            QApplication::setPalette(desktop);
+            ShownMessage shown(text, isLight);
+            QPalette page = shown.message.palette();
+            page.setColor(QPalette::Window, ReadingColors::background(isLight));
+            shown.message.setPalette(page);
+            shown.message.setAutoFillBackground(true);
+            const QList<MarkdownTextBlock*> texts = shown.texts();
+            ASSERT_EQ(texts.size(), 6) << name;
+            texts[0]->selectAll();
+            MarkdownTextBlock* const link = texts[5];
+            link->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(link->hasFocus()) << name;
+            const QImage picture = shown.message.grab().toImage();
+            const std::pair<const QWidget*, const char*> parts[] = {
+                {texts[0], "selected paragraph"},
+                {texts[1], "bullet"},
+                {shown.message.findChild<CodeBlockView*>()->viewport(), "code block"},
+                {texts[2], "table header"},
+                {texts[4], "code span in a cell"},
+                {link, "focused link in a cell"},
+            };
+            for (const auto& [widget, what] : parts) {
+                const QRect area(widget->mapTo(&shown.message, QPoint(0, 0)), widget->size());
+                EXPECT_GE(inkContrast(picture, area), 1.98) << name << ", " << what;
+            }
+            testing::keepScreenshot(picture, QStringLiteral("markdown-contrast-%1-%2")
+                                                 .arg(isLight ? "light" : "dark", highlight.name));
+        }
+    QApplication::setPalette(saved);
 }
 
 TEST(MarkdownMessageGuiTest, AnEmptyTextHasNoBlocks) {

@@ -10,6 +10,10 @@
 #include "PelicarteKit/screens/sessions/SocketBadge.h"
 #include "PelicarteKit/ui/StaleSnapshotBanner.h"
 
+#include "Kestrix/view/ColorConversions.h"
+
+#include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTimer>
@@ -23,15 +27,18 @@ namespace {
 
 constexpr qint64 sessionRowMinuteMs = 60'000;
 
+void setCaptionColour(QWidget& label, const QColor& colour, const QColor& under) {
+    QPalette colours = label.palette();
+    colours.setColor(QPalette::WindowText, kestrix::ColorConversions::readableText(colour, under));
+    label.setPalette(colours);
+}
+
 QLabel* sessionRowCaption(QWidget* parent) {
     auto* const label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     QFont caption = label->font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     label->setFont(caption);
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, colours.color(QPalette::PlaceholderText));
-    label->setPalette(colours);
     return label;
 }
 
@@ -87,11 +94,6 @@ void SessionRow::buildLayout() {
     m_word = sessionRowCaption(this);
     m_age = sessionRowCaption(this);
     m_tmuxName = sessionRowCaption(this);
-    QPalette tertiary = m_tmuxName->palette();
-    QColor faint = tertiary.color(QPalette::PlaceholderText);
-    faint.setAlphaF(0.7);
-    tertiary.setColor(QPalette::WindowText, faint);
-    m_tmuxName->setPalette(tertiary);
     second->addWidget(m_word);
     second->addWidget(m_age);
     second->addWidget(m_tmuxName);
@@ -99,10 +101,10 @@ void SessionRow::buildLayout() {
     column->addLayout(second);
     m_lastOutput = new ElidingLabel(Qt::ElideRight, this);
     m_lastOutput->setFont(m_word->font());
-    m_lastOutput->setPalette(m_word->palette());
     column->addWidget(m_lastOutput);
     row->addLayout(column, 1);
     row->addStretch(0);
+    applyCaptionColours();
     m_peek = new TerminalPreviewButton(std::nullopt, {}, this);
     m_attachment = new AttachmentBadge(false, this);
     row->addWidget(m_peek);
@@ -167,12 +169,29 @@ void SessionRow::applyStatusWord() {
     if (!in.status)
         return;
     m_word->setText(shownStatusWord(in));
-    QPalette colours = m_word->palette();
+    applyCaptionColours();
+}
+
+void SessionRow::applyCaptionColours() {
+    // The list paints the desktop's window colour; a selected row tints it.
+    const QColor under = kestrix::ColorConversions::over(
+        palette().color(QPalette::Window), QApplication::palette().color(QPalette::Window));
+    const QColor caption = palette().color(QPalette::PlaceholderText);
+    QColor faint = caption;
+    faint.setAlphaF(0.7);
+    setCaptionColour(*m_age, caption, under);
+    setCaptionColour(*m_lastOutput, caption, under);
+    setCaptionColour(*m_tmuxName, faint, under);
     // A snapshot's state is dimmed: it may no longer hold.
-    colours.setColor(QPalette::WindowText, in.staleSince
-                                               ? palette().color(QPalette::PlaceholderText)
-                                               : statusColor(*in.status));
-    m_word->setPalette(colours);
+    const bool current = m_inputs.status && !m_inputs.staleSince;
+    setCaptionColour(*m_word, current ? statusColor(*m_inputs.status) : caption, under);
+}
+
+void SessionRow::changeEvent(QEvent* event) {
+    QFrame::changeEvent(event);
+    // A selection tints the row; the captions follow (none yet while it is being built).
+    if (event->type() == QEvent::PaletteChange && m_word)
+        applyCaptionColours();
 }
 
 QString SessionRow::statusWord(AwaitingState state) {

@@ -71,8 +71,13 @@ public:
     ElidingLabel& lastOutputLabel() const { return *m_lastOutput; }
     TerminalPreviewButton* peekButton() const { return m_peek; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void buildLayout();
+    // The captions' colours, kept readable on the list under the row (and its selection tint).
+    void applyCaptionColours();
     // Shows the inputs, setting again only what differs from previous (everything without one).
     void applyInputs(const Inputs* previous);
     void applyStatusWord();

@@ -25,6 +25,8 @@
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/model/WorkspaceItem.h"
 
+#include "Kestrix/view/ColorConversions.h"
+
 #include <QFontDatabase>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -171,20 +173,21 @@ QWidget* WaitingCard::buildQuoteBlock() {
     auto* const column = new QVBoxLayout(m_quoteBlock);
     column->setContentsMargins(8, 8, 8, 8);
     column->setSpacing(3);
+    QColor fill = style::secondary(*this);
+    fill.setAlphaF(0.07);
+    const QColor quoted = kestrix::ColorConversions::over(fill, style::surface(*this));
     m_quoteCaption = style::label(m_quoteBlock, style::smallCaptionScale, QFont::DemiBold);
-    style::setColour(*m_quoteCaption, style::tertiary(*this));
+    style::setColour(*m_quoteCaption, style::tertiary(*this), quoted);
     m_quote = style::label(m_quoteBlock, style::captionScale);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(m_quote->font().pointSizeF());
     m_quote->setFont(mono);
     m_quote->setWordWrap(true);
     m_quote->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    style::setColour(*m_quote, style::secondary(*this));
+    style::setColour(*m_quote, style::secondary(*this), quoted);
     style::limitLines(*m_quote, m_detailed ? 0 : 6);
     column->addWidget(m_quoteCaption);
     column->addWidget(m_quote);
-    QColor fill = style::secondary(*this);
-    fill.setAlphaF(0.07);
     m_quoteBlock->setStyleSheet(
         QStringLiteral("#waitingQuote { background: %1; border-radius: 8px; }")
             .arg(fill.name(QColor::HexArgb)));
@@ -508,9 +511,7 @@ void WaitingCard::paintEvent(QPaintEvent* event) {
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
     shape.addRoundedRect(box, 12, 12);
-    QColor fill = style::secondary(*this);
-    fill.setAlphaF(0.06);
-    painter.fillPath(shape, fill);
+    painter.fillPath(shape, style::cardFill(*this));
     QColor border = WaitingCardLabels::stateColour(m_ref.state);
     border.setAlphaF(expanded() ? 0.55 : 0.28);
     painter.setPen(QPen(border, 1));

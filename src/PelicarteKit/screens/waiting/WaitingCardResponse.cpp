@@ -11,6 +11,8 @@
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 
+#include "Kestrix/view/ColorConversions.h"
+
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -53,7 +55,8 @@ ModelBlock modelBlock(QWidget* parent, const QString& objectName, const QString&
     header->addWidget(style::symbol(frame, QStringLiteral("sparkles"), style::purple(), 12));
     auto* const heading = style::label(frame, style::captionScale, QFont::DemiBold);
     heading->setText(title);
-    style::setColour(*heading, style::secondary(*parent));
+    const QColor tinted = kestrix::ColorConversions::over(fill, style::surface(*parent));
+    style::setColour(*heading, style::secondary(*parent), tinted);
     header->addWidget(heading);
     header->addStretch(1);
     header->addSpacing(4);
@@ -74,7 +77,7 @@ ModelBlock modelBlock(QWidget* parent, const QString& objectName, const QString&
     column->addWidget(body);
     auto* const reason = style::label(frame, style::smallCaptionScale);
     reason->setWordWrap(true);
-    style::setColour(*reason, style::tertiary(*parent));
+    style::setColour(*reason, style::tertiary(*parent), tinted);
     style::limitLines(*reason, 2);
     column->addWidget(reason);
     auto* const use = new QPushButton(QObject::tr("Use this"), frame);
@@ -84,7 +87,7 @@ ModelBlock modelBlock(QWidget* parent, const QString& objectName, const QString&
     useFont.setPointSizeF(useFont.pointSizeF() * style::captionScale);
     useFont.setWeight(QFont::DemiBold);
     use->setFont(useFont);
-    style::setColour(*use, IconCatalogue::accent(parent->palette()));
+    style::setColour(*use, IconCatalogue::accent(parent->palette()), tinted);
     column->addWidget(use, 0, Qt::AlignLeft);
     return {frame, body, reason, use, refresh, spinner};
 }

@@ -4,6 +4,8 @@
 #include "PelicarteKit/screens/sessions/PresentedText.h"
 #include "PelicarteKit/steering/SteeringViewStyle.h"
 
+#include "Kestrix/view/ColorConversions.h"
+
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -33,14 +35,30 @@ QColor WaitingCardStyle::tertiary(const QWidget& widget) {
     return faint;
 }
 
+QColor WaitingCardStyle::cardFill(const QWidget& widget) {
+    QColor fill = secondary(widget);
+    fill.setAlphaF(0.06);
+    return fill;
+}
+
+QColor WaitingCardStyle::surface(const QWidget& widget) {
+    return kestrix::ColorConversions::over(cardFill(widget),
+                                           widget.palette().color(QPalette::Window));
+}
+
 QLabel* WaitingCardStyle::label(QWidget* parent, qreal scale, QFont::Weight weight) {
     return SteeringViewStyle::text(QString(), scale, parent, weight);
 }
 
 void WaitingCardStyle::setColour(QWidget& widget, const QColor& colour) {
+    setColour(widget, colour, surface(widget));
+}
+
+void WaitingCardStyle::setColour(QWidget& widget, const QColor& colour, const QColor& background) {
+    const QColor readable = kestrix::ColorConversions::readableText(colour, background);
     QPalette colours = widget.palette();
-    colours.setColor(QPalette::WindowText, colour);
-    colours.setColor(QPalette::ButtonText, colour);
+    colours.setColor(QPalette::WindowText, readable);
+    colours.setColor(QPalette::ButtonText, readable);
     widget.setPalette(colours);
 }
 

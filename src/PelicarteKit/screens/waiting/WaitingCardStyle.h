@@ -25,10 +25,17 @@ QColor orange();
 QColor green();
 QColor secondary(const QWidget& widget);
 QColor tertiary(const QWidget& widget);
+// The card's tint of the secondary colour, and the card as it shows over the window: what the
+// waiting views' texts are kept readable against.
+QColor cardFill(const QWidget& widget);
+QColor surface(const QWidget& widget);
 
 // A plain-text label (server and model texts are never rich text) in a size, weight and colour.
 QLabel* label(QWidget* parent, qreal scale, QFont::Weight weight = QFont::Normal);
+// The text colour, kept at the terminal's minimum contrast against the surface, or against the
+// background of a block tinted over it.
 void setColour(QWidget& widget, const QColor& colour);
+void setColour(QWidget& widget, const QColor& colour, const QColor& background);
 // A symbol of the icon catalogue drawn as a label.
 QLabel* symbol(QWidget* parent, const QString& symbolName, const QColor& colour, int pixels);
 QProgressBar* spinner(QWidget* parent, const QString& accessibleName);

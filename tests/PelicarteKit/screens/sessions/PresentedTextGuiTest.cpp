@@ -91,7 +91,7 @@ TEST(PresentedTextGuiTest, AgentSymbolsDrawAsTextAndEmojiInColourWhereAgentTextI
         {"readable-message",
          [](const QString& text, const QFont& font, const QPalette& palette) {
              MarkdownTextBlock block(std::make_shared<InlineText>(InlineText{text, {}, {}}),
-                                     {font, palette.color(QPalette::Text), 0, {}, {}}, {});
+                                     {font, palette.color(QPalette::Text), 0, {}, {}, {}}, {});
              return shotOf(block, palette);
          }},
         {"readable-transcript",

@@ -13,6 +13,8 @@
 #include "PelicarteKit/windows/SessionWindows.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
+#include "Kestrix/view/ColorConversions.h"
+
 #include "support/AccessibilityAudit.h"
 #include "support/OnboardingScreenshots.h"
 #include "support/model/AppModelFixture.h"
@@ -359,6 +361,35 @@ TEST_F(SessionListViewGuiTest, AStaleServersRowsSayTheirStateIsASnapshot) {
     EXPECT_EQ(view.rows().at(1)->statusWordLabel().text(), "Waiting for your input");
     EXPECT_EQ(view.rows().at(0)->statusWordLabel().palette().color(QPalette::WindowText),
               SessionRow::statusColor(AwaitingState::agentBusy));
+}
+
+// On the light list the orange and green state words are drawn dark enough to read at the
+// terminal's minimum; the blue one reads already and keeps its colour.
+TEST_F(SessionListViewGuiTest, StateWordsReadOnTheList) {
+    SessionListView view(server.id, DetailRouteView::sessionListServices(model), bus);
+    list({session("busy"), session("asking"), session("done")});
+    const std::pair<AwaitingState, bool> states[] = {{AwaitingState::agentBusy, false},
+                                                     {AwaitingState::agentAwaitingDecision, true},
+                                                     {AwaitingState::agentReady, true}};
+    testing::SampledValues(model.statusSamplingService())
+        .states({{{server.id, "busy", std::nullopt}, states[0].first},
+                 {{server.id, "asking", std::nullopt}, states[1].first},
+                 {{server.id, "done", std::nullopt}, states[2].first}});
+    settle();
+    view.resize(560, 300);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const QImage picture = view.grab().toImage();
+    for (int row = 0; row < 3; ++row) {
+        const QLabel& word = view.rows().at(row)->statusWordLabel();
+        const QColor list = picture.pixelColor(word.mapTo(&view, QPoint(0, 0)) - QPoint(2, 0));
+        const QColor shown = word.palette().color(QPalette::WindowText);
+        const QColor written = SessionRow::statusColor(states[row].first);
+        EXPECT_GE(kestrix::ColorConversions::contrastRatio(shown, list), 1.98) << row;
+        EXPECT_EQ(shown != written, states[row].second) << row;
+        EXPECT_NEAR(shown.hsvHue(), written.hsvHue(), 3) << row;
+    }
+    testing::keepScreenshot(picture, "session-list-state-words");
 }
 
 // A sweep that moves every session's activity time and one session's tail and state, among a

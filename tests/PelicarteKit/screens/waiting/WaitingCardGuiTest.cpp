@@ -6,10 +6,13 @@
 #include "PelicarteKit/screens/waiting/AdaptiveCardGrid.h"
 #include "PelicarteKit/screens/waiting/WaitingCard.h"
 #include "PelicarteKit/screens/waiting/WaitingCardHeaderRow.h"
+#include "PelicarteKit/screens/waiting/WaitingCardStyle.h"
 #include "PelicarteKit/screens/waiting/WaitingReplyField.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/windows/SessionWindows.h"
+
+#include "Kestrix/view/ColorConversions.h"
 
 #include "../pane/DarkPaletteScope.h"
 #include "support/AccessibilityAudit.h"
@@ -169,7 +172,9 @@ TEST_F(WaitingCardGuiTest, RowsReadTheModelAndShowServerTextsAsText) {
             EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
         }
     }
-    EXPECT_EQ(textColour(*card.findChild<QLabel*>("waitingHeadline")), QColor(0x34, 0xC7, 0x59));
+    EXPECT_EQ(textColour(*card.findChild<QLabel*>("waitingHeadline")),
+              kestrix::ColorConversions::readableText(QColor(0x34, 0xC7, 0x59),
+                                                      WaitingCardStyle::surface(card)));
     keep(card, "ready-with-quote");
 
     // A removed server, a folder of only a slash and a future activity.
@@ -287,28 +292,81 @@ TEST_F(WaitingCardGuiTest, ASampleOfOneOfAHundredSessionsReadsOnlyItsOwnCard) {
     EXPECT_LE(reads, 2) << "cards of other sessions read their inputs again";
 }
 
-TEST_F(WaitingCardGuiTest, EachStateHasItsColour) {
+// Each state's colour, and the agent's last words in the quote, on a light desktop, a dark one and
+// one whose placeholder colour sits close to its window: every text reads at the terminal's
+// minimum against what is painted under it, and a colour that reads already stays as it is.
+TEST_F(WaitingCardGuiTest, EachStateHasItsColourKeptReadableOnEveryTheme) {
+    using kestrix::ColorConversions::contrastRatio;
+    using kestrix::ColorConversions::over;
     const struct {
         std::optional<AwaitingState> state;
         QColor colour;
         const char* name;
-    } cases[] = {
+    } states[] = {
         {AwaitingState::agentBusy, QColor(0xFF, 0xCC, 0x00), "busy"},
         {AwaitingState::agentAwaitingDecision, QColor(0xFF, 0x3B, 0x30), "deciding"},
         {AwaitingState::agentReady, QColor(0x34, 0xC7, 0x59), "ready"},
         {AwaitingState::agentReadyUserTyping, QColor(0xFF, 0x95, 0x00), "typing"},
         {AwaitingState::shellAfterAgent, QColor(0x8E, 0x8E, 0x93), "shell"},
     };
-    for (const auto& step : cases) {
-        WaitingCard& card = show(h.ref(QStringLiteral("s-") + step.name, step.state));
-        EXPECT_EQ(textColour(*card.findChild<QLabel*>("waitingHeadline")), step.colour)
-            << step.name;
-        // The border sits on the card's edge, at 0.28 while compact.
-        const QImage picture = card.grab().toImage();
-        const QColor edge = picture.pixelColor(picture.width() / 2, 0);
-        EXPECT_GT(edge.alpha(), 0) << step.name;
-        keep(card, QStringLiteral("state-") + step.name);
+    const struct {
+        QColor window;
+        QColor placeholder;
+        const char* name;
+    } themes[] = {
+        {QApplication::palette().color(QPalette::Window),
+         QApplication::palette().color(QPalette::PlaceholderText), "light"},
+        {QColor(0x1e, 0x1e, 0x1e), QColor(0x9a, 0x9a, 0x9a), "dark"},
+        {QColor(0x2d, 0x2d, 0x2d), QColor(0x44, 0x44, 0x44), "faint"},
+    };
+    const QPalette saved = QApplication::palette();
+    for (const auto& theme : themes) {
+        QPalette desktop = saved;
+        desktop.setColor(QPalette::Window, theme.window);
+        desktop.setColor(QPalette::PlaceholderText, theme.placeholder);
+        desktop.setColor(QPalette::WindowText,
+                         theme.window.lightness() < 128 ? Qt::white : Qt::black);
+        QApplication::setPalette(desktop);
+        for (const auto& step : states) {
+            const std::string name = std::string(theme.name) + " " + step.name;
+            const SessionRef ref = h.ref(QStringLiteral("s-") + step.name, step.state);
+            h.setTail(ref, QStringLiteral("● Two tests fail\n"));
+            WaitingCard& card = show(ref);
+            const QImage picture = card.window()->grab().toImage();
+            // What lies under a text: the card's own fill, and the quote's over it.
+            const auto paintedAt = [&](const QWidget& widget, QPoint at) {
+                return picture.pixelColor(widget.mapTo(card.window(), at));
+            };
+            const QColor cardFill = paintedAt(card, QPoint(4, card.height() / 2));
+            std::vector<std::pair<const QLabel*, QColor>> texts = {
+                {card.findChild<QLabel*>("waitingHeadline"), cardFill},
+                {card.findChild<QLabel*>("waitingBody"), cardFill},
+            };
+            const auto* quote = card.findChild<QWidget*>("waitingQuote");
+            ASSERT_TRUE(quote) << name;
+            EXPECT_TRUE(quote->isVisible() || step.state != AwaitingState::agentReady) << name;
+            if (quote->isVisible()) {
+                const QColor quoteFill = paintedAt(*quote, QPoint(quote->width() / 2, 3));
+                for (const QLabel* label : quote->findChildren<QLabel*>())
+                    texts.emplace_back(label, quoteFill);
+            }
+            for (const auto& [label, under] : texts)
+                EXPECT_GE(contrastRatio(over(textColour(*label), under), under), 1.98)
+                    << name << " " << label->text().toStdString();
+            const QColor headline = textColour(*card.findChild<QLabel*>("waitingHeadline"));
+            if (contrastRatio(step.colour, cardFill) >= 2.1) {
+                EXPECT_EQ(headline, step.colour) << name;
+            } else if (step.colour.hsvHue() >= 0) {
+                EXPECT_NEAR(headline.hsvHue(), step.colour.hsvHue(), 3) << name;
+            }
+            // The border sits on the card's edge, at 0.28 while compact.
+            const QImage shown = card.grab().toImage();
+            EXPECT_GT(shown.pixelColor(shown.width() / 2, 0).alpha(), 0) << name;
+            keep(card, QStringLiteral("state-%1-%2").arg(theme.name, step.name));
+            windows.clear();
+        }
     }
+    QApplication::setPalette(saved);
 }
 
 TEST_F(WaitingCardGuiTest, DisconnectedFavoriteShowsItsRememberedTitleAndHelp) {
@@ -583,7 +641,9 @@ TEST_F(WaitingCardGuiTest, ResumeOnlyWhenRateLimitedWithOneRequestAndTheModelsEr
     ASSERT_TRUE(testing::waitUntil([&] { return card.resumeError().isVisible(); }));
     EXPECT_EQ(card.resumeError().text(), "Couldn't identify this conversation to resume it — "
                                          "open the session, then try again.");
-    EXPECT_EQ(card.resumeError().palette().color(QPalette::WindowText), QColor(0xFF, 0x95, 0x00));
+    EXPECT_EQ(card.resumeError().palette().color(QPalette::WindowText),
+              kestrix::ColorConversions::readableText(QColor(0xFF, 0x95, 0x00),
+                                                      WaitingCardStyle::surface(card)));
     EXPECT_FALSE(card.resumeConfirmation().isVisible());
     EXPECT_EQ(acted, 0);
     keep(card, "resume-error");
