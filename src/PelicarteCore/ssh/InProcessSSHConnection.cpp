@@ -381,9 +381,7 @@ std::exception_ptr InProcessSSHConnection::translatedRunCommandError(std::except
     } catch (const CancellationError&) {
         return std::make_exception_ptr(CancellationError());
     } catch (const CommandExitStatus& exit) {
-        return std::make_exception_ptr(SSHError::remoteCommandFailed(
-            exit.status(),
-            QStringLiteral("Remote command exited with status %1.").arg(exit.status())));
+        return std::make_exception_ptr(commandExited(exit.status()));
     } catch (const SSHError&) {
         return error;
     } catch (const std::exception& other) {
