@@ -7,7 +7,7 @@
 // start a minute, and the application's CPU, over one minute of the model's own background loops
 // in real time. On one server with all the sessions, and on ten servers with a tenth each; with
 // 100 sessions on one server also with three panes' terminals attached to agents, on the
-// server's shared connection as a pane opens it.
+// server's shared connection as a pane opens it, and through /usr/bin/ssh instead of in process.
 #include "PelicarteKit/background/BackgroundWork.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/sampling/SessionFreshnessCadence.h"
@@ -215,6 +215,7 @@ void idleModel(benchmark::State& state) {
     const int sessionCount = int(state.range(0));
     const int serverCount = int(state.range(1));
     const int terminalCount = int(state.range(2));
+    const bool systemSsh = state.range(3) != 0;
     std::vector<WatchedServer>& servers = watchedServers(sessionCount, serverCount);
     const QList<int> roots = rootsOf(servers);
     const QList<int> agents = agentsOf(servers);
@@ -232,6 +233,12 @@ void idleModel(benchmark::State& state) {
         server.authMethod = ServerAuthMethod::importedKey(account);
         saved.append(server);
     }
+    if (systemSsh)
+        fixture.dependencies.backgroundConnectionFactoryProvider =
+            [&sshd = *servers.front().sshd](std::shared_ptr<SecretStoring>,
+                                            std::shared_ptr<KnownHostsStoring>) {
+                return std::make_shared<bench::SystemSshFactory>(sshd);
+            };
     AppModel& model = fixture.make();
     model.savedServersService().replaceServers(saved);
 
@@ -289,14 +296,15 @@ void idleModel(benchmark::State& state) {
 }
 
 BENCHMARK(idleModel)
-    ->ArgNames({"sessions", "servers", "terminals"})
-    ->Args({100, 1, 3})
-    ->Args({100, 1, 0})
-    ->Args({100, 10, 0})
-    ->Args({300, 1, 0})
-    ->Args({300, 10, 0})
-    ->Args({1000, 1, 0})
-    ->Args({1000, 10, 0})
+    ->ArgNames({"sessions", "servers", "terminals", "system_ssh"})
+    ->Args({100, 1, 3, 0})
+    ->Args({100, 1, 0, 0})
+    ->Args({100, 1, 0, 1})
+    ->Args({100, 10, 0, 0})
+    ->Args({300, 1, 0, 0})
+    ->Args({300, 10, 0, 0})
+    ->Args({1000, 1, 0, 0})
+    ->Args({1000, 10, 0, 0})
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(1);

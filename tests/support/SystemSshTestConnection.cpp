@@ -54,8 +54,6 @@ std::shared_ptr<SystemSSHConnection> systemSshConnection(const SshServer& server
                                                          SystemSSHConnection::Options options) {
     const QString alias = QStringLiteral("fixture");
     const QString config = server.writeClientConfig(alias);
-    options.commandExecutionFactory =
-        withConfig(QString::fromLatin1(SystemSSHConnection::sshExecutable), config);
     options.uploadExecutionFactory =
         withConfig(QString::fromLatin1(SystemSSHConnection::scpExecutable), config);
     options.terminalLaunch.leadingArguments = {QStringLiteral("-F"), config};

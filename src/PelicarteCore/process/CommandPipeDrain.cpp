@@ -152,15 +152,8 @@ void CommandPipeDrain::limitStandardOutput(qsizetype limit, Hook onExceeded) {
     m_onLimitExceeded = std::move(onExceeded);
 }
 
-void CommandPipeDrain::watchStandardErrorFor(QByteArray line, Hook onSeen) {
-    const std::lock_guard guard(m_lock);
-    m_watchedErrorLine = std::move(line);
-    m_onErrorLineSeen = std::move(onSeen);
-}
-
 void CommandPipeDrain::drainReadableOutput(Stream stream) {
     Hook exceeded;
-    Hook seen;
     {
         const std::lock_guard guard(m_lock);
         drainReadableOutputLocked(stream);
@@ -168,14 +161,9 @@ void CommandPipeDrain::drainReadableOutput(Stream stream) {
             m_watch->stop(0);
             exceeded = std::exchange(m_onLimitExceeded, nullptr);
         }
-        if (m_onErrorLineSeen && stream == Stream::standardError &&
-            m_standardError.contains(m_watchedErrorLine))
-            seen = std::exchange(m_onErrorLineSeen, nullptr);
     }
     if (exceeded)
         exceeded();
-    if (seen)
-        seen();
 }
 
 void CommandPipeDrain::drainReadableOutputLocked(Stream stream) {

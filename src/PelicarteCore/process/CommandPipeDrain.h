@@ -45,9 +45,6 @@ public:
     // the child starts; without it the limit is defaultStandardOutputLimit.
     void limitStandardOutput(qsizetype limit, Hook onExceeded);
     static constexpr qsizetype defaultStandardOutputLimit = 64 * 1024 * 1024;
-    // Calls onSeen once, outside the drain's lock, as soon as the standard error read while
-    // watching holds the line; set it before the child starts.
-    void watchStandardErrorFor(QByteArray line, Hook onSeen);
 
 private:
     struct Watch;
@@ -65,8 +62,6 @@ private:
     bool m_handlersDetached = false;
     qsizetype m_standardOutputLimit = defaultStandardOutputLimit;
     Hook m_onLimitExceeded;
-    QByteArray m_watchedErrorLine;
-    Hook m_onErrorLineSeen;
 };
 
 } // namespace pelicarte

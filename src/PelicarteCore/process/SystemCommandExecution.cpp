@@ -81,9 +81,6 @@ SystemCommandExecution SystemCommandExecution::foundation(const QString& executa
     execution.limitStandardOutput = [drain](qsizetype limit, std::function<void()> onExceeded) {
         drain->limitStandardOutput(limit, std::move(onExceeded));
     };
-    execution.watchStandardErrorFor = [drain](QByteArray line, std::function<void()> onSeen) {
-        drain->watchStandardErrorFor(std::move(line), std::move(onSeen));
-    };
     return execution;
 }
 

@@ -21,9 +21,6 @@ struct SystemCommandExecution {
     // Calls onExceeded once the standard output passes limit bytes and stops reading it; absent
     // for executions that cannot watch their output.
     std::function<void(qsizetype limit, std::function<void()> onExceeded)> limitStandardOutput;
-    // Calls onSeen once the standard error holds the line, as the child runs; absent for
-    // executions that cannot watch it.
-    std::function<void(QByteArray line, std::function<void()> onSeen)> watchStandardErrorFor;
 
     // The production child: the program with the application's environment, an empty standard
     // input held open until its run ends, its standard output and standard error drained from

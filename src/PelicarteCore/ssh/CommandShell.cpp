@@ -1,6 +1,5 @@
 #include "PelicarteCore/ssh/CommandShell.h"
 
-#include "PelicarteCore/ssh/RemoteCommandGroup.h"
 #include "PelicarteCore/ssh/SSHScripts.h"
 
 #include <QRandomGenerator>
@@ -15,6 +14,22 @@ namespace {
 QByteArray singleQuoted(const QByteArray& text) {
     QByteArray quoted = text;
     return '\'' + quoted.replace('\'', "'\\''") + '\'';
+}
+
+// The text of a script sent Base64-encoded to sh, when it decodes strictly and to no NUL, which
+// a shell variable cannot hold.
+std::optional<QByteArray> transportedScript(const QString& command) {
+    static const QString head = QStringLiteral("echo '");
+    static const QString tail = QStringLiteral("' | base64 -d | sh");
+    if (!command.startsWith(head) || !command.endsWith(tail) ||
+        command.size() < head.size() + tail.size())
+        return std::nullopt;
+    const QString encoded = command.mid(head.size(), command.size() - head.size() - tail.size());
+    const auto decoded =
+        QByteArray::fromBase64Encoding(encoded.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.contains('\0') || decoded.decoded.isEmpty())
+        return std::nullopt;
+    return decoded.decoded;
 }
 
 // Sixteen bytes of the system's random generator, as hex digits after a name.
@@ -42,17 +57,25 @@ CommandShell::~CommandShell() {
 
 QCoro::Task<std::shared_ptr<CommandShell>>
 CommandShell::start(std::shared_ptr<CommandShellLink> link, CancellationToken cancellation) {
-    auto shell = std::make_shared<CommandShell>(std::move(link));
+    auto shell = std::make_shared<CommandShell>(link);
     auto starting =
         shell->guarded(startText(shell->m_marker), std::nullopt, nullptr, std::move(cancellation));
-    co_await std::move(starting);
-    co_return shell;
+    try {
+        co_await std::move(starting);
+        co_return shell;
+    } catch (const Gone&) {
+    }
+    // A link that ended before it took anything says why, when it can.
+    for (bool ended = false; !ended;) {
+        auto reading = link->read();
+        ended = (co_await std::move(reading)).ended;
+    }
+    throw Gone();
 }
 
 QByteArray CommandShell::commandLine(const QString& command) {
-    const std::optional<QString> script = RemoteCommandGroup::transportedScript(command);
-    const QByteArray text = script ? QByteArray::fromBase64(script->toLatin1()) : command.toUtf8();
-    return "pl_run " + singleQuoted(text) + '\n';
+    const std::optional<QByteArray> script = transportedScript(command);
+    return "pl_run " + singleQuoted(script.value_or(command.toUtf8())) + '\n';
 }
 
 QCoro::Task<int> CommandShell::run(QString command, std::optional<qint64> maxOutputBytes,

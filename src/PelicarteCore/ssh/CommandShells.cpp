@@ -33,14 +33,18 @@ QCoro::Task<int> CommandShells::run(QString command, std::optional<qint64> maxOu
     }
 }
 
-void CommandShells::endIdle() {
+bool CommandShells::endIdle() {
     std::vector<std::shared_ptr<CommandShell>> idle;
     {
         const std::lock_guard guard(m_lock);
         idle.swap(m_idle);
     }
-    for (const auto& shell : idle)
+    bool ended = false;
+    for (const auto& shell : idle) {
+        ended = ended || shell->usable();
         shell->end();
+    }
+    return ended;
 }
 
 std::shared_ptr<CommandShell> CommandShells::takeIdle() {

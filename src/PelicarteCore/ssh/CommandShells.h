@@ -37,9 +37,11 @@ public:
     // ended is run on a fresh one. Opening's failures pass through.
     QCoro::Task<int> run(QString command, std::optional<qint64> maxOutputBytes,
                          SSHConnection::OutputPieces take, CancellationToken cancellation);
+    // Ends the idle shells, which gives their sessions back to the server; the next command
+    // starts a fresh one. True when there was one.
+    bool endIdle();
 
 private:
-    void endIdle();
     std::shared_ptr<CommandShell> takeIdle();
     void giveBack(std::shared_ptr<CommandShell> shell);
 

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <QCoro/QCoroTimer>
+
 #include <fcntl.h>
 #include <netdb.h>
 #include <sys/socket.h>
@@ -381,9 +383,7 @@ std::exception_ptr InProcessSSHConnection::translatedRunCommandError(std::except
     } catch (const CancellationError&) {
         return std::make_exception_ptr(CancellationError());
     } catch (const CommandExitStatus& exit) {
-        return std::make_exception_ptr(SSHError::remoteCommandFailed(
-            exit.status(),
-            QStringLiteral("Remote command exited with status %1.").arg(exit.status())));
+        return std::make_exception_ptr(commandExited(exit.status()));
     } catch (const SSHError&) {
         return error;
     } catch (const std::exception& other) {
@@ -443,12 +443,25 @@ QCoro::Task<void> InProcessSSHConnection::runStreaming(QString command,
     std::rethrow_exception(translatedRunCommandError(failure));
 }
 
+// A terminal the server refuses a session while an idle commands' shell holds one gets that
+// session: the shell ends, and the terminal is tried again until the server has let go of it.
 QCoro::Task<std::shared_ptr<SSHTerminalChannel>>
 InProcessSSHConnection::doOpenTerminal(int initialColumns, int initialRows) {
-    auto opening = InProcessTerminalChannel::openWatched(
-        shared_from_this(), initialColumns, initialRows, ChannelLivenessWatchdog::standardPolicy(),
-        m_options.terminalSetupSeconds);
-    co_return co_await std::move(opening);
+    constexpr int retriesAfterGivingBack = 10;
+    constexpr auto settling = std::chrono::milliseconds(100);
+    for (int retry = 0;; ++retry) {
+        try {
+            auto opening = InProcessTerminalChannel::openWatched(
+                shared_from_this(), initialColumns, initialRows,
+                ChannelLivenessWatchdog::standardPolicy(), m_options.terminalSetupSeconds);
+            co_return co_await std::move(opening);
+        } catch (const SSHError&) {
+            const bool refused = isChannelRefusal(std::current_exception());
+            if (!refused || (retry == 0 ? !m_shells->endIdle() : retry > retriesAfterGivingBack))
+                throw;
+        }
+        co_await QCoro::sleepFor(settling);
+    }
 }
 
 QCoro::Task<void> InProcessSSHConnection::doClose() {

@@ -57,6 +57,11 @@ SSHError SSHConnection::commandTimedOut(double seconds) {
                            QString::number(seconds) + QStringLiteral(" s."));
 }
 
+SSHError SSHConnection::commandExited(int status) {
+    return SSHError::remoteCommandFailed(
+        status, QStringLiteral("Remote command exited with status %1.").arg(status));
+}
+
 SSHError SSHConnection::closedUnderTheCommand() {
     return SSHError::other(QStringLiteral("The connection was closed before the command ended."));
 }

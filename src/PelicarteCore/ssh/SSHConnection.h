@@ -40,6 +40,8 @@ public:
     // What a command running past its connection's bound throws, on every transport: the
     // command took too long, whether or not the connection still answers.
     static SSHError commandTimedOut(double seconds);
+    // What a command that exits with a status other than 0 throws, on every transport.
+    static SSHError commandExited(int status);
     // What a command still running when its connection is closed throws.
     static SSHError closedUnderTheCommand();
     // What a connection throws when the server refuses it another channel while its link is up

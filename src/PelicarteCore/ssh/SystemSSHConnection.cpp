@@ -5,12 +5,11 @@
 #include "PelicarteCore/persistence/AppPaths.h"
 #include "PelicarteCore/persistence/FileSystem.h"
 #include "PelicarteCore/process/SystemChildProcess.h"
-#include "PelicarteCore/ssh/RemoteCommandGroup.h"
 #include "PelicarteCore/ssh/SSHError.h"
+#include "PelicarteCore/ssh/SystemCommandShellLink.h"
 
 #include <fcntl.h>
 
-#include <atomic>
 #include <csignal>
 
 namespace pelicarte {
@@ -68,7 +67,12 @@ SystemSSHConnection::SystemSSHConnection(QString hostAlias, std::optional<int> p
           }
           return filled;
       }()),
-      m_given(std::move(options)) {}
+      m_given(std::move(options)),
+      m_shells(std::make_shared<CommandShells>(
+          [alias = m_hostAlias, port, filled = m_options](
+              CancellationToken) -> QCoro::Task<std::shared_ptr<CommandShellLink>> {
+              co_return openShellLink(alias, port, filled);
+          })) {}
 
 std::shared_ptr<SSHConnection> SystemSSHConnection::onLane(int lane) const {
     Options options = m_given;
@@ -196,83 +200,56 @@ SystemSSHConnection::makeLifecycle(SystemCommandExecution execution,
 QCoro::Task<QString> SystemSSHConnection::runBounded(QString command,
                                                      std::optional<qint64> maxOutputBytes,
                                                      CancellationToken cancellation) {
-    // Output past the ceiling, a run past the command timeout or a close of the connection
-    // cancels the child; the cancellation then reads as what caused it.
-    const auto exceeded = std::make_shared<std::atomic<bool>>(false);
-    const auto refused = std::make_shared<std::atomic<bool>>(false);
+    auto output = std::make_shared<QByteArray>();
+    auto running = runOnShell(
+        std::move(command), maxOutputBytes, [output](const QByteArray& piece) { *output += piece; },
+        std::move(cancellation));
+    co_await std::move(running);
+    co_return decodeCommandOutput(*output);
+}
+
+QCoro::Task<void> SystemSSHConnection::doStreamCommandOutput(QString command, qint64 maxOutputBytes,
+                                                             OutputPieces take,
+                                                             CancellationToken cancellation) {
+    return runOnShell(std::move(command), maxOutputBytes, std::move(take), std::move(cancellation));
+}
+
+// A run past the command timeout or a close of the connection cancels the command; the
+// cancellation then reads as what caused it.
+QCoro::Task<void> SystemSSHConnection::runOnShell(QString command,
+                                                  std::optional<qint64> maxOutputBytes,
+                                                  OutputPieces take,
+                                                  CancellationToken cancellation) {
+    refuseOptionLikeAlias(m_hostAlias);
     const CancellationToken own = cancellation.child();
     const std::shared_ptr<void> held = m_started->hold(own);
-    // Built before the first suspension, outside any co_await expression.
-    const std::shared_ptr<SystemCommandLifecycle> lifecycle = commandLifecycle(
-        command, maxOutputBytes,
-        [exceeded, own] {
-            exceeded->store(true);
-            own.cancel();
-        },
-        [refused, own] {
-            refused->store(true);
-            own.cancel();
-        });
     const double timeoutSeconds = *m_options.commandTimeoutSeconds;
     const CancellingDeadline timeout(own,
                                      std::chrono::milliseconds(qRound64(timeoutSeconds * 1000)));
     try {
-        // The child may end on its own after its output passed the ceiling, before the cancel.
-        QString output = co_await lifecycle->run(own);
-        if (!exceeded->load() && !refused->load())
-            co_return output;
+        auto running = m_shells->run(std::move(command), maxOutputBytes, std::move(take), own);
+        if (const int status = co_await std::move(running); status != 0)
+            throw commandExited(status);
+        co_return;
     } catch (const CancellationError&) {
         if (cancellation.isCancelled())
             throw;
     }
-    if (refused->load())
-        throw channelRefused(QString::fromLatin1(masterRefusal));
-    if (exceeded->load())
-        throw outputCeilingExceeded(*maxOutputBytes);
     if (timeout.passed())
         throw commandTimedOut(timeoutSeconds);
     throw closedUnderTheCommand();
 }
 
-std::shared_ptr<SystemCommandLifecycle>
-SystemSSHConnection::commandLifecycle(const QString& command, std::optional<qint64> maxOutputBytes,
-                                      const std::function<void()>& onExceeded,
-                                      const std::function<void()>& onRefused) const {
-    refuseOptionLikeAlias(m_hostAlias);
-    const QStringList arguments = commandArguments(
-        m_hostAlias, m_port, m_options.terminalLaunch.controlDirectory(),
-        RemoteCommandGroup::wrapped(command), m_options.terminalLaunch.controlLane);
-    SystemCommandExecution execution =
-        m_options.commandExecutionFactory
-            ? m_options.commandExecutionFactory(arguments)
-            : SystemCommandExecution::foundation(QString::fromLatin1(sshExecutable), arguments);
-    // An execution that cannot count the bytes as they come is measured once it is done.
-    const bool countsBytes = static_cast<bool>(execution.limitStandardOutput);
-    if (maxOutputBytes && countsBytes)
-        execution.limitStandardOutput(*maxOutputBytes, onExceeded);
-    // Ended there, before ssh falls back to a login of its own for the command.
-    if (execution.watchStandardErrorFor)
-        execution.watchStandardErrorFor(masterRefusal, onRefused);
-    const ControlMasterTeardown teardown = m_options.commandControlMasterTeardown;
-    return makeLifecycle(
-        std::move(execution),
-        [alias = m_hostAlias](std::exception_ptr error) {
-            return std::make_exception_ptr(SSHError::unreachable(alias, 0, messageOf(error)));
-        },
-        [teardown, uncounted = countsBytes ? std::nullopt : maxOutputBytes](
-            const SystemCommandReapedOutput& output) -> QString {
-            if (output.status == 0 && uncounted &&
-                output.standardOutput.toUtf8().size() > *uncounted)
-                throw outputCeilingExceeded(*uncounted);
-            if (output.status == 0)
-                return output.standardOutput;
-            if (output.status == 255)
-                teardown();
-            throw SSHError::remoteCommandFailed(output.status, output.standardError.isEmpty()
-                                                                   ? output.standardOutput
-                                                                   : output.standardError);
-        },
-        QStringLiteral("system-ssh"), QStringLiteral("command"));
+std::shared_ptr<CommandShellLink> SystemSSHConnection::openShellLink(const QString& hostAlias,
+                                                                     std::optional<int> port,
+                                                                     const Options& options) {
+    const SystemSSHTerminalChannel::Launch& launch = options.terminalLaunch;
+    return SystemCommandShellLink::open(
+        hostAlias,
+        {launch.executable,
+         launch.leadingArguments + commandArguments(hostAlias, port, launch.controlDirectory(),
+                                                    QStringLiteral("exec sh"), launch.controlLane),
+         masterRefusal, options.commandControlMasterTeardown});
 }
 
 QCoro::Task<void> SystemSSHConnection::doUploadFile(QString localPath, QString remotePath) {
@@ -329,9 +306,10 @@ SystemSSHConnection::openTerminalControllingFailureMessage(int initialColumns, i
     co_return terminal;
 }
 
-// Ends the commands, uploads and terminals running now; the shared master stays for the
+// Ends the commands, uploads, terminals and shells running now; the shared master stays for the
 // alias's other connections, and work started later still runs.
 QCoro::Task<void> SystemSSHConnection::doClose() {
+    m_shells->endIdle();
     for (const std::shared_ptr<SSHTerminalChannel>& terminal : m_started->end())
         co_await terminal->close();
 }

@@ -4,6 +4,7 @@
 #include "PelicarteCore/process/SystemCommandExecution.h"
 #include "PelicarteCore/process/SystemCommandQuarantineReason.h"
 #include "PelicarteCore/ssh/BoundedSSHConnection.h"
+#include "PelicarteCore/ssh/CommandShells.h"
 #include "PelicarteCore/ssh/StartedWork.h"
 #include "PelicarteCore/ssh/SystemCommandLifecycle.h"
 #include "PelicarteCore/ssh/SystemSSHTerminalChannel.h"
@@ -18,8 +19,9 @@
 namespace pelicarte {
 
 // A connection through the system's own ssh and scp programs, so that everything in the user's
-// ssh configuration applies. One child per command or upload; commands share one master
-// connection per alias through OpenSSH connection sharing in the private control folder.
+// ssh configuration applies. Commands run on its commands' shells, each an ssh child that lives
+// as long as the shell; terminals and uploads take a child each. All share one master connection
+// per alias through OpenSSH connection sharing in the private control folder.
 class SystemSSHConnection : public BoundedSSHConnection,
                             public SSHConnectionTerminalFailureMessageControlling,
                             public SSHConnectionLaneSelecting {
@@ -36,14 +38,13 @@ public:
     static constexpr const char* masterRefusal = "Session open refused by peer";
 
     struct Options {
-        // Absent factories build the production child of /usr/bin/ssh or /usr/bin/scp.
-        ExecutionFactory commandExecutionFactory;
+        // Absent, the production child of /usr/bin/scp.
         ExecutionFactory uploadExecutionFactory;
         std::shared_ptr<SystemCommandDeadlineScheduling> commandScheduler;
         QuarantineObserver commandQuarantineObserver;
-        // Called when a command child exits with status 255; by default ends the master.
+        // Called when ssh fails under a commands' shell (status 255); by default ends the master.
         ControlMasterTeardown commandControlMasterTeardown;
-        // How terminals start ssh and where the control folder is.
+        // How terminals and the commands' shells start ssh, and where the control folder is.
         SystemSSHTerminalChannel::Launch terminalLaunch;
         // The bound of one command, defaultCommandTimeoutSeconds when unset; past it the command
         // is ended and fails with commandTimedOut.
@@ -96,14 +97,18 @@ protected:
 
     QCoro::Task<QString> runBounded(QString command, std::optional<qint64> maxOutputBytes,
                                     CancellationToken cancellation) override;
+    QCoro::Task<void> doStreamCommandOutput(QString command, qint64 maxOutputBytes,
+                                            OutputPieces take,
+                                            CancellationToken cancellation) override;
 
 private:
-    // onExceeded runs when the output passes maxOutputBytes, and onRefused when the master
-    // connection's server refuses the command a session, when the execution can tell.
-    std::shared_ptr<SystemCommandLifecycle>
-    commandLifecycle(const QString& command, std::optional<qint64> maxOutputBytes,
-                     const std::function<void()>& onExceeded,
-                     const std::function<void()>& onRefused) const;
+    // The command on one of the shells, within the command timeout; a close of the connection
+    // ends it too.
+    QCoro::Task<void> runOnShell(QString command, std::optional<qint64> maxOutputBytes,
+                                 OutputPieces take, CancellationToken cancellation);
+    // A fresh commands' shell's link: ssh running "exec sh" on the alias.
+    static std::shared_ptr<CommandShellLink>
+    openShellLink(const QString& hostAlias, std::optional<int> port, const Options& options);
     std::shared_ptr<SystemCommandLifecycle> uploadLifecycle(const QString& localPath,
                                                             const QString& remotePath) const;
     std::shared_ptr<SystemCommandLifecycle>
@@ -119,6 +124,7 @@ private:
     const Options m_given;
     // What close() ends.
     const std::shared_ptr<StartedWork> m_started = std::make_shared<StartedWork>();
+    const std::shared_ptr<CommandShells> m_shells;
 };
 
 } // namespace pelicarte

@@ -4,6 +4,7 @@
 
 #include "support/RunTask.h"
 #include "support/SshServerSuite.h"
+#include "support/SystemSshTestConnection.h"
 #include "support/WaitUntil.h"
 
 #include <QDir>
@@ -21,14 +22,23 @@ using pelicarte::testing::waitUntil;
 
 namespace {
 
-// A connection's commands on the long-lived shell it keeps on the server: what comes back of
-// each, what the server starts for them, and what becomes of a shell whose command is given up.
-class CommandShellOverSshd : public SshServerSuite {
+enum class ShellTransport { inProcess, systemSsh };
+
+// A connection's commands on the long-lived shell it keeps on the server, over libssh and over
+// the system's ssh: what comes back of each, what the server starts for them, and what becomes
+// of a shell whose command is given up.
+class CommandShellOverSshd : public SshServerSuite,
+                             public ::testing::WithParamInterface<ShellTransport> {
 protected:
     void SetUp() override { connection = connect(); }
     void TearDown() override { runTask(connection->close()); }
 
     std::shared_ptr<SSHConnection> connect(double commandTimeoutSeconds = 90) {
+        if (GetParam() == ShellTransport::systemSsh) {
+            SystemSSHConnection::Options options;
+            options.commandTimeoutSeconds = commandTimeoutSeconds;
+            return pelicarte::testing::systemSshConnection(*server, options);
+        }
         InProcessSSHConnection::Options options;
         options.commandTimeoutSeconds = commandTimeoutSeconds;
         const SSHConnectionParameters login{
@@ -73,7 +83,7 @@ protected:
 
 // Each reply ends where the shell says, whatever the output holds: no line feed at its end, bytes
 // that are not text, a line that looks like an end, much of it, standard error, a failing status.
-TEST_F(CommandShellOverSshd, EachReplyIsTheCommandsOutputExactly) {
+TEST_P(CommandShellOverSshd, EachReplyIsTheCommandsOutputExactly) {
     struct Case {
         QString command;
         QByteArray output;
@@ -103,7 +113,7 @@ TEST_F(CommandShellOverSshd, EachReplyIsTheCommandsOutputExactly) {
 // The commands run one after another in one shell the connection keeps, and what one command
 // changes in its shell does not carry to the next; they share its scratch folder, which goes with
 // the shell.
-TEST_F(CommandShellOverSshd, CommandsOneAfterAnotherShareOneShell) {
+TEST_P(CommandShellOverSshd, CommandsOneAfterAnotherShareOneShell) {
     const QString start = runTask(connection->runCommand(QStringLiteral("pwd")));
     const QStringList shells = accountProcesses("sh");
     ASSERT_EQ(shells.size(), 1);
@@ -123,14 +133,15 @@ TEST_F(CommandShellOverSshd, CommandsOneAfterAnotherShareOneShell) {
 }
 
 // A command stuck past the connection's bound fails with its sentence and ends with its shell,
-// nothing of it left running; the next command gets a fresh shell.
-TEST_F(CommandShellOverSshd, AStuckCommandEndsItsShellAndTheNextGetsAFreshOne) {
-    const std::shared_ptr<SSHConnection> bounded = connect(0.5);
+// nothing of it left running; the next command gets a fresh shell. The bound leaves system ssh
+// the time to start its shell.
+TEST_P(CommandShellOverSshd, AStuckCommandEndsItsShellAndTheNextGetsAFreshOne) {
+    const std::shared_ptr<SSHConnection> bounded = connect(3);
     runTask(bounded->runCommand(QStringLiteral("true")));
     const QStringList first = accountProcesses("sh");
     ASSERT_EQ(first.size(), 1);
     EXPECT_EQ(messageOf([&] { runTask(bounded->runCommand(QStringLiteral("exec sleep 617.5"))); }),
-              QStringLiteral("The command took longer than 0.5 s."));
+              QStringLiteral("The command took longer than 3 s."));
     EXPECT_TRUE(waitUntil(
         [] { return accountProcesses("sleep").isEmpty() && accountProcesses("sh").isEmpty(); },
         2000));
@@ -140,5 +151,12 @@ TEST_F(CommandShellOverSshd, AStuckCommandEndsItsShellAndTheNextGetsAFreshOne) {
     EXPECT_NE(fresh, first);
     runTask(bounded->close());
 }
+
+INSTANTIATE_TEST_SUITE_P(Transports, CommandShellOverSshd,
+                         ::testing::Values(ShellTransport::inProcess, ShellTransport::systemSsh),
+                         [](const ::testing::TestParamInfo<ShellTransport>& shown) {
+                             return shown.param == ShellTransport::inProcess ? "InProcess"
+                                                                             : "SystemSsh";
+                         });
 
 } // namespace

@@ -378,6 +378,34 @@ TEST_F(SharedConnectionsOverSshd, AServerCappedAtTwoSessionsCarriesThreePanesAnd
     }
 }
 
+// The idle commands' shell holds one of the server's sessions: a terminal the cap refuses gets
+// that session on the same connection, and the next command a clear refusal while the cap still
+// holds, then a fresh shell.
+TEST_F(SharedConnectionsOverSshd, ATerminalAtTheCapTakesTheIdleShellsSession) {
+    server.setExtraConfig(QStringLiteral("MaxSessions 2"));
+    server.restart(false);
+    const int before = logins();
+    InProcessOpener opener(server, server.port());
+    const auto connection = runTask(opener.open());
+    EXPECT_EQ(runTask(connection->runCommand(QStringLiteral("echo done"))), "done\n");
+    const auto first = runTask(connection->openTerminal(80, 24));
+    const auto second = runTask(connection->openTerminal(80, 24));
+    runTask(second->send("echo second-''pane\n"));
+    EXPECT_TRUE(runTask(readTerminalUntil(second->receive(), "second-pane", bound))
+                    .text.contains("second-pane"));
+    try {
+        runTask(connection->runCommand(QStringLiteral("echo done")));
+        ADD_FAILURE() << "a command past the cap ran";
+    } catch (const SSHError&) {
+        EXPECT_TRUE(SSHConnection::isChannelRefusal(std::current_exception()));
+    }
+    runTask(first->close());
+    EXPECT_EQ(runTask(runWithinOneRetry(connection, QStringLiteral("echo done"))), "done\n");
+    EXPECT_EQ(logins() - before, 1) << server.log().toStdString();
+    runTask(second->close());
+    runTask(connection->close());
+}
+
 TEST_F(SharedConnectionsOverSshd, TwentyServerRestartsUnderAPaneKeepNoMoreThanOne) {
     const auto connections = pool(opener(true));
     std::vector<Pane> panes;

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <QCoro/QCoroTimer>
+
 #include <gtest/gtest.h>
 
 using namespace pelicarte;
@@ -18,33 +20,6 @@ using pelicarte::testing::runTask;
 using pelicarte::testing::SshServer;
 
 namespace {
-
-// Deadlines the test fires itself, so no test waits out the real grace periods.
-class ManualScheduler : public SystemCommandDeadlineScheduling {
-public:
-    struct Entry : SystemCommandScheduledAction {
-        void cancel() override { cancelled = true; }
-        std::function<void()> action;
-        bool cancelled = false;
-    };
-    std::shared_ptr<SystemCommandScheduledAction> schedule(double seconds,
-                                                           std::function<void()> action) override {
-        delays.push_back(seconds);
-        auto entry = std::make_shared<Entry>();
-        entry->action = std::move(action);
-        entries.push_back(entry);
-        return entry;
-    }
-    void fireLatest() {
-        if (entries.empty())
-            return;
-        const auto entry = entries.back();
-        if (!entry->cancelled)
-            entry->action();
-    }
-    std::vector<double> delays;
-    std::vector<std::shared_ptr<Entry>> entries;
-};
 
 class SystemSSHIntegration : public ::testing::Test {
 protected:
@@ -73,7 +48,6 @@ protected:
 
     std::shared_ptr<SystemSSHConnection> connect(const QString& alias) {
         SystemSSHConnection::Options options;
-        options.commandExecutionFactory = withConfig(QStringLiteral("/usr/bin/ssh"));
         options.uploadExecutionFactory = withConfig(QStringLiteral("/usr/bin/scp"));
         options.commandControlMasterTeardown = [this] { ++teardowns; };
         options.terminalLaunch.leadingArguments = {QStringLiteral("-F"), config};
@@ -110,20 +84,14 @@ protected:
 
 TEST_F(SystemSSHIntegration, CommandsShareOneMasterAndReportFailures) {
     const auto connection = connect(QStringLiteral("box"));
-    EXPECT_EQ(runTask(connection->runCommand("echo hello; echo warning >&2")), "hello\n");
+    EXPECT_EQ(runTask(connection->runCommand("echo hello; echo warning >&2")), "hello\nwarning\n");
     // The first command left a master socket in the private folder for the next ones.
     EXPECT_EQ(QDir(controlFolder.path()).entryList({"cm-*"}, QDir::System).size(), 1);
     try {
         runTask(connection->runCommand("echo partial; exit 3"));
         ADD_FAILURE() << "no error";
     } catch (const SSHError& error) {
-        EXPECT_EQ(error, SSHError::remoteCommandFailed(3, "partial\n"));
-    }
-    try {
-        runTask(connection->runCommand("echo out; echo broken >&2; exit 4"));
-        ADD_FAILURE() << "no error";
-    } catch (const SSHError& error) {
-        EXPECT_EQ(error, SSHError::remoteCommandFailed(4, "broken\n"));
+        EXPECT_EQ(error, SSHConnection::commandExited(3));
     }
     EXPECT_EQ(teardowns, 0);
 
@@ -152,29 +120,20 @@ TEST_F(SystemSSHIntegration, SshFailureIs255AndTearsTheMasterDown) {
     EXPECT_EQ(teardowns, 1);
 }
 
-TEST_F(SystemSSHIntegration, CancellingEndsTheChildAndTermIgnoringChildrenAreKilled) {
+// A cancelled command ends with its shell, a command that ignores TERM included, and the ssh
+// the link ended is no failure of ssh's: the master stays.
+TEST_F(SystemSSHIntegration, CancellingEndsTheCommandAndItsShellButNotTheMaster) {
     const auto connection = connect(QStringLiteral("box"));
+    const QString ended = server->keyUserHome() + QStringLiteral("/term-ignored");
     CancellationToken token;
-    QTimer::singleShot(300, [token] { token.cancel(); });
-    EXPECT_THROW(runTask(connection->runCommand("sleep 30", token)), CancellationError);
-
-    // A local child that ignores SIGTERM: SIGKILL follows when the grace deadline fires.
-    const auto scheduler = std::make_shared<ManualScheduler>();
-    SystemSSHConnection::Options options;
-    options.commandScheduler = scheduler;
-    options.commandExecutionFactory = [](const QStringList&) {
-        return SystemCommandExecution::foundation(
-            "/bin/sh", {"-c", "trap '' TERM; echo ready; exec sleep 30"});
-    };
-    const auto stubborn = std::make_shared<SystemSSHConnection>("box", std::nullopt, options);
-    CancellationToken second;
-    QTimer::singleShot(300, [second, scheduler] {
-        second.cancel();
-        // The child ignored SIGTERM; the grace deadline sends SIGKILL.
-        QTimer::singleShot(200, [scheduler] { scheduler->fireLatest(); });
-    });
-    EXPECT_THROW(runTask(stubborn->runCommand("ignored", second)), CancellationError);
-    EXPECT_EQ(scheduler->delays, (std::vector<double>{2.0, 2.0}));
+    QTimer::singleShot(1000, [token] { token.cancel(); });
+    EXPECT_THROW(runTask(connection->runCommand(
+                     "trap '' TERM; sleep 3; touch '" + ended + "'; sleep 30", token)),
+                 CancellationError);
+    EXPECT_EQ(runTask(connection->runCommand("echo after")), "after\n");
+    runTask(QCoro::sleepFor(std::chrono::seconds(3)));
+    EXPECT_FALSE(QFile::exists(ended));
+    EXPECT_EQ(teardowns, 0);
 }
 
 TEST_F(SystemSSHIntegration, TerminalRunsALoginShellWithTheWindowSize) {

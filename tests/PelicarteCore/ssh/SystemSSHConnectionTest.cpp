@@ -1,9 +1,11 @@
 #include "PelicarteCore/ssh/SystemSSHConnection.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
-#include "PelicarteCore/ssh/RemoteCommandGroup.h"
 #include "PelicarteCore/ssh/SSHError.h"
 #include "support/RunTask.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -83,21 +85,45 @@ public:
     std::vector<double> delays;
 };
 
+// The connection with a stand-in for ssh: a local sh that writes the arguments it was given to a
+// file, one a line, then does what the test says; "exec sh" answers as a server's shell would.
 struct Harness {
-    explicit Harness(QString alias = QStringLiteral("box"), std::optional<int> port = {}) {
+    explicit Harness(QString alias = QStringLiteral("box"), std::optional<int> port = {},
+                     const QString& ssh = QStringLiteral("exec sh"),
+                     QString controlFolder = QString()) {
         SystemSSHConnection::Options options;
-        options.commandExecutionFactory = commands.factory();
         options.uploadExecutionFactory = uploads.factory();
         options.commandScheduler = scheduler;
         options.commandQuarantineObserver = [this](SystemCommandQuarantineReason reason) {
             quarantines.push_back(reason);
         };
         options.commandControlMasterTeardown = [this] { ++teardowns; };
-        options.terminalLaunch.controlDirectory = [] { return QString(); };
+        options.terminalLaunch.executable = QStringLiteral("/bin/sh");
+        options.terminalLaunch.leadingArguments = {
+            QStringLiteral("-c"), QStringLiteral("printf '%s\\n' \"$@\" >>\"$0\"; ") + ssh,
+            folder.filePath(QStringLiteral("arguments"))};
+        options.terminalLaunch.controlDirectory = [controlFolder] { return controlFolder; };
         connection = std::make_shared<SystemSSHConnection>(alias, port, options);
     }
 
-    Scripted commands;
+    // The argument lists of the ssh children started, in order.
+    QList<QStringList> sshArguments() const {
+        QFile file(folder.filePath(QStringLiteral("arguments")));
+        QList<QStringList> lists;
+        if (!file.open(QIODevice::ReadOnly))
+            return lists;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (lists.isEmpty() || lists.last().endsWith(QStringLiteral("exec sh")))
+                lists.append(QStringList());
+            if (!line.isEmpty())
+                lists.last().append(QString::fromUtf8(line));
+        }
+        if (!lists.isEmpty() && lists.last().isEmpty())
+            lists.removeLast();
+        return lists;
+    }
+
+    QTemporaryDir folder;
     Scripted uploads;
     std::shared_ptr<RecordingScheduler> scheduler = std::make_shared<RecordingScheduler>();
     std::vector<SystemCommandQuarantineReason> quarantines;
@@ -138,22 +164,18 @@ TEST(SystemSSHConnection, CommandArgumentsAreExactlyTheListWithSharingOnlyForAFo
 // Another lane is another master connection of the same alias: its own control socket for
 // commands, uploads, terminals and the request that ends it.
 TEST(SystemSSHConnection, EachLaneSharesAMasterConnectionOfItsOwn) {
-    Scripted commands;
-    Scripted uploads;
-    SystemSSHConnection::Options options;
-    options.commandExecutionFactory = commands.factory();
-    options.uploadExecutionFactory = uploads.factory();
-    options.terminalLaunch.controlDirectory = [] { return QStringLiteral("/tmp/pl-ssh-7"); };
-    const auto first = std::make_shared<SystemSSHConnection>("box", std::nullopt, options);
-    const std::shared_ptr<SSHConnection> second = first->onLane(2);
-    runTask(first->runCommand("true"));
+    Harness harness(QStringLiteral("box"), std::nullopt, QStringLiteral("exec sh"),
+                    QStringLiteral("/tmp/pl-ssh-7"));
+    const std::shared_ptr<SSHConnection> second = harness.connection->onLane(2);
+    runTask(harness.connection->runCommand("true"));
     runTask(second->runCommand("true"));
     runTask(second->uploadFile("/tmp/a", "x"));
-    ASSERT_EQ(commands.arguments.size(), 2);
-    EXPECT_TRUE(commands.arguments[0].contains("ControlPath=/tmp/pl-ssh-7/cm-%C"));
-    EXPECT_TRUE(commands.arguments[1].contains("ControlPath=/tmp/pl-ssh-7/cm-%C-2"));
-    ASSERT_EQ(uploads.arguments.size(), 1);
-    EXPECT_TRUE(uploads.arguments[0].contains("ControlPath=/tmp/pl-ssh-7/cm-%C-2"));
+    const QList<QStringList> commands = harness.sshArguments();
+    ASSERT_EQ(commands.size(), 2);
+    EXPECT_TRUE(commands[0].contains("ControlPath=/tmp/pl-ssh-7/cm-%C"));
+    EXPECT_TRUE(commands[1].contains("ControlPath=/tmp/pl-ssh-7/cm-%C-2"));
+    ASSERT_EQ(harness.uploads.arguments.size(), 1);
+    EXPECT_TRUE(harness.uploads.arguments[0].contains("ControlPath=/tmp/pl-ssh-7/cm-%C-2"));
     EXPECT_TRUE(SystemSSHTerminalChannel::terminalArguments("box", std::nullopt, "/tmp/pl-ssh-7", 2)
                     .contains("ControlPath=/tmp/pl-ssh-7/cm-%C-2"));
     EXPECT_EQ(
@@ -186,36 +208,39 @@ TEST(SystemSSHConnection, FailureBannerNamesTheAliasAndStatus) {
         "Use Reconnect once you can reach the server. \r\n"));
 }
 
-TEST(SystemSSHConnection, ExitStatusesBecomeOutputOrRemoteCommandFailed) {
+// The commands run one after another on one shell, which ssh starts with "exec sh" as the
+// remote command; a status other than 0 is the command's failure, and ssh's own failure (255)
+// or the master's refusal of a session ends the shell with ssh's words.
+TEST(SystemSSHConnection, CommandsRunOnOneShellAndSshsFailuresSayWhy) {
+    Harness harness(QStringLiteral("box"), 2222);
+    EXPECT_EQ(runTask(harness.connection->runCommand("echo result; echo warning >&2")),
+              "result\nwarning\n");
+    EXPECT_EQ(sshErrorOf([&] { runTask(harness.connection->runCommand("echo out; exit 2")); }),
+              SSHError::remoteCommandFailed(2, "Remote command exited with status 2."));
+    EXPECT_EQ(runTask(harness.connection->runCommand("echo again")), "again\n");
+    EXPECT_EQ(harness.sshArguments(),
+              (QList<QStringList>{baseOptions + QStringList{"-p", "2222", "box", "exec sh"}}));
+    EXPECT_EQ(harness.teardowns, 0);
+
     struct Case {
-        int status;
-        QString out;
-        QString err;
-        std::optional<QString> expectedOutput;
-        QString expectedStderr;
+        QString ssh;
+        SSHError error;
         int teardowns;
     };
     const Case cases[] = {
-        {0, "result\n", "warning\n", "result\n", {}, 0},
-        {1, "only stdout\n", "", std::nullopt, "only stdout\n", 0},
-        {2, "out", " err \n", std::nullopt, " err \n", 0},
-        {255, "", "ssh: connect refused\n", std::nullopt, "ssh: connect refused\n", 1},
+        {"echo 'ssh: connect refused' >&2; exit 255",
+         SSHError::remoteCommandFailed(255, "ssh: connect refused\n"), 1},
+        {"echo 'not allowed' >&2; exit 1", SSHError::remoteCommandFailed(1, "not allowed\n"), 0},
+        {"echo 'mux_client_request_session: session request failed: Session open refused by "
+         "peer' >&2; exec sleep 30",
+         SSHConnection::channelRefused(SystemSSHConnection::masterRefusal), 0},
+        {"exit 0", SSHConnection::closedUnderTheCommand(), 0},
     };
     for (const Case& c : cases) {
-        Harness harness(QStringLiteral("box"), 2222);
-        harness.commands.output = {c.status, c.out, c.err};
-        if (c.expectedOutput) {
-            EXPECT_EQ(runTask(harness.connection->runCommand("ls")), *c.expectedOutput);
-        } else {
-            const SSHError error =
-                sshErrorOf([&] { runTask(harness.connection->runCommand("ls")); });
-            EXPECT_EQ(error, SSHError::remoteCommandFailed(c.status, c.expectedStderr));
-        }
-        EXPECT_EQ(harness.teardowns, c.teardowns) << c.status;
-        EXPECT_EQ(
-            harness.commands.arguments.value(0),
-            (baseOptions + QStringList{"-p", "2222", "box", RemoteCommandGroup::wrapped("ls")}));
-        EXPECT_EQ(harness.scheduler->delays, std::vector<double>{});
+        SCOPED_TRACE(c.ssh.toStdString());
+        Harness failing(QStringLiteral("box"), std::nullopt, c.ssh);
+        EXPECT_EQ(sshErrorOf([&] { runTask(failing.connection->runCommand("ls")); }), c.error);
+        EXPECT_EQ(failing.teardowns, c.teardowns);
     }
 }
 
@@ -231,49 +256,39 @@ TEST(SystemSSHConnection, UploadsTrimStandardErrorAndNeverTearDown) {
     harness.uploads.process->launchFails = true;
     EXPECT_EQ(sshErrorOf([&] { runTask(harness.connection->uploadFile("/tmp/a", "b")); }),
               SSHError::other("Couldn't start the file upload: cannot start"));
-    harness.commands.process->launchFails = true;
-    EXPECT_EQ(sshErrorOf([&] { runTask(harness.connection->runCommand("ls")); }),
-              SSHError::unreachable("box", 0, "cannot start"));
+
+    SystemSSHConnection::Options options;
+    options.terminalLaunch.executable = QStringLiteral("/nonexistent/ssh");
+    options.terminalLaunch.controlDirectory = [] { return QString(); };
+    const auto missing = std::make_shared<SystemSSHConnection>("box", std::nullopt, options);
+    const SSHError error = sshErrorOf([&] { runTask(missing->runCommand("ls")); });
+    EXPECT_EQ(error.kind(), SSHError::Kind::unreachable);
+    EXPECT_EQ(error.host(), "box");
 }
 
-TEST(SystemSSHConnection, CancelledCommandExitingWith255AnswersCancellationWithoutTeardown) {
-    Harness harness;
-    harness.commands.process->exitOnTerm = true;
-    harness.commands.output = {255, "", "killed"};
-    CancellationToken token;
-    auto task = harness.connection->runCommand("sleep 60", token);
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [token] { token.cancel(); }, Qt::QueuedConnection);
-    EXPECT_THROW(runTask(std::move(task)), CancellationError);
-    EXPECT_EQ(harness.teardowns, 0);
-    EXPECT_EQ(harness.scheduler->delays, std::vector<double>{2.0});
-}
-
+// Only a close ends an upload; its child that cannot be signalled is held in quarantine.
 TEST(SystemSSHConnection, QuarantineIsLoggedAndReported) {
     Harness harness;
-    harness.commands.process->exitOnTerm = true;
-    harness.commands.process->onTerm = SystemCommandSignalResult::failed(EPERM);
-    CancellationToken token;
-    auto task = harness.connection->runCommand("sleep 60", token);
+    harness.uploads.process->exitOnTerm = true;
+    harness.uploads.process->onTerm = SystemCommandSignalResult::failed(EPERM);
+    auto task = harness.connection->uploadFile("/tmp/a", "b");
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [token, &harness] {
-            token.cancel();
+        [&harness] {
+            runTask(harness.connection->close());
             // The backstop would abandon the run after 30 s; end it through the exit instead.
-            harness.commands.process->terminationHandler();
+            harness.uploads.process->terminationHandler();
         },
         Qt::QueuedConnection);
-    EXPECT_THROW(runTask(std::move(task)), CancellationError);
+    EXPECT_EQ(sshErrorOf([&] { runTask(std::move(task)); }),
+              SSHConnection::closedUnderTheCommand());
     EXPECT_EQ(harness.quarantines,
               (std::vector<SystemCommandQuarantineReason>{
                   {SystemCommandQuarantineReason::Kind::terminateSignalFailed, EPERM}}));
     EXPECT_EQ(harness.scheduler->delays, std::vector<double>{30.0});
     const QList<DiagnosticEntry> entries = DiagnosticLog::shared().snapshot();
     ASSERT_FALSE(entries.isEmpty());
-    EXPECT_EQ(entries.last().category, "system-ssh");
-    EXPECT_EQ(entries.last().message,
-              "Cancelled command child entered quarantine before exit was observed; exact "
-              "ownership was retained until observation (terminateSignalFailed(1)).");
+    EXPECT_EQ(entries.last().category, "system-scp");
 }
 
 TEST(SystemSSHConnection, OptionLikeAliasIsRefusedAndCommandsAfterACloseStillRun) {
@@ -282,12 +297,13 @@ TEST(SystemSSHConnection, OptionLikeAliasIsRefusedAndCommandsAfterACloseStillRun
               SSHError::Kind::other);
     EXPECT_THROW(runTask(refused.connection->uploadFile("/tmp/a", "b")), SSHError);
     EXPECT_THROW(runTask(refused.connection->openTerminal(80, 24)), SSHError);
-    EXPECT_TRUE(refused.commands.arguments.isEmpty());
+    EXPECT_TRUE(refused.sshArguments().isEmpty());
     EXPECT_TRUE(refused.uploads.arguments.isEmpty());
 
     Harness harness;
-    harness.commands.output = {0, "still runs", ""};
+    EXPECT_EQ(runTask(harness.connection->runCommand("echo before")), "before\n");
     runTask(harness.connection->close());
-    EXPECT_EQ(runTask(harness.connection->runCommand("ls")), "still runs");
+    EXPECT_EQ(runTask(harness.connection->runCommand("echo still runs")), "still runs\n");
+    EXPECT_EQ(harness.sshArguments().size(), 2);
     EXPECT_EQ(harness.connection->endpointKey(), std::nullopt);
 }

@@ -347,12 +347,8 @@ public:
 
     std::shared_ptr<SystemSSHConnection> connection() const {
         SystemSSHConnection::Options options;
-        options.commandExecutionFactory =
-            [config = m_folder.filePath(QStringLiteral("config"))](const QStringList& arguments) {
-                return SystemCommandExecution::foundation(
-                    QString::fromLatin1(SystemSSHConnection::sshExecutable),
-                    QStringList{QStringLiteral("-F"), config} + arguments);
-            };
+        options.terminalLaunch.leadingArguments = {QStringLiteral("-F"),
+                                                   m_folder.filePath(QStringLiteral("config"))};
         options.terminalLaunch.controlDirectory = [folder = m_folder.path()] { return folder; };
         return std::make_shared<SystemSSHConnection>(QStringLiteral("silent"), std::nullopt,
                                                      options);
