@@ -147,7 +147,7 @@ void GatewaySession::applySessionCookie(const QString& cookie) {
     const bool expired = m_sessionExpired.get();
     const bool throttleOpen =
         !m_lastExpiredRemintFailureAt ||
-        m_lastExpiredRemintFailureAt->secsTo(m_sources.clock()) >= remintThrottleSeconds;
+        m_lastExpiredRemintFailureAt->secsTo(m_sources.clock->now()) >= remintThrottleSeconds;
     const bool proceed = (!keyHeld || newCookie) ? (newCookie || !expired || throttleOpen)
                                                  : (expired && throttleOpen);
     if (!proceed)
@@ -156,18 +156,24 @@ void GatewaySession::applySessionCookie(const QString& cookie) {
     mint(cookie, true);
 }
 
-template <typename Call>
-auto GatewaySession::changeStore(Call call, std::function<bool()> wanted)
+template <typename Call, typename Wanted>
+auto GatewaySession::changeStore(Call call, Wanted wanted)
     -> QCoro::Task<decltype(call(std::declval<GatewayCredentialStoring&>()))> {
     const std::shared_ptr<TakingTurns> turns = m_storeTurns;
     const std::shared_ptr<GatewayCredentialStoring> credentials = m_sources.credentials;
     auto taking = turns->take();
     const TakingTurns::Turn turn = co_await std::move(taking);
-    if (wanted && !wanted())
+    if (!wanted())
         throw CancellationError();
     auto changing =
         awaitBlockingCall([credentials, call = std::move(call)] { return call(*credentials); });
     co_return co_await std::move(changing);
+}
+
+template <typename Call>
+auto GatewaySession::changeStore(Call call)
+    -> QCoro::Task<decltype(call(std::declval<GatewayCredentialStoring&>()))> {
+    return changeStore(std::move(call), [] { return true; });
 }
 
 template <typename Call> void GatewaySession::changeStoreLater(Call call) {
@@ -354,14 +360,15 @@ void GatewaySession::failMint(const std::exception_ptr& error, const QString& co
     } else {
         m_mintNeedsFreshSignIn.set(false);
         if (m_sessionExpired.get())
-            m_lastExpiredRemintFailureAt = m_sources.clock();
+            m_lastExpiredRemintFailureAt = m_sources.clock->now();
         m_statusMessage.set(failurePrefix + facts.description);
     }
     m_mintFailed.set(true);
-    m_sources.failures->reportSignInFailure(TelemetryEvent::make(
-        TelemetryEvent::EventType::signInFailure, QStringLiteral("signin"),
-        QStringLiteral("Sign-in couldn't be completed"), facts.technicalDetail,
-        QStringLiteral("login"), {{QStringLiteral("error_code"), facts.code}}, m_sources.clock()));
+    m_sources.failures->reportSignInFailure(
+        TelemetryEvent::make(TelemetryEvent::EventType::signInFailure, QStringLiteral("signin"),
+                             QStringLiteral("Sign-in couldn't be completed"), facts.technicalDetail,
+                             QStringLiteral("login"), {{QStringLiteral("error_code"), facts.code}},
+                             m_sources.clock->now()));
     finishMintTask();
 }
 

@@ -9,13 +9,13 @@
 #include "PelicarteKit/account/GatewayKeyIssuing.h"
 #include "PelicarteKit/account/SignInFailureReporting.h"
 #include "PelicarteKit/events/Published.h"
+#include "PelicarteKit/events/SystemClock.h"
 
 #include <QDateTime>
 #include <QObject>
 
 #include <QCoro/QCoroTask>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -38,7 +38,7 @@ public:
         std::shared_ptr<GatewayCredentialStoring> credentials;
         std::shared_ptr<GatewayKeyIssuing> identity;
         std::shared_ptr<SignInFailureReporting> failures = SignInFailureReporting::telemetry();
-        std::function<QDateTime()> clock = &QDateTime::currentDateTimeUtc;
+        std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>();
     };
 
     // Each starts signed out until restoreStoredState(). This one works over the system's secret
@@ -98,9 +98,13 @@ private:
     };
 
     // Runs call over the credential store off the GUI thread, in its turn among the changes;
-    // throws CancellationError, running nothing, when wanted answers false as the turn comes.
+    // throws CancellationError, running nothing, when wanted() answers false as the turn comes.
+    template <typename Call, typename Wanted>
+    auto changeStore(Call call, Wanted wanted)
+        -> QCoro::Task<decltype(call(std::declval<GatewayCredentialStoring&>()))>;
+    // One wanted whenever its turn comes.
     template <typename Call>
-    auto changeStore(Call call, std::function<bool()> wanted = {})
+    auto changeStore(Call call)
         -> QCoro::Task<decltype(call(std::declval<GatewayCredentialStoring&>()))>;
     // A change nobody waits for: its failure leaves what is stored as it was.
     template <typename Call> void changeStoreLater(Call call);

@@ -98,10 +98,10 @@ void ProfileAvatar::clearProfileAvatar() {
 }
 
 void ProfileAvatar::storeProfile(const IdentityProfile& profile) {
-    profileUserId = profile.userId;
-    profileOrganizationId = profile.organizationId;
-    profileName = profile.name;
-    profileEmail = profile.email;
+    m_profileUserId = profile.userId;
+    m_profileOrganizationId = profile.organizationId;
+    m_profileName = profile.name;
+    m_profileEmail = profile.email;
 }
 
 std::pair<std::optional<QString>, std::optional<QString>> ProfileAvatar::signInMark() const {
@@ -117,10 +117,10 @@ void ProfileAvatar::noteSessionExpiryOf(const std::exception_ptr& error) {
 QCoro::Task<void> ProfileAvatar::refreshProfileAvatar() {
     const GatewaySession& session = *m_session;
     if (isBlank(session.apiKey().get())) {
-        profileUserId.reset();
-        profileOrganizationId.reset();
-        profileName.reset();
-        profileEmail.reset();
+        m_profileUserId.reset();
+        m_profileOrganizationId.reset();
+        m_profileName.reset();
+        m_profileEmail.reset();
         clearProfileAvatar();
         co_return;
     }
@@ -182,14 +182,14 @@ QCoro::Task<void> ProfileAvatar::updateProfilePhoto(QByteArray pngData) {
 
     std::exception_ptr failure;
     try {
-        std::optional<QString> userId = profileUserId;
-        std::optional<QString> organizationId = profileOrganizationId;
+        std::optional<QString> userId = m_profileUserId;
+        std::optional<QString> organizationId = m_profileOrganizationId;
         if (!userId || !organizationId) {
             const IdentityProfile profile =
                 co_await IdentityProfileClient::fetchProfile(*cookie, m_identityService());
             if (current()) {
-                profileUserId = profile.userId;
-                profileOrganizationId = profile.organizationId;
+                m_profileUserId = profile.userId;
+                m_profileOrganizationId = profile.organizationId;
             }
             if (!profile.organizationId)
                 throw IdentityProfileClient::ProfileError::badResponse();

@@ -43,10 +43,10 @@ public:
         return m_profileAvatarPNG;
     }
     // The profile as last learned from the identity service; not published.
-    std::optional<QString> profileUserId;
-    std::optional<QString> profileOrganizationId;
-    std::optional<QString> profileName;
-    std::optional<QString> profileEmail;
+    const std::optional<QString>& profileUserId() const { return m_profileUserId; }
+    const std::optional<QString>& profileOrganizationId() const { return m_profileOrganizationId; }
+    const std::optional<QString>& profileName() const { return m_profileName; }
+    const std::optional<QString>& profileEmail() const { return m_profileEmail; }
 
     // Shows the picture an earlier run cached, when there is a readable one.
     void loadCachedProfileAvatar();
@@ -74,6 +74,10 @@ private:
     const IdentityService m_identityService;
     // The key the last refresh was asked for; none before the first.
     std::optional<std::optional<QString>> m_refreshedForKey;
+    std::optional<QString> m_profileUserId;
+    std::optional<QString> m_profileOrganizationId;
+    std::optional<QString> m_profileName;
+    std::optional<QString> m_profileEmail;
     Published<std::optional<QImage>> m_profileAvatar;
     Published<std::optional<QByteArray>> m_profileAvatarPNG;
 };

@@ -155,7 +155,7 @@ void BackgroundWork::installConnectivityRecoveryTriggers() {
 
 // At most one signal per 1.5 s: a trigger inside the window is dropped, not deferred.
 void BackgroundWork::signalConnectivityRecovery() {
-    const QDateTime now = m_sources.clock();
+    const QDateTime now = m_sources.clock.now();
     if (m_lastRecoveryTickAt && m_lastRecoveryTickAt->msecsTo(now) < recoveryThrottleMs)
         return;
     m_lastRecoveryTickAt = now;

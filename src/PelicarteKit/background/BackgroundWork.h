@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PelicarteKit/events/Clock.h"
+
 #include "PelicarteCore/concurrency/CancellationToken.h"
 #include "PelicarteCore/concurrency/TaskHandle.h"
 
@@ -39,7 +41,7 @@ public:
         SessionRefreshing* sessions = nullptr;
         DetachedRefreshing* detached = nullptr;
         const RecoveryTriggerSources* recoveryTriggers = nullptr;
-        std::function<QDateTime()> clock;
+        const Clock& clock;
         DiagnosticLog* log = nullptr;
         // Throws CancellationError once the token is cancelled.
         std::function<QCoro::Task<void>(std::chrono::nanoseconds, CancellationToken)> loopSleep;

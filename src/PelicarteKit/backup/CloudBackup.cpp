@@ -60,7 +60,7 @@ void CloudBackup::storeCloudSyncVersion(qint64 version) {
 }
 
 void CloudBackup::markCloudSynced() {
-    const QDateTime now = m_sources.clock();
+    const QDateTime now = m_sources.clock.now();
     m_lastCloudSyncAt.set(now);
     m_sources.standardDefaults->set(QLatin1String(CloudBackup::syncedAtKey),
                                     static_cast<double>(now.toMSecsSinceEpoch()) / 1000.0);

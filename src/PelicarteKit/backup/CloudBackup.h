@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PelicarteKit/events/Clock.h"
 #include "PelicarteKit/events/Published.h"
 
 #include "PelicarteCore/model/SettingsSyncPayload.h"
@@ -40,7 +41,7 @@ public:
         std::shared_ptr<GatewaySession> session;
         std::shared_ptr<SettingsSyncFetching> settingsSyncClient;
         std::shared_ptr<DefaultsStore> standardDefaults;
-        std::function<QDateTime()> clock;
+        const Clock& clock;
     };
 
     explicit CloudBackup(Sources sources);
@@ -54,7 +55,9 @@ public:
     const Published<std::optional<QDateTime>>& lastCloudSyncAt() const { return m_lastCloudSyncAt; }
 
     // The payload of the latest successful automatic write: an equal snapshot sends nothing.
-    const std::optional<SettingsSyncPayload>& lastPushedPayload() const { return m_lastPushedPayload; }
+    const std::optional<SettingsSyncPayload>& lastPushedPayload() const {
+        return m_lastPushedPayload;
+    }
 
     // "Back up now" and "Restore": each publishes its progress and outcome as cloudSyncStatus.
     QCoro::Task<void> backUpSettingsToCloud();

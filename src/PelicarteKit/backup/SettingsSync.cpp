@@ -278,7 +278,7 @@ void SettingsSync::mergeSyncedWorkspaces(const QList<SyncedWorkspace>& incoming)
     if (incoming.isEmpty())
         return;
     QList<Workspace> list = m_sources.workspaceList->workspaces().get();
-    const QDateTime now = m_sources.clock();
+    const QDateTime now = m_sources.clock.now();
     const QHash<QUuid, WorkspaceSyncHasher> hashers =
         syncHashersById(m_sources.savedServers->servers().get());
     // The first workspace of each name, whatever its letter case, new ones included.

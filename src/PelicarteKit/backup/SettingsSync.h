@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/backup/SettingsDocument.h"
+#include "PelicarteKit/events/Clock.h"
 
 #include "PelicarteCore/concurrency/CancellationToken.h"
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -53,7 +54,7 @@ public:
         // Its key is read; a 401 marks it expired.
         std::shared_ptr<GatewaySession> session;
         std::shared_ptr<SettingsSyncFetching> settingsSyncClient;
-        std::function<QDateTime()> clock;
+        const Clock& clock;
         std::function<QCoro::Task<void>(std::chrono::nanoseconds, CancellationToken)> loopSleep;
         std::shared_ptr<ListStoring<Tag>> tagStore;
         std::shared_ptr<ListStoring<CannedPrompt>> cannedPromptsStore;

@@ -123,7 +123,7 @@ QString SessionCreation::suggestedNewSessionName(const QUuid& serverId) const {
         if (!taken.contains(name))
             return name;
     }
-    return QStringLiteral("work-") + QString::number(m_sources.clock().toSecsSinceEpoch());
+    return QStringLiteral("work-") + QString::number(m_sources.clock.now().toSecsSinceEpoch());
 }
 
 std::optional<QString> SessionCreation::sendKeysCommand(const QString& sessionName,
@@ -198,8 +198,8 @@ QCoro::Task<bool> SessionCreation::pollForNewTmuxSession(std::shared_ptr<SSHConn
                                                          AppModelTaskScope scope) {
     const QString probe = TmuxCommands::tmuxSessionPresenceProbe(sessionName, socketName);
     const QDateTime deadline =
-        m_sources.clock().addMSecs(static_cast<qint64>(timeoutSeconds * 1000.0));
-    while (m_sources.clock() < deadline) {
+        m_sources.clock.now().addMSecs(static_cast<qint64>(timeoutSeconds * 1000.0));
+    while (m_sources.clock.now() < deadline) {
         const std::optional<QString> output = co_await whileAlive(
             this, connection->runCommandOptional(QStringLiteral("pollForNewTmuxSession#01"), probe,
                                                  scope));
@@ -342,7 +342,7 @@ TmuxSession SessionCreation::startedSession(const QString& name,
     started.name = name;
     started.socketName = socketName;
     started.windowCount = 1;
-    started.createdAt = m_sources.clock();
+    started.createdAt = m_sources.clock.now();
     started.lastActivityAt = started.createdAt;
     if (!command.trimmed().isEmpty())
         started.currentCommand = command.trimmed();
@@ -471,7 +471,8 @@ QCoro::Task<void> SessionCreation::runDuplicate(DuplicateSession::Input input, Q
     std::optional<DuplicateSession::Result> result;
     std::exception_ptr failure;
     try {
-        result = co_await whileAlive(this, duplicateRemotely(input, serverId, cancellation));
+        result = co_await whileAlive(
+            this, m_sources.duplicates.runDuplicate(input, serverId, cancellation));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -502,28 +503,6 @@ void SessionCreation::noteDuplicateEnded(bool cancelled) {
 void SessionCreation::noteDuplicateWindowOpened(const SessionWindowKey& key) {
     if (m_pendingDuplicateWindow.get() == key)
         m_pendingDuplicateWindow.set(std::nullopt);
-}
-
-QCoro::Task<DuplicateSession::Result>
-SessionCreation::duplicateRemotely(const DuplicateSession::Input& input, const QUuid& serverId,
-                                   CancellationToken cancellation) {
-    if (const auto& attempt = duplicateSessionAttempt)
-        co_return co_await attempt(input, serverId);
-    const Server* found = m_sources.savedServers->savedServer(serverId);
-    if (!found)
-        throw SSHError::other(QStringLiteral("The server is no longer saved."));
-    const Server server = *found;
-    const std::optional<QString> script = DuplicateSession::buildScript(input);
-    if (!script)
-        co_return DuplicateSession::Failure{QStringLiteral("no_result")};
-    const std::shared_ptr<SSHConnection> connection =
-        co_await whileAlive(this, m_sources.connections->connectTo(server));
-    // Closed as this returns, before the result is published.
-    const BackgroundClose closing{connection};
-    const QString output = co_await whileAlive(
-        this, connection->runCommand(QStringLiteral("duplicateSession#01"), *script,
-                                     AppModelTaskScope().withCancellation(cancellation)));
-    co_return DuplicateSession::parseResult(output);
 }
 
 void SessionCreation::finishDuplicate(const DuplicateSession::Result& result, const QUuid& serverId,

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "PelicarteKit/creation/DuplicateSessionRunning.h"
 #include "PelicarteKit/creation/MissingLauncherHint.h"
 #include "PelicarteKit/directory/SessionListMerging.h"
+#include "PelicarteKit/events/Clock.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/servers/ConnectionStateAttempt.h"
 #include "PelicarteKit/servers/ServerConnecting.h"
@@ -62,6 +64,8 @@ public:
         SessionDirectory* directory = nullptr;
         const SavedServersReading* savedServers = nullptr;
         ServerConnecting* connections = nullptr;
+        // Where a duplicate's script runs.
+        DuplicateSessionRunning& duplicates;
         // Publishes a creation's fresh listing.
         SessionListMerging* listing = nullptr;
         WorkspaceList* workspaceList = nullptr;
@@ -78,7 +82,7 @@ public:
         DiagnosticLog* const* log = nullptr;
         // The socket of the account sessions, where new agent sessions start.
         QString agentSocketName;
-        std::function<QDateTime()> clock;
+        const Clock& clock;
         QDateTime runStartedAt;
         std::function<QCoro::Task<void>(std::chrono::nanoseconds, CancellationToken)> loopSleep;
         std::function<QCoro::Task<void>(quint64 nanoseconds, CancellationToken)>
@@ -117,11 +121,6 @@ public:
     void noteMissingLauncher(const MissingLauncherHint& hint);
     // Hides the launcher hint when it is this session's.
     void dismissMissingLauncherHint(const QUuid& serverId, const QString& sessionName);
-
-    // When set, called with the script's input and the server id in place of the remote work
-    // (connect, script, parse); its result is used.
-    std::function<QCoro::Task<DuplicateSession::Result>(DuplicateSession::Input, QUuid)>
-        duplicateSessionAttempt;
 
     struct NewSessionRequest {
         std::optional<QString> name;
@@ -204,9 +203,6 @@ private:
 
     QCoro::Task<void> runDuplicate(DuplicateSession::Input input, QUuid serverId,
                                    QString displayName, CancellationToken cancellation);
-    QCoro::Task<DuplicateSession::Result> duplicateRemotely(const DuplicateSession::Input& input,
-                                                            const QUuid& serverId,
-                                                            CancellationToken cancellation);
     void setDuplicateStatus(const QString& text);
     void scheduleClearDuplicateStatus();
     static QString humanizeDuplicateError(const QString& reason);

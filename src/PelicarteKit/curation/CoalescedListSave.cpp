@@ -11,6 +11,23 @@
 
 namespace pelicarte {
 
+namespace {
+
+// A write that already ran on the writers' thread, told with its outcome.
+class FinishedWrite final : public ListWrite {
+public:
+    explicit FinishedWrite(std::exception_ptr failure) : m_failure(std::move(failure)) {}
+    void write() const override {
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+    }
+
+private:
+    const std::exception_ptr m_failure;
+};
+
+} // namespace
+
 CoalescedListSave::CoalescedListSave(Sources sources) : m_sources(std::move(sources)) {}
 
 CoalescedListSave::~CoalescedListSave() {
@@ -67,13 +84,13 @@ QCoro::Task<void> CoalescedListSave::writeOncePaused(QPointer<CoalescedListSave>
 
 quint64 CoalescedListSave::startWrite() {
     m_pending = false;
-    std::function<void()> write = m_sources.list->writerAsItStands();
+    std::shared_ptr<const ListWrite> write = m_sources.list->writerAsItStands();
     if (!write)
         return 0;
     m_running = QtConcurrent::run(&backgroundWriterPool(),
                                   [write = std::move(write)]() -> std::exception_ptr {
                                       try {
-                                          write();
+                                          write->write();
                                       } catch (const std::exception&) {
                                           return std::current_exception();
                                       }
@@ -89,10 +106,8 @@ void CoalescedListSave::settleRunning() {
     m_runningWrite = 0;
     m_running.waitForFinished();
     const std::exception_ptr failure = m_running.result();
-    m_sources.saves->saveList(m_sources.source, m_sources.prefix, [failure] {
-        if (failure)
-            std::rethrow_exception(failure);
-    });
+    m_sources.saves->saveList(m_sources.source, m_sources.prefix,
+                              std::make_shared<FinishedWrite>(failure));
 }
 
 } // namespace pelicarte

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PelicarteKit/curation/StoredListWrite.h"
+
 #include "PelicarteCore/persistence/ListStoring.h"
 
 #include <QList>
@@ -8,7 +10,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -30,12 +31,13 @@ auto sameSessionAs(const QUuid& serverId, const QString& sessionName,
     };
 }
 
-// The whole-list write through the store; empty without a store, as nothing is then written.
+// The whole-list write through the store; none without a store, as nothing is then written.
 template <typename T>
-std::function<void()> writerOf(const std::shared_ptr<ListStoring<T>>& store, const QList<T>& list) {
+std::shared_ptr<const ListWrite> writerOf(const std::shared_ptr<ListStoring<T>>& store,
+                                          const QList<T>& list) {
     if (!store)
-        return {};
-    return [store, list] { store->saveAll(list); };
+        return nullptr;
+    return std::make_shared<StoredListWrite<T>>(store, list);
 }
 
 // The store's list; nothing without a store or when it cannot be read.

@@ -77,7 +77,7 @@ bool Curation::isDispatchDestination(const QUuid& serverId, const QString& sessi
 
 void Curation::toggleDispatchDestination(const QUuid& serverId, const QString& sessionName,
                                          const std::optional<QString>& socketName) {
-    const QDateTime now = m_sources.clock();
+    const QDateTime now = m_sources.clock.now();
     m_dispatchDestinations.modify([&](QList<DispatchDestination>& list) {
         if (list.removeIf(curatedlists::sameSessionAs<DispatchDestination>(serverId, sessionName,
                                                                            socketName)) == 0)
@@ -98,7 +98,7 @@ std::optional<Tag> Curation::createTag(const QString& name, TagColor color) {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
-    const Tag tag{QUuid::createUuid(), trimmed, color, m_sources.clock()};
+    const Tag tag{QUuid::createUuid(), trimmed, color, m_sources.clock.now()};
     m_tags.modify([&](QList<Tag>& list) { list.append(tag); });
     saveTags();
     return tag;
@@ -159,7 +159,7 @@ bool Curation::sessionHasTag(const QUuid& tagId, const QUuid& serverId, const QS
 
 void Curation::toggleTag(const QUuid& tagId, const QUuid& serverId, const QString& sessionName,
                          const std::optional<QString>& socketName) {
-    const QDateTime now = m_sources.clock();
+    const QDateTime now = m_sources.clock.now();
     m_sessionTags.modify([&](QList<SessionTag>& list) {
         const auto sameSession =
             curatedlists::sameSessionAs<SessionTag>(serverId, sessionName, socketName);
@@ -193,7 +193,7 @@ std::optional<CannedPrompt> Curation::createCannedPrompt(const QString& label,
     const QString trimmed = label.trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
-    const CannedPrompt prompt{QUuid::createUuid(), trimmed, body, m_sources.clock()};
+    const CannedPrompt prompt{QUuid::createUuid(), trimmed, body, m_sources.clock.now()};
     m_cannedPrompts.modify([&](QList<CannedPrompt>& list) { list.append(prompt); });
     saveCannedPrompts();
     return prompt;

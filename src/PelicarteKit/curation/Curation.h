@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PelicarteKit/events/Clock.h"
 #include "PelicarteKit/events/Published.h"
 
 #include "PelicarteCore/model/CannedPrompt.h"
@@ -15,7 +16,6 @@
 #include <QString>
 #include <QUuid>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -32,7 +32,7 @@ public:
     // The published values are the model's children.
     struct Sources {
         QObject* model = nullptr;
-        std::function<QDateTime()> clock;
+        const Clock& clock;
         // Each list's whole write, with its failure reported under the list's source.
         ListSaving* saves = nullptr;
         std::shared_ptr<ListStoring<DispatchDestination>> destinationsStore;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "PelicarteKit/curation/ListWrite.h"
+
 #include <QString>
 
-#include <functional>
+#include <memory>
 
 namespace pelicarte {
 
@@ -12,7 +14,7 @@ public:
     // Runs write (none: nothing to do), its failure reported under source as prefix and the
     // error's text.
     virtual void saveList(const QString& source, const QString& prefix,
-                          const std::function<void()>& write) = 0;
+                          const std::shared_ptr<const ListWrite>& write) = 0;
 
 protected:
     ~ListSaving() = default;

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <functional>
+#include "PelicarteKit/curation/ListWrite.h"
+
+#include <memory>
 
 namespace pelicarte {
 
@@ -9,7 +11,7 @@ namespace pelicarte {
 class SavedList {
 public:
     virtual ~SavedList() = default;
-    virtual std::function<void()> writerAsItStands() const = 0;
+    virtual std::shared_ptr<const ListWrite> writerAsItStands() const = 0;
 };
 
 } // namespace pelicarte

@@ -307,8 +307,9 @@ QCoro::Task<bool> AgentDelivery::waitForAgentReady(std::shared_ptr<SSHConnection
     const QStringList marks = readinessMarks(profile);
     const QString capture =
         TmuxCommands::capturePaneScrollbackPlain(sessionName, socketName, agentTextCaptureLines);
-    const QDateTime deadline = m_sources.clock().addMSecs(static_cast<qint64>(timeout * 1000.0));
-    while (m_sources.clock() < deadline) {
+    const QDateTime deadline =
+        m_sources.clock.now().addMSecs(static_cast<qint64>(timeout * 1000.0));
+    while (m_sources.clock.now() < deadline) {
         const std::optional<QString> screen = co_await whileAlive(
             this,
             connection->runCommandOptional(QStringLiteral("waitForAgentReady#01"), capture, scope));
@@ -334,8 +335,8 @@ QCoro::Task<void> AgentDelivery::waitForSessionTurn(
     const std::optional<QString>& socketName, SessionTurn turn, const AppModelTaskScope& scope) {
     const QString capture =
         TmuxCommands::capturePaneScrollbackPlain(sessionName, socketName, agentTextCaptureLines);
-    const QDateTime deadline = m_sources.clock().addMSecs(turnWaitMilliseconds);
-    while (m_sources.clock() < deadline) {
+    const QDateTime deadline = m_sources.clock.now().addMSecs(turnWaitMilliseconds);
+    while (m_sources.clock.now() < deadline) {
         const std::optional<QString> screen = co_await whileAlive(
             this, connection->runCommandOptional(QStringLiteral("waitForSessionTurnReady#01"),
                                                  capture, scope));
@@ -379,7 +380,7 @@ AgentDelivery::secondsSinceLastHumanKeystroke(const QUuid& serverId, const QStri
     for (const RecentlyUsedSession& entry : m_sources.favorites->recentlyUsedSessions().get())
         if (entry.serverId == serverId && entry.tmuxSessionName == sessionName &&
             entry.socketName == socketName)
-            return entry.lastUsedAt.msecsTo(m_sources.clock()) / 1000.0;
+            return entry.lastUsedAt.msecsTo(m_sources.clock.now()) / 1000.0;
     return std::nullopt;
 }
 

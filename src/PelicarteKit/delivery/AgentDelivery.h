@@ -4,6 +4,7 @@
 #include "PelicarteCore/model/Server.h"
 #include "PelicarteCore/status/AwaitingState.h"
 #include "PelicarteCore/tmux/AgentProfile.h"
+#include "PelicarteKit/events/Clock.h"
 #include "PelicarteKit/servers/ServerConnecting.h"
 
 #include <QDateTime>
@@ -36,7 +37,7 @@ public:
         const SavedServersReading* savedServers = nullptr;
         const StatusSamplingReading* statusSampling = nullptr;
         const Favorites* favorites = nullptr;
-        std::function<QDateTime()> clock;
+        const Clock& clock;
         std::function<QCoro::Task<void>(quint64 nanoseconds, CancellationToken)>
             commandPollingSleep;
     };

@@ -4,15 +4,12 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/detached/OrganizerChatting.h"
-#include "PelicarteKit/servers/BackgroundClose.h"
-#include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 
 #include "PelicarteCore/concurrency/WhileAlive.h"
 #include "PelicarteCore/dispatch/OpenAIChatClienting.h"
 #include "PelicarteCore/dispatch/ResumeAssessor.h"
 #include "PelicarteCore/dispatch/SessionOrganizer.h"
-#include "PelicarteCore/tmux/TmuxService.h"
 
 #include <QPointer>
 
@@ -118,17 +115,8 @@ QCoro::Task<void> DetachedAssists::generateProvisionalTitle(DetachedConversation
 }
 
 QCoro::Task<QString> DetachedAssists::readDetachedTranscript(DetachedConversationRef ref) {
-    if (detachedTranscriptReader)
-        co_return co_await detachedTranscriptReader(ref.entry.sessionId, ref.entry.ownerUser,
-                                                    ref.serverId);
-    const Server* found = m_sources.savedServers->savedServer(ref.serverId);
-    if (!found)
-        throw TmuxService::RecoverError::transcriptUnavailable();
-    const std::shared_ptr<SSHConnection> connection =
-        co_await whileAlive(this, m_sources.connections->connectTo(*found));
-    const BackgroundClose closing{connection};
-    co_return co_await TmuxService(connection)
-        .readDetachedConversationTranscript(ref.entry.sessionId, ref.entry.ownerUser);
+    return m_sources.transcripts.readTranscript(ref.entry.sessionId, ref.entry.ownerUser,
+                                                ref.serverId);
 }
 
 void DetachedAssists::persistProvisionalTitles() {
@@ -144,7 +132,7 @@ void DetachedAssists::persistProvisionalTitles() {
     } catch (const std::exception&) {
         firstSaved.clear();
     }
-    const QDateTime now = m_sources.clock();
+    const QDateTime now = m_sources.clock.now();
     QList<ProvisionalTitle> titles;
     const auto& current = m_sources.titles->provisionalTitlesBySessionId().get();
     for (auto title = current.cbegin(); title != current.cend(); ++title)

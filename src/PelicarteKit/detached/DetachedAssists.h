@@ -1,8 +1,9 @@
 #pragma once
 
 #include "PelicarteKit/detached/DetachedConversationRef.h"
+#include "PelicarteKit/detached/DetachedTranscriptReading.h"
+#include "PelicarteKit/events/Clock.h"
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/servers/ServerConnecting.h"
 
 #include "PelicarteCore/dispatch/OpenAIChatRequest.h"
 #include "PelicarteCore/dispatch/ResumeAssessment.h"
@@ -17,7 +18,6 @@
 
 #include <QCoro/QCoroTask>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -44,10 +44,10 @@ public:
     // The published values are the model's children; the provisional titles are the session titles'
     // own.
     struct Sources {
-        ServerConnecting* connections = nullptr;
         QObject* model = nullptr;
-        std::function<QDateTime()> clock;
-        const SavedServersReading* savedServers = nullptr;
+        const Clock& clock;
+        // Where the transcripts are read.
+        DetachedTranscriptReading& transcripts;
         const DetachedConversations* conversations = nullptr;
         SessionTitles* titles = nullptr;
         std::shared_ptr<GatewaySession> gatewaySession;
@@ -78,9 +78,6 @@ public:
     // A scan of the recent conversations, published as in progress from its start to its end.
     void noteResumeScanStarted();
     void noteResumeScanFinished();
-    // When set, reads a conversation's transcript (id, owner, server) in place of the server.
-    std::function<QCoro::Task<QString>(QString, std::optional<QString>, QUuid)>
-        detachedTranscriptReader;
 
     // Its own title; for an unnamed one "(unnamed) " and the AI title, else "(unnamed)".
     QString detachedDisplayTitle(const DetachedConversationRef& ref) const;

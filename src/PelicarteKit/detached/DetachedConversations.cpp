@@ -126,7 +126,7 @@ QCoro::Task<void> DetachedConversations::listDetachedConversationsOn(QUuid serve
 
     QString links;
     try {
-        links = co_await whileAlive(this, readDetachedParentLinks(service));
+        links = co_await whileAlive(this, m_sources.parentLinks.readParentLinks(service));
     } catch (const CancellationError&) {
         throw;
     } catch (...) {
@@ -165,13 +165,6 @@ void DetachedConversations::noteAgentListing(const QUuid& serverId,
                                              QList<KCRScriptParser::Entry> entries) {
     m_detachedAgentSessionsByServerId.modify(
         [&](auto& map) { map.insert(serverId, std::move(entries)); });
-}
-
-QCoro::Task<QString>
-DetachedConversations::readDetachedParentLinks(const TmuxService& service) const {
-    if (m_sources.parentLinksReader)
-        co_return co_await m_sources.parentLinksReader(service);
-    co_return co_await service.fetchAgentParentLinks();
 }
 
 void DetachedConversations::markDetachedRefreshFailed(const QUuid& serverId) {

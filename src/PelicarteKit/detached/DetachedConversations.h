@@ -4,6 +4,7 @@
 #include "PelicarteKit/detached/BulkRecoverResult.h"
 #include "PelicarteKit/detached/DetachedConversationListModel.h"
 #include "PelicarteKit/detached/DetachedConversationRef.h"
+#include "PelicarteKit/detached/ParentLinksReading.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/performancehistory/DetachedSessionCounting.h"
 #include "PelicarteKit/servers/ServerConnecting.h"
@@ -64,8 +65,7 @@ public:
         // The conversations the live sessions run, which the roster leaves out.
         const SessionLabels* labels = nullptr;
         std::function<QCoro::Task<void>(std::chrono::nanoseconds, CancellationToken)> loopSleep;
-        // Reads the parent links in place of the server when set.
-        std::function<QCoro::Task<QString>(const TmuxService&)> parentLinksReader;
+        const ParentLinksReading& parentLinks;
     };
 
     explicit DetachedConversations(Sources sources);
@@ -187,7 +187,6 @@ private:
     // The conversation ids that the server's live sessions run, lower-cased.
     QSet<QString> openConversationIds(const QUuid& serverId) const;
     QCoro::Task<void> listDetachedConversationsOn(QUuid serverId, const TmuxService& service);
-    QCoro::Task<QString> readDetachedParentLinks(const TmuxService& service) const;
     void appendVisibleRows(const QHash<QUuid, QList<KCRScriptParser::Entry>>& byServer,
                            VisibleRows& into) const;
     QSet<QUuid> unavailableServerIdsForDetachedDedupe() const;

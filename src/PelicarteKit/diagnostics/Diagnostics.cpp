@@ -115,7 +115,7 @@ QString Diagnostics::buildDiagnosticsBundleText(const QDateTime& generatedAt) co
 }
 
 QCoro::Task<QString> Diagnostics::sendDiagnosticsBundle(QString note) {
-    const QString report = buildDiagnosticsBundleText(m_sources.clock());
+    const QString report = buildDiagnosticsBundleText(m_sources.clock.now());
     const QString scrubbed = withoutOwnSecrets(DiagnosticsScrub::scrub(note.trimmed()));
     const ProblemReportUpload upload = m_sources.problemReportUpload;
     if (!upload)

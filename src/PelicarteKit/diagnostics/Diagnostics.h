@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/diagnostics/ProblemReport.h"
+#include "PelicarteKit/events/Clock.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticsServerSummary.h"
 #include "PelicarteCore/services/AppStateSnapshot.h"
@@ -13,7 +14,6 @@
 
 #include <QCoro/QCoroTask>
 
-#include <functional>
 #include <memory>
 
 namespace pelicarte {
@@ -38,7 +38,7 @@ public:
         // Its key and cookie are cut out of every text that leaves the device.
         std::shared_ptr<GatewaySession> session;
         DiagnosticLog* log = nullptr;
-        std::function<QDateTime()> clock;
+        const Clock& clock;
         ProblemReportUpload problemReportUpload;
     };
 

@@ -241,7 +241,7 @@ QCoro::Task<void> SessionDiscovery::sampleSessionStatuses(QUuid serverId, AppMod
     const Server* found = m_sources.savedServers->savedServer(serverId);
     if (!found || m_sources.connections->automaticRetriesPaused(serverId))
         co_return;
-    const QDateTime now = m_sources.clock();
+    const QDateTime now = m_sources.clock.now();
     if (const auto began = m_samplerTickInFlightSince.constFind(serverId);
         began != m_samplerTickInFlightSince.cend() && began->msecsTo(now) < sweepInFlightLimitMs)
         co_return;
@@ -286,7 +286,7 @@ QCoro::Task<void> SessionDiscovery::sweep(const Server& server, AppModelTaskScop
                                      agentListMemory, captureTurns, slowerHalfCancellation.token);
     };
     std::optional<QCoro::Task<SlowerHalfReads>> slowerHalfReads;
-    if (slowerHalfDue(serverId, m_sources.clock()))
+    if (slowerHalfDue(serverId, m_sources.clock.now()))
         slowerHalfReads.emplace(readSlowerHalf());
     // A server without a roster yet is listed beside the sample: no row shows the states the
     // sample brings until there is a roster, and at many sessions the slower half, which lists
@@ -331,12 +331,13 @@ QCoro::Task<void> SessionDiscovery::sweep(const Server& server, AppModelTaskScop
         noteSweepFailure(server, std::current_exception(), false);
         co_return;
     }
-    if (!firstListing && !slowerHalfDue(serverId, m_sources.clock()))
-        co_await whileAlive(this, listSessionsTheSampleFound(serverId, service, tails, cancellation));
+    if (!firstListing && !slowerHalfDue(serverId, m_sources.clock.now()))
+        co_await whileAlive(this,
+                            listSessionsTheSampleFound(serverId, service, tails, cancellation));
     co_await whileAlive(
         this, m_sources.statusSamplingAsking->applyPaneTailsDetached(tails, serverId, epoch));
 
-    m_sources.statusSamplingAsking->noteSweepSucceeded(serverId, m_sources.clock());
+    m_sources.statusSamplingAsking->noteSweepSucceeded(serverId, m_sources.clock.now());
     m_consecutiveSweepFailures.insert(serverId, 0);
     if (m_loggedStaleOutage.remove(serverId))
         m_sources.log->info(statusPollCategory, QStringLiteral("Reconnected to ") +
@@ -346,7 +347,7 @@ QCoro::Task<void> SessionDiscovery::sweep(const Server& server, AppModelTaskScop
     evictOtherTerminalsFromCatchAll();
     refreshOtherTerminalDisplayIfChanged(serverId);
 
-    const QDateTime now = m_sources.clock();
+    const QDateTime now = m_sources.clock.now();
     if (!slowerHalfDue(serverId, now))
         co_return;
     m_lastSidecarTitleRefreshAt.insert(serverId, now);
@@ -564,7 +565,7 @@ QCoro::Task<void> SessionDiscovery::refreshLastHumanTurns(QUuid serverId,
         m_sources.directory->sessionsByServerId().get().value(serverId);
     if (sessions.isEmpty())
         co_return;
-    const QDateTime now = m_sources.clock();
+    const QDateTime now = m_sources.clock.now();
     QSet<QString> seen;
     QList<TmuxCommands::TranscriptOwnerPair> pairs;
     for (const TmuxSession& session : sessions) {

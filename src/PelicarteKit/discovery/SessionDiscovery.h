@@ -3,6 +3,7 @@
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/background/SessionRefreshing.h"
 #include "PelicarteKit/directory/SessionListMerging.h"
+#include "PelicarteKit/events/Clock.h"
 #include "PelicarteKit/sampling/ServerFreshness.h"
 #include "PelicarteKit/sampling/SessionAliveness.h"
 #include "PelicarteKit/servers/ConnectionStateAttempt.h"
@@ -67,7 +68,7 @@ public:
         ServerConnections* connections = nullptr;
         const SessionLabels* labels = nullptr;
         const SessionGroups* groups = nullptr;
-        std::function<QDateTime()> clock;
+        const Clock& clock;
         DiagnosticLog* log = nullptr;
     };
 

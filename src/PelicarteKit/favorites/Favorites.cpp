@@ -42,7 +42,7 @@ Favorites::Favorites(Sources sources)
           .sleep = m_sources.loopSleep,
           .pause = recentlyUsedWritePause}) {}
 
-std::function<void()> Favorites::writerAsItStands() const {
+std::shared_ptr<const ListWrite> Favorites::writerAsItStands() const {
     return curatedlists::writerOf(m_sources.recentlyUsedStore, m_recentlyUsedSessions.get());
 }
 
@@ -73,7 +73,7 @@ std::optional<int> Favorites::starPriority(const QUuid& serverId, const QString&
 
 void Favorites::toggleStar(const QUuid& serverId, const QString& sessionName,
                            const std::optional<QString>& socketName) {
-    const QDateTime now = m_sources.clock();
+    const QDateTime now = m_sources.clock.now();
     m_starredSessions.modify([&](QList<StarredSession>& list) {
         if (list.removeIf(curatedlists::sameSessionAs<StarredSession>(serverId, sessionName,
                                                                       socketName)) == 0)
@@ -89,7 +89,7 @@ void Favorites::setStar(const QUuid& serverId, const QString& sessionName,
     // The new star keeps what the old one remembered; only identity and number are set here.
     StarredSession star =
         index >= 0 ? starred.at(index)
-                   : StarredSession{serverId, sessionName, socketName, m_sources.clock()};
+                   : StarredSession{serverId, sessionName, socketName, m_sources.clock.now()};
     star.priority = priority ? std::optional<qint64>(std::clamp(*priority, 1, 9)) : std::nullopt;
     m_starredSessions.modify([&](QList<StarredSession>& list) {
         list.removeIf(
@@ -219,7 +219,7 @@ bool Favorites::captureFavoriteSnapshot(const QUuid& serverId, const QString& se
     if (entry == starred.cend())
         return false;
     const StarredSession snapshot =
-        FavoriteReconnect::capturingLiveSnapshot(*entry, live, m_sources.clock());
+        FavoriteReconnect::capturingLiveSnapshot(*entry, live, m_sources.clock.now());
     if (!FavoriteReconnect::snapshotWorthPersisting(*entry, snapshot, favoriteRestampSeconds))
         return false;
     const qsizetype index = entry - starred.cbegin();
@@ -247,7 +247,7 @@ SessionRef Favorites::rekeyFavoriteOntoNewSession(const SessionRef& oldRef,
                                         oldRef.sessionName, oldRef.socketName);
     if (index < 0)
         return result;
-    const QDateTime now = m_sources.clock();
+    const QDateTime now = m_sources.clock.now();
     m_starredSessions.modify([&](QList<StarredSession>& list) {
         StarredSession& star = list[index];
         star.tmuxSessionName = newName;

@@ -3,6 +3,7 @@
 #include "PelicarteKit/curation/CoalescedListSave.h"
 #include "PelicarteKit/curation/SavedList.h"
 #include "PelicarteKit/directory/SessionRef.h"
+#include "PelicarteKit/events/Clock.h"
 #include "PelicarteKit/events/Published.h"
 
 #include "PelicarteCore/concurrency/CancellationToken.h"
@@ -40,7 +41,7 @@ public:
     // The published values are the model's children; the rest is read through the features given.
     struct Sources {
         QObject* model = nullptr;
-        std::function<QDateTime()> clock;
+        const Clock& clock;
         const SessionDirectory* directory = nullptr;
         const StatusSamplingReading* sampling = nullptr;
         // Each list's whole write, with its failure reported under the list's source.
@@ -128,7 +129,7 @@ public:
     SessionRef rekeyFavoriteOntoNewSession(const SessionRef& oldRef, const QString& newName);
 
 private:
-    std::function<void()> writerAsItStands() const override;
+    std::shared_ptr<const ListWrite> writerAsItStands() const override;
 
     Published<QList<RecentlyUsedSession>> m_recentlyUsedSessions{m_sources.model, {}};
     Published<QList<StarredSession>> m_starredSessions{m_sources.model, {}};

@@ -35,8 +35,8 @@ QList<SessionRef> FocusRun::focusEligibleSessions() {
     focus_run::keepOnly(m_skipFingerprint, ids);
 
     FocusRotation::Inputs inputs{
-        {}, m_snoozedUntil,   m_hiddenAtFingerprint, m_skipSequence, m_skipFingerprint,
-        {}, m_sources.clock()};
+        {}, m_snoozedUntil,       m_hiddenAtFingerprint, m_skipSequence, m_skipFingerprint,
+        {}, m_sources.clock.now()};
     QHash<QString, SessionRef> byId;
     for (const SessionRef& ref : needing) {
         const QString id = ref.id();
@@ -107,8 +107,8 @@ void FocusRun::focusSkip(const SessionRef& ref) {
 }
 
 void FocusRun::focusSnooze(const SessionRef& ref, double hours) {
-    m_snoozedUntil.insert(ref.id(),
-                          m_sources.clock().addMSecs(static_cast<qint64>(hours * 3600.0 * 1000.0)));
+    m_snoozedUntil.insert(
+        ref.id(), m_sources.clock.now().addMSecs(static_cast<qint64>(hours * 3600.0 * 1000.0)));
 }
 
 void FocusRun::focusHideUntilChanged(const SessionRef& ref) {

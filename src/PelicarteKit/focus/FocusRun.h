@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/directory/SessionRef.h"
+#include "PelicarteKit/events/Clock.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -8,7 +9,6 @@
 #include <QSet>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 namespace pelicarte {
@@ -30,7 +30,7 @@ public:
         SessionWindows* sessionWindows = nullptr;
         Preferences* preferences = nullptr;
         const SessionGroups* groups = nullptr;
-        std::function<QDateTime()> clock;
+        const Clock& clock;
     };
 
     explicit FocusRun(Sources sources);

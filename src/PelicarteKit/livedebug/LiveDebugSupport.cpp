@@ -96,7 +96,7 @@ void LiveDebugSupport::stopLiveDebug() {
 }
 
 AppStateSnapshot LiveDebugSupport::liveDebugSnapshot() const {
-    const QDateTime now = m_sources.clock();
+    const QDateTime now = m_sources.clock.now();
     AppStateSnapshot snapshot = m_sources.diagnostics->diagnosticsReport(now);
     snapshot.connectionState =
         connectionStateWord(m_sources.serverConnections->connectionState().get().kind());
@@ -246,7 +246,7 @@ QCoro::Task<LiveDebugSupport::LiveDebugStartOutcome> LiveDebugSupport::startLive
                                                          QStringLiteral("Starting Live Debug")) ||
         !self)
         co_return LiveDebugStartOutcome::notAuthorized;
-    m_liveDebugStartedAt = m_sources.clock();
+    m_liveDebugStartedAt = m_sources.clock.now();
     m_liveDebug->start(cookie);
     co_return LiveDebugStartOutcome::started;
 }
@@ -262,10 +262,11 @@ QCoro::Task<bool> LiveDebugSupport::liveDebugEnsureSignedIn() {
 QCoro::Task<bool> LiveDebugSupport::waitForSignIn() {
     const QPointer<LiveDebugSupport> self(this);
     const std::shared_ptr<GatewaySession> session = m_sources.gatewaySession;
-    const std::function<QDateTime()> clock = m_sources.clock;
+    // The model's, which outlives this: read only while this is alive.
+    const Clock& clock = m_sources.clock;
     const auto sleep = m_sources.loopSleep;
-    const QDateTime deadline = clock().addSecs(signInWaitLimit.count());
-    while (clock() < deadline) {
+    const QDateTime deadline = clock.now().addSecs(signInWaitLimit.count());
+    while (clock.now() < deadline) {
         if (session->apiKey().get())
             co_return true;
         co_await sleep(signInPollInterval, CancellationToken());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PelicarteKit/events/Clock.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/livedebug/LiveDebugSessionCallbacks.h"
 #include "PelicarteKit/livedebug/PendingLiveDebugMutation.h"
@@ -58,7 +59,7 @@ public:
         std::shared_ptr<GatewaySession> gatewaySession;
         std::function<std::unique_ptr<LiveDebugSessioning>(LiveDebugSessionCallbacks)>
             sessionFactory;
-        std::function<QDateTime()> clock;
+        const Clock& clock;
         std::function<QCoro::Task<void>(std::chrono::nanoseconds, CancellationToken)> loopSleep;
         // Asked when starting needs a sign-in first.
         SignInPresenting* signIn = nullptr;

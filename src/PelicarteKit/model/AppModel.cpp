@@ -15,18 +15,23 @@
 #include "PelicarteKit/background/BackgroundWork.h"
 #include "PelicarteKit/backup/CloudBackup.h"
 #include "PelicarteKit/backup/SettingsSync.h"
+#include "PelicarteKit/creation/RemoteDuplicate.h"
 #include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/curation/CuratedLists.h"
 #include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/delivery/AgentDelivery.h"
+#include "PelicarteKit/desktop/DesktopFileLaunch.h"
 #include "PelicarteKit/desktop/RecoveryTriggerSources.h"
 #include "PelicarteKit/detached/DetachedAssists.h"
 #include "PelicarteKit/detached/DetachedConversations.h"
+#include "PelicarteKit/detached/ServerParentLinks.h"
+#include "PelicarteKit/detached/ServerTranscripts.h"
 #include "PelicarteKit/diagnostics/Diagnostics.h"
 #include "PelicarteKit/directory/ListedSessionIndex.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/directory/StaleSnapshots.h"
 #include "PelicarteKit/discovery/SessionDiscovery.h"
+#include "PelicarteKit/events/SystemClock.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/focus/FocusRun.h"
 #include "PelicarteKit/instructions/AgentInstructionFiles.h"
@@ -118,10 +123,14 @@ AppModelDependencies withProcessDefaults(AppModelDependencies d) {
                     std::move(secretStore), std::move(knownHosts),
                     AppDistribution::isAppStoreBuild(), std::move(connections));
             };
+    if (!d.detachedParentLinksReader)
+        d.detachedParentLinksReader = std::make_shared<ServerParentLinks>();
+    if (!d.readingPathLaunch)
+        d.readingPathLaunch = std::make_shared<DesktopFileLaunch>();
     if (!d.diagnosticLog)
         d.diagnosticLog = &DiagnosticLog::shared();
     if (!d.clock)
-        d.clock = [] { return QDateTime::currentDateTimeUtc(); };
+        d.clock = std::make_shared<SystemClock>();
     if (!d.commandPollingSleep)
         d.commandPollingSleep = [](quint64 nanoseconds, CancellationToken cancellation) {
             return cancellableSleep(std::chrono::nanoseconds(nanoseconds), std::move(cancellation));
@@ -167,6 +176,15 @@ std::function<std::shared_ptr<OpenAIChatClienting>()> waitingSummaryChat(Gateway
     return [&gateway] { return gateway.client(GatewayFeature::waitingSummary); };
 }
 
+// The collaborator injected in the dependencies, else one of the product's made from the features
+// given and kept there.
+template <typename Made, typename Role, typename... Features>
+Role& givenOr(std::shared_ptr<Role>& given, Features&... features) {
+    if (!given)
+        given = std::make_shared<Made>(features...);
+    return *given;
+}
+
 } // namespace
 
 AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
@@ -174,8 +192,9 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
 
 AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObject* parent)
     : QObject(parent), m_dependencies(withNetworkDefaults(std::move(dependencies), this)),
-      m_runStartedAt(m_dependencies.clock()), m_gatewayClients(std::make_unique<GatewayClients>(
-                                                  m_dependencies.standardDefaults->settings())),
+      m_runStartedAt(m_dependencies.clock->now()),
+      m_gatewayClients(
+          std::make_unique<GatewayClients>(m_dependencies.standardDefaults->settings())),
       m_storageNotices(std::make_unique<StorageNotices>(StorageNotices::Sources{
           .model = this, .storageIsEphemeral = m_dependencies.storageIsEphemeral})),
       m_savedServers(std::make_unique<SavedServers>(
@@ -188,7 +207,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
       m_staleSnapshots(std::make_unique<StaleSnapshots>(this)),
       m_workspaceList(std::make_unique<WorkspaceList>(
           WorkspaceList::Sources{.model = this,
-                                 .clock = m_dependencies.clock,
+                                 .clock = *m_dependencies.clock,
                                  .notices = m_storageNotices.get(),
                                  .directory = m_sessionDirectory.get(),
                                  .savedServers = m_savedServers.get(),
@@ -198,7 +217,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
       m_listedSessionIndex(std::make_unique<ListedSessionIndex>(*m_sessionDirectory)),
       m_curation(std::make_unique<Curation>(
           Curation::Sources{.model = this,
-                            .clock = m_dependencies.clock,
+                            .clock = *m_dependencies.clock,
                             .saves = m_storageNotices.get(),
                             .destinationsStore = m_dependencies.dispatchDestinationsStore,
                             .tagStore = m_dependencies.tagStore,
@@ -216,12 +235,12 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
               .connectionQuietSpell = m_dependencies.connectionQuietSpell})),
       m_statusSampling(std::make_unique<StatusSampling>(
           StatusSampling::Sources{.model = this,
-                                  .clock = m_dependencies.clock,
+                                  .clock = *m_dependencies.clock,
                                   .directory = m_sessionDirectory.get(),
                                   .savedServers = m_savedServers.get()})),
       m_favorites(std::make_unique<Favorites>(
           Favorites::Sources{.model = this,
-                             .clock = m_dependencies.clock,
+                             .clock = *m_dependencies.clock,
                              .directory = m_sessionDirectory.get(),
                              .sampling = m_statusSampling.get(),
                              .saves = m_storageNotices.get(),
@@ -230,7 +249,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                              .loopSleep = m_dependencies.loopSleep})),
       m_sessionTitles(std::make_unique<SessionTitles>(
           SessionTitles::Sources{.model = this,
-                                 .clock = m_dependencies.clock,
+                                 .clock = *m_dependencies.clock,
                                  .directory = m_sessionDirectory.get(),
                                  .workspaceList = m_workspaceList.get(),
                                  .favorites = m_favorites.get(),
@@ -265,14 +284,14 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                             .statusSampling = m_statusSampling.get(),
                             .storageNotices = m_storageNotices.get(),
                             .chatClient = steeringClientOf(m_dependencies, *m_gatewayClients),
-                            .clock = m_dependencies.clock,
+                            .clock = *m_dependencies.clock,
                             .runner = nullptr})),
       m_steeringTriggers(std::make_unique<SteeringTriggers>(
           SteeringTriggers::Sources{.model = this,
                                     .session = m_dependencies.gatewaySession,
                                     .statusSampling = m_statusSampling.get(),
                                     .steering = m_steering.get(),
-                                    .clock = m_dependencies.clock,
+                                    .clock = *m_dependencies.clock,
                                     .asker = m_dependencies.waitingSummaryAsker},
           SteeringTriggers::Summarizer{.chat = waitingSummaryChat(*m_gatewayClients)})),
       m_sessionLabels(std::make_unique<SessionLabels>(
@@ -292,39 +311,39 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                   .openWindowsStore = m_dependencies.openSessionWindowsStore,
                                   .frontmostStore = m_dependencies.frontmostWindowStore,
                                   .conversations = m_sessionLabels.get()})),
-      m_detachedConversations(std::make_unique<DetachedConversations>(
-          DetachedConversations::Sources{.connections = m_serverConnections.get(),
-                                         .model = this,
-                                         .directory = m_sessionDirectory.get(),
-                                         .savedServers = m_savedServers.get(),
-                                         .staleSnapshots = m_staleSnapshots.get(),
-                                         .serverConnections = m_serverConnections.get(),
-                                         .titles = m_sessionTitles.get(),
-                                         .labels = m_sessionLabels.get(),
-                                         .loopSleep = m_dependencies.loopSleep,
-                                         .parentLinksReader =
-                                             m_dependencies.detachedParentLinksReader})),
-      m_readingOverlay(
-          std::make_unique<ReadingOverlay>(ReadingOverlay::Sources{.clock = m_dependencies.clock})),
+      m_detachedConversations(
+          std::make_unique<DetachedConversations>(DetachedConversations::Sources{
+              .connections = m_serverConnections.get(),
+              .model = this,
+              .directory = m_sessionDirectory.get(),
+              .savedServers = m_savedServers.get(),
+              .staleSnapshots = m_staleSnapshots.get(),
+              .serverConnections = m_serverConnections.get(),
+              .titles = m_sessionTitles.get(),
+              .labels = m_sessionLabels.get(),
+              .loopSleep = m_dependencies.loopSleep,
+              .parentLinks = *m_dependencies.detachedParentLinksReader})),
+      m_readingOverlay(std::make_unique<ReadingOverlay>(
+          ReadingOverlay::Sources{.clock = *m_dependencies.clock})),
       m_samplingExtras(std::make_unique<SamplingExtras>()),
       m_cloudBackup(std::make_unique<CloudBackup>(
           CloudBackup::Sources{.model = this,
                                .session = m_dependencies.gatewaySession,
                                .settingsSyncClient = m_dependencies.settingsSyncClient,
                                .standardDefaults = m_dependencies.standardDefaults,
-                               .clock = m_dependencies.clock})),
+                               .clock = *m_dependencies.clock})),
       m_focusRun(
           std::make_unique<FocusRun>(FocusRun::Sources{.statusSampling = m_statusSampling.get(),
                                                        .sessionWindows = m_sessionWindows.get(),
                                                        .preferences = m_preferences.get(),
                                                        .groups = m_sessionGroups.get(),
-                                                       .clock = m_dependencies.clock})),
+                                                       .clock = *m_dependencies.clock})),
       m_agentDelivery(std::make_unique<AgentDelivery>(
           AgentDelivery::Sources{.connections = m_serverConnections.get(),
                                  .savedServers = m_savedServers.get(),
                                  .statusSampling = m_statusSampling.get(),
                                  .favorites = m_favorites.get(),
-                                 .clock = m_dependencies.clock,
+                                 .clock = *m_dependencies.clock,
                                  .commandPollingSleep = m_dependencies.commandPollingSleep})),
       m_sessionDiscovery(std::make_unique<SessionDiscovery>(
           SessionDiscovery::Sources{.directory = m_sessionDirectory.get(),
@@ -339,13 +358,15 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                     .connections = m_serverConnections.get(),
                                     .labels = m_sessionLabels.get(),
                                     .groups = m_sessionGroups.get(),
-                                    .clock = m_dependencies.clock,
+                                    .clock = *m_dependencies.clock,
                                     .log = m_dependencies.diagnosticLog})),
       m_sessionCreation(std::make_unique<SessionCreation>(SessionCreation::Sources{
           .model = this,
           .directory = m_sessionDirectory.get(),
           .savedServers = m_savedServers.get(),
           .connections = m_serverConnections.get(),
+          .duplicates = givenOr<RemoteDuplicate>(m_dependencies.duplicateSessionRunner, *this,
+                                                 *m_savedServers, *m_serverConnections),
           .listing = m_sessionDiscovery.get(),
           .workspaceList = m_workspaceList.get(),
           .otherTerminals = m_sessionGroups.get(),
@@ -356,7 +377,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
           .labels = m_sessionLabels.get(),
           .log = &m_dependencies.diagnosticLog,
           .agentSocketName = QString::fromLatin1(TokenAccounts::doSomethingForMeSocketName),
-          .clock = m_dependencies.clock,
+          .clock = *m_dependencies.clock,
           .runStartedAt = m_runStartedAt,
           .loopSleep = m_dependencies.loopSleep,
           .commandPollingSleep = m_dependencies.commandPollingSleep,
@@ -376,17 +397,17 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                  .connections = m_serverConnections.get(),
                                  .delivery = m_agentDelivery.get(),
                                  .pause = m_dependencies.commandPollingSleep})),
-      m_detachedAssists(std::make_unique<DetachedAssists>(
-          DetachedAssists::Sources{.connections = m_serverConnections.get(),
-                                   .model = this,
-                                   .clock = m_dependencies.clock,
-                                   .savedServers = m_savedServers.get(),
-                                   .conversations = m_detachedConversations.get(),
-                                   .titles = m_sessionTitles.get(),
-                                   .gatewaySession = m_dependencies.gatewaySession,
-                                   .provisionalTitlesStore = m_dependencies.provisionalTitlesStore,
-                                   .gateway = m_gatewayClients.get(),
-                                   .organizer = m_sessionUpkeep.get()})),
+      m_detachedAssists(std::make_unique<DetachedAssists>(DetachedAssists::Sources{
+          .model = this,
+          .clock = *m_dependencies.clock,
+          .transcripts = givenOr<ServerTranscripts>(m_dependencies.detachedTranscriptReader, *this,
+                                                    *m_savedServers, *m_serverConnections),
+          .conversations = m_detachedConversations.get(),
+          .titles = m_sessionTitles.get(),
+          .gatewaySession = m_dependencies.gatewaySession,
+          .provisionalTitlesStore = m_dependencies.provisionalTitlesStore,
+          .gateway = m_gatewayClients.get(),
+          .organizer = m_sessionUpkeep.get()})),
       m_sessionGroupChanges(std::make_unique<SessionGroupChanges>(SessionGroupChanges::Sources{
           .listed = {&m_savedServers->servers(),
                      &m_sessionDirectory->sessionsByServerId(),
@@ -422,7 +443,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                    .sessionCreation = m_sessionCreation.get(),
                                    .statusSamplingAsking = m_statusSampling.get(),
                                    .labels = m_sessionLabels.get(),
-                                   .clock = m_dependencies.clock,
+                                   .clock = *m_dependencies.clock,
                                    .commandPollingSleep = m_dependencies.commandPollingSleep,
                                    .listing = m_sessionDiscovery.get()})),
       m_favoriteReconnection(std::make_unique<FavoriteReconnection>(
@@ -469,7 +490,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                .deviceKey = m_deviceKey.get(),
                                .session = m_dependencies.gatewaySession,
                                .log = m_dependencies.diagnosticLog,
-                               .clock = m_dependencies.clock,
+                               .clock = *m_dependencies.clock,
                                .problemReportUpload = m_dependencies.problemReportUpload})),
       m_settingsSync(std::make_unique<SettingsSync>(
           SettingsSync::Sources{.directory = m_sessionDirectory.get(),
@@ -481,7 +502,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                 .cloudBackup = m_cloudBackup.get(),
                                 .session = m_dependencies.gatewaySession,
                                 .settingsSyncClient = m_dependencies.settingsSyncClient,
-                                .clock = m_dependencies.clock,
+                                .clock = *m_dependencies.clock,
                                 .loopSleep = m_dependencies.loopSleep,
                                 .tagStore = m_dependencies.tagStore,
                                 .cannedPromptsStore = m_dependencies.cannedPromptsStore,
@@ -512,7 +533,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                         .storageNotices = m_storageNotices.get(),
                                         .groups = m_sessionGroups.get(),
                                         .log = m_dependencies.diagnosticLog,
-                                        .clock = m_dependencies.clock,
+                                        .clock = *m_dependencies.clock,
                                         .loopSleep = m_dependencies.loopSleep})),
       m_sessionViewing(std::make_unique<SessionViewing>(
           SessionViewing::Sources{.sessionWindows = m_sessionWindows.get(),
@@ -524,7 +545,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                   .storageNotices = m_storageNotices.get(),
                                   .creation = m_sessionCreation.get(),
                                   .standardDefaults = m_dependencies.standardDefaults,
-                                  .clock = m_dependencies.clock})),
+                                  .clock = *m_dependencies.clock})),
       m_remoteControl(std::make_unique<RemoteControlRequests>(
           RemoteControlRequests::Sources{.model = this,
                                          .directory = m_sessionDirectory.get(),
@@ -533,7 +554,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                          .viewing = m_sessionViewing.get()})),
       m_readingIdentity(std::make_unique<ReadingIdentity>(ReadingIdentity::Sources{
           .connections = m_serverConnections.get(),
-          .clock = m_dependencies.clock,
+          .clock = *m_dependencies.clock,
           .directory = m_sessionDirectory.get(),
           .savedServers = m_savedServers.get(),
           .serverConnections = m_serverConnections.get(),
@@ -550,7 +571,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
           ReadingPaths::Sources{.connections = m_serverConnections.get(),
                                 .savedServers = m_savedServers.get(),
                                 .log = m_dependencies.diagnosticLog,
-                                .launch = m_dependencies.readingPathLaunch})),
+                                .launch = *m_dependencies.readingPathLaunch})),
       m_readingFetches(std::make_unique<ReadingFetches>(
           ReadingFetches::Sources{.connections = m_serverConnections.get(),
                                   .directory = m_sessionDirectory.get(),
@@ -562,7 +583,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                   .labels = m_sessionLabels.get(),
                                   .identity = m_readingIdentity.get(),
                                   .overlay = m_readingOverlay.get(),
-                                  .clock = m_dependencies.clock})),
+                                  .clock = *m_dependencies.clock})),
       m_tokenAccounts(std::make_unique<TokenAccounts>(TokenAccounts::Sources{
           .connections = m_serverConnections.get(),
           .model = this,
@@ -592,7 +613,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                   .sessions = m_sessionDiscovery.get(),
                                   .detached = m_detachedConversations.get(),
                                   .recoveryTriggers = m_dependencies.recoveryTriggers.get(),
-                                  .clock = m_dependencies.clock,
+                                  .clock = *m_dependencies.clock,
                                   .log = m_dependencies.diagnosticLog,
                                   .loopSleep = m_dependencies.loopSleep})),
       m_liveDebugSupport(std::make_unique<LiveDebugSupport>(
@@ -605,7 +626,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                     .statusSampling = m_statusSampling.get(),
                                     .gatewaySession = m_dependencies.gatewaySession,
                                     .sessionFactory = m_dependencies.liveDebugSessionFactory,
-                                    .clock = m_dependencies.clock,
+                                    .clock = *m_dependencies.clock,
                                     .loopSleep = m_dependencies.loopSleep,
                                     .signIn = m_dependencies.signIn,
                                     .log = m_dependencies.diagnosticLog})) {

@@ -28,9 +28,6 @@
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
 #include "PelicarteCore/ssh/SharedSSHConnections.h"
 
-#include <QDateTime>
-#include <QUrl>
-
 #include <QCoro/QCoroTask>
 
 #include <chrono>
@@ -42,13 +39,17 @@
 namespace pelicarte {
 
 class DefaultsStore;
+class Clock;
+class DetachedTranscriptReading;
 class DiagnosticLog;
+class DuplicateSessionRunning;
+class FileLaunching;
 class GatewaySession;
 class LiveDebugSessioning;
+class ParentLinksReading;
 class RecoveryTriggerSources;
 class SettingsSyncFetching;
 class SignInPresenting;
-class TmuxService;
 class WaitingSummaryAsking;
 
 // The pause between two polls of a remote command; throws CancellationError once the token is
@@ -113,7 +114,7 @@ struct AppModelDependencies {
     CommandPollingSleep commandPollingSleep;
     // Opens the device key's file copy; may throw.
     std::function<std::unique_ptr<DeviceKeyFileStoring>()> deviceKeyFileStore;
-    std::function<QDateTime()> clock;
+    std::shared_ptr<const Clock> clock;
     // The background loops and their recovery: the diagnostic log, the loops' sleep, the
     // platform events of connectivity recovery and the settings backup (none: no launch sync).
     DiagnosticLog* diagnosticLog = nullptr;
@@ -137,10 +138,14 @@ struct AppModelDependencies {
     std::optional<uid_t> effectiveUserId;
     std::function<IdentityServiceConnection()> identityService;
     // Reads the detached conversations' parent links in place of the server; none: the server.
-    std::function<QCoro::Task<QString>(const TmuxService&)> detachedParentLinksReader;
+    std::shared_ptr<ParentLinksReading> detachedParentLinksReader;
     // How a local file a conversation mentions is handed over, once it may be opened; none: the
     // desktop's opener.
-    std::function<bool(const QUrl&)> readingPathLaunch;
+    std::shared_ptr<FileLaunching> readingPathLaunch;
+    // Reads the detached conversations' transcripts; none: over the server's shared connection.
+    std::shared_ptr<DetachedTranscriptReading> detachedTranscriptReader;
+    // Runs a duplicate's script; none: over the server's shared connection.
+    std::shared_ptr<DuplicateSessionRunning> duplicateSessionRunner;
     // The sign-in window's controller when none.
     SignInPresenting* signIn = nullptr;
     // The desktop's notifications; none: the process has no notification service and nothing

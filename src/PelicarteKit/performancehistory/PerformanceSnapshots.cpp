@@ -109,7 +109,7 @@ PerformanceSnapshots::publishEarlierPerformanceHistory(QPointer<PerformanceSnaps
 }
 
 QCoro::Task<void> PerformanceSnapshots::takePerformanceSnapshot() {
-    const QDateTime now = m_sources.clock();
+    const QDateTime now = m_sources.clock.now();
     if (!m_sources.storageNotices->storageIsEphemeral())
         sampleMemoryWatermark(now);
     QSet<SessionIdentity> live;

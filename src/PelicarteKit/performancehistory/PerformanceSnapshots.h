@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/directory/SessionRef.h"
+#include "PelicarteKit/events/Clock.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/performancehistory/PerformanceHistoryReading.h"
 
@@ -54,7 +55,7 @@ public:
         const StorageNotices* storageNotices = nullptr;
         const SessionGroups* groups = nullptr;
         DiagnosticLog* log = nullptr;
-        std::function<QDateTime()> clock;
+        const Clock& clock;
         std::function<QCoro::Task<void>(std::chrono::nanoseconds, CancellationToken)> loopSleep;
     };
 

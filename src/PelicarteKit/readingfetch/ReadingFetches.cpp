@@ -290,7 +290,7 @@ QCoro::Task<ReadingViewState> ReadingFetches::readingViewState(QUuid serverId, Q
     const ReadingFetchInputs inputs = readingFetchInputs(server, sessionName, socketName);
     const bool missing = identityMissing(inputs);
 
-    const QDateTime now = m_sources.clock();
+    const QDateTime now = m_sources.clock.now();
     const bool graceElapsed = readableOpenedAt(key, now).msecsTo(now) >= identityGraceMs;
     if (missing)
         m_sources.identity->eagerlyResolveReadingIdentity(serverId, sessionName, socketName);
@@ -767,7 +767,7 @@ void ReadingFetches::captureReadingStuckLoading(const QUuid& serverId, const QSt
     const auto found = summaries.constFind({serverId, sessionName, socketName});
     const std::optional<ReadingRemoteSummary> summary =
         found != summaries.cend() ? std::optional(*found) : std::nullopt;
-    const QDateTime now = m_sources.clock();
+    const QDateTime now = m_sources.clock.now();
     const QJsonObject document{
         {QStringLiteral("stuckLoading"), true},
         {QStringLiteral("sessionName"), sessionName},
@@ -820,7 +820,7 @@ QCoro::Task<void> ReadingFetches::captureReadingMisrender(
     request.fetchCommand = TmuxCommands::readClaudeTranscriptTail(
         conversationId, ownerUser, claudeTailBytes, true, std::nullopt);
     request.directory = ReadableMisrenderCapture::defaultCaptureDirectory();
-    request.now = m_sources.clock();
+    request.now = m_sources.clock.now();
     writeInBackground(std::move(request));
 }
 
@@ -878,7 +878,7 @@ QCoro::Task<bool> ReadingFetches::reportReadingMisrender(QUuid serverId, QString
     request.rawJsonl = fetched.raw;
     request.fetchCommand = fetched.command;
     request.directory = ReadableMisrenderCapture::defaultCaptureDirectory();
-    request.now = m_sources.clock();
+    request.now = m_sources.clock.now();
     if (!request.directory)
         throw ReadingReportError::noCaptureFolder();
     if (!ReadableMisrenderCapture::wouldCapture({request.jsonl, request.parsedMessageCount, 0,

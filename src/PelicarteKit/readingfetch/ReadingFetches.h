@@ -2,6 +2,7 @@
 
 #include "PelicarteCore/model/LiveTitleKey.h"
 #include "PelicarteCore/model/SessionStateKey.h"
+#include "PelicarteKit/events/Clock.h"
 #include "PelicarteKit/readingfetch/ReadingStateFetching.h"
 #include "PelicarteKit/readingstate/ReadingFetchInputs.h"
 #include "PelicarteKit/readingstate/ReadingFreshLook.h"
@@ -28,7 +29,6 @@
 #include <QCoro/QCoroTask>
 
 #include <exception>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -73,7 +73,7 @@ public:
         // What the session's readable overlay has done so far, and when it first asked for its
         // state.
         ReadingOverlay* overlay = nullptr;
-        std::function<QDateTime()> clock;
+        const Clock& clock;
     };
 
     explicit ReadingFetches(Sources sources);

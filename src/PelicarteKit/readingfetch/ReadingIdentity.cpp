@@ -95,7 +95,7 @@ void ReadingIdentity::eagerlyResolveReadingIdentity(const QUuid& serverId,
                                                     const QString& sessionName,
                                                     const std::optional<QString>& socketName) {
     using namespace reading_identity;
-    const QDateTime now = m_sources.clock();
+    const QDateTime now = m_sources.clock.now();
     if (withinSeconds(m_eagerReadingResolveInFlightSince, serverId, now, eagerRunHoldSeconds) ||
         readingStructuredInputsResolved(serverId, sessionName, socketName) ||
         withinSeconds(m_lastEagerReadingResolveAt, serverId, now, eagerRunCooldownSeconds))
@@ -158,7 +158,7 @@ void ReadingIdentity::applyDefaultBriefIfNeeded(const QUuid& serverId, const QSt
 }
 
 void ReadingIdentity::readingViewShown(const SessionStateKey& key) {
-    m_sources.overlay->readableOpenedAt.insert(key, m_sources.clock());
+    m_sources.overlay->readableOpenedAt.insert(key, m_sources.clock.now());
     m_sources.overlay->recordReadingOverlayOpened(key.serverId, key.sessionName, key.socketName);
     eagerlyResolveReadingIdentity(key.serverId, key.sessionName, key.socketName);
 }

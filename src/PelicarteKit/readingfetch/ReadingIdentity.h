@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteCore/model/SessionStateKey.h"
+#include "PelicarteKit/events/Clock.h"
 #include "PelicarteKit/readingstate/ReadingFreshLook.h"
 #include "PelicarteKit/servers/ServerConnecting.h"
 
@@ -20,7 +21,6 @@
 
 #include <QCoro/QCoroTask>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -52,7 +52,7 @@ public:
     // hidden-tool-activity set and the overlay's opening.
     struct Sources {
         ServerConnecting* connections = nullptr;
-        std::function<QDateTime()> clock;
+        const Clock& clock;
         const SessionDirectory* directory = nullptr;
         const SavedServersReading* savedServers = nullptr;
         const ServerConnections* serverConnections = nullptr;
@@ -74,9 +74,15 @@ public:
 
     explicit ReadingIdentity(Sources sources);
 
-    const QHash<QUuid, QDateTime>& lastEagerReadingResolveAt() const { return m_lastEagerReadingResolveAt; }
-    const QHash<QUuid, QDateTime>& eagerReadingResolveInFlightSince() const { return m_eagerReadingResolveInFlightSince; }
-    const QSet<SessionStateKey>& defaultBriefAppliedSessions() const { return m_defaultBriefAppliedSessions; }
+    const QHash<QUuid, QDateTime>& lastEagerReadingResolveAt() const {
+        return m_lastEagerReadingResolveAt;
+    }
+    const QHash<QUuid, QDateTime>& eagerReadingResolveInFlightSince() const {
+        return m_eagerReadingResolveInFlightSince;
+    }
+    const QSet<SessionStateKey>& defaultBriefAppliedSessions() const {
+        return m_defaultBriefAppliedSessions;
+    }
 
     AgentKind readingAgentKind(const QUuid& serverId, const QString& sessionName,
                                const std::optional<QString>& socketName) const;

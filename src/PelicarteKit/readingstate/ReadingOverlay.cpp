@@ -10,7 +10,7 @@ void ReadingOverlay::recordReadingOverlayOpened(const QUuid& serverId, const QSt
     const qint64 ticks = readingRemoteSummaries.value(key).renderTick;
     readingRemoteSummaries.insert(key, {.contentKind = QStringLiteral("loading"),
                                         .renderTick = ticks,
-                                        .lastTickAt = m_sources.clock()});
+                                        .lastTickAt = m_sources.clock.now()});
 }
 
 void ReadingOverlay::recordReadingOverlayTimedOutTick(const QUuid& serverId,
@@ -22,7 +22,7 @@ void ReadingOverlay::recordReadingOverlayTimedOutTick(const QUuid& serverId,
         key, timedOutTickReadingSummary(previous == readingRemoteSummaries.cend()
                                             ? std::nullopt
                                             : std::optional<ReadingRemoteSummary>(*previous),
-                                        m_sources.clock()));
+                                        m_sources.clock.now()));
 }
 
 ReadingRemoteSummary
@@ -47,7 +47,7 @@ void ReadingOverlay::recordReadingOverlayRefresh(const QUuid& serverId, const QS
                                         .staleGood = refresh.staleGood,
                                         .renderTick = ticks + 1,
                                         .hasRendered = true,
-                                        .lastTickAt = m_sources.clock()});
+                                        .lastTickAt = m_sources.clock.now()});
 }
 
 std::optional<ReadingRemoteSummary> ReadingOverlay::remoteControlReadingSummary() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteCore/model/SessionStateKey.h"
+#include "PelicarteKit/events/Clock.h"
 #include "PelicarteKit/readingstate/ReadingRemoteSummary.h"
 
 #include <QDateTime>
@@ -25,7 +26,7 @@ struct UnsentReply {
 class ReadingOverlay {
 public:
     struct Sources {
-        std::function<QDateTime()> clock;
+        const Clock& clock;
     };
 
     explicit ReadingOverlay(Sources sources);

@@ -1,8 +1,9 @@
 #include "PelicarteKit/readingstate/ReadingPathOpener.h"
 
+#include "PelicarteKit/desktop/FileLaunching.h"
+
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 
 namespace pelicarte::ReadingPathOpener {
@@ -28,7 +29,7 @@ std::optional<QString> refusal(const QString& path) {
     return std::nullopt;
 }
 
-void open(const QUrl& url, DiagnosticLog& log, const Launch& launch) {
+void open(const QUrl& url, DiagnosticLog& log, FileLaunching& launch) {
     const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
     const std::optional<QString> why =
         path.isEmpty() ? std::optional<QString>(QStringLiteral("not a local file")) : refusal(path);
@@ -37,11 +38,7 @@ void open(const QUrl& url, DiagnosticLog& log, const Launch& launch) {
                     QStringLiteral("did not open %1: %2").arg(url.toDisplayString(), *why));
         return;
     }
-    launch(QUrl::fromLocalFile(QFileInfo(path).canonicalFilePath()));
-}
-
-void open(const QUrl& url, DiagnosticLog& log) {
-    open(url, log, [](const QUrl& file) { return QDesktopServices::openUrl(file); });
+    launch.launch(QUrl::fromLocalFile(QFileInfo(path).canonicalFilePath()));
 }
 
 } // namespace pelicarte::ReadingPathOpener

@@ -180,10 +180,7 @@ QCoro::Task<void> ReadingPaths::openReadingPath(QUuid serverId, QString sessionN
 }
 
 void ReadingPaths::openLocalFile(const QUrl& url) {
-    if (m_sources.launch)
-        ReadingPathOpener::open(url, *m_sources.log, m_sources.launch);
-    else
-        ReadingPathOpener::open(url, *m_sources.log);
+    ReadingPathOpener::open(url, *m_sources.log, m_sources.launch);
 }
 
 } // namespace pelicarte

@@ -2,7 +2,7 @@
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
 #include "PelicarteCore/model/Server.h"
-#include "PelicarteKit/readingstate/ReadingPathOpener.h"
+#include "PelicarteKit/desktop/FileLaunching.h"
 #include "PelicarteKit/readingstate/ReadingPathOpening.h"
 #include "PelicarteKit/servers/ServerConnecting.h"
 
@@ -15,7 +15,6 @@
 
 #include <QCoro/QCoroTask>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -37,8 +36,8 @@ public:
         const SavedServersReading* savedServers = nullptr;
         // Where a refused opening is recorded.
         DiagnosticLog* log = nullptr;
-        // How a local file that may be opened is handed over; the desktop's opener when unset.
-        ReadingPathOpener::Launch launch;
+        // How a local file that may be opened is handed over.
+        FileLaunching& launch;
     };
 
     ReadingPaths(Sources sources);

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "PelicarteKit/detached/DetachedRecovering.h"
 #include "PelicarteKit/directory/SessionListMerging.h"
+#include "PelicarteKit/events/Clock.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/recovery/OneClickRecoverOutcome.h"
 #include "PelicarteKit/recovery/QuickRecoveryTarget.h"
-#include "PelicarteKit/detached/DetachedRecovering.h"
 #include "PelicarteKit/servers/ConnectionStateAttempt.h"
 #include "PelicarteKit/servers/ServerConnecting.h"
 
@@ -66,7 +67,7 @@ public:
         StatusSamplingAsking* statusSamplingAsking = nullptr;
         // The agents, conversations and owners of sessions, and which titles name them.
         const SessionLabels* labels = nullptr;
-        std::function<QDateTime()> clock;
+        const Clock& clock;
         std::function<QCoro::Task<void>(quint64 nanoseconds, CancellationToken)>
             commandPollingSleep;
         // Merges a recovery's fresh listing with what the server showed.

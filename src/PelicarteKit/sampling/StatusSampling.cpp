@@ -250,7 +250,7 @@ QCoro::Task<void> StatusSampling::applyPaneChunkDetached(QList<PaneTail> chunk, 
         co_return;
     m_classifiedPanes[serverId].insert(classified.second);
     QHash<SessionStateKey, PaneTail>& published = m_chunkRows[serverId];
-    const QDateTime now = m_sources.clock();
+    const QDateTime now = m_sources.clock.now();
     const bool outer = !std::exchange(m_publishing, true);
     for (qsizetype i = 0; i < std::min(tails.size(), classified.first.size()); ++i) {
         published.insert(classified.first[i].key, tails[i]);
@@ -264,7 +264,7 @@ QCoro::Task<void> StatusSampling::applyPaneChunkDetached(QList<PaneTail> chunk, 
 
 void StatusSampling::publishListedStates(const QUuid& serverId,
                                          const QList<TmuxSession>& sessions) {
-    const QDateTime now = m_sources.clock();
+    const QDateTime now = m_sources.clock.now();
     for (const TmuxSession& session : sessions) {
         const SessionStateKey key{serverId, session.name, session.socketName};
         if (publishedState(key) || m_recentScrollbackTails.contains(key) ||
@@ -292,7 +292,7 @@ void StatusSampling::applyPaneTails(const QList<PaneTail>& tails, const QUuid& s
 std::optional<PaneTail> StatusSampling::cachedPaneTailSample(const SessionStateKey& key) const {
     const auto cached = m_recentPaneTailSamples.constFind(key);
     if (cached == m_recentPaneTailSamples.cend() ||
-        cached->at.msecsTo(m_sources.clock()) >= paneTailSampleLifetimeMs)
+        cached->at.msecsTo(m_sources.clock.now()) >= paneTailSampleLifetimeMs)
         return std::nullopt;
     return cached->sample;
 }
@@ -343,7 +343,7 @@ void StatusSampling::publishSweep(const QList<PaneTail>& rows,
                                   const QList<PaneSampleClassification>& classifications,
                                   const QList<PaneTail>& sampled, const QUuid& serverId,
                                   std::optional<quint64> authorityEpoch) {
-    const QDateTime now = m_sources.clock();
+    const QDateTime now = m_sources.clock.now();
     const qsizetype pairs = std::min(rows.size(), classifications.size());
     const bool outer = !std::exchange(m_publishing, true);
     for (qsizetype i = 0; i < pairs; ++i)
@@ -465,8 +465,9 @@ void StatusSampling::followSampledState(const PaneTail& row,
     const SessionStateKey& key = classification.key;
     AppliedSample sample{key,      classification.state,       publishedState(key),
                          row.tail, classification.cleanedTail, {}};
-    sample.activity = m_activityNotifier.step(m_activityNotifierMemory[key], sample.published,
-                                              classification.outputSignature, m_sources.clock());
+    sample.activity =
+        m_activityNotifier.step(m_activityNotifierMemory[key], sample.published,
+                                classification.outputSignature, m_sources.clock.now());
     Q_EMIT paneSampleApplied(sample);
     if (row.paneTitle)
         Q_EMIT paneTitleSeen(key, *row.paneTitle);

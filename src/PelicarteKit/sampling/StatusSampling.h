@@ -2,6 +2,7 @@
 
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteCore/model/TmuxSession.h"
+#include "PelicarteKit/events/Clock.h"
 #include "PelicarteKit/events/KeyedChanges.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/sampling/StatusSamplingAsking.h"
@@ -21,7 +22,6 @@
 
 #include <QCoro/QCoroTask>
 
-#include <functional>
 #include <optional>
 #include <utility>
 
@@ -39,7 +39,7 @@ public:
     // The published values are the model's children; the rest is read through the features given.
     struct Sources {
         QObject* model = nullptr;
-        std::function<QDateTime()> clock;
+        const Clock& clock;
         const SessionDirectory* directory = nullptr;
         // Whose deletions it forgets.
         const SavedServersReading* savedServers = nullptr;

@@ -75,11 +75,10 @@ void SavedServers::writeServerFile(const QList<Server>& servers) const {
     m_stores.serverStore->saveAll(servers);
 }
 
-void SavedServers::importServers(QList<Server> servers,
-                                 const std::function<void()>& saveAlongside) {
+void SavedServers::importServers(QList<Server> servers, AlongsideSaving& alongside) {
     writeServerFile(servers);
     try {
-        saveAlongside();
+        alongside.saveAlongside();
     } catch (const std::exception&) {
         // The file must not hold servers the model does not show.
         try {

@@ -57,7 +57,7 @@ public:
     void updateServer(const Server& server) override;
     void deleteServer(const QUuid& serverId) override;
     void makeDefault(const QUuid& serverId) override;
-    void importServers(QList<Server> servers, const std::function<void()>& saveAlongside) override;
+    void importServers(QList<Server> servers, AlongsideSaving& alongside) override;
     void saveServers();
     static QStringList expectedSecretStoreAccounts(const QUuid& serverId);
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "PelicarteKit/servers/AlongsideSaving.h"
+
 #include "PelicarteCore/model/Server.h"
 
 #include <QList>
 #include <QUuid>
-
-#include <functional>
 
 namespace pelicarte {
 
@@ -22,10 +22,9 @@ public:
     // Hidden servers: written whole to the standard defaults on every real change, also when the
     // run is ephemeral.
     virtual void setServerHidden(const QUuid& serverId, bool hidden) = 0;
-    // An imported list written to the file together with what saveAlongside saves, and shown once
+    // An imported list written to the file together with what alongside saves, and shown once
     // both are saved. When either throws, the file keeps the list shown and the error goes on.
-    virtual void importServers(QList<Server> servers,
-                               const std::function<void()>& saveAlongside) = 0;
+    virtual void importServers(QList<Server> servers, AlongsideSaving& alongside) = 0;
 
 protected:
     ~SavedServersAsking() = default;

@@ -399,7 +399,7 @@ void Steering::regenerateSteeringSuggestion(const QUuid& serverId, const QString
                           state,
                           m_sources.statusSampling->recentScrollbackTails().value(
                               {serverId, sessionName, socketName}),
-                          m_sources.clock()};
+                          m_sources.clock.now()};
     SteeringContext context{config,
                             chosen ? *chosen : prompts.first(),
                             *apiKey,
@@ -432,9 +432,9 @@ void Steering::regenerateSteeringSuggestion(const QUuid& serverId, const QString
 
 SteeringEngine& Steering::steeringEngine() {
     if (!m_engine)
-        m_engine =
-            std::make_unique<SteeringEngine>(m_sources.chatClient, ss::debounceSeconds,
-                                             ss::minTimeBetweenCallsSeconds, m_sources.clock);
+        m_engine = std::make_unique<SteeringEngine>(
+            m_sources.chatClient, ss::debounceSeconds, ss::minTimeBetweenCallsSeconds,
+            [&clock = m_sources.clock] { return clock.now(); });
     return *m_engine;
 }
 
@@ -461,7 +461,7 @@ void Steering::considerSteering(const SessionStateKey& key, std::optional<Awaiti
                     key,
                     state,
                     scrollbackTail,
-                    m_sources.clock(),
+                    m_sources.clock.now(),
                     config,
                     *prompt,
                     *apiKey,
@@ -496,7 +496,7 @@ void Steering::runSteering(SteeringRun run) {
             self->showSteeringFailure(run.steeringKey, failure, &run);
         else
             self->applySteeringReply(run, *suggestion);
-        self->steeringEngine().release(run.steeringKey, fingerprint, self->m_sources.clock());
+        self->steeringEngine().release(run.steeringKey, fingerprint, self->m_sources.clock.now());
         ss::markInFlight(self->m_steeringInFlight, run.steeringKey, false);
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteCore/model/SessionStateKey.h"
+#include "PelicarteKit/events/Clock.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/steering/SteeringRun.h"
 
@@ -22,7 +23,6 @@
 #include <QUuid>
 
 #include <exception>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -59,7 +59,7 @@ public:
         const StatusSamplingReading* statusSampling = nullptr;
         StorageNotices* storageNotices = nullptr;
         std::shared_ptr<OpenAIChatClienting> chatClient;
-        std::function<QDateTime()> clock;
+        const Clock& clock;
         // Takes each run of the automatic road; none: the engine.
         std::shared_ptr<SteeringRunning> runner;
     };

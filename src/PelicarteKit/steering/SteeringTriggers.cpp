@@ -65,7 +65,7 @@ void SteeringTriggers::ensureWaitingDecisionSummary(const QUuid& serverId,
     if (const auto stored = m_fingerprints.constFind(key);
         stored != m_fingerprints.cend() && *stored == fingerprint)
         return;
-    const QDateTime now = m_sources.clock();
+    const QDateTime now = m_sources.clock.now();
     if (const auto last = m_lastAttemptAt.constFind(key);
         m_waitingDecisionSummaries.get().contains(key) && last != m_lastAttemptAt.cend() &&
         last->msecsTo(now) < waiting_summaries::summaryCooldownMs)

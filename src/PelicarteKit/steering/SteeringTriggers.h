@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteCore/model/SessionStateKey.h"
+#include "PelicarteKit/events/Clock.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/sampling/AppliedSample.h"
 
@@ -44,7 +45,7 @@ public:
         const StatusSamplingReading* statusSampling = nullptr;
         // The session's steering context note, by steering key, and the model asked.
         const Steering* steering = nullptr;
-        std::function<QDateTime()> clock;
+        const Clock& clock;
         // Takes every ask for a summary; none: the request below.
         std::shared_ptr<WaitingSummaryAsking> asker;
     };

@@ -37,11 +37,11 @@ void StorageNotices::reportWorkspaceLoadNotice(WorkspaceLoadNotice notice) {
 }
 
 void StorageNotices::saveList(const QString& source, const QString& prefix,
-                              const std::function<void()>& write) {
+                              const std::shared_ptr<const ListWrite>& write) {
     if (!write)
         return;
     try {
-        write();
+        write->write();
     } catch (const std::exception& error) {
         reportSaveFailure(source, prefix + QString::fromUtf8(error.what()) + QLatin1Char('.'));
         return;

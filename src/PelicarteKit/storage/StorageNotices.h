@@ -11,7 +11,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 namespace pelicarte {
@@ -61,7 +60,7 @@ public:
     void reportWorkspaceLoadNotice(WorkspaceLoadNotice notice) override;
     void reportSecretStorePersistenceFailure(const QString& message) override;
     void saveList(const QString& source, const QString& prefix,
-                  const std::function<void()>& write) override;
+                  const std::shared_ptr<const ListWrite>& write) override;
 
 private:
     Published<std::optional<ServerLoadNotice>> m_serverLoadNotice{m_sources.model, {}};

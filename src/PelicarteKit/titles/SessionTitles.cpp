@@ -210,7 +210,7 @@ bool SessionTitles::rememberQuietly(const LiveTitleKey& key, const QString& titl
         return false;
     const LiveTitleKey canonical{key.serverId, key.sessionName,
                                  Workspace::canonicalSocket(key.socketName)};
-    m_restoredSessionTitleSeenAt.insert(canonical, m_sources.clock());
+    m_restoredSessionTitleSeenAt.insert(canonical, m_sources.clock.now());
     if (!entryDiffers(m_restoredSessionTitles.get(), canonical, std::optional(trimmed)))
         return false;
     m_restoredSessionTitles.changeQuietly(
@@ -222,7 +222,7 @@ void SessionTitles::persistSessionTitles() {
     const auto& store = m_sources.store;
     if (!store)
         return;
-    const QDateTime now = m_sources.clock();
+    const QDateTime now = m_sources.clock.now();
     QList<PersistedSessionTitle> records;
     const QHash<LiveTitleKey, QString>& titles = m_restoredSessionTitles.get();
     for (auto it = titles.cbegin(); it != titles.cend(); ++it)

@@ -2,6 +2,7 @@
 
 #include "PelicarteCore/model/LiveTitleKey.h"
 #include "PelicarteCore/model/SessionStateKey.h"
+#include "PelicarteKit/events/Clock.h"
 #include "PelicarteKit/events/Published.h"
 
 #include "PelicarteCore/concurrency/CancellationToken.h"
@@ -47,7 +48,7 @@ public:
     // The published values are the model's children; the rest is read through the features given.
     struct Sources {
         QObject* model = nullptr;
-        std::function<QDateTime()> clock;
+        const Clock& clock;
         SessionDirectory* directory = nullptr;
         WorkspaceList* workspaceList = nullptr;
         Favorites* favorites = nullptr;

@@ -134,7 +134,7 @@ void SessionViewing::toggleHideToolActivity(const QUuid& serverId, const QString
 
 void SessionViewing::noteUserTyped(const QUuid& serverId, const QString& sessionName,
                                    const std::optional<QString>& socketName) {
-    m_sources.favorites->noteRecentlyUsed(serverId, sessionName, socketName, m_sources.clock());
+    m_sources.favorites->noteRecentlyUsed(serverId, sessionName, socketName, m_sources.clock.now());
 }
 
 void SessionViewing::noteReplyComposing(const QString& paneIdentity, bool hasText) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PelicarteKit/events/Clock.h"
+
 #include "PelicarteCore/model/SessionStateKey.h"
 
 #include "PelicarteCore/presentation/SessionViewMode.h"
@@ -49,7 +51,7 @@ public:
         // Files an unfiled session on screen into the active workspace, if any.
         SessionCreation* creation = nullptr;
         std::shared_ptr<DefaultsStore> standardDefaults;
-        std::function<QDateTime()> clock;
+        const Clock& clock;
     };
 
     explicit SessionViewing(Sources sources);

@@ -28,6 +28,18 @@ namespace pelicarte {
 
 namespace {
 
+// The imported workspaces, written with the imported servers.
+class ImportedWorkspacesSave final : public AlongsideSaving {
+public:
+    ImportedWorkspacesSave(WorkspaceStoring& store, const QList<Workspace>& workspaces)
+        : m_store(store), m_workspaces(workspaces) {}
+    void saveAlongside() override { m_store.saveAll(m_workspaces); }
+
+private:
+    WorkspaceStoring& m_store;
+    const QList<Workspace>& m_workspaces;
+};
+
 const QString activeWorkspaceKey = QStringLiteral("pelicarte.activeWorkspaceId");
 
 std::optional<QUuid> uuidFrom(const QString& text) {
@@ -201,13 +213,13 @@ qint64 WorkspaceList::nextWorkspaceSortIndex(const QList<Workspace>& list) {
 
 QUuid WorkspaceList::addWorkspace(const QString& name) {
     const qint64 sortIndex = nextWorkspaceSortIndex(m_workspaces.get());
-    const QDateTime createdAt = m_sources.clock();
+    const QDateTime createdAt = m_sources.clock.now();
     const Workspace created{.id = QUuid::createUuid(),
                             .name = name,
                             .items = {},
                             .sortIndex = sortIndex,
                             .createdAt = createdAt,
-                            .updatedAt = m_sources.clock(),
+                            .updatedAt = m_sources.clock.now(),
                             .syncedSessionHashes = std::nullopt};
     m_workspaces.modify([&](QList<Workspace>& changed) { changed.append(created); });
     m_activeWorkspaceId.set(created.id);
@@ -221,7 +233,7 @@ void WorkspaceList::renameWorkspace(const QUuid& workspaceId, const QString& nam
         return;
     m_workspaces.modify([&](QList<Workspace>& list) {
         list[index].name = name;
-        list[index].updatedAt = m_sources.clock();
+        list[index].updatedAt = m_sources.clock.now();
     });
     saveWorkspaces();
 }
@@ -251,7 +263,7 @@ void WorkspaceList::moveWorkspaces(const QSet<qsizetype>& offsets, qsizetype des
     }
     insertAt = std::clamp<qsizetype>(insertAt, 0, kept.size());
     QList<Workspace> reordered = kept.first(insertAt) + moved + kept.sliced(insertAt);
-    const QDateTime now = m_sources.clock();
+    const QDateTime now = m_sources.clock.now();
     for (qsizetype position = 0; position < reordered.size(); ++position) {
         reordered[position].sortIndex = position;
         reordered[position].updatedAt = now;
@@ -320,7 +332,7 @@ void WorkspaceList::loadWorkspaces() {
     try {
         const WorkspaceLoadResult result = m_sources.workspaceStore->loadWithRecovery();
         QList<Workspace> repaired =
-            withDeduplicatedItems(result.workspaces, key, m_sources.clock());
+            withDeduplicatedItems(result.workspaces, key, m_sources.clock.now());
         std::stable_sort(repaired.begin(), repaired.end(), bySortIndex);
         m_workspaces.set(repaired);
         if (result.recoveredFromBackup)
@@ -333,7 +345,7 @@ void WorkspaceList::loadWorkspaces() {
     }
     if (!m_workspaces.get().isEmpty())
         return;
-    const QDateTime now = m_sources.clock();
+    const QDateTime now = m_sources.clock.now();
     m_workspaces.modify([&](QList<Workspace>& list) {
         list.append(Workspace{.id = QUuid::createUuid(),
                               .name = QStringLiteral("Default"),
@@ -382,7 +394,7 @@ Workspace::ServerKey WorkspaceList::endpointServerKey() const {
 
 void WorkspaceList::saveWorkspaces() {
     const QList<Workspace> cleaned =
-        withDeduplicatedItems(m_workspaces.get(), endpointServerKey(), m_sources.clock());
+        withDeduplicatedItems(m_workspaces.get(), endpointServerKey(), m_sources.clock.now());
     if (cleaned != m_workspaces.get())
         m_workspaces.set(cleaned);
     try {
@@ -410,7 +422,7 @@ void WorkspaceList::deduplicateWorkspaceItems() {
             placements[filingKey(item.serverId, item.tmuxSessionName, item.socketName)].append(
                 {index, list[index].updatedAt, list[index].sortIndex});
 
-    const QDateTime now = m_sources.clock();
+    const QDateTime now = m_sources.clock.now();
     bool changed = false;
     for (auto it = placements.begin(); it != placements.end(); ++it) {
         QList<Placement>& entries = it.value();
@@ -508,7 +520,7 @@ bool WorkspaceList::placeItem(const WorkspaceItem& item, qsizetype target) {
     m_workspaces.modify([&](QList<Workspace>& list) {
         if (existing < 0)
             list[target].items.append(item);
-        list[target].updatedAt = m_sources.clock();
+        list[target].updatedAt = m_sources.clock.now();
     });
     return true;
 }
@@ -526,7 +538,7 @@ void WorkspaceList::moveItem(const QUuid& serverId, const QString& sessionName,
             list[source].items.removeIf([&](const WorkspaceItem& item) {
                 return namesSession(item, serverId, sessionName, socket);
             });
-            list[source].updatedAt = m_sources.clock();
+            list[source].updatedAt = m_sources.clock.now();
         });
     placeItem(arriving, workspaceIndex(to));
     saveWorkspaces();
@@ -548,7 +560,7 @@ void WorkspaceList::moveItemAcrossWorkspaces(const QUuid& serverId, const QStrin
         if (workspace.items.removeIf([&](const WorkspaceItem& item) {
                 return namesSession(item, serverId, sessionName, socket);
             }) > 0) {
-            workspace.updatedAt = m_sources.clock();
+            workspace.updatedAt = m_sources.clock.now();
             swept = true;
         }
     }
@@ -585,7 +597,7 @@ void WorkspaceList::removeItem(const QUuid& itemId, const QUuid& workspaceId) {
         return;
     m_workspaces.modify([&](QList<Workspace>& list) {
         list[index].items.removeIf([&](const WorkspaceItem& item) { return item.id == itemId; });
-        list[index].updatedAt = m_sources.clock();
+        list[index].updatedAt = m_sources.clock.now();
     });
     saveWorkspaces();
 }
@@ -609,8 +621,8 @@ void WorkspaceList::moveAllItems(const QUuid& from, const QUuid& to) {
     }
     m_workspaces.modify([&](QList<Workspace>& list) {
         list[source].items.clear();
-        list[source].updatedAt = m_sources.clock();
-        list[target].updatedAt = m_sources.clock();
+        list[source].updatedAt = m_sources.clock.now();
+        list[target].updatedAt = m_sources.clock.now();
     });
     saveWorkspaces();
 }
@@ -628,7 +640,7 @@ void WorkspaceList::updatePaneLayout(const PaneLayout& layout, const QUuid& item
     const qsizetype itemIndex = found - items.cbegin();
     m_workspaces.modify([&](QList<Workspace>& list) {
         list[index].items[itemIndex].layout = layout;
-        list[index].updatedAt = m_sources.clock();
+        list[index].updatedAt = m_sources.clock.now();
     });
     saveWorkspaces();
 }
@@ -642,7 +654,7 @@ bool WorkspaceList::changeItems(const std::function<bool(WorkspaceItem&)>& chang
             if (change(item))
                 workspaceChanged = true;
         if (workspaceChanged) {
-            workspace.updatedAt = m_sources.clock();
+            workspace.updatedAt = m_sources.clock.now();
             changed = true;
         }
     }
@@ -660,7 +672,7 @@ bool WorkspaceList::removeItems(const std::function<bool(const WorkspaceItem&)>&
         if ((!fromWorkspace || workspace.id == *fromWorkspace) &&
             workspace.items.removeIf(matches) > 0) {
             if (!now)
-                now = m_sources.clock();
+                now = m_sources.clock.now();
             workspace.updatedAt = *now;
         }
     if (now)
@@ -709,7 +721,7 @@ void WorkspaceList::fileSessionsBySyncedHash(const QUuid& serverId) {
         if (target == list.end())
             continue;
         target->items.append(newItem(serverId, session));
-        target->updatedAt = m_sources.clock();
+        target->updatedAt = m_sources.clock.now();
         target->syncedSessionHashes->removeAll(hash);
         if (target->syncedSessionHashes->isEmpty())
             target->syncedSessionHashes.reset();
@@ -746,7 +758,7 @@ void WorkspaceList::backfillUnfiledSessions(const QUuid& serverId,
         if (target == list.end())
             continue;
         target->items.append(newItem(serverId, session));
-        target->updatedAt = m_sources.clock();
+        target->updatedAt = m_sources.clock.now();
         filed.insert(key);
         changed = true;
     }
@@ -772,7 +784,7 @@ void WorkspaceList::dismissEndedSession(const SessionStateKey& key) {
 
 WorkspaceExportBundle WorkspaceList::buildExportBundle() const {
     WorkspaceExportBundle bundle;
-    bundle.exportedAt = m_sources.clock();
+    bundle.exportedAt = m_sources.clock.now();
     bundle.exportedFromHost = QSysInfo::machineHostName();
     bundle.workspaces = m_workspaces.get();
     for (const Server& server : m_sources.savedServers->servers().get()) {
@@ -795,7 +807,7 @@ void WorkspaceList::writeExportBundle(const QString& path) const {
 
 WorkspaceImportResult WorkspaceList::importBundle(const QString& path, WorkspaceImportMode mode) {
     const WorkspaceExportBundle bundle = WorkspaceBackup::decodeBundle(exportReadWholeFile(path));
-    const QDateTime now = m_sources.clock();
+    const QDateTime now = m_sources.clock.now();
     const auto makeServer = [&](const ExportableServer& record) {
         return exportImportedServer(record, now);
     };
@@ -844,8 +856,8 @@ WorkspaceImportResult WorkspaceList::importBundle(const QString& path, Workspace
         workspace.items = Workspace::deduplicatedItems(workspace.items, serverKey);
 
     try {
-        m_sources.savedServersAsking->importServers(
-            std::move(servers), [&] { m_sources.workspaceStore->saveAll(importedWorkspaces); });
+        ImportedWorkspacesSave workspacesSave(*m_sources.workspaceStore, importedWorkspaces);
+        m_sources.savedServersAsking->importServers(std::move(servers), workspacesSave);
     } catch (const std::exception& error) {
         m_sources.notices->reportSaveFailure(importedSource,
                                              QStringLiteral("Couldn't save the imported data: ") +

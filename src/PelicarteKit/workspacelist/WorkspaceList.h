@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteCore/model/SessionStateKey.h"
+#include "PelicarteKit/events/Clock.h"
 #include "PelicarteKit/events/Published.h"
 
 #include "PelicarteCore/model/ProviderSessionRef.h"
@@ -41,7 +42,7 @@ public:
     // The published values are the model's children; the rest is read through the features given.
     struct Sources {
         QObject* model = nullptr;
-        std::function<QDateTime()> clock;
+        const Clock& clock;
         // Each save's outcome under its source, and how the load went.
         WorkspaceListNotices* notices = nullptr;
         const SessionDirectory* directory = nullptr;

@@ -8,6 +8,7 @@
 
 #include "fakes/FakeIdentityService.h"
 #include "support/RunTask.h"
+#include "support/model/FollowedClock.h"
 #include "support/model/IsolatedGatewaySession.h"
 #include "support/model/RecordedSignInFailures.h"
 
@@ -47,7 +48,7 @@ protected:
             store,
             std::make_shared<IdentityClient>(IdentityServiceConnection{
                 &network, IdentityServiceAddress::parse(service.address())}),
-            failures, [this] { return now; }});
+            failures, std::make_shared<testing::FollowedClock>(now)});
         testing::runTask(made->restoreStoredState());
         return made;
     }

@@ -83,7 +83,12 @@ public:
             return std::nullopt;
         return file.readAll();
     }
-    std::optional<QString> userId() { return avatar.profileUserId; }
+    std::optional<QString> userId() { return avatar.profileUserId(); }
+    // The profile u1 of org-1 learned by a refresh, with the red picture inline.
+    void learnProfile() {
+        service.script("me", {profileReply("data:image/png;base64," + red.toBase64())});
+        runTask(avatar.refreshProfileAvatar());
+    }
     int avatarRequests() const { return service.countOf("GET", "/api/v1/images/avatars/"); }
     int profileRequests() const { return service.countOf("GET", "/api/v1/me"); }
 
@@ -111,16 +116,17 @@ TEST(ProfileAvatar, TheCachedPictureShowsAndASignedOutRefreshClearsItAll) {
     ASSERT_TRUE(test.avatar.profileAvatar().get());
     EXPECT_EQ(test.avatar.profileAvatar().get()->pixelColor(0, 0), QColor(Qt::red));
 
-    test.avatar.profileUserId = QStringLiteral("u1");
-    test.avatar.profileOrganizationId = QStringLiteral("org-1");
+    test.learnProfile();
+    ASSERT_EQ(test.avatar.profileOrganizationId(), "org-1");
+    const int learning = test.profileRequests();
     test.gateway().signOut();
     runTask(test.avatar.refreshProfileAvatar());
     EXPECT_FALSE(test.avatar.profileAvatarPNG().get());
     EXPECT_FALSE(test.avatar.profileAvatar().get());
     EXPECT_FALSE(test.userId());
-    EXPECT_FALSE(test.avatar.profileOrganizationId);
+    EXPECT_FALSE(test.avatar.profileOrganizationId());
     EXPECT_FALSE(test.cached()) << "the file goes too";
-    EXPECT_EQ(test.profileRequests(), 0);
+    EXPECT_EQ(test.profileRequests(), learning) << "signed out, nothing is asked";
 
     // Clearing again, with no file left, does nothing and reports nothing.
     runTask(test.avatar.refreshProfileAvatar());
@@ -168,8 +174,8 @@ TEST(ProfileAvatar, AnInlinePictureIsTakenWithoutARequest) {
     EXPECT_EQ(test.avatar.profileAvatarPNG().get(), test.blue);
     EXPECT_EQ(test.cached(), test.blue);
     EXPECT_EQ(test.userId(), "u1");
-    EXPECT_EQ(test.avatar.profileName, "Ada");
-    EXPECT_EQ(test.avatar.profileEmail, "ada@example.com");
+    EXPECT_EQ(test.avatar.profileName(), "Ada");
+    EXPECT_EQ(test.avatar.profileEmail(), "ada@example.com");
 
     // Inline bytes that are no picture change nothing and ask for nothing either.
     runTask(test.avatar.refreshProfileAvatar());
@@ -224,7 +230,6 @@ TEST(ProfileAvatar, UploadingNeedsACookieAndTheProfileIds) {
     EXPECT_TRUE(test.service.requests().isEmpty());
 
     test.gateway().signIn();
-    test.avatar.profileOrganizationId = QStringLiteral("stale-org");
     test.service.script("me", {profileReply("", "")});
     try {
         runTask(test.avatar.updateProfilePhoto(test.blue));
@@ -233,28 +238,28 @@ TEST(ProfileAvatar, UploadingNeedsACookieAndTheProfileIds) {
         EXPECT_EQ(error, IdentityProfileClient::ProfileError::badResponse());
     }
     EXPECT_EQ(test.userId(), "u1");
-    EXPECT_FALSE(test.avatar.profileOrganizationId);
+    EXPECT_FALSE(test.avatar.profileOrganizationId());
     EXPECT_EQ(test.service.countOf("PATCH", "/api/v1/users/"), 0);
 }
 
 TEST(ProfileAvatar, ASuccessfulUploadShowsAndCachesThePhotoBeforeTheRefresh) {
     ProfileRig test;
-    test.avatar.profileUserId = QStringLiteral("u1");
-    test.avatar.profileOrganizationId = QStringLiteral("org-1");
+    test.learnProfile();
+    const qsizetype before = test.service.requests().size();
     test.service.script("users/u1", {jsonReply(200, "{}")});
     test.service.hold("me");
     std::optional<QByteArray> shownDuringRefresh;
     std::optional<QByteArray> cachedDuringRefresh;
     QObject::connect(&test.service, &FakeIdentityService::requestReceived, [&] {
-        if (test.profileRequests() == 1) {
+        if (test.profileRequests() == 2) {
             shownDuringRefresh = test.avatar.profileAvatarPNG().get();
             cachedDuringRefresh = test.cached();
             test.service.release();
         }
     });
     runTask(test.avatar.updateProfilePhoto(test.blue));
-    EXPECT_EQ(test.service.countOf("GET", "/api/v1/me"), 1) << "only the refresh afterwards";
-    EXPECT_EQ(test.service.requests().at(0).method, "PATCH") << "no profile fetch first";
+    EXPECT_EQ(test.service.countOf("GET", "/api/v1/me"), 2) << "only the refresh afterwards";
+    EXPECT_EQ(test.service.requests().at(before).method, "PATCH") << "no profile fetch first";
     EXPECT_EQ(shownDuringRefresh, test.blue);
     EXPECT_EQ(cachedDuringRefresh, test.blue);
     EXPECT_EQ(test.avatar.profileAvatar().get()->pixelColor(0, 0), QColor(Qt::blue));
@@ -263,8 +268,7 @@ TEST(ProfileAvatar, ASuccessfulUploadShowsAndCachesThePhotoBeforeTheRefresh) {
 TEST(ProfileAvatar, AFailedUploadKeepsThePhotoAndOnly401Expires) {
     for (const int status : {401, 403}) {
         ProfileRig test;
-        test.avatar.profileUserId = QStringLiteral("u1");
-        test.avatar.profileOrganizationId = QStringLiteral("org-1");
+        test.learnProfile();
         test.service.script("users/u1", {jsonReply(status, "{}")});
         try {
             runTask(test.avatar.updateProfilePhoto(test.blue));
@@ -302,8 +306,7 @@ TEST(ProfileAvatar, WorkBegunBeforeASignOutDoesNotBringTheProfileBack) {
     // An upload answered after a sign-out and another user's sign-in leaves no picture behind
     // either.
     test.gateway().failSignIn();
-    test.avatar.profileUserId = QStringLiteral("u1");
-    test.avatar.profileOrganizationId = QStringLiteral("org-1");
+    test.service.script("me", {profileReply("")});
     test.service.script("users/u1", {jsonReply(200, "{}")});
     test.service.hold("users/u1");
     std::optional<bool> uploaded;

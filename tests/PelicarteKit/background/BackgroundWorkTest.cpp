@@ -19,6 +19,7 @@
 #include "support/RunTask.h"
 #include "support/WaitUntil.h"
 #include "support/model/AppModelFixture.h"
+#include "support/model/FollowedClock.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -27,6 +28,7 @@
 #include <gtest/gtest.h>
 
 using namespace pelicarte;
+using pelicarte::testing::FollowedClock;
 using namespace std::chrono_literals;
 using pelicarte::testing::logMessages;
 using pelicarte::testing::ManualSleeper;
@@ -106,6 +108,7 @@ protected:
     QObject model;
     QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
     ManualSleeper sleeper{now};
+    const FollowedClock clock{now};
     DiagnosticLog log{50, std::nullopt, 1};
     StorageNotices notices{{.model = &model, .storageIsEphemeral = false}};
     SavedServers saved{
@@ -132,7 +135,7 @@ protected:
                                                                  .sessions = &passes,
                                                                  .detached = &passes,
                                                                  .recoveryTriggers = &triggers,
-                                                                 .clock = [this] { return now; },
+                                                                 .clock = clock,
                                                                  .log = &log,
                                                                  .loopSleep = sleeper.function()});
     const Server a = namedServer(QStringLiteral("A"));

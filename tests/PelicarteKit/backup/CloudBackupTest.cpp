@@ -7,6 +7,7 @@
 #include "PelicarteCore/model/SettingsSyncError.h"
 
 #include "support/RunTask.h"
+#include "support/model/FollowedClock.h"
 #include "support/model/IsolatedGatewaySession.h"
 
 #include <QTemporaryDir>
@@ -14,11 +15,13 @@
 #include <gtest/gtest.h>
 
 using namespace pelicarte;
+using pelicarte::testing::FollowedClock;
 using pelicarte::testing::runTask;
 
 namespace cloud_backup_test {
 
 const QDateTime now = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+const FollowedClock nowClock{now};
 
 // The account's backup in memory: a write with a stale version is a conflict.
 class FakeAccount final : public SettingsSyncFetching {
@@ -90,7 +93,7 @@ struct Rig {
                         .session = session,
                         .settingsSyncClient = account,
                         .standardDefaults = defaults,
-                        .clock = [] { return now; }}};
+                        .clock = nowClock}};
     FakeDocument document{backup, *account};
 };
 
@@ -121,7 +124,7 @@ TEST(CloudBackup, BackUpAndRestoreGoThroughTheSettingsDocumentAndPublishTheirOut
                          .session = rig.session,
                          .settingsSyncClient = rig.account,
                          .standardDefaults = rig.defaults,
-                         .clock = [] { return now; }}};
+                         .clock = nowClock}};
     nextRun.loadLastCloudSyncAt();
     EXPECT_EQ(nextRun.lastCloudSyncAt().get(), now);
 

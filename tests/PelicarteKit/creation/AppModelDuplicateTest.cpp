@@ -2,6 +2,7 @@
 #include "../model/SessionEntries.h"
 #include "PelicarteKit/model/AppModel.h"
 
+#include "PelicarteKit/creation/DuplicateSessionRunning.h"
 #include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/preferences/Preferences.h"
@@ -24,11 +25,28 @@ namespace app_model_duplicate_test {
 
 const QString progress = "Duplicating Src… this can take a minute the first time.";
 
-// Duplicates through the injected attempt, which answers after a second of virtual time.
+// Duplicates through a runner in place of the server, which answers after a second of virtual
+// time.
 class AppModelDuplicateTest : public ::testing::Test {
 protected:
+    class Runner final : public DuplicateSessionRunning {
+    public:
+        explicit Runner(AppModelDuplicateTest& test) : m_test(test) {}
+        QCoro::Task<DuplicateSession::Result>
+        runDuplicate(DuplicateSession::Input input, QUuid serverId, CancellationToken) override {
+            m_test.inputs.append(input);
+            EXPECT_EQ(serverId, m_test.box.id);
+            co_await m_test.sleeper.sleep(m_test.delay, {});
+            co_return DuplicateSession::Result(m_test.answer);
+        }
+
+    private:
+        AppModelDuplicateTest& m_test;
+    };
+
     void SetUp() override {
         fixture.dependencies.loopSleep = sleeper.function();
+        fixture.dependencies.duplicateSessionRunner = std::make_shared<Runner>(*this);
         model = &fixture.make();
         box.username = "dev";
         saveServers(model->savedServersService(), {box});
@@ -39,14 +57,6 @@ protected:
         pelicarte::testing::SampledValues(model->statusSamplingService())
             .workingDirs(
                 {{SessionStateKey{box.id, "src", std::nullopt}, QStringLiteral("/home/dev/proj")}});
-        model->sessionCreation().duplicateSessionAttempt =
-            [this](DuplicateSession::Input input,
-                   QUuid serverId) -> QCoro::Task<DuplicateSession::Result> {
-            inputs.append(input);
-            EXPECT_EQ(serverId, box.id);
-            co_await sleeper.sleep(delay, {});
-            co_return DuplicateSession::Result(answer);
-        };
         // A duplicate ends when it is no longer in flight.
         model->sessionCreation().duplicateInFlight().subscribe(model, [this](bool inFlight) {
             completions += !inFlight && model->sessionCreation().duplicateInFlight().get();

@@ -266,7 +266,8 @@ TEST_F(AgentTextTest, AFaintPlaceholderIsNoDraft) {
 }
 
 TEST_F(AgentTextTest, APasteStopsWithItsServiceBeforeTypingAnything) {
-    auto delivery = std::make_unique<AgentDelivery>(AgentDelivery::Sources{});
+    auto delivery = std::make_unique<AgentDelivery>(
+        AgentDelivery::Sources{.clock = *fixture.dependencies.clock, .commandPollingSleep = {}});
     screens({agentScreen("claude-ready-after-turn")});
     scripted.hold = [](const QString& command) { return command.contains("capture-pane"); };
     auto pasting =

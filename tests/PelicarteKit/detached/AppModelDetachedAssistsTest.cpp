@@ -1,6 +1,7 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/detached/DetachedAssists.h"
 #include "PelicarteKit/detached/DetachedConversations.h"
+#include "PelicarteKit/detached/DetachedTranscriptReading.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 
@@ -41,19 +42,29 @@ KCRScriptParser::Entry conversation(const QString& id, const QString& title = {}
 
 class AppModelDetachedAssistsTest : public ::testing::Test {
 protected:
+    // Answers every read with the test's transcript, noting the conversation read.
+    class Transcripts final : public DetachedTranscriptReading {
+    public:
+        explicit Transcripts(AppModelDetachedAssistsTest& test) : m_test(test) {}
+        QCoro::Task<QString> readTranscript(QString sessionId, std::optional<QString>,
+                                            QUuid) override {
+            m_test.reads.append(sessionId);
+            co_return QString(m_test.transcript);
+        }
+
+    private:
+        AppModelDetachedAssistsTest& m_test;
+    };
+
     AppModelDetachedAssistsTest() {
         fixture.seedStandard([this](QSettings& settings) {
             settings.setValue(GatewayAddress::settingKey, gateway.address());
         });
         fixture.dependencies.provisionalTitlesStore = titleStore;
         fixture.gateway.signIn();
+        fixture.dependencies.detachedTranscriptReader = std::make_shared<Transcripts>(*this);
         model = &fixture.make();
         saveServers(model->savedServersService(), {box});
-        model->detachedAssists().detachedTranscriptReader =
-            [this](QString id, std::optional<QString>, QUuid) -> QCoro::Task<QString> {
-            reads.append(id);
-            co_return QString(transcript);
-        };
     }
 
     // Every request is answered with this reply, after beforeReply ran.

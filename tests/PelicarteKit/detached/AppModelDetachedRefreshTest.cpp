@@ -52,6 +52,17 @@ private:
     QHash<QUuid, ScriptedServer*> m_servers;
 };
 
+// The server's parent links, or a closed channel once told to fail.
+class FailingParentLinks final : public ParentLinksReading {
+public:
+    QCoro::Task<QString> readParentLinks(const TmuxService& service) const override {
+        if (fail)
+            throw SSHError::channelClosed();
+        co_return co_await service.fetchAgentParentLinks();
+    }
+    bool fail = false;
+};
+
 class AppModelDetachedRefreshTest : public ::testing::Test {
 protected:
     AppModelDetachedRefreshTest() {
@@ -62,13 +73,7 @@ protected:
                 return std::make_shared<ServerRouter>(
                     QHash<QUuid, ScriptedServer*>{{alpha.id, &onAlpha}, {beta.id, &onBeta}});
             };
-        // The parent links can be made to fail.
-        fixture.dependencies.detachedParentLinksReader =
-            [this](const TmuxService& service) -> QCoro::Task<QString> {
-            if (parentLinksFail)
-                throw SSHError::channelClosed();
-            co_return co_await service.fetchAgentParentLinks();
-        };
+        fixture.dependencies.detachedParentLinksReader = parentLinks;
         model = &fixture.make();
         saveServers(model->savedServersService(), {alpha, beta});
         for (ScriptedServer* scripted : {&onAlpha, &onBeta})
@@ -103,7 +108,7 @@ protected:
     ScriptedServer onAlpha;
     ScriptedServer onBeta;
     bool alphaLacksKcr = false;
-    bool parentLinksFail = false;
+    std::shared_ptr<FailingParentLinks> parentLinks = std::make_shared<FailingParentLinks>();
     AppModel* model = nullptr;
 };
 
@@ -139,7 +144,7 @@ TEST_F(AppModelDetachedRefreshTest, FailuresKeepWhatWasListedAndMarkTheServer) {
     const auto otherKinds = detached().detachedAgentSessionsByServerId().get();
 
     // Parent links failing after a good listing: the listing stays, the server is marked.
-    parentLinksFail = true;
+    parentLinks->fail = true;
     alphaLacksKcr = true;
     runTask(model->detachedConversations().refreshDetachedClaudeSessions(alpha.id));
     EXPECT_TRUE(detached().detachedClaudeSessionsByServerId().get().value(alpha.id).isEmpty())
@@ -149,7 +154,7 @@ TEST_F(AppModelDetachedRefreshTest, FailuresKeepWhatWasListedAndMarkTheServer) {
     EXPECT_EQ(detached().detachedClaudeSessionsTotal().get(), 1) << "republished";
 
     // A refused connection: nothing listed changes, the breaker is told.
-    parentLinksFail = false;
+    parentLinks->fail = false;
     alphaLacksKcr = false;
     runTask(model->detachedConversations().refreshDetachedClaudeSessions(alpha.id));
     EXPECT_FALSE(failed(alpha)) << "a refresh run to its end clears the mark";

@@ -14,6 +14,11 @@
 
 #include "PelicarteCore/model/SettingsSyncError.h"
 
+#include "fakes/FakeIdentityService.h"
+
+#include <QNetworkAccessManager>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 using namespace pelicarte;
@@ -89,11 +94,16 @@ TEST_F(AppModelRecoveryTest, OnlyANetworkPathBecomingUsableTicks) {
 
 TEST_F(AppModelRecoveryTest, OnlyARealChangeOfTheApiKeyRefreshesTheAvatar) {
     fixture.gateway.signIn(QStringLiteral("key-1"));
-    // A refresh while signed in asks for the identity service once; none is reachable.
+    // A refresh while signed in asks for the identity service once and learns the profile.
+    pelicarte::fakes::FakeIdentityService service;
+    service.script("me", QList<pelicarte::fakes::HttpReply>(
+                             3, {200, {{"Content-Type", "application/json"}}, R"({"id":"u1"})"}));
+    QNetworkAccessManager network;
     int profileLookups = 0;
-    fixture.dependencies.identityService = [&profileLookups] {
+    fixture.dependencies.identityService = [&] {
         ++profileLookups;
-        return IdentityServiceConnection{};
+        return IdentityServiceConnection{&network,
+                                         IdentityServiceAddress::parse(service.address())};
     };
     fixture.dependencies.loopSleep = sleeper.function();
     AppModel& model = CallLog::make(fixture);
@@ -107,10 +117,11 @@ TEST_F(AppModelRecoveryTest, OnlyARealChangeOfTheApiKeyRefreshesTheAvatar) {
         fixture.gateway.signIn(key);
     ManualSleeper::drain();
     EXPECT_EQ(profileLookups, 2);
-    model.profileAvatar().profileUserId = QStringLiteral("u1");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return model.profileAvatar().profileUserId().has_value(); }, 5000));
     fixture.gateway.signOut();
     ManualSleeper::drain();
-    EXPECT_FALSE(model.profileAvatar().profileUserId) << "signing out refreshes and forgets it";
+    EXPECT_FALSE(model.profileAvatar().profileUserId()) << "signing out refreshes and forgets it";
     EXPECT_EQ(profileLookups, 2);
     EXPECT_FALSE(model.steering().hasSteeringAPIKey().get());
 

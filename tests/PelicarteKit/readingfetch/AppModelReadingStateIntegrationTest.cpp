@@ -13,6 +13,7 @@
 #include "support/StandInAgent.h"
 #include "support/SystemSshTestConnection.h"
 #include "support/model/ModelOverSshd.h"
+#include "support/model/RecordedLaunches.h"
 #include "support/model/SampledValues.h"
 
 #include <QDir>
@@ -49,10 +50,7 @@ protected:
         QDir(home() + QStringLiteral("/.claude")).removeRecursively();
         QDir(home() + QStringLiteral("/.codex")).removeRecursively();
         ModelOverSshd::SetUp();
-        fixture.dependencies.readingPathLaunch = [this](const QUrl& url) {
-            opened.append(url.toLocalFile());
-            return true;
-        };
+        fixture.dependencies.readingPathLaunch = launches;
         model = &makeModel();
     }
     void TearDown() override {
@@ -75,7 +73,7 @@ protected:
     // The name these tests give box.
     Server& remote = box;
     AppModel* model = nullptr;
-    QStringList opened;
+    std::shared_ptr<RecordedLaunches> launches = std::make_shared<RecordedLaunches>();
 };
 
 const QList<ReadingMessage>& messagesOf(const ReadingViewState& state) {
@@ -220,11 +218,11 @@ TEST_F(ReadingState, OnlyRegularFilesAreCopiedFromTheServer) {
     timer.start();
     for (const QString& path : {QStringLiteral("/dev/zero"), QStringLiteral("/dev/urandom"), fifo})
         runTask(model->readingPaths().openReadingPath(remote.id, "work", std::nullopt, path));
-    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(launches->launched.isEmpty());
     EXPECT_LT(timer.elapsed(), 30'000);
     runTask(model->readingPaths().openReadingPath(remote.id, "work", std::nullopt, quoted));
-    ASSERT_EQ(opened.size(), 1);
-    QFile copy(opened[0]);
+    ASSERT_EQ(launches->launched.size(), 1);
+    QFile copy(launches->launched[0].toLocalFile());
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), bytes);
 }

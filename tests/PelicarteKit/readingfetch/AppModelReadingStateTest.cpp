@@ -12,6 +12,7 @@
 #include "PelicarteCore/reading/ReadingFallbackDecision.h"
 #include "PelicarteCore/ssh/SSHError.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"
+#include "support/model/RecordedLaunches.h"
 #include "support/model/SampledValues.h"
 
 #include <QDir>
@@ -475,10 +476,7 @@ TEST_F(AppModelReadingState, AnUnreadableTranscriptIsCapturedWithItsUnfilteredTa
 class AppModelReadingPaths : public AppModelReadingState {
 protected:
     void SetUp() override {
-        fixture.dependencies.readingPathLaunch = [this](const QUrl& url) {
-            opened.append(url.toLocalFile());
-            return true;
-        };
+        fixture.dependencies.readingPathLaunch = launches;
         AppModelReadingState::SetUp();
         qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
     }
@@ -502,8 +500,16 @@ protected:
                                                       path));
     }
 
+    // The local paths handed to the desktop.
+    QStringList opened() const {
+        QStringList paths;
+        for (const QUrl& file : launches->launched)
+            paths.append(file.toLocalFile());
+        return paths;
+    }
+
     QTemporaryDir runtime;
-    QStringList opened;
+    std::shared_ptr<RecordedLaunches> launches = std::make_shared<RecordedLaunches>();
 };
 
 TEST_F(AppModelReadingPaths, AThisComputerSessionOpensAnExistingLocalFileWithoutSSH) {
@@ -512,7 +518,7 @@ TEST_F(AppModelReadingPaths, AThisComputerSessionOpensAnExistingLocalFileWithout
     const QString local = runtime.filePath(QStringLiteral("notes.txt"));
     QFile(local).open(QIODevice::WriteOnly);
     open(runtime.path() + QStringLiteral("/./sub/../notes.txt"));
-    EXPECT_EQ(opened, QStringList{local});
+    EXPECT_EQ(opened(), QStringList{local});
     EXPECT_EQ(scripted.connects, 0);
 }
 
@@ -525,13 +531,13 @@ TEST_F(AppModelReadingPaths, ARemoteFileIsCopiedPrivatelyOncePerClick) {
     const QString remote = QStringLiteral("/tmp/it's here.txt");
     open(remote);
     open(remote);
-    ASSERT_EQ(opened.size(), 2);
-    EXPECT_NE(opened[0], opened[1]);
+    ASSERT_EQ(opened().size(), 2);
+    EXPECT_NE(opened()[0], opened()[1]);
     EXPECT_EQ(scripted.sent(QStringLiteral("[ -f '/tmp/it'\\''s here.txt' ] && wc -c < "
                                            "'/tmp/it'\\''s here.txt' 2>/dev/null")),
               2);
     EXPECT_EQ(scripted.sent(QStringLiteral("[ -f '/tmp/it'\\''s here.txt' ] && base64 < ")), 2);
-    for (const QString& copy : opened) {
+    for (const QString& copy : opened()) {
         const QFileInfo info(copy);
         EXPECT_TRUE(info.fileName().endsWith(QStringLiteral("-it's here.txt")));
         EXPECT_FALSE(QUuid::fromString(info.fileName().left(36)).isNull());
@@ -542,12 +548,12 @@ TEST_F(AppModelReadingPaths, ARemoteFileIsCopiedPrivatelyOncePerClick) {
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), bytes);
     }
-    EXPECT_EQ(QFileInfo(QFileInfo(opened[0]).path()).permissions(),
+    EXPECT_EQ(QFileInfo(QFileInfo(opened()[0]).path()).permissions(),
               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                   QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
     const int connects = scripted.connects;
-    open(opened[0]);
-    EXPECT_EQ(opened.last(), opened[0]);
+    open(opened()[0]);
+    EXPECT_EQ(opened().last(), opened()[0]);
     EXPECT_EQ(scripted.connects, connects);
 }
 
@@ -557,11 +563,11 @@ TEST_F(AppModelReadingPaths, OnlyFilesOfOneByteTo25MiBAreCopied) {
         bool copied;
     };
     for (const Case c : {Case{26'214'400, true}, Case{26'214'401, false}, Case{0, false}}) {
-        opened.clear();
+        launches->launched.clear();
         serve("data", c.reported);
         const qsizetype asked = scripted.sent(QStringLiteral("base64 <"));
         open(QStringLiteral("/srv/out.bin"));
-        EXPECT_EQ(opened.size(), c.copied ? 1 : 0) << c.reported;
+        EXPECT_EQ(opened().size(), c.copied ? 1 : 0) << c.reported;
         EXPECT_EQ(scripted.sent(QStringLiteral("base64 <")) - asked, c.copied ? 1 : 0);
     }
 }

@@ -1,6 +1,7 @@
 #include "PelicarteKit/readingstate/ReadingPathOpener.h"
 
 #include "support/model/AppModelFixture.h"
+#include "support/model/RecordedLaunches.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,17 +48,13 @@ TEST(ReadingPathOpener, OnlyExistingPlainFilesReachTheDesktop) {
 
     // What passes goes out by its canonical path; what does not is only logged.
     DiagnosticLog log{50, std::nullopt, 1};
-    QList<QUrl> launched;
-    const auto launch = [&](const QUrl& url) {
-        launched.append(url);
-        return true;
-    };
+    pelicarte::testing::RecordedLaunches launch;
     const QString viaDots = folder.filePath(QStringLiteral("sub/../notes.md"));
     QDir(folder.path()).mkdir(QStringLiteral("sub"));
     ReadingPathOpener::open(QUrl::fromLocalFile(viaDots), log, launch);
     ReadingPathOpener::open(QUrl::fromLocalFile(linkToScript), log, launch);
     ReadingPathOpener::open(QUrl(QStringLiteral("https://example.com/notes.md")), log, launch);
-    EXPECT_EQ(launched,
+    EXPECT_EQ(launch.launched,
               QList<QUrl>{QUrl::fromLocalFile(QFileInfo(transcript).canonicalFilePath())});
     EXPECT_EQ(logMessages(log, QStringLiteral("reading")).size(), 2);
 }

@@ -23,6 +23,7 @@
 #include "support/model/ListedSessions.h"
 #include "support/model/ModelOverSshd.h"
 #include "support/model/SampledValues.h"
+#include "support/model/SkippingClock.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,9 +98,7 @@ protected:
             install(launcher);
 
         ModelOverSshd::SetUp();
-        fixture.dependencies.clock = [this] {
-            return QDateTime::currentDateTimeUtc().addMSecs(skipped.count() / 1'000'000);
-        };
+        fixture.dependencies.clock = std::make_shared<pelicarte::testing::SkippingClock>(skipped);
         fixture.dependencies.commandPollingSleep = [this](quint64 ns, CancellationToken token) {
             return pollingSleep(std::chrono::nanoseconds(ns), std::move(token));
         };
@@ -401,10 +400,10 @@ TEST_F(RecoveryIntegration, ResumesInPlaceOnTheSessionsOwnSocket) {
     // A command that starts no agent is never confirmed; the 45 s pass on the model's clock.
     agents.control("w", "claude-exited");
     ASSERT_TRUE(StandInAgent::waitUntil([&] { return paneCommand("w") == "bash"; }));
-    const QDateTime started = fixture.dependencies.clock();
+    const QDateTime started = fixture.dependencies.clock->now();
     EXPECT_EQ(runTask(model->accountResume().resumeInPlace(box.id, "w", std::nullopt, "true")),
               (Result{Kind::notConfirmed, {}}));
-    EXPECT_GE(started.secsTo(fixture.dependencies.clock()), 45);
+    EXPECT_GE(started.secsTo(fixture.dependencies.clock->now()), 45);
 }
 
 TEST_F(RecoveryIntegration, ResumesOnAnotherAccountOnlyForClaude) {
@@ -615,7 +614,7 @@ TEST_F(RecoveryIntegration, AnEndedFavouriteIsResumedAndItsStarMovesOntoTheNewSe
     model->favorites().setStar(box.id, "fav", std::nullopt, 3);
     model->favorites().setStar(box.id, "first", std::nullopt, std::nullopt);
     EXPECT_FALSE(model->favorites().starredSessions().get()[1].claudeConversationId);
-    const QDateTime listedAt = fixture.dependencies.clock();
+    const QDateTime listedAt = fixture.dependencies.clock->now();
     runTask(model->sessionDiscovery().refreshSessions(box.id));
     const StarredSession before = model->favorites().starredSessions().get()[1];
     EXPECT_EQ(before.claudeConversationId, claudeId);

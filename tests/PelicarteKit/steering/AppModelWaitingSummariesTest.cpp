@@ -70,14 +70,14 @@ protected:
                                         .statusSampling = &model->statusSampling(),
                                         .storageNotices = &model->storageNotices(),
                                         .chatClient = chat,
-                                        .clock = [this] { return fixture.now; },
+                                        .clock = *fixture.dependencies.clock,
                                         .runner = runs}};
     SteeringTriggers triggers{
         SteeringTriggers::Sources{.model = &owner,
                                   .session = fixture.dependencies.gatewaySession,
                                   .statusSampling = &model->statusSampling(),
                                   .steering = &steering,
-                                  .clock = [this] { return fixture.now; },
+                                  .clock = *fixture.dependencies.clock,
                                   .asker = nullptr},
         SteeringTriggers::Summarizer{
             .chat = [this] { return chat; },

@@ -1,5 +1,6 @@
 #include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/events/SystemClock.h"
 #include "PelicarteKit/storage/StorageNotices.h"
 
 #include "support/model/IsolatedGatewaySession.h"
@@ -19,6 +20,7 @@ TEST(Steering, TheKeyFlagFollowsTheSessionsKeyAndExpiryOnALaterTurn) {
     QObject model;
     const pelicarte::testing::IsolatedGatewaySession gateway;
     StorageNotices notices({.model = &model, .storageIsEphemeral = true});
+    const SystemClock clock;
     Steering steering({.model = &model,
                        .promptStore = nullptr,
                        .configStore = nullptr,
@@ -26,7 +28,7 @@ TEST(Steering, TheKeyFlagFollowsTheSessionsKeyAndExpiryOnALaterTurn) {
                        .statusSampling = nullptr,
                        .storageNotices = &notices,
                        .chatClient = {},
-                       .clock = {},
+                       .clock = clock,
                        .runner = nullptr});
     QCoreApplication::processEvents();
     EXPECT_FALSE(steering.hasSteeringAPIKey().get());

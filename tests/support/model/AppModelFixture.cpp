@@ -4,6 +4,7 @@
 
 #include "PelicarteKit/account/DeviceKeyService.h"
 #include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/events/SystemClock.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
@@ -16,6 +17,7 @@
 #include "PelicarteCore/ssh/DeviceKeyFileStore.h"
 
 #include "support/WaitUntil.h"
+#include "support/model/FollowedClock.h"
 
 #include <QFile>
 
@@ -37,7 +39,7 @@ AppModelFixture::AppModelFixture()
     dependencies.deviceKeyFileStore = [this] {
         return std::make_unique<DeviceKeyFileStore>(m_folder.filePath(QStringLiteral("key")));
     };
-    dependencies.clock = [this] { return now; };
+    dependencies.clock = std::make_shared<FollowedClock>(now);
     dependencies.diagnosticLog = &log;
     dependencies.ownerAuthorization = [this](QString reason) {
         return ownerAuthorization(std::move(reason));
@@ -65,7 +67,7 @@ AppModel& AppModelFixture::make() {
 }
 
 void AppModelFixture::useWallClock() {
-    dependencies.clock = [] { return QDateTime::currentDateTimeUtc(); };
+    dependencies.clock = std::make_shared<SystemClock>();
 }
 
 void AppModelFixture::closeModel() {

@@ -18,7 +18,7 @@ StandaloneSummaries::StandaloneSummaries(StatusSampling& sampling, const Steerin
                                     .session = m_account.session(),
                                     .statusSampling = &sampling,
                                     .steering = &steering,
-                                    .clock = [this] { return m_now; },
+                                    .clock = m_clock,
                                     .asker = std::move(asker)},
           SteeringTriggers::Summarizer{
               .chat = [this] { return m_chat; },

@@ -3,6 +3,7 @@
 #include "PelicarteKit/steering/SteeringTriggers.h"
 
 #include "support/HeldChatClient.h"
+#include "support/model/FollowedClock.h"
 #include "support/model/IsolatedGatewaySession.h"
 
 #include <QDateTime>
@@ -50,6 +51,7 @@ private:
     StatusSampling& m_sampling;
     QList<std::optional<WaitingDecisionSummary>> m_replies;
     QDateTime m_now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+    const FollowedClock m_clock{m_now};
     const IsolatedGatewaySession m_account;
     const std::shared_ptr<HeldChatClient> m_chat;
     QObject m_owner;

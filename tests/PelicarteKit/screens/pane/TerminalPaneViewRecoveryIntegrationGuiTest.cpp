@@ -20,6 +20,7 @@
 #include "support/StandInAgent.h"
 #include "support/SuiteWindowManager.h"
 #include "support/model/SampledValues.h"
+#include "support/model/SkippingClock.h"
 #include "support/model/WindowedModelOverSshd.h"
 
 #include <QDir>
@@ -52,9 +53,7 @@ protected:
             QFile::copy(QStringLiteral(PELICARTE_AGENT_FIXTURES "/kcr"), home + "/bin/kcr"));
         ModelOverSshd::SetUp();
         fixture.ownerAuthorization = [](QString) -> QCoro::Task<bool> { co_return true; };
-        fixture.dependencies.clock = [this] {
-            return QDateTime::currentDateTimeUtc().addMSecs(skipped.count() / 1'000'000);
-        };
+        fixture.dependencies.clock = std::make_shared<pelicarte::testing::SkippingClock>(skipped);
         fixture.dependencies.commandPollingSleep = [this](quint64 ns, CancellationToken token) {
             const std::chrono::nanoseconds wanted(ns);
             const std::chrono::nanoseconds real = std::min<std::chrono::nanoseconds>(wanted, 250ms);

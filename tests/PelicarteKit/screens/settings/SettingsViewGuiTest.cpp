@@ -518,9 +518,12 @@ TEST(SettingsView, ProfilePhotoFailuresBecomeSentences) {
 
 TEST(SettingsView, ProfilePhotoUploadsThroughTheIdentityService) {
     SettingsRig rig;
+    rig.service.script("me", {HttpReply{200,
+                                        {{"Content-Type", "application/json"}},
+                                        R"({"id":"u1","organization_id":"org-1"})"}});
     rig.gateway().signIn();
-    rig.model->profileAvatar().profileUserId = QStringLiteral("u1");
-    rig.model->profileAvatar().profileOrganizationId = QStringLiteral("org-1");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return rig.model->profileAvatar().profileOrganizationId().has_value(); }, 5000));
     SettingsView& view = rig.open();
     ProfilePhotoCard& card = *rig.tab<AccountTab>().photoCard();
     EXPECT_EQ(card.changeButton().text(), "Add photo…");

@@ -14,6 +14,7 @@
 #include "support/OnboardingScreenshots.h"
 #include "support/StandInAgent.h"
 #include "support/model/ModelOverSshd.h"
+#include "support/model/SkippingClock.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,9 +63,7 @@ protected:
             installLauncher(launcher);
 
         ModelOverSshd::SetUp();
-        fixture.dependencies.clock = [this] {
-            return QDateTime::currentDateTimeUtc().addMSecs(skipped.count() / 1'000'000);
-        };
+        fixture.dependencies.clock = std::make_shared<pelicarte::testing::SkippingClock>(skipped);
         fixture.dependencies.commandPollingSleep = [this](quint64 ns, CancellationToken token) {
             return shortSleep(std::chrono::nanoseconds(ns), std::move(token));
         };

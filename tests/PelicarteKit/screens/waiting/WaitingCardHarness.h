@@ -46,7 +46,7 @@ public:
         saveServers(model->savedServersService(), {box});
         summaryScreens = std::make_unique<StatusSampling>(
             StatusSampling::Sources{.model = nullptr,
-                                    .clock = [this] { return fixture.now; },
+                                    .clock = *fixture.dependencies.clock,
                                     .directory = &model->sessionDirectory(),
                                     .savedServers = &model->savedServers()});
         summaries = std::make_unique<StandaloneSummaries>(*summaryScreens, model->steering(), asks);

@@ -1,0 +1,9 @@
+#include "PelicarteKit/events/SystemClock.h"
+
+namespace pelicarte {
+
+QDateTime SystemClock::now() const {
+    return QDateTime::currentDateTimeUtc();
+}
+
+} // namespace pelicarte

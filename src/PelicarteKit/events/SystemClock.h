@@ -1,0 +1,13 @@
+#pragma once
+
+#include "PelicarteKit/events/Clock.h"
+
+namespace pelicarte {
+
+// The system's time in UTC.
+class SystemClock final : public Clock {
+public:
+    QDateTime now() const override;
+};
+
+} // namespace pelicarte
