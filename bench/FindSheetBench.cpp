@@ -7,7 +7,7 @@
 #include "PublicationBench.h"
 
 #include "PelicarteKit/detached/DetachedConversations.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/screens/find/FindResultRow.h"
 #include "PelicarteKit/screens/find/FindSessionsView.h"

@@ -6,7 +6,7 @@
 #include "OffscreenBenchMain.h"
 #include "PublicationBench.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/screens/mainwindow/DetailRouteView.h"
 #include "PelicarteKit/screens/sessions/SessionListView.h"

@@ -8,7 +8,7 @@
 #include "PelicarteKit/agents/views/DispatchHistoryList.h"
 #include "PelicarteKit/agents/views/DispatchWindowView.h"
 #include "PelicarteKit/curation/Curation.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/creation/MissingLauncherHint.h"
-#include "PelicarteKit/directory/SessionListMerging.h"
+#include "PelicarteKit/discovery/SessionListMerging.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/servers/ConnectionStateAttempt.h"
 #include "PelicarteKit/servers/ServerConnecting.h"

@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/curation/CoalescedListSave.h"
 #include "PelicarteKit/curation/SavedList.h"
-#include "PelicarteKit/directory/SessionRef.h"
+#include "PelicarteKit/discovery/SessionRef.h"
 #include "PelicarteKit/events/Published.h"
 
 #include "PelicarteCore/concurrency/CancellationToken.h"

@@ -5,7 +5,7 @@
 #include "PelicarteCore/model/LiveTitleKey.h"
 #include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/detached/DetachedConversations.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/recovery/RecoveryClaim.h"
 #include "PelicarteKit/sampling/StatusSamplingAsking.h"

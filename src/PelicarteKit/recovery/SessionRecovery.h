@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/directory/SessionListMerging.h"
+#include "PelicarteKit/discovery/SessionListMerging.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/recovery/OneClickRecoverOutcome.h"
 #include "PelicarteKit/recovery/QuickRecoveryTarget.h"

@@ -2,7 +2,7 @@
 // filed sessions, host-name noise and what the agents publish beside their tmux sessions.
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/curation/CuratedLists.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/sampling/SidecarReads.h"

@@ -3,7 +3,7 @@
 #include "../model/SessionEntries.h"
 #include "PelicarteKit/model/AppModel.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/agents/DoSomethingForMe.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/sampling/StatusSampling.h"

@@ -6,8 +6,8 @@
 #include "PelicarteCore/ssh/SSHError.h"
 #include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/detached/DetachedRecovering.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/directory/StaleSnapshots.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
+#include "PelicarteKit/discovery/StaleSnapshots.h"
 #include "PelicarteKit/recovery/SessionRecovery.h"
 
 #include "support/model/AppModelFixture.h"

@@ -4,7 +4,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/recovery/FavoriteReconnection.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 

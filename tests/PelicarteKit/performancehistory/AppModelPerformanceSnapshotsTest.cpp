@@ -2,7 +2,7 @@
 #include "PelicarteKit/model/ManualSleeper.h"
 #include "PelicarteKit/model/TrackerThread.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/performancehistory/PerformanceSnapshots.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 

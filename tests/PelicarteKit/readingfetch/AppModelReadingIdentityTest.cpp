@@ -1,6 +1,6 @@
 #include "PelicarteKit/model/ScriptedServer.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/readingfetch/ReadingFetches.h"
 #include "PelicarteKit/readingfetch/ReadingIdentity.h"

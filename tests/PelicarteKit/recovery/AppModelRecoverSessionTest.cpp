@@ -2,7 +2,7 @@
 #include "../model/ScriptedServer.h"
 #include "../model/SessionEntries.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/recovery/SessionRecovery.h"
 #include "PelicarteKit/servers/ConnectionState.h"
 #include "PelicarteKit/servers/ServerConnections.h"

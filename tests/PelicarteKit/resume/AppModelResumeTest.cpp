@@ -3,7 +3,7 @@
 #include "../model/ScriptedServer.h"
 #include "../model/SessionEntries.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/resume/AccountResume.h"
 #include "PelicarteKit/recovery/SessionRecovery.h"
 #include "PelicarteKit/sampling/StatusSampling.h"

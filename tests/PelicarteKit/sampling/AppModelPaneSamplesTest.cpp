@@ -1,6 +1,6 @@
 #include "../model/PublicationRecorder.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/resume/AccountResume.h"

@@ -5,7 +5,7 @@
 #include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSampling.h"

@@ -2,7 +2,7 @@
 #include "../model/SessionEntries.h"
 
 #include "PelicarteCore/persistence/SessionTitleStore.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 

@@ -2,7 +2,7 @@
 #include "../model/SessionEntries.h"
 
 #include "PelicarteCore/model/WorkspaceSyncHash.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 

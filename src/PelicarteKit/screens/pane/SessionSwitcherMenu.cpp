@@ -1,6 +1,6 @@
 #include "PelicarteKit/screens/pane/SessionSwitcherMenu.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/sessionrows/SessionLabels.h"

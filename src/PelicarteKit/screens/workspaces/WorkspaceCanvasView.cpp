@@ -1,6 +1,6 @@
 #include "PelicarteKit/screens/workspaces/WorkspaceCanvasView.h"
 
-#include "PelicarteKit/directory/StaleSnapshots.h"
+#include "PelicarteKit/discovery/StaleSnapshots.h"
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/screens/waiting/NothingHereView.h"
 #include "PelicarteKit/screens/waiting/ScrollBand.h"

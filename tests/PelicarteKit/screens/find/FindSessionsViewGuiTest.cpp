@@ -1,5 +1,5 @@
 #include "PelicarteKit/detached/DetachedConversations.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/icons/StatusDot.h"
 #include "PelicarteKit/sampling/StatusSampling.h"

@@ -1,7 +1,7 @@
 #include "MainFrameRig.h"
 #include "PelicarteKit/model/AppModel.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/screens/sessions/SessionListView.h"
 #include "PelicarteKit/screens/sidebar/WorkspaceSidebarRow.h"
 #include "PelicarteKit/screens/sidebar/WorkspacesSection.h"

@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/dictation/DictationHarness.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"

@@ -1,5 +1,5 @@
-#include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/discovery/SessionDiscovery.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
+#include "PelicarteKit/discovery/service/SessionDiscovery.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/screens/sessionwindow/NotificationSessionOpener.h"
 #include "PelicarteKit/screens/sessionwindow/RecordingWindowOpening.h"

@@ -1,4 +1,4 @@
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/screens/groups/SessionSelectionModel.h"
 #include "PelicarteKit/screens/mainwindow/RootView.h"

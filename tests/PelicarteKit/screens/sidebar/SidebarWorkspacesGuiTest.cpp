@@ -1,7 +1,7 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/curation/Curation.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/icons/StatusDot.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/navigation/SessionDragPayload.h"

@@ -3,8 +3,8 @@
 #include "../../model/ManualSleeper.h"
 #include "../../model/SessionEntries.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/directory/SessionRef.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionRef.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/screens/mainwindow/WaitingCardServices.h"

@@ -1,6 +1,6 @@
-#include "PelicarteKit/directory/ListedSessionIndex.h"
+#include "PelicarteKit/discovery/ListedSessionIndex.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 
 namespace pelicarte {
 
