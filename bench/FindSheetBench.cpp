@@ -54,7 +54,7 @@ struct FindSheetBenchPage {
             session.lastActivityAt = start.addSecs(round);
             roster.append(session);
         }
-        testing::listSessions(model->sessionDirectory(), {{server.id, roster}});
+        testing::listSessions(model->sessionDirectoryService(), {{server.id, roster}});
     }
 
     // Rows built from now on carry no mark.

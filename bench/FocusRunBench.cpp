@@ -47,7 +47,7 @@ std::unique_ptr<AppModel> needingModel(const QTemporaryDir& folder) {
         }
     }
     model->savedServersService().replaceServers(servers);
-    pelicarte::testing::listSessions(model->sessionDirectory(), listed);
+    pelicarte::testing::listSessions(model->sessionDirectoryService(), listed);
     testing::SampledValues(model->statusSamplingService()).states(sampled);
     for (qsizetype m = 0; m < marked.size(); ++m) {
         if (m % 3 == 0)

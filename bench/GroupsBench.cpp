@@ -83,7 +83,7 @@ GroupsBenchSessions fillGroupsBenchModel(AppModel& model, const GroupsBenchStore
         }
     }
     model.savedServersService().replaceServers(servers);
-    pelicarte::testing::listSessions(model.sessionDirectory(), listed);
+    pelicarte::testing::listSessions(model.sessionDirectoryService(), listed);
     testing::SampledValues(model.statusSamplingService()).states(sessions.states);
     stores.recents->saveAll(recents);
     stores.stars->saveAll(stars);

@@ -43,7 +43,7 @@ void stateAnswerForTwoThousandSessions(benchmark::State& state) {
         }
     }
     model->savedServersService().replaceServers(servers);
-    pelicarte::testing::listSessions(model->sessionDirectory(), listed);
+    pelicarte::testing::listSessions(model->sessionDirectoryService(), listed);
     qsizetype bytes = 0;
     for (auto _ : state) {
         const RemoteControlResult result = RemoteControlResponder::stateResult(

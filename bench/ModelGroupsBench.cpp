@@ -76,7 +76,7 @@ std::unique_ptr<AppModel> populatedModel(const QTemporaryDir& folder) {
         workspaces.append(Workspace{QUuid::createUuid(), QStringLiteral("W%1").arg(w),
                                     items.mid(w * 200, 200), w, start, start, std::nullopt});
     model->savedServersService().replaceServers(servers);
-    pelicarte::testing::listSessions(model->sessionDirectory(), listed);
+    pelicarte::testing::listSessions(model->sessionDirectoryService(), listed);
     testing::SampledValues(model->statusSamplingService()).states(sampled);
     testing::SampledValues(model->statusSamplingService()).rateLimited(limited);
     for (auto title = live.cbegin(); title != live.cend(); ++title)

@@ -114,7 +114,7 @@ void firstPass(benchmark::State& state) {
         pelicarte::testing::AppModelFixture fixture;
         fixture.useWallClock();
         const Server box = bench::makeModelOnLoopback(fixture, server, false);
-        SessionDirectory& directory = fixture.model->sessionDirectory();
+        SessionDirectory& directory = fixture.model->sessionDirectoryService();
         StatusSampling& sampling = fixture.model->statusSamplingService();
         std::optional<double> doneAt;
         // A subscriber is handed the new value before it is stored.

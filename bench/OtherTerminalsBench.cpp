@@ -46,7 +46,7 @@ struct Watched {
             }
         }
         model->savedServersService().replaceServers(saved);
-        pelicarte::testing::listSessions(model->sessionDirectory(), listed);
+        pelicarte::testing::listSessions(model->sessionDirectoryService(), listed);
         testing::SampledValues(model->statusSamplingService()).states(agents);
         model->sessionDiscovery().refreshOtherTerminalDisplayIfChanged();
     }

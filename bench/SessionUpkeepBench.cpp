@@ -90,7 +90,7 @@ std::unique_ptr<AppModel> populatedModel(const QTemporaryDir& folder) {
         }
     }
     model->savedServersService().replaceServers(servers);
-    pelicarte::testing::listSessions(model->sessionDirectory(), listed);
+    pelicarte::testing::listSessions(model->sessionDirectoryService(), listed);
     testing::SampledValues(model->statusSamplingService()).states(states);
     for (auto title = titles.cbegin(); title != titles.cend(); ++title)
         model->sessionTitles().recordLiveSessionTitle(title.key().serverId, title.key().sessionName,

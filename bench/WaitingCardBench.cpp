@@ -58,7 +58,7 @@ Fleet waitingFleet(int count) {
 
 void publish(AppModel& model, const Fleet& fleet) {
     model.savedServersService().replaceServers({fleet.server});
-    pelicarte::testing::listSessions(model.sessionDirectory(), {{fleet.server.id, fleet.sessions}});
+    pelicarte::testing::listSessions(model.sessionDirectoryService(), {{fleet.server.id, fleet.sessions}});
     testing::SampledValues(model.statusSamplingService()).states(fleet.states);
 }
 

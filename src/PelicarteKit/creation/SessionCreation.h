@@ -1,7 +1,6 @@
 #pragma once
 
 #include "PelicarteKit/creation/MissingLauncherHint.h"
-#include "PelicarteKit/discovery/SessionListMerging.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/servers/ConnectionStateAttempt.h"
 #include "PelicarteKit/servers/ServerConnecting.h"
@@ -37,7 +36,8 @@ class ConnectionState;
 class DiagnosticLog;
 class SSHConnection;
 class SavedServersReading;
-class SessionDirectory;
+class SessionDiscoveryAsking;
+class SessionDiscoveryReading;
 class SessionTitles;
 class Favorites;
 class ListedSessionIndex;
@@ -59,11 +59,11 @@ public:
     // The published values are the model's children; the rest is read through the features given.
     struct Sources {
         QObject* model = nullptr;
-        SessionDirectory* directory = nullptr;
+        const SessionDiscoveryReading* directory = nullptr;
         const SavedServersReading* savedServers = nullptr;
         ServerConnecting* connections = nullptr;
-        // Publishes a creation's fresh listing.
-        SessionListMerging* listing = nullptr;
+        // Publishes a creation's fresh listing and the sessions it started before a listing tells.
+        SessionDiscoveryAsking* discovery = nullptr;
         WorkspaceList* workspaceList = nullptr;
         // The sessions a fresh listing never files into the default workspace.
         const OtherTerminalsMembership* otherTerminals = nullptr;

@@ -28,7 +28,7 @@
 namespace pelicarte {
 
 class ListSaving;
-class SessionDirectory;
+class SessionDiscoveryReading;
 class StatusSamplingReading;
 
 // The starred and recently used sessions: the stars' live state, what they remember of their
@@ -41,7 +41,7 @@ public:
     struct Sources {
         QObject* model = nullptr;
         std::function<QDateTime()> clock;
-        const SessionDirectory* directory = nullptr;
+        const SessionDiscoveryReading* directory = nullptr;
         const StatusSamplingReading* sampling = nullptr;
         // Each list's whole write, with its failure reported under the list's source.
         ListSaving* saves = nullptr;

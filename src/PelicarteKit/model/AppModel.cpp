@@ -346,7 +346,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
           .directory = m_sessionDirectory.get(),
           .savedServers = m_savedServers.get(),
           .connections = m_serverConnections.get(),
-          .listing = m_sessionDiscovery.get(),
+          .discovery = m_sessionDiscovery.get(),
           .workspaceList = m_workspaceList.get(),
           .otherTerminals = m_sessionGroups.get(),
           .preferences = m_preferences.get(),
@@ -424,7 +424,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                    .labels = m_sessionLabels.get(),
                                    .clock = m_dependencies.clock,
                                    .commandPollingSleep = m_dependencies.commandPollingSleep,
-                                   .listing = m_sessionDiscovery.get()})),
+                                   .discovery = m_sessionDiscovery.get()})),
       m_favoriteReconnection(std::make_unique<FavoriteReconnection>(
           FavoriteReconnection::Sources{.favorites = m_favorites.get(),
                                         .recovery = m_sessionRecovery.get(),
@@ -639,6 +639,10 @@ const SavedServersReading& AppModel::savedServers() const {
 
 SavedServersAsking& AppModel::savedServersAsking() {
     return *m_savedServers;
+}
+
+const SessionDiscoveryReading& AppModel::sessionDirectory() const {
+    return *m_sessionDirectory;
 }
 
 const StatusSamplingReading& AppModel::statusSampling() const {

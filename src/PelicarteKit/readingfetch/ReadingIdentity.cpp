@@ -1,6 +1,6 @@
 #include "PelicarteKit/readingfetch/ReadingIdentity.h"
 #include "PelicarteCore/model/LiveTitleKey.h"
-#include "PelicarteKit/discovery/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDiscoveryReading.h"
 #include "PelicarteKit/discovery/service/SessionDiscovery.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/readingstate/ReadingOverlay.h"

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "PelicarteKit/discovery/SessionListMerging.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/recovery/OneClickRecoverOutcome.h"
 #include "PelicarteKit/recovery/QuickRecoveryTarget.h"
@@ -41,7 +40,8 @@ class SSHConnection;
 class TmuxService;
 class WorkspaceList;
 class SavedServersReading;
-class SessionDirectory;
+class SessionDiscoveryAsking;
+class SessionDiscoveryReading;
 class SessionLabels;
 class SessionTitles;
 
@@ -53,7 +53,7 @@ class SessionRecovery : public QObject, public DetachedRecovering {
 
 public:
     struct Sources {
-        SessionDirectory* directory = nullptr;
+        const SessionDiscoveryReading* directory = nullptr;
         const SavedServersReading* savedServers = nullptr;
         ServerConnecting* connections = nullptr;
         WorkspaceList* workspaceList = nullptr;
@@ -69,8 +69,8 @@ public:
         std::function<QDateTime()> clock;
         std::function<QCoro::Task<void>(quint64 nanoseconds, CancellationToken)>
             commandPollingSleep;
-        // Merges a recovery's fresh listing with what the server showed.
-        const SessionListMerging* listing = nullptr;
+        // Merges a recovery's fresh listing with what the server showed and publishes it.
+        SessionDiscoveryAsking* discovery = nullptr;
     };
 
     explicit SessionRecovery(Sources sources);

@@ -24,7 +24,7 @@ class StatusSamplingReading;
 class WorkspaceList;
 struct DeputyDirectoryCard;
 class SavedServersReading;
-class SessionDirectory;
+class SessionDiscoveryReading;
 class SessionTitles;
 class SharedServerViewer;
 struct TmuxSession;
@@ -35,7 +35,7 @@ class SessionGroups final : public OtherTerminalsMembership {
 public:
     // The features read.
     struct Sources {
-        const SessionDirectory* directory = nullptr;
+        const SessionDiscoveryReading* directory = nullptr;
         const SavedServersReading* savedServers = nullptr;
         const WorkspaceList* workspaces = nullptr;
         const Favorites* favorites = nullptr;

@@ -1,6 +1,6 @@
 #include "PelicarteKit/sessionrows/SessionListModel.h"
 
-#include "PelicarteKit/discovery/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDiscoveryReading.h"
 #include "PelicarteKit/discovery/StaleSnapshots.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/SavedServersReading.h"

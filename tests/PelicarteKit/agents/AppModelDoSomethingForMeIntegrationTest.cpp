@@ -138,7 +138,7 @@ TEST_F(DoSomethingForMeIntegration, TheWatchTellsTheFinishAndEndsOnceTheSessionI
         DoSomethingForMeResult::Kind::ok);
     sampling.applyPaneTails({}, box.id);
     EXPECT_TRUE(watching()) << "the session is listed";
-    pelicarte::testing::listSessions(model->sessionDirectory(), {{box.id, {}}});
+    pelicarte::testing::listSessions(model->sessionDirectoryService(), {{box.id, {}}});
     sampling.applyPaneTails({}, box.id);
     EXPECT_FALSE(watching());
 }

@@ -491,7 +491,7 @@ TEST_F(AppModelCloudBackupTest, TwoDevicesShareTheirSettingsThroughTheAccount) {
     TmuxSession listed;
     listed.name = QStringLiteral("agent");
     saveServers(b.model->savedServersService(), {atB});
-    pelicarte::testing::listSessions(b.model->sessionDirectory(), {{atB.id, {listed}}});
+    pelicarte::testing::listSessions(b.model->sessionDirectoryService(), {{atB.id, {listed}}});
     runTask(b.model->settingsSync().autoSyncFromCloudOnLaunch());
     EXPECT_EQ(b.model->curation().tags().get(), a.model->curation().tags().get());
     EXPECT_EQ(b.model->curation().cannedPrompts().get(), a.model->curation().cannedPrompts().get());

@@ -101,7 +101,7 @@ TEST_F(AppModelSettingsMergeTest, WorkspacesMergeByNameAndOnlyLearnSessionsTheyL
         {work, workspace(QStringLiteral("x"), 3), workspace("y", 1)});
     TmuxSession listed;
     listed.name = QStringLiteral("b");
-    pelicarte::testing::listSessions(model.sessionDirectory(), {{server.id, {listed}}});
+    pelicarte::testing::listSessions(model.sessionDirectoryService(), {{server.id, {listed}}});
 
     // "a" is filed already; "b" is listed, so it is filed at once; "h2" stays pending.
     const QList<SyncedWorkspace> backup{

@@ -418,7 +418,7 @@ TEST_F(AppModelCreateSessionIntegration, AccountSessionsStartDieAndSwitch) {
     QList<TmuxSession> withGhost =
         model->sessionDirectory().sessionsByServerId().get().value(box.id);
     withGhost.append(listed("ghost"));
-    model->sessionDirectory().noteListing(box.id, withGhost);
+    model->sessionDirectoryService().noteListing(box.id, withGhost);
     pelicarte::testing::SampledValues(model->statusSamplingService())
         .states({{SessionStateKey{box.id, "ghost", std::nullopt}, AwaitingState::agentBusy}});
     model->workspaceList().addItem(item(box.id, "ghost"), filing.id);

@@ -73,7 +73,7 @@ protected:
 };
 
 TEST_F(AppModelDuplicateTest, ASuccessFilesListsAsksForAWindowAndClearsItsText) {
-    pelicarte::testing::listSessions(model->sessionDirectory(), {{box.id, {listed("src")}}});
+    pelicarte::testing::listSessions(model->sessionDirectoryService(), {{box.id, {listed("src")}}});
     duplicate();
     EXPECT_EQ(status(), progress);
     EXPECT_TRUE(model->sessionCreation().duplicateInFlight().get());

@@ -484,7 +484,7 @@ TEST_F(AgentTextTest, DisplayNamesAndTheWorkspaceOfASession) {
             << title.toStdString();
 
     pelicarte::testing::listSessions(
-        model->sessionDirectory(),
+        model->sessionDirectoryService(),
         {{box.id, {listed("w", std::nullopt, QStringLiteral("Pane title"))}}});
     EXPECT_EQ(model->sessionLabels().displayLabel(box.id, "w", std::nullopt,
                                                   QStringLiteral("Live title")),

@@ -192,7 +192,7 @@ TEST_F(AppModelDiscoveryIntegration, CheckingOneSessionReListsAndForgetsOnlyWhat
 
     // A paused server is not asked, yet its aliveness is.
     pelicarte::testing::pauseRetries(model->serverConnections(), box.id);
-    pelicarte::testing::listSessions(model->sessionDirectory(), {});
+    pelicarte::testing::listSessions(model->sessionDirectoryService(), {});
     EXPECT_FALSE(
         runTask(model->sessionDiscovery().pruneIfSessionGone(box.id, "beta", QString("kc"))));
     EXPECT_TRUE(model->sessionDirectory().sessionsByServerId().get().isEmpty());

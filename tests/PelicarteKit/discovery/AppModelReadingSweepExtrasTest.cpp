@@ -201,7 +201,7 @@ TEST_F(AppModelReadingSweepExtras, LastTurnsAskOncePerConversationWithin72Hours)
         s.lastActivityAt = now.addSecs(-idleSeconds);
         return s;
     };
-    pelicarte::testing::listSessions(model->sessionDirectory(),
+    pelicarte::testing::listSessions(model->sessionDirectoryService(),
                                      {{box,
                                        {session("edge", 259200), session("old", 259201),
                                         session("twin", 0), session("none", 0)}}});
@@ -339,7 +339,7 @@ TEST_F(AppModelReadingSweepExtras, AModelDestroyedWhileAStepWaitsDoesNothingMore
         TmuxSession session;
         session.name = QStringLiteral("edge");
         session.lastActivityAt = fixture.now;
-        pelicarte::testing::listSessions(model->sessionDirectory(), {{box, {session}}});
+        pelicarte::testing::listSessions(model->sessionDirectoryService(), {{box, {session}}});
         model->sessionTitles().noteSessionConversation({box, QStringLiteral("edge"), std::nullopt},
                                                        QStringLiteral("conv-a"));
         scripted.commands.clear();

@@ -138,7 +138,7 @@ TEST_F(AppModelSweep, TheSlowerHalfRunsAtMostEvery16Seconds) {
     WorkspaceItem filed = item(box.id, "main");
     filed.claudeConversationId = QStringLiteral("beef-2");
     model->workspaceList().replaceWorkspaces({workspace("A", {filed})});
-    pelicarte::testing::listSessions(model->sessionDirectory(), {{box.id, {listed("main")}}});
+    pelicarte::testing::listSessions(model->sessionDirectoryService(), {{box.id, {listed("main")}}});
     for (const double at : {0.0, 8.0, 16.0, 24.0})
         sweepAt(at);
     EXPECT_EQ(recorder->count("sampled"), 4);
@@ -193,7 +193,7 @@ TEST_F(AppModelSweep, TheHostNameIsReadOncePerAddressUntilASweepFails) {
 TEST_F(AppModelSweep, AnEmptyListingKeepsTheRosterAndAFullOneReplacesIt) {
     TmuxSession old;
     old.name = QStringLiteral("old");
-    pelicarte::testing::listSessions(model->sessionDirectory(), {{box.id, {old}}});
+    pelicarte::testing::listSessions(model->sessionDirectoryService(), {{box.id, {old}}});
     scripted.reply = [](const QString& command) {
         return ScriptedReply::text(isDiscoveryRound(command) ? discoveryRoundOutput({})
                                                              : QString());

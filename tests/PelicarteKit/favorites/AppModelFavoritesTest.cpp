@@ -43,7 +43,7 @@ protected:
         return result;
     }
     void list(const QList<TmuxSession>& sessions) {
-        pelicarte::testing::listSessions(model().sessionDirectory(), {{box.id, sessions}});
+        pelicarte::testing::listSessions(model().sessionDirectoryService(), {{box.id, sessions}});
     }
 
     AppModelFixture fixture;

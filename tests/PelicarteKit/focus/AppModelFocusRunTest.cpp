@@ -40,7 +40,7 @@ protected:
             sessions.append(listed(name));
             states.insert({box.id, name, std::nullopt}, AwaitingState::agentAwaitingDecision);
         }
-        pelicarte::testing::listSessions(model().sessionDirectory(), {{box.id, sessions}});
+        pelicarte::testing::listSessions(model().sessionDirectoryService(), {{box.id, sessions}});
         pelicarte::testing::SampledValues(model().statusSamplingService()).states(states);
     }
     QStringList order() {

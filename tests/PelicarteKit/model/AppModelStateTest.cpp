@@ -156,7 +156,7 @@ TEST(AppModelState, SmallDerivedValues) {
     AppModel& model = fixture.make();
     EXPECT_EQ(model.sessionDirectory().totalLiveSessionCount(), 0);
     pelicarte::testing::listSessions(
-        model.sessionDirectory(),
+        model.sessionDirectoryService(),
         {{serverA, {TmuxSession{}, TmuxSession{}}}, {QUuid::createUuid(), {TmuxSession{}}}});
     hideServers(model.savedServersService(), {serverA});
     EXPECT_EQ(model.sessionDirectory().totalLiveSessionCount(), 3);

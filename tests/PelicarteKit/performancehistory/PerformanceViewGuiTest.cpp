@@ -126,7 +126,7 @@ TEST_F(PerformanceViewRig, ANewListingRedrawsTheLiveCounts) {
     one.name = QStringLiteral("one");
     TmuxSession two = one;
     two.name = QStringLiteral("two");
-    pelicarte::testing::listSessions(fixture.sessionDirectory(),
+    pelicarte::testing::listSessions(fixture.sessionDirectoryService(),
                                      {{QUuid::createUuid(), {one, two}}});
     QApplication::processEvents();
     EXPECT_EQ(view->kpiGrid().tile(KpiGrid::Kpi::totalSessions).liveValue(), 2);

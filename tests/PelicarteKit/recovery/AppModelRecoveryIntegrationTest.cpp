@@ -249,7 +249,7 @@ TEST_F(RecoveryIntegration, RecoversAClaudeConversationIntoANumberedSessionAndFi
         if (!command.startsWith("tmux new-session"))
             return;
         model->serverConnections().beginConnectionStateAttempt(box.id, SessionWriteSource::refresh);
-        pelicarte::testing::listSessions(model->sessionDirectory(), {{box.id, refreshed}});
+        pelicarte::testing::listSessions(model->sessionDirectoryService(), {{box.id, refreshed}});
     };
 
     const std::optional<QString> name = runTask(

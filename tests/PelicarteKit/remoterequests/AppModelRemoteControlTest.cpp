@@ -26,7 +26,7 @@ protected:
         // Both servers list a "dup"; the second server is listed first in the hash on purpose.
         saveServers(model().savedServersService(), {first, second});
         pelicarte::testing::listSessions(
-            model().sessionDirectory(),
+            model().sessionDirectoryService(),
             {{second.id, {listed("dup"), listed("other", QString("kc"))}},
              {first.id, {listed("dup"), listed("sock", QString("kc")), listed("plain")}}});
     }

@@ -37,7 +37,7 @@ protected:
         fixture.make();
         saveServers(fixture.savedServersService(), {first, second});
         pelicarte::testing::listSessions(
-            fixture.sessionDirectory(),
+            fixture.sessionDirectoryService(),
             {{first.id, {listed("dup"), listed("sock", QString("kc")), listed("plain")}},
              {second.id, {listed("dup")}}});
         setInput(true);

@@ -96,7 +96,7 @@ struct CardsOfAWorkspace {
             session.lastActivityAt = fixture.now.addSecs(-60 * ++minutesAgo);
             listed.append(session);
         }
-        testing::listSessions(model.sessionDirectory(), {{server.id, listed}});
+        testing::listSessions(model.sessionDirectoryService(), {{server.id, listed}});
     }
 
     void setState(const QString& name, AwaitingState state, QUuid serverId = {}) {

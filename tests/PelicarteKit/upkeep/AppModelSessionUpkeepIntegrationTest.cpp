@@ -105,7 +105,7 @@ TEST_F(SessionUpkeepIntegration, HostileNamesReachTheAgentAsTextAndRunNothing) {
         model->sessionDirectory().sessionLabelsByServerId().get().value(box.id);
     labels.insert("notes", shown);
     labels.insert("x", codexShown);
-    model->sessionDirectory().noteSessionLabels(box.id, labels);
+    model->sessionDirectoryService().noteSessionLabels(box.id, labels);
     runTask(model->sessionUpkeep().reconcileDerivedSessionNames(box.id));
     ASSERT_TRUE(StandInAgent::waitUntil([&] { return paneTitle("notes") == shown; }))
         << paneTitle("notes").toStdString();

@@ -139,7 +139,7 @@ TEST_F(AppModelSessionWindows, RestoreAnswersAbsentBeforeBootstrapThenTheWindows
     // The conversation moved to a renamed session; its view mode follows it.
     model.sessionViewing().recordSessionViewMode(savedWindow(configured.id, "old").identity(),
                                                  SessionViewMode::reading);
-    pelicarte::testing::listSessions(model.sessionDirectory(),
+    pelicarte::testing::listSessions(model.sessionDirectoryService(),
                                      {{configured.id, {listed("renamed")}}});
     model.sessionTitles().noteSessionConversation({configured.id, "renamed", std::nullopt}, "CONV");
     EXPECT_EQ(model.sessionWindows().consumeSessionWindowsToRestore(
@@ -167,7 +167,7 @@ TEST_F(AppModelSessionWindows, ForcedRestoreAndPlanUseWhatIsKnown) {
     windowStore->saveAll({savedWindow(server, "a"), savedWindow(server, "b")});
     frontmostStore->save(FrontmostWindowMarker::session(savedWindow(server, "a").identity()));
     AppModel& model = make();
-    pelicarte::testing::listSessions(model.sessionDirectory(),
+    pelicarte::testing::listSessions(model.sessionDirectoryService(),
                                      {{server, {listed("a"), listed("b")}}});
     const QList<OpenSessionWindow> windows =
         model.sessionWindows().forceConsumeSessionWindowsToRestore();

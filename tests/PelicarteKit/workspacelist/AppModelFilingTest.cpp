@@ -20,7 +20,7 @@ protected:
         saveServers(model->savedServersService(), {box});
     }
     void list(QList<TmuxSession> sessions) {
-        model->sessionDirectory().noteListing(box.id, sessions);
+        model->sessionDirectoryService().noteListing(box.id, sessions);
     }
     QString hashOf(const QString& name, Socket socket = {}) const {
         return WorkspaceSyncHash::session(box.hostname, box.port, box.username, name, socket);

@@ -156,7 +156,7 @@ QCoro::Task<void> SessionDiscovery::refreshSessionsOn(const Server& server,
     const BackgroundClose closing{connection};
     const TmuxService service(connection);
     co_await whileAlive(
-        this, m_sources.sessionTitles->refreshRemoteHostname(serverId, service, cancellation));
+        this, refreshRemoteHostname(serverId, service, cancellation));
     cancellation.throwIfCancelled();
     const TmuxService::SessionListing listing =
         co_await whileAlive(this, service.listSessionsWithFailures(cancellation));
@@ -232,7 +232,36 @@ QList<TmuxSession> SessionDiscovery::mergeSessionList(const QUuid& serverId,
 
 void SessionDiscovery::publishMergedListing(const QUuid& serverId,
                                             const QList<TmuxSession>& fresh) {
-    m_sources.directory->noteListing(serverId, mergeSessionList(serverId, fresh));
+    adoptRoster(serverId, mergeSessionList(serverId, fresh));
+}
+
+void SessionDiscovery::adoptRoster(const QUuid& serverId, const QList<TmuxSession>& sessions) {
+    m_sources.directory->noteListing(serverId, sessions);
+}
+
+void SessionDiscovery::noteCreatedSession(const QUuid& serverId, const TmuxSession& session) {
+    m_sources.directory->noteCreatedSession(serverId, session);
+}
+
+void SessionDiscovery::withdrawCreatedSession(const QUuid& serverId, const TmuxSession& session) {
+    m_sources.directory->withdrawCreatedSession(serverId, session);
+}
+
+void SessionDiscovery::rememberRemoteHostname(const QUuid& serverId, const QString& hostname) {
+    const QString trimmed = hostname.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    m_sources.directory->noteRemoteHostname(serverId, trimmed);
+    m_sources.sessionTitles->scrubCachedTitleNoise(serverId);
+}
+
+QCoro::Task<void> SessionDiscovery::refreshRemoteHostname(QUuid serverId,
+                                                          const TmuxService& service,
+                                                          CancellationToken cancellation) {
+    const auto hostname =
+        co_await whileAlive(this, noneOnFailure(service.remoteHostname(cancellation)));
+    if (hostname && *hostname)
+        rememberRemoteHostname(serverId, **hostname);
 }
 
 // ---- The status sweep ----
@@ -321,7 +350,7 @@ QCoro::Task<void> SessionDiscovery::sweep(const Server& server, AppModelTaskScop
         co_await whileAlive(this, std::move(publishing));
         // A failed probe leaves the name as it was, and is tried again with the next round.
         if (sample.hostname) {
-            m_sources.sessionTitles->rememberRemoteHostname(*sample.hostname, serverId);
+            rememberRemoteHostname(serverId, *sample.hostname);
             m_hostnameReadAt.insert(serverId, address);
         }
         tails = std::move(sample.tails);

@@ -2,7 +2,7 @@
 #include "PelicarteKit/creation/SessionCreation.h"
 
 #include "PelicarteCore/model/SessionStateKey.h"
-#include "PelicarteKit/discovery/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDiscoveryReading.h"
 #include "PelicarteKit/discovery/StaleSnapshots.h"
 #include "PelicarteKit/discovery/service/SessionDiscovery.h"
 #include "PelicarteKit/navigation/SessionDragPayload.h"

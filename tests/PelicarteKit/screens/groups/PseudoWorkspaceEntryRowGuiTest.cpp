@@ -56,7 +56,7 @@ protected:
             session.name = name;
             sessions.append(session);
         }
-        pelicarte::testing::listSessions(fixture.sessionDirectory(), {{server.id, sessions}});
+        pelicarte::testing::listSessions(fixture.sessionDirectoryService(), {{server.id, sessions}});
     }
     SessionRef ref(const QString& name, std::optional<AwaitingState> state = std::nullopt,
                    std::optional<QString> socket = std::nullopt) const {

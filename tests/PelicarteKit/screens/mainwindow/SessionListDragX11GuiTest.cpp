@@ -32,7 +32,7 @@ protected:
         TmuxSession work;
         work.name = QStringLiteral("work");
         work.createdAt = QDateTime::currentDateTimeUtc().addSecs(-600);
-        pelicarte::testing::listSessions(rig.model.sessionDirectory(), {{box.id, {work}}});
+        pelicarte::testing::listSessions(rig.model.sessionDirectoryService(), {{box.id, {work}}});
     }
 
     WorkspaceItem item(const QString& name) const {

@@ -62,7 +62,7 @@ TEST_F(SessionSwitcherMenuGuiTest, NothingElseLeavesOnlyTheDividerAndAllSessions
 
 TEST_F(SessionSwitcherMenuGuiTest, RecentRowsLeaveOutThePaneKeepSixAndNameOtherServers) {
     pelicarte::testing::listSessions(
-        fixture.sessionDirectory(),
+        fixture.sessionDirectoryService(),
         {{own.id, {live("work"), live("work", "kc"), live("api")}}, {other.id, {live("lab")}}});
     QList<RecentlyUsedSession> recent;
     const QDateTime now = QDateTime::currentDateTimeUtc();

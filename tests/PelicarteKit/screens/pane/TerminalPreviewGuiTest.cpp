@@ -101,7 +101,7 @@ protected:
         testing::saveServers(fixture.savedServersService(), {server});
         TmuxSession session;
         session.name = "work-1";
-        pelicarte::testing::listSessions(fixture.sessionDirectory(), {{server.id, {session}}});
+        pelicarte::testing::listSessions(fixture.sessionDirectoryService(), {{server.id, {session}}});
         QCoreApplication::processEvents();
     }
 

@@ -51,7 +51,7 @@ protected:
             s.name = name;
             sessions << s;
         }
-        pelicarte::testing::listSessions(model.sessionDirectory(), {{server.id, sessions}});
+        pelicarte::testing::listSessions(model.sessionDirectoryService(), {{server.id, sessions}});
         testing::SampledValues(model.statusSamplingService())
             .states({{{server.id, "live", std::nullopt}, AwaitingState::agentBusy},
                      {{server.id, "gone", std::nullopt}, AwaitingState::shellAfterAgent},

@@ -77,7 +77,7 @@ protected:
     }
 
     void list(const QList<TmuxSession>& sessions) {
-        pelicarte::testing::listSessions(model.sessionDirectory(), {{server.id, sessions}});
+        pelicarte::testing::listSessions(model.sessionDirectoryService(), {{server.id, sessions}});
         QCoreApplication::processEvents();
     }
 

@@ -54,7 +54,7 @@ protected:
     }
 
     void list(const QList<TmuxSession>& sessions) {
-        pelicarte::testing::listSessions(model.sessionDirectory(), {{server.id, sessions}});
+        pelicarte::testing::listSessions(model.sessionDirectoryService(), {{server.id, sessions}});
         settle();
     }
 
@@ -389,7 +389,7 @@ TEST_F(SessionListViewGuiTest, OneSessionsChangeAmongAHundredRedrawsThatRowAlone
         moved.lastActivityAt = active;
     model.statusSamplingService().noteScrollbackTail({server.id, "work-42", std::nullopt},
                                                      QStringLiteral("$ make\nlinking"));
-    pelicarte::testing::listSessions(model.sessionDirectory(), {{server.id, sessions}});
+    pelicarte::testing::listSessions(model.sessionDirectoryService(), {{server.id, sessions}});
     testing::SampledValues(model.statusSamplingService())
         .states({{{server.id, "work-42", std::nullopt}, AwaitingState::agentBusy}});
     settle();

@@ -58,7 +58,7 @@ protected:
         QList<TmuxSession> sessions;
         for (const QString& name : names)
             sessions.append(sessionWindowOpeningListed(name));
-        pelicarte::testing::listSessions(fixture.sessionDirectory(), {{server.id, sessions}});
+        pelicarte::testing::listSessions(fixture.sessionDirectoryService(), {{server.id, sessions}});
     }
 
     testing::AppModelFixture fixture;

@@ -96,7 +96,7 @@ TEST_F(SidebarSelectBarGuiTest, OpensOneTitledWhenNeededWindowPerTickThenLeavesS
     titled.title = QStringLiteral("Fixing the login page");
     TmuxSession plain;
     plain.name = "plain";
-    pelicarte::testing::listSessions(model.sessionDirectory(), {{server.id, {titled, plain}}});
+    pelicarte::testing::listSessions(model.sessionDirectoryService(), {{server.id, {titled, plain}}});
 
     selection().enterSelectMode();
     sidebar->openSelectedSessions();

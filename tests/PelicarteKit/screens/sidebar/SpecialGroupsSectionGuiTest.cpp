@@ -71,7 +71,7 @@ protected:
             if (state)
                 states.insert({server.id, name, std::nullopt}, *state);
         }
-        pelicarte::testing::listSessions(model.sessionDirectory(), {{server.id, listed}});
+        pelicarte::testing::listSessions(model.sessionDirectoryService(), {{server.id, listed}});
         testing::SampledValues(model.statusSamplingService()).states(states);
     }
     // Uses the sessions from the last to the first, each at its own time (as after a clock
@@ -399,7 +399,7 @@ TEST_F(SpecialGroupsSectionGuiTest, AStaleServersRowsSayTheyShowASnapshot) {
         return listed;
     };
     pelicarte::testing::listSessions(
-        model.sessionDirectory(),
+        model.sessionDirectoryService(),
         {{server.id, {session("shell"), session("ready")}}, {live.id, {session("live-shell")}}});
     testing::SampledValues(model.statusSamplingService())
         .states({{{server.id, QStringLiteral("ready"), std::nullopt}, AwaitingState::agentReady}});

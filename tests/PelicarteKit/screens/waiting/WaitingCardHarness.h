@@ -76,7 +76,7 @@ public:
             {ref.serverId, ref.sessionName, ref.socketName}, text);
     }
     void listSessions(const QList<TmuxSession>& sessions) {
-        pelicarte::testing::listSessions(model->sessionDirectory(), {{box.id, sessions}});
+        pelicarte::testing::listSessions(model->sessionDirectoryService(), {{box.id, sessions}});
     }
     void setSummary(const SessionRef& ref, const WaitingDecisionSummary& summary) {
         EXPECT_TRUE(summaries->land({ref.serverId, ref.sessionName, ref.socketName}, summary));

@@ -86,7 +86,7 @@ protected:
             model->statusSamplingService().noteScrollbackTail(key, QStringLiteral("screen of ") +
                                                                        sampled.name);
         }
-        pelicarte::testing::listSessions(model->sessionDirectory(), {{box.id, listed}});
+        pelicarte::testing::listSessions(model->sessionDirectoryService(), {{box.id, listed}});
         testing::SampledValues(model->statusSamplingService()).rateLimited(limited);
         testing::SampledValues(model->statusSamplingService()).states(states);
         settle();

@@ -286,7 +286,7 @@ TEST_F(WorkspaceViewsGuiTest, ASampleReadsAgainOnlyItsSessionsRowCard) {
     }
     EXPECT_EQ(readAgain([&] {
                   pelicarte::testing::listSessions(
-                      model.sessionDirectory(),
+                      model.sessionDirectoryService(),
                       {{box.id, {listed("a", std::nullopt, std::nullopt)}}});
               }),
               "a,b,c");
@@ -345,7 +345,7 @@ TEST_F(WorkspaceViewsGuiTest, OpeningPostsOnThisWindowOnlyAndNewWindowsGetTheKey
 TEST_F(WorkspaceViewsGuiTest, RowCardTimeFollowsTheListedSessionWithItsExactSocket) {
     const QDateTime then = QDateTime::currentDateTimeUtc().addSecs(-300);
     pelicarte::testing::listSessions(
-        model.sessionDirectory(),
+        model.sessionDirectoryService(),
         {{box.id,
           {listed(QStringLiteral("bare"), std::nullopt, then),
            listed(QStringLiteral("sock"), QStringLiteral("work"), then)}}});
@@ -570,7 +570,7 @@ TEST_F(WorkspaceViewsGuiTest, ASessionsChangeRedrawsOnlyTheCardsThatShowIt) {
         one.title = oneTitle;
         TmuxSession two = listed(QStringLiteral("two"), std::nullopt, std::nullopt);
         two.title = QStringLiteral("Docs");
-        pelicarte::testing::listSessions(model.sessionDirectory(), {{box.id, {one, two}}});
+        pelicarte::testing::listSessions(model.sessionDirectoryService(), {{box.id, {one, two}}});
         settle();
     };
     const auto sampled = [this](const QString& footer) {
@@ -708,7 +708,7 @@ TEST_F(WorkspaceViewsGuiTest, Screenshots) {
         items.append(item(name));
     const QDateTime then = QDateTime::currentDateTimeUtc().addSecs(-3 * 3600);
     pelicarte::testing::listSessions(
-        model.sessionDirectory(),
+        model.sessionDirectoryService(),
         {{box.id, {listed(QStringLiteral("api-server"), std::nullopt, then)}}});
     const QUuid listId = addWorkspace(QStringLiteral("Backend"), items);
     const QUuid emptyId = addWorkspace(QStringLiteral("Empty"));
