@@ -15,6 +15,7 @@
 #include "PelicarteKit/screens/sidebar/SidebarFavorites.h"
 #include "PelicarteKit/screens/sidebar/SidebarView.h"
 #include "PelicarteKit/screens/sidebar/SpecialGroupsSection.h"
+#include "PelicarteKit/sessiongroups/SessionGroupChanges.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
 #include "PelicarteKit/ui/StaleSnapshotBanner.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
@@ -356,6 +357,27 @@ TEST_F(SpecialGroupsSectionGuiTest, ASampleOfOneSessionRedrawsOnlyItsEntryRows) 
               "In progress: change 0; In progress: change 1; Recently used: change 0; "
               "Recently used: change 1; Recently used: change 2; Recently used: change 3");
     EXPECT_TRUE(recentRows[2]->isCurrent());
+}
+
+// A sample shows in the turn the groups' change brings it, not a turn later: a follower of that
+// change reads the sampled session's row already drawn anew.
+TEST_F(SpecialGroupsSectionGuiTest, ASampleShowsInTheTurnOfTheGroupsChange) {
+    list({{"a", AwaitingState::agentBusy}, {"b", AwaitingState::agentBusy}});
+    showSidebar();
+    useList();
+    sidebar->setPseudoExpansion(Kind::inProgress, true);
+    section().refresh();
+    QTest::qWait(50);
+    const QList<PseudoWorkspaceEntryRow*> rows = section().groupRow(Kind::inProgress)->rows();
+    ASSERT_EQ(rows.size(), 2);
+    QList<qint64> seen;
+    QObject::connect(&model.sessionGroupChanges(), &SessionGroupChanges::changed, &window,
+                     [&] { seen.append(rows[0]->statusDot()->inputs().subagentCount); });
+
+    testing::SampledValues(model.statusSamplingService())
+        .runningSubagents({{{server.id, "a", std::nullopt}, 2}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.isEmpty(); }));
+    EXPECT_EQ(seen.first(), 2);
 }
 
 // The recents cut follows the clock: a sample of another session draws the groups again with the

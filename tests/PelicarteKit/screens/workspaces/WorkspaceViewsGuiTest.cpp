@@ -15,6 +15,7 @@
 #include "PelicarteKit/screens/workspaces/WorkspaceCanvasView.h"
 #include "PelicarteKit/screens/workspaces/WorkspaceOverviewCard.h"
 #include "PelicarteKit/screens/workspaces/WorkspacesOverviewView.h"
+#include "PelicarteKit/sessiongroups/SessionGroupChanges.h"
 #include "PelicarteKit/sessiongroups/views/SessionGroupInputs.h"
 #include "PelicarteKit/ui/StaleSnapshotBanner.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
@@ -290,6 +291,30 @@ TEST_F(WorkspaceViewsGuiTest, ASampleReadsAgainOnlyItsSessionsRowCard) {
                       {{box.id, {listed("a", std::nullopt, std::nullopt)}}});
               }),
               "a,b,c");
+}
+
+// A sample reaches its row card in the turn the groups' change brings it, not a turn later.
+TEST_F(WorkspaceViewsGuiTest, ASampleReachesItsRowCardInTheTurnOfTheGroupsChange) {
+    WorkspaceCanvasView& view = canvas(addWorkspace(
+        QStringLiteral("Two"), {item(QStringLiteral("a")), item(QStringLiteral("b"))}));
+    const QList<TerminalRowCard*> cards = view.rows().cards();
+    ASSERT_EQ(cards.size(), 2);
+    for (TerminalRowCard* const card : cards)
+        card->setAccessibleName(QStringLiteral("unread"));
+    QList<QStringList> read;
+    QObject::connect(&model.sessionGroupChanges(), &SessionGroupChanges::changed, &view, [&] {
+        QStringList names;
+        for (const TerminalRowCard* const card : cards)
+            if (card->accessibleName() != "unread")
+                names << card->item().tmuxSessionName;
+        read.append(names);
+    });
+
+    testing::SampledValues(model.statusSamplingService()).changeStates([&](auto& states) {
+        states.insert({box.id, "b", std::nullopt}, AwaitingState::agentReady);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !read.isEmpty(); }));
+    EXPECT_EQ(read.first(), QStringList{"b"});
 }
 
 TEST_F(WorkspaceViewsGuiTest, StaleNoticeShowsOnlyInTheListLayout) {
