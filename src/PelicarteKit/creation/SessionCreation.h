@@ -86,7 +86,7 @@ public:
         // The cancellation of a background follow-up: its stop, or the model's.
         BackgroundCancellation backgroundCancellation;
         // The sessions of the servers' last listings.
-        ListedSessionIndex* listedSessions = nullptr;
+        const ListedSessionIndex* listedSessions = nullptr;
     };
 
     explicit SessionCreation(Sources sources);

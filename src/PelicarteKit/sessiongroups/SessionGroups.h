@@ -41,7 +41,7 @@ public:
         const Favorites* favorites = nullptr;
         const StatusSamplingReading* statusSampling = nullptr;
         const SessionTitles* titles = nullptr;
-        ListedSessionIndex* listedSessions = nullptr;
+        const ListedSessionIndex* listedSessions = nullptr;
         const SharedServerViewer* viewer = nullptr;
     };
 

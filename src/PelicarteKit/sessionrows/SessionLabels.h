@@ -47,7 +47,7 @@ public:
         const SessionTitles* titles = nullptr;
         const StatusSamplingReading* statusSampling = nullptr;
         const SharedServerViewer* viewer = nullptr;
-        ListedSessionIndex* listedSessions = nullptr;
+        const ListedSessionIndex* listedSessions = nullptr;
         const SessionGroups* groups = nullptr;
     };
 

@@ -54,21 +54,21 @@ class SessionDiscovery : public SessionRefreshing, public SessionDiscoveryAsking
 public:
     // The features whose values discovery reads and writes, and those it asks.
     struct Sources {
-        SessionDirectory* directory = nullptr;
-        const SavedServersReading* savedServers = nullptr;
-        StaleSnapshots* staleSnapshots = nullptr;
-        WorkspaceList* workspaceList = nullptr;
-        Favorites* favorites = nullptr;
-        const StatusSamplingReading* statusSampling = nullptr;
+        SessionDirectory& directory;
+        const SavedServersReading& savedServers;
+        StaleSnapshots& staleSnapshots;
+        WorkspaceList& workspaceList;
+        Favorites& favorites;
+        const StatusSamplingReading& statusSampling;
         // Given each sweep's rows and facts to publish.
-        StatusSamplingAsking* statusSamplingAsking = nullptr;
-        SamplingExtras* samplingExtras = nullptr;
-        SessionTitles* sessionTitles = nullptr;
-        ServerConnections* connections = nullptr;
-        const SessionLabels* labels = nullptr;
-        const SessionGroups* groups = nullptr;
+        StatusSamplingAsking& statusSamplingAsking;
+        SamplingExtras& samplingExtras;
+        SessionTitles& sessionTitles;
+        ServerConnections& connections;
+        const SessionLabels& labels;
+        const SessionGroups& groups;
         std::function<QDateTime()> clock;
-        DiagnosticLog* log = nullptr;
+        DiagnosticLog& log;
     };
 
     explicit SessionDiscovery(Sources sources);
