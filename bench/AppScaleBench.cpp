@@ -24,8 +24,8 @@
 #include "PelicarteApp/PelicarteApplication.h"
 #include "PelicarteApp/SessionWindow.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/discovery/SessionDiscovery.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
+#include "PelicarteKit/discovery/service/SessionDiscovery.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"

@@ -5,7 +5,7 @@
 #include "EphemeralModel.h"
 
 #include "PelicarteKit/detached/DetachedConversations.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/servers/SavedServers.h"
 
 #include "support/model/ListedSessions.h"
@@ -65,7 +65,7 @@ std::unique_ptr<AppModel> populatedModel(const QTemporaryDir& folder) {
         }
     }
     model->savedServersService().replaceServers(servers);
-    pelicarte::testing::listSessions(model->sessionDirectory(), live);
+    pelicarte::testing::listSessions(model->sessionDirectoryService(), live);
     DetachedConversations& detached = model->detachedConversations();
     for (const Server& server : std::as_const(servers)) {
         detached.noteClaudeListing(server.id, claude.value(server.id));

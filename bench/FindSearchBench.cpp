@@ -5,7 +5,7 @@
 #include "EphemeralModel.h"
 
 #include "PelicarteKit/detached/DetachedConversations.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/screens/find/FindSessionSearch.h"
 #include "PelicarteKit/servers/SavedServers.h"
@@ -63,7 +63,7 @@ std::unique_ptr<AppModel> findBenchModel(const QTemporaryDir& folder) {
         }
     }
     model->savedServersService().replaceServers(servers);
-    pelicarte::testing::listSessions(model->sessionDirectory(), live);
+    pelicarte::testing::listSessions(model->sessionDirectoryService(), live);
     for (const Server& server : std::as_const(servers))
         model->detachedConversations().noteClaudeListing(server.id, past.value(server.id));
     for (const Server& server : std::as_const(servers)) {

@@ -7,7 +7,7 @@
 #include "PublicationBench.h"
 
 #include "PelicarteKit/detached/DetachedConversations.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/screens/find/FindResultRow.h"
 #include "PelicarteKit/screens/find/FindSessionsView.h"
@@ -54,7 +54,7 @@ struct FindSheetBenchPage {
             session.lastActivityAt = start.addSecs(round);
             roster.append(session);
         }
-        testing::listSessions(model->sessionDirectory(), {{server.id, roster}});
+        testing::listSessions(model->sessionDirectoryService(), {{server.id, roster}});
     }
 
     // Rows built from now on carry no mark.

@@ -3,7 +3,7 @@
 // peek over a valid cached order, which hashes no tail.
 #include "EphemeralModel.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/focus/FocusRun.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
@@ -47,7 +47,7 @@ std::unique_ptr<AppModel> needingModel(const QTemporaryDir& folder) {
         }
     }
     model->savedServersService().replaceServers(servers);
-    pelicarte::testing::listSessions(model->sessionDirectory(), listed);
+    pelicarte::testing::listSessions(model->sessionDirectoryService(), listed);
     testing::SampledValues(model->statusSamplingService()).states(sampled);
     for (qsizetype m = 0; m < marked.size(); ++m) {
         if (m % 3 == 0)

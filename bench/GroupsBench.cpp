@@ -9,7 +9,7 @@
 
 #include "PelicarteCore/persistence/RecentlyUsedStore.h"
 #include "PelicarteCore/persistence/StarredSessionsStore.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
@@ -83,7 +83,7 @@ GroupsBenchSessions fillGroupsBenchModel(AppModel& model, const GroupsBenchStore
         }
     }
     model.savedServersService().replaceServers(servers);
-    pelicarte::testing::listSessions(model.sessionDirectory(), listed);
+    pelicarte::testing::listSessions(model.sessionDirectoryService(), listed);
     testing::SampledValues(model.statusSamplingService()).states(sessions.states);
     stores.recents->saveAll(recents);
     stores.stars->saveAll(stars);

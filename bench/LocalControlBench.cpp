@@ -4,7 +4,7 @@
 #include "EphemeralModel.h"
 #include "OffscreenBenchMain.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/remoterequests/views/RemoteControlResponder.h"
 #include "PelicarteKit/remoterequests/views/SelfScreenshotResponder.h"
 #include "PelicarteKit/servers/SavedServers.h"
@@ -43,7 +43,7 @@ void stateAnswerForTwoThousandSessions(benchmark::State& state) {
         }
     }
     model->savedServersService().replaceServers(servers);
-    pelicarte::testing::listSessions(model->sessionDirectory(), listed);
+    pelicarte::testing::listSessions(model->sessionDirectoryService(), listed);
     qsizetype bytes = 0;
     for (auto _ : state) {
         const RemoteControlResult result = RemoteControlResponder::stateResult(

@@ -3,7 +3,7 @@
 // sessions each and 2,000 workspace items. Goal: under 5 ms per pass.
 #include "EphemeralModel.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
@@ -76,7 +76,7 @@ std::unique_ptr<AppModel> populatedModel(const QTemporaryDir& folder) {
         workspaces.append(Workspace{QUuid::createUuid(), QStringLiteral("W%1").arg(w),
                                     items.mid(w * 200, 200), w, start, start, std::nullopt});
     model->savedServersService().replaceServers(servers);
-    pelicarte::testing::listSessions(model->sessionDirectory(), listed);
+    pelicarte::testing::listSessions(model->sessionDirectoryService(), listed);
     testing::SampledValues(model->statusSamplingService()).states(sampled);
     testing::SampledValues(model->statusSamplingService()).rateLimited(limited);
     for (auto title = live.cbegin(); title != live.cend(); ++title)

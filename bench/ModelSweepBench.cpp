@@ -9,8 +9,8 @@
 
 #include "PelicarteKit/background/BackgroundWork.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/discovery/SessionDiscovery.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
+#include "PelicarteKit/discovery/service/SessionDiscovery.h"
 #include "PelicarteKit/sampling/SessionFreshnessCadence.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 
@@ -114,7 +114,7 @@ void firstPass(benchmark::State& state) {
         pelicarte::testing::AppModelFixture fixture;
         fixture.useWallClock();
         const Server box = bench::makeModelOnLoopback(fixture, server, false);
-        SessionDirectory& directory = fixture.model->sessionDirectory();
+        SessionDirectory& directory = fixture.model->sessionDirectoryService();
         StatusSampling& sampling = fixture.model->statusSamplingService();
         std::optional<double> doneAt;
         // A subscriber is handed the new value before it is stored.

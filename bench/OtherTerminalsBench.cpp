@@ -4,8 +4,8 @@
 // what every sweep cost before a sweep redid only its own server's part.
 #include "EphemeralModel.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/discovery/SessionDiscovery.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
+#include "PelicarteKit/discovery/service/SessionDiscovery.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "support/model/ListedSessions.h"
@@ -46,7 +46,7 @@ struct Watched {
             }
         }
         model->savedServersService().replaceServers(saved);
-        pelicarte::testing::listSessions(model->sessionDirectory(), listed);
+        pelicarte::testing::listSessions(model->sessionDirectoryService(), listed);
         testing::SampledValues(model->statusSamplingService()).states(agents);
         model->sessionDiscovery().refreshOtherTerminalDisplayIfChanged();
     }

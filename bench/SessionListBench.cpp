@@ -6,7 +6,7 @@
 #include "OffscreenBenchMain.h"
 #include "PublicationBench.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/screens/mainwindow/DetailRouteView.h"
 #include "PelicarteKit/screens/sessions/SessionListView.h"
@@ -54,7 +54,7 @@ struct SessionListBenchPage {
             states.insert(key(roster[i]),
                           i % 2 ? AwaitingState::agentBusy : AwaitingState::agentReady);
         testing::SampledValues(model->statusSamplingService()).states(states);
-        pelicarte::testing::listSessions(model->sessionDirectory(), {{server.id, roster}});
+        pelicarte::testing::listSessions(model->sessionDirectoryService(), {{server.id, roster}});
         view = std::make_unique<SessionListView>(server.id,
                                                  DetailRouteView::sessionListServices(*model), bus);
         view->resize(900, 700);
@@ -106,7 +106,7 @@ void sessionListRefreshesOnAPublication(benchmark::State& state) {
         [&](int round) {
             testing::SampledValues(page.model->statusSamplingService()).states(page.states);
             pelicarte::testing::listSessions(
-                page.model->sessionDirectory(),
+                page.model->sessionDirectoryService(),
                 {{page.server.id, sessionListBenchRoster(page.start.addSecs(round))}});
         });
     page.report(state);

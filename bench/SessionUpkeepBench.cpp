@@ -3,7 +3,7 @@
 // left to name or file. Goal: under 1 ms per server, and nothing sent.
 #include "EphemeralModel.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
@@ -113,7 +113,7 @@ std::unique_ptr<AppModel> populatedModel(const QTemporaryDir& folder) {
         }
     }
     model->savedServersService().replaceServers(servers);
-    pelicarte::testing::listSessions(model->sessionDirectory(), listed);
+    pelicarte::testing::listSessions(model->sessionDirectoryService(), listed);
     testing::SampledValues(model->statusSamplingService()).states(states);
     for (auto title = titles.cbegin(); title != titles.cend(); ++title)
         model->sessionTitles().recordLiveSessionTitle(title.key().serverId, title.key().sessionName,

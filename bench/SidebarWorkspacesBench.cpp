@@ -106,7 +106,7 @@ void specialGroupsRowsOnASample(benchmark::State& state) {
         states.insert(keys.last(), AwaitingState::agentBusy);
         model->favorites().noteRecentlyUsed(server.id, session.name, std::nullopt, now.addSecs(-i));
     }
-    testing::listSessions(model->sessionDirectory(), {{server.id, listed}});
+    testing::listSessions(model->sessionDirectoryService(), {{server.id, listed}});
     testing::SampledValues(model->statusSamplingService()).states(states);
     model->standardDefaults().set(QStringLiteral("pelicarte.compactSpecialGroups"), false);
     WindowEventBus bus;

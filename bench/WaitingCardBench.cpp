@@ -4,7 +4,7 @@
 #include "EphemeralModel.h"
 #include "OffscreenBenchMain.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/focus/FocusRun.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/screens/mainwindow/WaitingCardServices.h"
@@ -58,7 +58,7 @@ Fleet waitingFleet(int count) {
 
 void publish(AppModel& model, const Fleet& fleet) {
     model.savedServersService().replaceServers({fleet.server});
-    pelicarte::testing::listSessions(model.sessionDirectory(), {{fleet.server.id, fleet.sessions}});
+    pelicarte::testing::listSessions(model.sessionDirectoryService(), {{fleet.server.id, fleet.sessions}});
     testing::SampledValues(model.statusSamplingService()).states(fleet.states);
 }
 

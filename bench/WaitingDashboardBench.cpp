@@ -9,7 +9,7 @@
 #include "OffscreenBenchMain.h"
 #include "PublicationBench.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/screens/mainwindow/DetailRouteView.h"
 #include "PelicarteKit/screens/mainwindow/WaitingCardServices.h"
@@ -71,7 +71,7 @@ void dashboardUpdatesOnAPublication(benchmark::State& state) {
         states.insert(keys.last(),
                       i % 3 ? AwaitingState::agentReady : AwaitingState::agentAwaitingDecision);
     }
-    pelicarte::testing::listSessions(model->sessionDirectory(), {{server.id, listed}});
+    pelicarte::testing::listSessions(model->sessionDirectoryService(), {{server.id, listed}});
     testing::SampledValues(model->statusSamplingService()).states(states);
     WindowEventBus bus;
     WaitingCardEnvironment environment = waitingCardServices(*model);
@@ -138,7 +138,7 @@ void overviewFollowsOneSessionsChange(benchmark::State& state) {
         item.tmuxSessionName = session.name;
         model->workspaceList().addItem(item, workspace);
     }
-    testing::listSessions(model->sessionDirectory(), {{server.id, listed}});
+    testing::listSessions(model->sessionDirectoryService(), {{server.id, listed}});
     testing::SampledValues(model->statusSamplingService()).states(states);
     WindowEventBus bus;
     WaitingCardEnvironment environment = waitingCardServices(*model);
@@ -270,7 +270,7 @@ void canvasRowsOnASample(benchmark::State& state) {
         states.insert({server.id, session.name, std::nullopt}, AwaitingState::agentBusy);
     }
     model->workspaceList().replaceWorkspaces({workspace});
-    testing::listSessions(model->sessionDirectory(), {{server.id, listed}});
+    testing::listSessions(model->sessionDirectoryService(), {{server.id, listed}});
     testing::SampledValues(model->statusSamplingService()).states(states);
     WindowEventBus bus;
     WindowFocus focus;

@@ -137,14 +137,16 @@ endfunction()
 # (FOLDERS, which scripts/check-layout.sh keeps true to the includes) and on other targets (LINKS).
 # A folder may be a sub-folder (`servers/views`, `screens/sidebar`): its library is named with "_"
 # for "/" (`PelicarteKit_servers_views`), and a feature's `views/` is a library of its own, left
-# out of the feature's.
+# out of the feature's, as is its `service/` (`discovery/service`, a service standing above
+# features that read its feature's values).
 function(pelicarte_module_folder module folder)
     cmake_parse_arguments(ARG "" "" "FOLDERS;LINKS" ${ARGN})
     list(TRANSFORM ARG_FOLDERS REPLACE "/" "_")
     list(TRANSFORM ARG_FOLDERS PREPEND "${module}_")
     string(REPLACE "/" "_" name "${folder}")
     set(target ${module}_${name})
-    file(GLOB_RECURSE views CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/views/*")
+    file(GLOB_RECURSE views CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/views/*"
+        "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/service/*")
     get_target_property(pchOwner ${module} PELICARTE_PCH_OWNER)
     if(pchOwner)
         set(pch REUSE_PCH ${pchOwner})

@@ -3,7 +3,8 @@
 # and folders below it, the terminal engine and buffer use no Qt, and no module includes a module above it.
 # Each Kit folder's library links exactly the Kit folders it includes (CMake cannot tell: every folder
 # shares one include root). A Kit folder is a room: a top folder (`servers`), a feature's views
-# (`servers/views`, above its feature and `ui`, below every screen) or a screen (`screens/sidebar`).
+# (`servers/views`, above its feature and `ui`, below every screen), a feature's service standing
+# above the features that read its values (`discovery/service`) or a screen (`screens/sidebar`).
 # Prints each offending include and fails if there is one.
 set -euo pipefail
 cd "$(dirname "$0")/../src"
@@ -12,10 +13,10 @@ cd "$(dirname "$0")/../src"
 core_order="json model diagnostics persistence concurrency process channel ssh tmux status reading
             policy presentation dispatch telemetry services dictation"
 # PelicarteKit folders, bottom up.
-kit_order="events desktop icons ui preferences curation directory account servers windows sampling
+kit_order="events desktop icons ui preferences curation discovery account servers windows sampling
            storage workspacelist favorites titles sessiongroups sessionrows delivery diagnostics
            instructions dictation steering backup livedebug performancehistory readingstate
-           background detached discovery upkeep creation recovery viewing readingfetch focus
+           background detached discovery/service upkeep creation recovery viewing readingfetch focus
            notifications resume remoterequests agents model agents/views sessiongroups/views
            performancehistory/views shell welcome update navigation servers/views livedebug/views
            remoterequests/views screens/pane reading screens/sessionwindow screens/sessions
@@ -49,6 +50,7 @@ grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' . --include='*.h' 
         n = split(path, p, "/")
         if (p[2] == "screens" && n >= 4) return "screens/" p[3]
         if (p[3] == "views" && n >= 4) return p[2] "/views"
+        if (n >= 4 && (p[2] "/" p[3]) in kitRank) return p[2] "/" p[3]
         return p[2]
     }
     # A folder of a module with a folder order includes only itself and folders below it.

@@ -8,7 +8,7 @@
 #include "PelicarteKit/agents/views/DispatchHistoryList.h"
 #include "PelicarteKit/agents/views/DispatchWindowView.h"
 #include "PelicarteKit/curation/Curation.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
@@ -224,7 +224,7 @@ TEST_F(WindowPlacementGuiTest, NextSessionShowsTheNextSessionInTheSameWindow) {
         listed.append(session);
         needing.insert({server, name, std::nullopt}, AwaitingState::agentAwaitingDecision);
     }
-    testing::listSessions(model.sessionDirectory(), {{server, listed}});
+    testing::listSessions(model.sessionDirectoryService(), {{server, listed}});
     testing::SampledValues(model.statusSamplingService()).states(needing);
     const auto keyOf = [&](const QString& name) {
         return SessionWindowKey{server, name, std::nullopt, std::nullopt};

@@ -1,7 +1,7 @@
 #include "PelicarteApp/AppFeatures.h"
 #include "PelicarteApp/PelicarteApplication.h"
 
-#include "PelicarteKit/discovery/SessionDiscovery.h"
+#include "PelicarteKit/discovery/service/SessionDiscovery.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/readingstate/ReadingOverlay.h"

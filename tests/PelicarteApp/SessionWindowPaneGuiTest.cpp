@@ -5,8 +5,8 @@
 #include "PelicarteApp/MainWindow.h"
 #include "PelicarteApp/SessionWindow.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/discovery/SessionDiscovery.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
+#include "PelicarteKit/discovery/service/SessionDiscovery.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/screens/mainwindow/DetailContainerView.h"

@@ -32,8 +32,8 @@ class AgentDelivery;
 class SSHConnection;
 class SavedServersReading;
 class SessionCreation;
-class SessionDirectory;
-class SessionDiscovery;
+class SessionDiscoveryReading;
+class SessionDiscoveryAsking;
 class SessionNotifications;
 class SessionTitles;
 class StatusSamplingReading;
@@ -75,13 +75,13 @@ public:
     struct Sources {
         ServerConnecting* connections = nullptr;
         QObject* model = nullptr;
-        const SessionDirectory* directory = nullptr;
+        const SessionDiscoveryReading* directory = nullptr;
         const SavedServersReading* savedServers = nullptr;
         SessionTitles* titles = nullptr;
         // The launcher, the agent's readiness, the paste of a request and the typing of a reply.
         AgentDelivery* delivery = nullptr;
         // Publishes the server's fresh listing merged with what it showed.
-        SessionDiscovery* discovery = nullptr;
+        SessionDiscoveryAsking* discovery = nullptr;
         // Where new work goes, and the filing of the started session.
         SessionCreation* creation = nullptr;
         // Tells a reply that did not arrive, and the task's progress.

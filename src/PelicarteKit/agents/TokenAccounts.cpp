@@ -2,8 +2,8 @@
 // session to another account.
 #include "PelicarteKit/agents/TokenAccounts.h"
 #include "PelicarteKit/creation/SessionCreation.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/discovery/SessionDiscovery.h"
+#include "PelicarteKit/discovery/SessionDiscoveryAsking.h"
+#include "PelicarteKit/discovery/SessionDiscoveryReading.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/ConnectionState.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
@@ -172,7 +172,7 @@ QCoro::Task<std::optional<QString>> TokenAccounts::startAccountSession(
         co_await whileAlive(this, service.listSessions(scope.cancellation()));
     const QList<TmuxSession> merged = m_sources.discovery->mergeSessionList(server.id, fresh);
     if (m_sources.connections->isCurrent(attempt.dataLease))
-        m_sources.directory->noteListing(server.id, merged);
+        m_sources.discovery->adoptRoster(server.id, merged);
     m_sources.creation->fileNewSession(server.id, name, m_sources.accountSocket, fileInto);
     m_sources.titles->backfillCachedTitles(server.id);
     co_await whileAlive(
@@ -205,7 +205,7 @@ TokenAccounts::reconnectSessionUsingToken(QUuid serverId, AccountSwitch change,
         const QList<TmuxSession> fresh =
             co_await whileAlive(this, service.listSessions(cancellation));
         const QList<TmuxSession> merged = m_sources.discovery->mergeSessionList(serverId, fresh);
-        m_sources.directory->noteListing(serverId, merged);
+        m_sources.discovery->adoptRoster(serverId, merged);
     } catch (const CancellationError&) {
         throw;
     } catch (...) {

@@ -28,8 +28,8 @@ class SSHConnection;
 struct Server;
 class SavedServersReading;
 class SessionCreation;
-class SessionDiscovery;
-class SessionDirectory;
+class SessionDiscoveryAsking;
+class SessionDiscoveryReading;
 class SessionTitles;
 
 // How the last account lookup of a server ended.
@@ -57,14 +57,14 @@ public:
     struct Sources {
         ServerConnecting* connections = nullptr;
         QObject* model = nullptr;
-        SessionDirectory* directory = nullptr;
+        const SessionDiscoveryReading* directory = nullptr;
         const SavedServersReading* savedServers = nullptr;
         // The started session's titles, the cached ones and the sidecar's.
         SessionTitles* titles = nullptr;
         // The start's new-terminal attempt, its wait for the session and its filing.
         SessionCreation* creation = nullptr;
         // The listing merged with the roster, and the forgetting of a replaced session.
-        SessionDiscovery* discovery = nullptr;
+        SessionDiscoveryAsking* discovery = nullptr;
         QString accountSocket;
     };
 

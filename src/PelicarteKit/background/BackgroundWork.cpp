@@ -3,7 +3,7 @@
 #include "PelicarteKit/background/DetachedRefreshing.h"
 #include "PelicarteKit/background/SessionRefreshing.h"
 #include "PelicarteKit/desktop/RecoveryTriggerSources.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDiscoveryReading.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 

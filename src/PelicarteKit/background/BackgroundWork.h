@@ -25,7 +25,7 @@ class RecoveryTriggerSources;
 class ServerConnections;
 class SavedServersReading;
 class SessionRefreshing;
-class SessionDirectory;
+class SessionDiscoveryReading;
 
 // The model's background loops (the status sampler, the detached and deputy refreshes), the
 // detached roster's debounce, connectivity recovery and the refresh after a wake.
@@ -34,7 +34,7 @@ class BackgroundWork : public QObject {
 
 public:
     struct Sources {
-        SessionDirectory* directory = nullptr;
+        const SessionDiscoveryReading* directory = nullptr;
         const SavedServersReading* savedServers = nullptr;
         ServerConnections* connections = nullptr;
         // The passes the loops and the recovery run, each the work of another feature.

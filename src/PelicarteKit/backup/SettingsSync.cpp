@@ -5,7 +5,7 @@
 #include "PelicarteKit/account/SettingsSyncFetching.h"
 #include "PelicarteKit/backup/CloudBackup.h"
 #include "PelicarteKit/curation/Curation.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDiscoveryReading.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/steering/Steering.h"

@@ -31,7 +31,7 @@ class Curation;
 class GatewaySession;
 class Preferences;
 class SavedServersReading;
-class SessionDirectory;
+class SessionDiscoveryReading;
 class SettingsSyncFetching;
 class Steering;
 class WorkspaceList;
@@ -43,7 +43,7 @@ class SettingsSync : public QObject, public SettingsDocument {
 
 public:
     struct Sources {
-        const SessionDirectory* directory = nullptr;
+        const SessionDiscoveryReading* directory = nullptr;
         const SavedServersReading* savedServers = nullptr;
         WorkspaceList* workspaceList = nullptr;
         Curation* curation = nullptr;

@@ -4,8 +4,9 @@
 #include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/delivery/AgentDelivery.h"
 #include "PelicarteKit/delivery/DispatchError.h"
-#include "PelicarteKit/directory/ListedSessionIndex.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/ListedSessionIndex.h"
+#include "PelicarteKit/discovery/SessionDiscoveryAsking.h"
+#include "PelicarteKit/discovery/SessionDiscoveryReading.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
@@ -320,7 +321,7 @@ SessionCreation::createSessionOn(const Server& server, const ConnectionStateAtte
     fileNewSession(server.id, name, std::nullopt, request.fileInto);
     const TmuxSession provisional = startedSession(name, std::nullopt, command);
     if (m_sources.connections->isCurrent(attempt.dataLease))
-        m_sources.directory->noteCreatedSession(server.id, provisional);
+        m_sources.discovery->noteCreatedSession(server.id, provisional);
     // The follow-up takes over the connection and its close.
     closing.connection.reset();
     TaskHandle::start(
@@ -352,7 +353,7 @@ TmuxSession SessionCreation::startedSession(const QString& name,
 void SessionCreation::noteStartedSession(const QUuid& serverId, const QString& name,
                                          const std::optional<QString>& socketName,
                                          const QString& command) {
-    m_sources.directory->noteCreatedSession(serverId, startedSession(name, socketName, command));
+    m_sources.discovery->noteCreatedSession(serverId, startedSession(name, socketName, command));
 }
 
 void SessionCreation::fileNewSession(const QUuid& serverId, const QString& name,
@@ -383,12 +384,12 @@ QCoro::Task<void> SessionCreation::followUpCreation(CreationFollowUp followUp,
     }
     const bool current = m_sources.connections->isCurrent(followUp.attempt.dataLease);
     if (current && fresh)
-        m_sources.directory->noteListing(
+        m_sources.discovery->adoptRoster(
             serverId,
             keepingCreated(*fresh, m_sources.directory->sessionsByServerId().get().value(serverId),
                            followUp.name));
     else if (current)
-        m_sources.directory->withdrawCreatedSession(serverId, followUp.provisional);
+        m_sources.discovery->withdrawCreatedSession(serverId, followUp.provisional);
     if (fresh && current) {
         m_sources.workspaceList->backfillUnfiledSessions(serverId, *m_sources.otherTerminals);
         m_sources.titles->backfillCachedTitles(serverId);
@@ -516,7 +517,7 @@ void SessionCreation::finishDuplicate(const DuplicateSession::Result& result, co
         if (const std::optional<QUuid> active = m_sources.workspaceList->activeWorkspaceId().get())
             fileNewSession(serverId, name, std::nullopt, active);
         if (!m_sources.listedSessions->find({serverId, name, std::nullopt}))
-            m_sources.directory->noteCreatedSession(serverId,
+            m_sources.discovery->noteCreatedSession(serverId,
                                                     startedSession(name, std::nullopt, QString()));
         m_pendingDuplicateWindow.set(SessionWindowKey{serverId, name, std::nullopt, name});
         const QString fresh = success.transcript == DuplicateSession::Transcript::fresh
@@ -614,7 +615,7 @@ SessionCreation::createAgentSessionAndSend(std::optional<QString> suggestedName,
     const TmuxService service(connection);
     const QList<TmuxSession> fresh =
         co_await whileAlive(this, service.listSessions(scope.cancellation()));
-    m_sources.listing->publishMergedListing(server.id, fresh);
+    m_sources.discovery->publishMergedListing(server.id, fresh);
     m_sources.titles->backfillCachedTitles(server.id);
     co_await whileAlive(
         this, m_sources.titles->applySidecarTitles(server.id, service, scope.cancellation()));

@@ -2,7 +2,6 @@
 
 #include "PelicarteKit/creation/DuplicateSessionRunning.h"
 #include "PelicarteKit/creation/MissingLauncherHint.h"
-#include "PelicarteKit/directory/SessionListMerging.h"
 #include "PelicarteKit/events/Clock.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/servers/ConnectionStateAttempt.h"
@@ -39,7 +38,8 @@ class ConnectionState;
 class DiagnosticLog;
 class SSHConnection;
 class SavedServersReading;
-class SessionDirectory;
+class SessionDiscoveryAsking;
+class SessionDiscoveryReading;
 class SessionTitles;
 class Favorites;
 class ListedSessionIndex;
@@ -61,13 +61,13 @@ public:
     // The published values are the model's children; the rest is read through the features given.
     struct Sources {
         QObject* model = nullptr;
-        SessionDirectory* directory = nullptr;
+        const SessionDiscoveryReading* directory = nullptr;
         const SavedServersReading* savedServers = nullptr;
         ServerConnecting* connections = nullptr;
         // Where a duplicate's script runs.
         DuplicateSessionRunning& duplicates;
-        // Publishes a creation's fresh listing.
-        SessionListMerging* listing = nullptr;
+        // Publishes a creation's fresh listing and the sessions it started before a listing tells.
+        SessionDiscoveryAsking* discovery = nullptr;
         WorkspaceList* workspaceList = nullptr;
         // The sessions a fresh listing never files into the default workspace.
         const OtherTerminalsMembership* otherTerminals = nullptr;
@@ -90,7 +90,7 @@ public:
         // The cancellation of a background follow-up: its stop, or the model's.
         BackgroundCancellation backgroundCancellation;
         // The sessions of the servers' last listings.
-        ListedSessionIndex* listedSessions = nullptr;
+        const ListedSessionIndex* listedSessions = nullptr;
     };
 
     explicit SessionCreation(Sources sources);

@@ -2,8 +2,8 @@
 // copy to recover each from, and recovery one by one or in bulk.
 #include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/detached/DetachedRecovering.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/directory/StaleSnapshots.h"
+#include "PelicarteKit/discovery/SessionDiscoveryReading.h"
+#include "PelicarteKit/discovery/StaleSnapshots.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/EachServerAtOnce.h"
 #include "PelicarteKit/servers/SavedServersReading.h"

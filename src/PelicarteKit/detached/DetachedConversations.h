@@ -37,7 +37,7 @@ class SSHConnection;
 class TmuxService;
 struct Server;
 class SavedServersReading;
-class SessionDirectory;
+class SessionDiscoveryReading;
 class StaleSnapshots;
 class SessionLabels;
 class SessionTitles;
@@ -56,7 +56,7 @@ public:
     struct Sources {
         ServerConnecting* connections = nullptr;
         QObject* model = nullptr;
-        const SessionDirectory* directory = nullptr;
+        const SessionDiscoveryReading* directory = nullptr;
         const SavedServersReading* savedServers = nullptr;
         const StaleSnapshots* staleSnapshots = nullptr;
         const ServerConnections* serverConnections = nullptr;

@@ -2,7 +2,7 @@
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/curation/CuratedLists.h"
 #include "PelicarteKit/curation/ListSaving.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDiscoveryReading.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 
 #include "PelicarteCore/model/Workspace.h"

@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/curation/CoalescedListSave.h"
 #include "PelicarteKit/curation/SavedList.h"
-#include "PelicarteKit/directory/SessionRef.h"
+#include "PelicarteKit/discovery/SessionRef.h"
 #include "PelicarteKit/events/Clock.h"
 #include "PelicarteKit/events/Published.h"
 
@@ -29,7 +29,7 @@
 namespace pelicarte {
 
 class ListSaving;
-class SessionDirectory;
+class SessionDiscoveryReading;
 class StatusSamplingReading;
 
 // The starred and recently used sessions: the stars' live state, what they remember of their
@@ -42,7 +42,7 @@ public:
     struct Sources {
         QObject* model = nullptr;
         const Clock& clock;
-        const SessionDirectory* directory = nullptr;
+        const SessionDiscoveryReading* directory = nullptr;
         const StatusSamplingReading* sampling = nullptr;
         // Each list's whole write, with its failure reported under the list's source.
         ListSaving* saves = nullptr;

@@ -27,10 +27,10 @@
 #include "PelicarteKit/detached/ServerParentLinks.h"
 #include "PelicarteKit/detached/ServerTranscripts.h"
 #include "PelicarteKit/diagnostics/Diagnostics.h"
-#include "PelicarteKit/directory/ListedSessionIndex.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/directory/StaleSnapshots.h"
-#include "PelicarteKit/discovery/SessionDiscovery.h"
+#include "PelicarteKit/discovery/ListedSessionIndex.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
+#include "PelicarteKit/discovery/StaleSnapshots.h"
+#include "PelicarteKit/discovery/service/SessionDiscovery.h"
 #include "PelicarteKit/events/SystemClock.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/focus/FocusRun.h"
@@ -346,20 +346,20 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                  .clock = *m_dependencies.clock,
                                  .commandPollingSleep = m_dependencies.commandPollingSleep})),
       m_sessionDiscovery(std::make_unique<SessionDiscovery>(
-          SessionDiscovery::Sources{.directory = m_sessionDirectory.get(),
-                                    .savedServers = m_savedServers.get(),
-                                    .staleSnapshots = m_staleSnapshots.get(),
-                                    .workspaceList = m_workspaceList.get(),
-                                    .favorites = m_favorites.get(),
-                                    .statusSampling = m_statusSampling.get(),
-                                    .statusSamplingAsking = m_statusSampling.get(),
-                                    .samplingExtras = m_samplingExtras.get(),
-                                    .sessionTitles = m_sessionTitles.get(),
-                                    .connections = m_serverConnections.get(),
-                                    .labels = m_sessionLabels.get(),
-                                    .groups = m_sessionGroups.get(),
+          SessionDiscovery::Sources{.directory = *m_sessionDirectory,
+                                    .savedServers = *m_savedServers,
+                                    .staleSnapshots = *m_staleSnapshots,
+                                    .workspaceList = *m_workspaceList,
+                                    .favorites = *m_favorites,
+                                    .statusSampling = *m_statusSampling,
+                                    .statusSamplingAsking = *m_statusSampling,
+                                    .samplingExtras = *m_samplingExtras,
+                                    .sessionTitles = *m_sessionTitles,
+                                    .connections = *m_serverConnections,
+                                    .labels = *m_sessionLabels,
+                                    .groups = *m_sessionGroups,
                                     .clock = *m_dependencies.clock,
-                                    .log = m_dependencies.diagnosticLog})),
+                                    .log = *m_dependencies.diagnosticLog})),
       m_sessionCreation(std::make_unique<SessionCreation>(SessionCreation::Sources{
           .model = this,
           .directory = m_sessionDirectory.get(),
@@ -367,7 +367,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
           .connections = m_serverConnections.get(),
           .duplicates = givenOr<RemoteDuplicate>(m_dependencies.duplicateSessionRunner, *this,
                                                  *m_savedServers, *m_serverConnections),
-          .listing = m_sessionDiscovery.get(),
+          .discovery = m_sessionDiscovery.get(),
           .workspaceList = m_workspaceList.get(),
           .otherTerminals = m_sessionGroups.get(),
           .preferences = m_preferences.get(),
@@ -445,7 +445,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                    .labels = m_sessionLabels.get(),
                                    .clock = *m_dependencies.clock,
                                    .commandPollingSleep = m_dependencies.commandPollingSleep,
-                                   .listing = m_sessionDiscovery.get()})),
+                                   .discovery = m_sessionDiscovery.get()})),
       m_favoriteReconnection(std::make_unique<FavoriteReconnection>(
           FavoriteReconnection::Sources{.favorites = m_favorites.get(),
                                         .recovery = m_sessionRecovery.get(),
@@ -660,6 +660,10 @@ const SavedServersReading& AppModel::savedServers() const {
 
 SavedServersAsking& AppModel::savedServersAsking() {
     return *m_savedServers;
+}
+
+const SessionDiscoveryReading& AppModel::sessionDirectory() const {
+    return *m_sessionDirectory;
 }
 
 const StatusSamplingReading& AppModel::statusSampling() const {

@@ -59,6 +59,7 @@ class SavedServers;
 class SavedServersAsking;
 class SavedServersReading;
 class SessionDirectory;
+class SessionDiscoveryReading;
 class StaleSnapshots;
 class SessionTitles;
 class SessionUpkeep;
@@ -91,8 +92,8 @@ public:
     const SavedServersReading& savedServers() const;
     SavedServersAsking& savedServersAsking();
     SavedServers& savedServersService() { return *m_savedServers; }
-    SessionDirectory& sessionDirectory() { return *m_sessionDirectory; }
-    const SessionDirectory& sessionDirectory() const { return *m_sessionDirectory; }
+    const SessionDiscoveryReading& sessionDirectory() const;
+    SessionDirectory& sessionDirectoryService() { return *m_sessionDirectory; }
     StaleSnapshots& staleSnapshots() { return *m_staleSnapshots; }
     const StaleSnapshots& staleSnapshots() const { return *m_staleSnapshots; }
     WorkspaceList& workspaceList() { return *m_workspaceList; }

@@ -1,6 +1,6 @@
 #include "PelicarteKit/notifications/SessionNotifications.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDiscoveryReading.h"
 #include "PelicarteKit/notifications/DoSomethingForMeUpdate.h"
 #include "PelicarteKit/notifications/StandingAssistantSession.h"
 #include "PelicarteKit/preferences/Preferences.h"

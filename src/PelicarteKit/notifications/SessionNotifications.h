@@ -26,7 +26,7 @@ class SessionLabels;
 class SessionWindows;
 class SavedServersReading;
 class StatusSamplingReading;
-class SessionDirectory;
+class SessionDiscoveryReading;
 
 // The notices a session raises: ready, stuck, stopped or asking; the task's progress; a server
 // whose sessions vanished at once; a reply that may not have arrived. Composed here, posted
@@ -39,7 +39,7 @@ public:
     static constexpr const char* doSomethingForMeNotificationId = "plb.dsfm.notification";
 
     struct Sources {
-        const SessionDirectory* directory = nullptr;
+        const SessionDiscoveryReading* directory = nullptr;
         const SavedServersReading* savedServers = nullptr;
         const SessionWindows* windows = nullptr;
         const Preferences* preferences = nullptr;

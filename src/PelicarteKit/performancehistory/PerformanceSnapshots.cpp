@@ -2,7 +2,7 @@
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
 
 #include "PelicarteCore/concurrency/UtilityPool.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDiscoveryReading.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/performancehistory/DetachedSessionCounting.h"
 #include "PelicarteKit/performancehistory/LiveSessionCounts.h"

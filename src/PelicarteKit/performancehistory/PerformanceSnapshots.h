@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/directory/SessionRef.h"
+#include "PelicarteKit/discovery/SessionRef.h"
 #include "PelicarteKit/events/Clock.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/performancehistory/PerformanceHistoryReading.h"
@@ -34,7 +34,7 @@ class StatusSamplingReading;
 class StorageNotices;
 struct LiveSessionCounts;
 class SavedServersReading;
-class SessionDirectory;
+class SessionDiscoveryReading;
 
 // The minute-by-minute snapshots of session counts behind the performance window, the tracker
 // that keeps them on file and the run's memory high-water mark sampled with each.
@@ -46,7 +46,7 @@ public:
     // asked for on each snapshot.
     struct Sources {
         QObject* model = nullptr;
-        const SessionDirectory* directory = nullptr;
+        const SessionDiscoveryReading* directory = nullptr;
         const SavedServersReading* savedServers = nullptr;
         const SessionWindows* sessionWindows = nullptr;
         const StatusSamplingReading* statusSampling = nullptr;

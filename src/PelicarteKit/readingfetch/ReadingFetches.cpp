@@ -4,7 +4,7 @@
 // and the local samples of what rendered badly, written off the GUI thread.
 #include "PelicarteKit/readingfetch/ReadingFetches.h"
 #include "PelicarteCore/concurrency/UtilityPool.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDiscoveryReading.h"
 #include "PelicarteKit/readingfetch/ReadingIdentity.h"
 #include "PelicarteKit/readingfetch/ReadingReportFetch.h"
 #include "PelicarteKit/readingstate/ReadingOverlay.h"

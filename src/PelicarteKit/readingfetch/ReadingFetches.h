@@ -45,7 +45,7 @@ class TmuxService;
 class ServerConnections;
 struct Server;
 class SavedServersReading;
-class SessionDirectory;
+class SessionDiscoveryReading;
 
 // What the readable view shows of a session, fetched over SSH: the agent's conversation from its
 // own transcript, else the pane's cleaned scrollback, with what the pane shows now; the parse
@@ -59,7 +59,7 @@ public:
     // The features read; the rest of what the model knows of a session comes through functions.
     struct Sources {
         ServerConnecting* connections = nullptr;
-        const SessionDirectory* directory = nullptr;
+        const SessionDiscoveryReading* directory = nullptr;
         const SavedServersReading* savedServers = nullptr;
         const StatusSamplingReading* statusSampling = nullptr;
         // Told of a fresh look, which updates the session's status everywhere.

@@ -31,7 +31,7 @@ class Preferences;
 class ReadingOverlay;
 class SSHConnection;
 class SavedServersReading;
-class SessionDirectory;
+class SessionDiscoveryReading;
 class SessionDiscovery;
 class SessionLabels;
 class SessionTitles;
@@ -53,7 +53,7 @@ public:
     struct Sources {
         ServerConnecting* connections = nullptr;
         const Clock& clock;
-        const SessionDirectory* directory = nullptr;
+        const SessionDiscoveryReading* directory = nullptr;
         const SavedServersReading* savedServers = nullptr;
         const ServerConnections* serverConnections = nullptr;
         SessionTitles* titles = nullptr;

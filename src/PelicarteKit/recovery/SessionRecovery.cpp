@@ -5,7 +5,8 @@
 #include "PelicarteCore/model/LiveTitleKey.h"
 #include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/detached/DetachedConversations.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDiscoveryAsking.h"
+#include "PelicarteKit/discovery/SessionDiscoveryReading.h"
 #include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/recovery/RecoveryClaim.h"
 #include "PelicarteKit/sampling/StatusSamplingAsking.h"
@@ -271,11 +272,11 @@ QCoro::Task<SessionRecovery::RecoveredSessionStart> SessionRecovery::startRecove
     const TmuxService service(connection);
     const QList<TmuxSession> fresh =
         co_await whileAlive(this, service.listSessions(scope.cancellation()));
-    const QList<TmuxSession> merged = m_sources.listing->mergeSessionList(server.id, fresh);
+    const QList<TmuxSession> merged = m_sources.discovery->mergeSessionList(server.id, fresh);
     if (m_sources.connections->isCurrent(attempt.dataLease) &&
         entryDiffers(m_sources.directory->sessionsByServerId().get(), server.id,
                      std::optional(merged)))
-        m_sources.directory->noteListing(server.id, merged);
+        m_sources.discovery->adoptRoster(server.id, merged);
     m_sources.connections->finishConnectionStateAttempt(attempt,
                                                         ConnectionState::connected(server.id));
     if (!present)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "PelicarteKit/detached/DetachedRecovering.h"
-#include "PelicarteKit/directory/SessionListMerging.h"
 #include "PelicarteKit/events/Clock.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/recovery/OneClickRecoverOutcome.h"
@@ -42,7 +41,8 @@ class SSHConnection;
 class TmuxService;
 class WorkspaceList;
 class SavedServersReading;
-class SessionDirectory;
+class SessionDiscoveryAsking;
+class SessionDiscoveryReading;
 class SessionLabels;
 class SessionTitles;
 
@@ -54,7 +54,7 @@ class SessionRecovery : public QObject, public DetachedRecovering {
 
 public:
     struct Sources {
-        SessionDirectory* directory = nullptr;
+        const SessionDiscoveryReading* directory = nullptr;
         const SavedServersReading* savedServers = nullptr;
         ServerConnecting* connections = nullptr;
         WorkspaceList* workspaceList = nullptr;
@@ -70,8 +70,8 @@ public:
         const Clock& clock;
         std::function<QCoro::Task<void>(quint64 nanoseconds, CancellationToken)>
             commandPollingSleep;
-        // Merges a recovery's fresh listing with what the server showed.
-        const SessionListMerging* listing = nullptr;
+        // Merges a recovery's fresh listing with what the server showed and publishes it.
+        SessionDiscoveryAsking* discovery = nullptr;
     };
 
     explicit SessionRecovery(Sources sources);

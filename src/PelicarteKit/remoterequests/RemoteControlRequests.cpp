@@ -1,6 +1,6 @@
 #include "PelicarteKit/remoterequests/RemoteControlRequests.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDiscoveryReading.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/sessionrows/SessionLabels.h"
 #include "PelicarteKit/viewing/SessionViewing.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PelicarteCore/model/SessionStateKey.h"
-#include "PelicarteKit/directory/SessionRef.h"
+#include "PelicarteKit/discovery/SessionRef.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/remoterequests/RemoteControlSelectIntent.h"
 
@@ -17,7 +17,7 @@
 namespace pelicarte {
 
 class SavedServersReading;
-class SessionDirectory;
+class SessionDiscoveryReading;
 class SessionLabels;
 class SessionViewing;
 
@@ -31,7 +31,7 @@ public:
     // The published values are the model's children; the rest is read through the features given.
     struct Sources {
         QObject* model = nullptr;
-        const SessionDirectory* directory = nullptr;
+        const SessionDiscoveryReading* directory = nullptr;
         const SavedServersReading* savedServers = nullptr;
         // Sessions' display names, with no live title.
         const SessionLabels* labels = nullptr;

@@ -4,7 +4,7 @@
 #include "PelicarteKit/sampling/StatusSampling.h"
 
 #include "PelicarteCore/concurrency/UtilityPool.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDiscoveryReading.h"
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/servers/SavedServersReading.h"

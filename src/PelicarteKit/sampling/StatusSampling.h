@@ -28,7 +28,7 @@
 namespace pelicarte {
 
 class SavedServersReading;
-class SessionDirectory;
+class SessionDiscoveryReading;
 
 // What the status sampler reads from each session's pane: the published facts per session, the
 // memory that keeps them steady between samples, and the publication of each sweep's rows.
@@ -40,7 +40,7 @@ public:
     struct Sources {
         QObject* model = nullptr;
         const Clock& clock;
-        const SessionDirectory* directory = nullptr;
+        const SessionDiscoveryReading* directory = nullptr;
         // Whose deletions it forgets.
         const SavedServersReading* savedServers = nullptr;
     };

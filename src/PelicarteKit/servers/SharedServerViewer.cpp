@@ -1,6 +1,6 @@
 #include "PelicarteKit/servers/SharedServerViewer.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDiscoveryReading.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
 

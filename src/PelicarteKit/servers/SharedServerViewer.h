@@ -13,14 +13,14 @@ namespace pelicarte {
 
 class Preferences;
 class SavedServersReading;
-class SessionDirectory;
+class SessionDiscoveryReading;
 
 // The viewer on shared servers: its login on each, the persons and administrators behind the
 // logins, and which listed sessions it may see and owns.
 class SharedServerViewer {
 public:
     struct Sources {
-        const SessionDirectory* directory = nullptr;
+        const SessionDiscoveryReading* directory = nullptr;
         const SavedServersReading* savedServers = nullptr;
         const Preferences* preferences = nullptr;
     };

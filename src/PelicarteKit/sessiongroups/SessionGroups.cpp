@@ -1,7 +1,7 @@
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
 
-#include "PelicarteKit/directory/ListedSessionIndex.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/ListedSessionIndex.h"
+#include "PelicarteKit/discovery/SessionDiscoveryReading.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/SavedServersReading.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/directory/SessionRef.h"
+#include "PelicarteKit/discovery/SessionRef.h"
 #include "PelicarteKit/sessiongroups/PseudoWorkspaceKind.h"
 #include "PelicarteKit/workspacelist/OtherTerminalsMembership.h"
 
@@ -24,7 +24,7 @@ class StatusSamplingReading;
 class WorkspaceList;
 struct DeputyDirectoryCard;
 class SavedServersReading;
-class SessionDirectory;
+class SessionDiscoveryReading;
 class SessionTitles;
 class SharedServerViewer;
 struct TmuxSession;
@@ -35,13 +35,13 @@ class SessionGroups final : public OtherTerminalsMembership {
 public:
     // The features read.
     struct Sources {
-        const SessionDirectory* directory = nullptr;
+        const SessionDiscoveryReading* directory = nullptr;
         const SavedServersReading* savedServers = nullptr;
         const WorkspaceList* workspaces = nullptr;
         const Favorites* favorites = nullptr;
         const StatusSamplingReading* statusSampling = nullptr;
         const SessionTitles* titles = nullptr;
-        ListedSessionIndex* listedSessions = nullptr;
+        const ListedSessionIndex* listedSessions = nullptr;
         const SharedServerViewer* viewer = nullptr;
     };
 

@@ -31,7 +31,7 @@ class SharedServerViewer;
 class StatusSamplingReading;
 class WorkspaceList;
 class SavedServersReading;
-class SessionDirectory;
+class SessionDiscoveryReading;
 struct SessionTitles;
 
 // What a session is called and which of them the viewer sees: display labels and assistant
@@ -40,14 +40,14 @@ struct SessionTitles;
 class SessionLabels final : public BestKnownConversations {
 public:
     struct Sources {
-        const SessionDirectory* directory = nullptr;
+        const SessionDiscoveryReading* directory = nullptr;
         const SavedServersReading* savedServers = nullptr;
         const WorkspaceList* workspaceList = nullptr;
         const Favorites* favorites = nullptr;
         const SessionTitles* titles = nullptr;
         const StatusSamplingReading* statusSampling = nullptr;
         const SharedServerViewer* viewer = nullptr;
-        ListedSessionIndex* listedSessions = nullptr;
+        const ListedSessionIndex* listedSessions = nullptr;
         const SessionGroups* groups = nullptr;
     };
 

@@ -20,7 +20,7 @@ class SessionLabels;
 class SessionTitles;
 class StatusSamplingReading;
 class WorkspaceList;
-class SessionDirectory;
+class SessionDiscoveryReading;
 class StaleSnapshots;
 
 // One server's live sessions in the active workspace, in the listing's order, with what a row
@@ -44,7 +44,7 @@ public:
 
     struct Sources {
         const SavedServersReading& savedServers;
-        const SessionDirectory& directory;
+        const SessionDiscoveryReading& directory;
         const StaleSnapshots& staleSnapshots;
         const StatusSamplingReading& statusSampling;
         const WorkspaceList& workspaces;

@@ -2,7 +2,7 @@
 // filed sessions, host-name noise and what the agents publish beside their tmux sessions.
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/curation/CuratedLists.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDiscoveryReading.h"
 #include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/sampling/SidecarReads.h"
@@ -10,7 +10,6 @@
 #include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
-#include "PelicarteCore/concurrency/NoneOnFailure.h"
 #include "PelicarteCore/concurrency/WhileAlive.h"
 #include "PelicarteCore/model/SessionTitleFilter.h"
 #include "PelicarteCore/persistence/PersistedSessionTitle.h"
@@ -321,23 +320,6 @@ void SessionTitles::backfillCachedTitles(const QUuid& serverId) {
         m_sources.workspaceList->saveWorkspaces();
     if (titlesChanged)
         persistSessionTitles();
-}
-
-void SessionTitles::rememberRemoteHostname(const QString& hostname, const QUuid& serverId) {
-    const QString trimmed = hostname.trimmed();
-    if (trimmed.isEmpty())
-        return;
-    m_sources.directory->noteRemoteHostname(serverId, trimmed);
-    scrubCachedTitleNoise(serverId);
-}
-
-QCoro::Task<void> SessionTitles::refreshRemoteHostname(QUuid serverId, const TmuxService& service,
-                                                       CancellationToken cancellation) {
-    // A failed read leaves the name as it was.
-    const auto hostname =
-        co_await whileAlive(this, noneOnFailure(service.remoteHostname(cancellation)));
-    if (hostname && *hostname)
-        rememberRemoteHostname(**hostname, serverId);
 }
 
 void SessionTitles::scrubCachedTitleNoise(const QUuid& serverId) {

@@ -31,7 +31,7 @@ class TmuxService;
 class WorkspaceList;
 struct PersistedSessionTitle;
 struct ProvisionalTitle;
-class SessionDirectory;
+class SessionDiscoveryReading;
 struct SidecarReads;
 class StatusSamplingReading;
 struct WorkspaceItem;
@@ -49,7 +49,7 @@ public:
     struct Sources {
         QObject* model = nullptr;
         const Clock& clock;
-        SessionDirectory* directory = nullptr;
+        const SessionDiscoveryReading* directory = nullptr;
         WorkspaceList* workspaceList = nullptr;
         Favorites* favorites = nullptr;
         const SavedServersReading* savedServers = nullptr;
@@ -146,10 +146,9 @@ public:
     static QString cleanAssistantTitle(const QString& title);
     // The listed titles of the server's sessions, remembered and cached where none was.
     void backfillCachedTitles(const QUuid& serverId);
-    // Records the name the server gives itself and scrubs titles that are only noise now.
-    void rememberRemoteHostname(const QString& hostname, const QUuid& serverId);
-    QCoro::Task<void> refreshRemoteHostname(QUuid serverId, const TmuxService& service,
-                                            CancellationToken cancellation);
+    // Drops cached, live and remembered titles of the server that its own name, learnt since,
+    // makes noise.
+    void scrubCachedTitleNoise(const QUuid& serverId);
     // The first non-empty cached title of the first workspace item of that session (exact socket).
     std::optional<QString> firstCachedTitle(const QUuid& serverId, const QString& sessionName,
                                             const std::optional<QString>& socketName) const;
@@ -192,8 +191,6 @@ private:
         QHash<LiveTitleKey, QString> cached;
     };
     void landRecordedTitles();
-    // Drops cached, live and remembered titles of the server that are only noise now.
-    void scrubCachedTitleNoise(const QUuid& serverId);
     // Applies change to every item of the server and dates the workspaces it changed; true when
     // any changed. Nothing is saved.
     bool changeItemsOf(const QUuid& serverId, const std::function<bool(WorkspaceItem&)>& change);

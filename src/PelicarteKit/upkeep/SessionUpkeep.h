@@ -33,7 +33,7 @@ class Preferences;
 class SSHConnection;
 class SavedServersReading;
 class ServerConnections;
-class SessionDirectory;
+class SessionDiscoveryReading;
 class SessionTitles;
 class SessionLabels;
 class SessionRefreshing;
@@ -59,7 +59,7 @@ public:
         // Whose full sweeps set off the organizer and the reconciliation, and which refreshes the
         // servers a clean-up typed into.
         SessionRefreshing* discovery = nullptr;
-        const SessionDirectory* directory = nullptr;
+        const SessionDiscoveryReading* directory = nullptr;
         const SavedServersReading* savedServers = nullptr;
         // Its workspaces are filed into and its bulk flags set.
         WorkspaceList* workspaces = nullptr;

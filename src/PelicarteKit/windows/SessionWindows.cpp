@@ -2,7 +2,7 @@
 #include "PelicarteKit/windows/SessionWindows.h"
 #include "PelicarteKit/curation/CuratedLists.h"
 #include "PelicarteKit/desktop/SessionNotificationCoordinator.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDiscoveryReading.h"
 #include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/windows/BestKnownConversations.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/directory/SessionRef.h"
+#include "PelicarteKit/discovery/SessionRef.h"
 #include "PelicarteKit/events/Published.h"
 
 #include "PelicarteCore/model/ProviderSessionRef.h"
@@ -30,7 +30,7 @@ namespace pelicarte {
 class BestKnownConversations;
 class FrontmostWindowStoring;
 class SavedServersReading;
-class SessionDirectory;
+class SessionDiscoveryReading;
 
 // Session windows and their coordination: the open and popped-out ones, requests between
 // windows, the viewed session, reply boxes holding text and the focus game's last order. The
@@ -43,7 +43,7 @@ public:
     // is saved.
     struct Sources {
         QObject* model = nullptr;
-        const SessionDirectory* directory = nullptr;
+        const SessionDiscoveryReading* directory = nullptr;
         const SavedServersReading* savedServers = nullptr;
         std::shared_ptr<OpenSessionWindowsStoring> openWindowsStore;
         std::shared_ptr<FrontmostWindowStoring> frontmostStore;

@@ -1,6 +1,6 @@
 // The workspaces, the sessions filed in them, their saving, repair, export and import.
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDiscoveryReading.h"
 #include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/preferences/DefaultsBinding.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"

@@ -29,7 +29,7 @@ class KnownHostsStoring;
 class OtherTerminalsMembership;
 class SavedServersAsking;
 class SavedServersReading;
-class SessionDirectory;
+class SessionDiscoveryReading;
 class WorkspaceListNotices;
 class WorkspaceStoring;
 
@@ -45,7 +45,7 @@ public:
         const Clock& clock;
         // Each save's outcome under its source, and how the load went.
         WorkspaceListNotices* notices = nullptr;
-        const SessionDirectory* directory = nullptr;
+        const SessionDiscoveryReading* directory = nullptr;
         // An import writes its servers into their file, and shows them once the workspaces are
         // written too.
         const SavedServersReading* savedServers = nullptr;

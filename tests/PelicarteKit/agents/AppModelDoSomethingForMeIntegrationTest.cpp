@@ -3,7 +3,7 @@
 #include "../model/SessionEntries.h"
 #include "PelicarteKit/model/AppModel.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/agents/DoSomethingForMe.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
@@ -138,7 +138,7 @@ TEST_F(DoSomethingForMeIntegration, TheWatchTellsTheFinishAndEndsOnceTheSessionI
         DoSomethingForMeResult::Kind::ok);
     sampling.applyPaneTails({}, box.id);
     EXPECT_TRUE(watching()) << "the session is listed";
-    pelicarte::testing::listSessions(model->sessionDirectory(), {{box.id, {}}});
+    pelicarte::testing::listSessions(model->sessionDirectoryService(), {{box.id, {}}});
     sampling.applyPaneTails({}, box.id);
     EXPECT_FALSE(watching());
 }

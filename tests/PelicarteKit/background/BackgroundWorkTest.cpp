@@ -3,7 +3,7 @@
 #include "PelicarteKit/background/DetachedRefreshing.h"
 #include "PelicarteKit/background/SessionRefreshing.h"
 #include "PelicarteKit/desktop/RecoveryTriggerSources.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/model/ManualSleeper.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/servers/SavedServers.h"

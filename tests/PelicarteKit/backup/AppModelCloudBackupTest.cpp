@@ -7,7 +7,7 @@
 #include "PelicarteKit/backup/CloudBackup.h"
 #include "PelicarteKit/backup/SettingsSync.h"
 #include "PelicarteKit/curation/Curation.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
@@ -491,7 +491,7 @@ TEST_F(AppModelCloudBackupTest, TwoDevicesShareTheirSettingsThroughTheAccount) {
     TmuxSession listed;
     listed.name = QStringLiteral("agent");
     saveServers(b.model->savedServersService(), {atB});
-    pelicarte::testing::listSessions(b.model->sessionDirectory(), {{atB.id, {listed}}});
+    pelicarte::testing::listSessions(b.model->sessionDirectoryService(), {{atB.id, {listed}}});
     runTask(b.model->settingsSync().autoSyncFromCloudOnLaunch());
     EXPECT_EQ(b.model->curation().tags().get(), a.model->curation().tags().get());
     EXPECT_EQ(b.model->curation().cannedPrompts().get(), a.model->curation().cannedPrompts().get());

@@ -3,7 +3,7 @@
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/curation/Curation.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
@@ -101,7 +101,7 @@ TEST_F(AppModelSettingsMergeTest, WorkspacesMergeByNameAndOnlyLearnSessionsTheyL
         {work, workspace(QStringLiteral("x"), 3), workspace("y", 1)});
     TmuxSession listed;
     listed.name = QStringLiteral("b");
-    pelicarte::testing::listSessions(model.sessionDirectory(), {{server.id, {listed}}});
+    pelicarte::testing::listSessions(model.sessionDirectoryService(), {{server.id, {listed}}});
 
     // "a" is filed already; "b" is listed, so it is filed at once; "h2" stays pending.
     const QList<SyncedWorkspace> backup{

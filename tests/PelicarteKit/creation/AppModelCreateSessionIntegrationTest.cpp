@@ -11,8 +11,8 @@
 
 #include "PelicarteKit/agents/TokenAccounts.h"
 #include "PelicarteKit/creation/SessionCreation.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/discovery/SessionDiscovery.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
+#include "PelicarteKit/discovery/service/SessionDiscovery.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/preferences/Preferences.h"
@@ -418,7 +418,7 @@ TEST_F(AppModelCreateSessionIntegration, AccountSessionsStartDieAndSwitch) {
     QList<TmuxSession> withGhost =
         model->sessionDirectory().sessionsByServerId().get().value(box.id);
     withGhost.append(listed("ghost"));
-    model->sessionDirectory().noteListing(box.id, withGhost);
+    model->sessionDirectoryService().noteListing(box.id, withGhost);
     pelicarte::testing::SampledValues(model->statusSamplingService())
         .states({{SessionStateKey{box.id, "ghost", std::nullopt}, AwaitingState::agentBusy}});
     model->workspaceList().addItem(item(box.id, "ghost"), filing.id);

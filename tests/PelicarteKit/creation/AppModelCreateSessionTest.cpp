@@ -4,7 +4,7 @@
 
 #include "PelicarteKit/agents/TokenAccounts.h"
 #include "PelicarteKit/creation/SessionCreation.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/servers/ConnectionState.h"
 #include "PelicarteKit/servers/ServerConnections.h"
@@ -170,7 +170,7 @@ TEST(AppModelCreateSessionTexts, AccountAddressesAreCheckedBeforeUse) {
 
 TEST_F(AppModelCreateSessionTest, NamesComeFromTheLastListing) {
     pelicarte::testing::listSessions(
-        model->sessionDirectory(),
+        model->sessionDirectoryService(),
         {{box.id,
           {listed("work-1"), listed("work-2"), listed("work-3", QString("kc")),
            listed("kc-dev", QString("kc")), listed("kc-dev-2")}}});
@@ -194,14 +194,14 @@ TEST_F(AppModelCreateSessionTest, NamesComeFromTheLastListing) {
         full.append(listed("work-" + QString::number(n)));
         full.append(listed("kc-dev-" + QString::number(n), QString("kc")));
     }
-    pelicarte::testing::listSessions(model->sessionDirectory(), {{box.id, full}});
+    pelicarte::testing::listSessions(model->sessionDirectoryService(), {{box.id, full}});
     EXPECT_EQ(model->sessionCreation().suggestedNewSessionName(box.id), "work-1800000000");
     // With every name taken an account start has no name and starts nothing.
     EXPECT_EQ(model->tokenAccounts().accountSessionName(box.id, "dev@x.io"), std::nullopt);
 }
 
 TEST_F(AppModelCreateSessionTest, ACreationSendsOneRoundTripChecksTheLauncherAndFilesTheSession) {
-    pelicarte::testing::listSessions(model->sessionDirectory(), {{box.id, {listed("old")}}});
+    pelicarte::testing::listSessions(model->sessionDirectoryService(), {{box.id, {listed("old")}}});
     Running running = start({QString("it's"), std::nullopt, std::nullopt});
     ASSERT_TRUE(running.done());
     EXPECT_EQ(running.value(), std::optional<QString>("it's"));
@@ -361,7 +361,7 @@ TEST_F(AppModelCreateSessionTest, AFailingFollowUpListingWithdrawsTheProvisional
             return ScriptedReply::error(SSHError::other("listing broke"));
         return ScriptedReply::text(command.contains("grep -Fx") ? "FOUND\n" : "");
     };
-    pelicarte::testing::listSessions(model->sessionDirectory(), {{box.id, {listed("keep")}}});
+    pelicarte::testing::listSessions(model->sessionDirectoryService(), {{box.id, {listed("keep")}}});
     Running running = start({QString("w"), std::nullopt, QString("claude")});
     EXPECT_EQ(running.value(), std::optional<QString>("w"));
     ManualSleeper::drain();

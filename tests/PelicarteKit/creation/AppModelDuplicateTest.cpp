@@ -4,7 +4,7 @@
 
 #include "PelicarteKit/creation/DuplicateSessionRunning.h"
 #include "PelicarteKit/creation/SessionCreation.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/ServerConnections.h"
@@ -83,7 +83,7 @@ protected:
 };
 
 TEST_F(AppModelDuplicateTest, ASuccessFilesListsAsksForAWindowAndClearsItsText) {
-    pelicarte::testing::listSessions(model->sessionDirectory(), {{box.id, {listed("src")}}});
+    pelicarte::testing::listSessions(model->sessionDirectoryService(), {{box.id, {listed("src")}}});
     duplicate();
     EXPECT_EQ(status(), progress);
     EXPECT_TRUE(model->sessionCreation().duplicateInFlight().get());

@@ -6,7 +6,7 @@
 #include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/delivery/AgentDelivery.h"
 #include "PelicarteKit/delivery/DispatchError.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/notifications/SessionNotifications.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
@@ -485,7 +485,7 @@ TEST_F(AgentTextTest, DisplayNamesAndTheWorkspaceOfASession) {
             << title.toStdString();
 
     pelicarte::testing::listSessions(
-        model->sessionDirectory(),
+        model->sessionDirectoryService(),
         {{box.id, {listed("w", std::nullopt, QStringLiteral("Pane title"))}}});
     EXPECT_EQ(model->sessionLabels().displayLabel(box.id, "w", std::nullopt,
                                                   QStringLiteral("Live title")),

@@ -1,6 +1,6 @@
 #include "PelicarteKit/detached/DetachedConversations.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/discovery/SessionDiscovery.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
+#include "PelicarteKit/discovery/service/SessionDiscovery.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 
@@ -106,7 +106,7 @@ TEST_F(AppModelDetachedIntegration, EachServersConversationsLinksAndDeputiesAreR
     TmuxSession deputy;
     deputy.name = QStringLiteral("agent-reviewer");
     deputy.socketName = QStringLiteral("kcstartup");
-    pelicarte::testing::listSessions(model->sessionDirectory(), {{keyed.id, {deputy}}});
+    pelicarte::testing::listSessions(model->sessionDirectoryService(), {{keyed.id, {deputy}}});
     runTask(model->sessionDiscovery().refreshAllDeputyDirectories());
     const auto cards = model->sessionDirectory().deputyDirectoryCardsByServerId().get();
     ASSERT_EQ(cards.value(keyed.id).size(), 1);

@@ -6,8 +6,8 @@
 #include "PelicarteCore/ssh/SSHError.h"
 #include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/detached/DetachedRecovering.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/directory/StaleSnapshots.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
+#include "PelicarteKit/discovery/StaleSnapshots.h"
 #include "PelicarteKit/recovery/SessionRecovery.h"
 
 #include "support/model/AppModelFixture.h"
@@ -131,7 +131,7 @@ TEST_F(AppModelDetachedPoolTest, CopiesCollapseToTheEarliestStandingCopy) {
     EXPECT_EQ(pool(), expected);
 
     // A conversation running live on its server leaves the pool.
-    pelicarte::testing::listSessions(model->sessionDirectory(),
+    pelicarte::testing::listSessions(model->sessionDirectoryService(),
                                      {{b.id, {runningRecovered("z", {})}}});
     expected.removeAll(QStringLiteral("z@B"));
     EXPECT_EQ(pool(), expected);
@@ -251,7 +251,7 @@ private:
 TEST_F(AppModelDetachedPoolTest, BulkRecoveryPacesCountsAndReports) {
     // Three conversations at 1 s: a pause before the second and the third only.
     listClaude({{a.id, {entry("x", "X"), entry("y", "Y"), entry("z", "Z")}}});
-    pelicarte::testing::listSessions(model->sessionDirectory(),
+    pelicarte::testing::listSessions(model->sessionDirectoryService(),
                                      {{a.id, {runningRecovered("y", QStringLiteral("kc"))}}});
     NotedRecovery recovery(model->detachedConversations());
     const QList<DetachedConversationRef> refs{
@@ -287,7 +287,7 @@ TEST_F(AppModelDetachedPoolTest, BulkRecoveryPacesCountsAndReports) {
 
 TEST_F(AppModelDetachedPoolTest, CancelledPauseEndsTheRunWithoutRefreshing) {
     pelicarte::testing::listSessions(
-        model->sessionDirectory(),
+        model->sessionDirectoryService(),
         {{a.id, {runningRecovered("x", {}), runningRecovered("y", {})}}});
     const QList<DetachedConversationRef> refs{{a.id, entry("x", "X")}, {a.id, entry("y", "Y")}};
     std::optional<BulkRecoverResult> result;

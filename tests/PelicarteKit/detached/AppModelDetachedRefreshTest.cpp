@@ -2,8 +2,8 @@
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/detached/DetachedConversations.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/discovery/SessionDiscovery.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
+#include "PelicarteKit/discovery/service/SessionDiscovery.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 
 #include "PelicarteCore/ssh/SSHError.h"
@@ -169,7 +169,7 @@ TEST_F(AppModelDetachedRefreshTest, FailuresKeepWhatWasListedAndMarkTheServer) {
 
     // Paused: the refresh does not connect; the deputy refresh drops the server's cards.
     const int connects = onAlpha.connects;
-    model->sessionDirectory().noteDeputyCards(alpha.id, {DeputyDirectoryCard{}});
+    model->sessionDirectoryService().noteDeputyCards(alpha.id, {DeputyDirectoryCard{}});
     runTask(model->detachedConversations().refreshDetachedClaudeSessions(alpha.id));
     runTask(model->sessionDiscovery().refreshDeputyDirectory(alpha.id));
     EXPECT_EQ(onAlpha.connects, connects);
@@ -184,7 +184,7 @@ TEST_F(AppModelDetachedRefreshTest, DeputyDirectoriesAreReadOnlyWhereDeputiesRun
     deputy.socketName = QStringLiteral("kcstartup");
     TmuxSession plain;
     plain.name = QStringLiteral("agent-reviewer");
-    pelicarte::testing::listSessions(model->sessionDirectory(),
+    pelicarte::testing::listSessions(model->sessionDirectoryService(),
                                      {{alpha.id, {plain}}, {beta.id, {deputy}}});
     runTask(model->sessionDiscovery().refreshAllDeputyDirectories());
     EXPECT_EQ(onAlpha.sent(deputyDirectoryRead()), 0);
@@ -194,7 +194,7 @@ TEST_F(AppModelDetachedRefreshTest, DeputyDirectoriesAreReadOnlyWhereDeputiesRun
 
     // A connection that fails drops the server's cards.
     onBeta.connectFailure = std::make_exception_ptr(SSHError::channelClosed());
-    model->sessionDirectory().noteDeputyCards(beta.id, {DeputyDirectoryCard{}});
+    model->sessionDirectoryService().noteDeputyCards(beta.id, {DeputyDirectoryCard{}});
     runTask(model->sessionDiscovery().refreshAllDeputyDirectories());
     EXPECT_TRUE(model->sessionDirectory().deputyDirectoryCardsByServerId().get().isEmpty());
 }

@@ -132,7 +132,7 @@ TEST(AppModelDetachedRoster, TheListFollowsTheSessionListingAQuarterOfASecondLat
 
     TmuxSession recovered;
     recovered.name = QStringLiteral("recover-") + entries.at(0).sessionId.left(8);
-    pelicarte::testing::listSessions(model.sessionDirectory(), {{server.id, {recovered}}});
+    pelicarte::testing::listSessions(model.sessionDirectoryService(), {{server.id, {recovered}}});
     sleeper.advance(200ms);
     EXPECT_EQ(detached.detachedClaudeSessions().get().size(), 2);
     sleeper.advance(50ms);

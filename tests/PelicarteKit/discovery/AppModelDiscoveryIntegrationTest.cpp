@@ -5,8 +5,8 @@
 #include "PelicarteCore/persistence/RecentlyUsedStore.h"
 #include "PelicarteCore/persistence/StarredSessionsStore.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/discovery/SessionDiscovery.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
+#include "PelicarteKit/discovery/service/SessionDiscovery.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
@@ -192,7 +192,7 @@ TEST_F(AppModelDiscoveryIntegration, CheckingOneSessionReListsAndForgetsOnlyWhat
 
     // A paused server is not asked, yet its aliveness is.
     pelicarte::testing::pauseRetries(model->serverConnections(), box.id);
-    pelicarte::testing::listSessions(model->sessionDirectory(), {});
+    pelicarte::testing::listSessions(model->sessionDirectoryService(), {});
     EXPECT_FALSE(
         runTask(model->sessionDiscovery().pruneIfSessionGone(box.id, "beta", QString("kc"))));
     EXPECT_TRUE(model->sessionDirectory().sessionsByServerId().get().isEmpty());

@@ -2,8 +2,8 @@
 #include "../model/SessionEntries.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/discovery/SessionDiscovery.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
+#include "PelicarteKit/discovery/service/SessionDiscovery.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
@@ -98,7 +98,7 @@ TEST_F(AppModelDiscovery, ASupersededRefreshPublishesNoRoster) {
 // A missed session that still has a state stays after the listed ones and keeps its items; one
 // without a state goes with its items.
 TEST_F(AppModelDiscovery, TheMergeKeepsMissedSessionsThatStillHaveAState) {
-    pelicarte::testing::listSessions(model->sessionDirectory(),
+    pelicarte::testing::listSessions(model->sessionDirectoryService(),
                                      {{box.id, {listed("stateful"), listed("stateless")}}});
     pelicarte::testing::SampledValues(model->statusSamplingService())
         .states({{{box.id, "stateful", QString("kc")}, AwaitingState::agentBusy}});
@@ -120,7 +120,7 @@ TEST_F(AppModelDiscovery, TheMergeKeepsMissedSessionsThatStillHaveAState) {
 
 TEST_F(AppModelDiscovery, OwnersAreReplacedOnlyWhenTheRegistryCouldBeRead) {
     const QHash<QString, QSet<QString>> before{{"s", {"ann"}}};
-    model->sessionDirectory().noteSessionOwners(box.id, before);
+    model->sessionDirectoryService().noteSessionOwners(box.id, before);
     scripted.reply = [](const QString& command) {
         return isRegistryRead(command)
                    ? ScriptedReply::error(SSHError::remoteCommandFailed(126, "denied"))
@@ -157,7 +157,7 @@ TEST_F(AppModelDiscovery, AFailedPaneSampleStillShowsTheServerConnected) {
 }
 
 TEST_F(AppModelDiscovery, ACancelledRefreshRestoresThePresentationQuietly) {
-    pelicarte::testing::listSessions(model->sessionDirectory(), {{box.id, {listed("kept")}}});
+    pelicarte::testing::listSessions(model->sessionDirectoryService(), {{box.id, {listed("kept")}}});
     scripted.hold = isListing;
     CancellationToken cancellation;
     ::testing::internal::CaptureStderr();

@@ -4,7 +4,7 @@
 
 #include "PelicarteCore/persistence/RecentlyUsedStore.h"
 #include "PelicarteCore/persistence/StarredSessionsStore.h"
-#include "PelicarteKit/discovery/SessionDiscovery.h"
+#include "PelicarteKit/discovery/service/SessionDiscovery.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/storage/StorageNotices.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"

@@ -1,7 +1,7 @@
 #include "../model/ScriptedServer.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/discovery/SessionDiscovery.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
+#include "PelicarteKit/discovery/service/SessionDiscovery.h"
 #include "PelicarteKit/readingstate/ReadingPaths.h"
 #include "PelicarteKit/sampling/SamplingExtras.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
@@ -201,7 +201,7 @@ TEST_F(AppModelReadingSweepExtras, LastTurnsAskOncePerConversationWithin72Hours)
         s.lastActivityAt = now.addSecs(-idleSeconds);
         return s;
     };
-    pelicarte::testing::listSessions(model->sessionDirectory(),
+    pelicarte::testing::listSessions(model->sessionDirectoryService(),
                                      {{box,
                                        {session("edge", 259200), session("old", 259201),
                                         session("twin", 0), session("none", 0)}}});
@@ -339,7 +339,7 @@ TEST_F(AppModelReadingSweepExtras, AModelDestroyedWhileAStepWaitsDoesNothingMore
         TmuxSession session;
         session.name = QStringLiteral("edge");
         session.lastActivityAt = fixture.now;
-        pelicarte::testing::listSessions(model->sessionDirectory(), {{box, {session}}});
+        pelicarte::testing::listSessions(model->sessionDirectoryService(), {{box, {session}}});
         model->sessionTitles().noteSessionConversation({box, QStringLiteral("edge"), std::nullopt},
                                                        QStringLiteral("conv-a"));
         scripted.commands.clear();

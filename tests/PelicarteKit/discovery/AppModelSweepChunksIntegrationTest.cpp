@@ -1,6 +1,6 @@
 #include "PelicarteKit/model/AppModel.h"
 
-#include "PelicarteKit/discovery/SessionDiscovery.h"
+#include "PelicarteKit/discovery/service/SessionDiscovery.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "support/model/ModelOverSshd.h"
 

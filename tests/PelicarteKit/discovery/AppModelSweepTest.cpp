@@ -6,9 +6,9 @@
 #include "support/model/SampledValues.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/directory/StaleSnapshots.h"
-#include "PelicarteKit/discovery/SessionDiscovery.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
+#include "PelicarteKit/discovery/StaleSnapshots.h"
+#include "PelicarteKit/discovery/service/SessionDiscovery.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/titles/SessionTitles.h"
@@ -138,7 +138,7 @@ TEST_F(AppModelSweep, TheSlowerHalfRunsAtMostEvery16Seconds) {
     WorkspaceItem filed = item(box.id, "main");
     filed.claudeConversationId = QStringLiteral("beef-2");
     model->workspaceList().replaceWorkspaces({workspace("A", {filed})});
-    pelicarte::testing::listSessions(model->sessionDirectory(), {{box.id, {listed("main")}}});
+    pelicarte::testing::listSessions(model->sessionDirectoryService(), {{box.id, {listed("main")}}});
     for (const double at : {0.0, 8.0, 16.0, 24.0})
         sweepAt(at);
     EXPECT_EQ(recorder->count("sampled"), 4);
@@ -193,7 +193,7 @@ TEST_F(AppModelSweep, TheHostNameIsReadOncePerAddressUntilASweepFails) {
 TEST_F(AppModelSweep, AnEmptyListingKeepsTheRosterAndAFullOneReplacesIt) {
     TmuxSession old;
     old.name = QStringLiteral("old");
-    pelicarte::testing::listSessions(model->sessionDirectory(), {{box.id, {old}}});
+    pelicarte::testing::listSessions(model->sessionDirectoryService(), {{box.id, {old}}});
     scripted.reply = [](const QString& command) {
         return ScriptedReply::text(isDiscoveryRound(command) ? discoveryRoundOutput({})
                                                              : QString());

@@ -4,7 +4,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/recovery/FavoriteReconnection.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 
@@ -43,7 +43,7 @@ protected:
         return result;
     }
     void list(const QList<TmuxSession>& sessions) {
-        pelicarte::testing::listSessions(model().sessionDirectory(), {{box.id, sessions}});
+        pelicarte::testing::listSessions(model().sessionDirectoryService(), {{box.id, sessions}});
     }
 
     AppModelFixture fixture;

@@ -1,7 +1,7 @@
 #include "../model/SessionEntries.h"
 #include "PelicarteKit/model/AppModel.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/focus/FocusRun.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
@@ -40,7 +40,7 @@ protected:
             sessions.append(listed(name));
             states.insert({box.id, name, std::nullopt}, AwaitingState::agentAwaitingDecision);
         }
-        pelicarte::testing::listSessions(model().sessionDirectory(), {{box.id, sessions}});
+        pelicarte::testing::listSessions(model().sessionDirectoryService(), {{box.id, sessions}});
         pelicarte::testing::SampledValues(model().statusSamplingService()).states(states);
     }
     QStringList order() {

@@ -6,7 +6,7 @@
 #include "PelicarteKit/backup/CloudBackup.h"
 #include "PelicarteKit/backup/SettingsSync.h"
 #include "PelicarteKit/curation/Curation.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/steering/Steering.h"

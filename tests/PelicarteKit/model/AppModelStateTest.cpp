@@ -2,7 +2,7 @@
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/creation/SessionCreation.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/steering/Steering.h"
@@ -156,7 +156,7 @@ TEST(AppModelState, SmallDerivedValues) {
     AppModel& model = fixture.make();
     EXPECT_EQ(model.sessionDirectory().totalLiveSessionCount(), 0);
     pelicarte::testing::listSessions(
-        model.sessionDirectory(),
+        model.sessionDirectoryService(),
         {{serverA, {TmuxSession{}, TmuxSession{}}}, {QUuid::createUuid(), {TmuxSession{}}}});
     hideServers(model.savedServersService(), {serverA});
     EXPECT_EQ(model.sessionDirectory().totalLiveSessionCount(), 3);

@@ -1,4 +1,4 @@
-#include "PelicarteKit/discovery/SessionDiscovery.h"
+#include "PelicarteKit/discovery/service/SessionDiscovery.h"
 #include "ScriptedServer.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/agents/DoSomethingForMe.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/notifications/SessionNotifications.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
@@ -43,7 +43,7 @@ protected:
         TmuxSession session;
         session.name = name;
         session.title = std::move(title);
-        pelicarte::testing::listSessions(model.sessionDirectory(), {{server, {session}}});
+        pelicarte::testing::listSessions(model.sessionDirectoryService(), {{server, {session}}});
     }
 
     AppModelFixture fixture;
@@ -246,7 +246,7 @@ TEST_F(AppModelNotifications, ASweepThatFindsSessionsGoneAtOnceTellsOfAReboot) {
             session.name = QStringLiteral("s%1").arg(i);
             roster.append(session);
         }
-        pelicarte::testing::listSessions(model.sessionDirectory(), {{server, roster}});
+        pelicarte::testing::listSessions(model.sessionDirectoryService(), {{server, roster}});
         model.statusSamplingService().applyPaneTails({}, server);
     };
     sweep(5);

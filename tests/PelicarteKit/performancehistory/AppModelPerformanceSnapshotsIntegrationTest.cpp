@@ -3,7 +3,7 @@
 #include "PelicarteKit/model/SessionEntries.h"
 #include "PelicarteKit/model/TrackerThread.h"
 
-#include "PelicarteKit/discovery/SessionDiscovery.h"
+#include "PelicarteKit/discovery/service/SessionDiscovery.h"
 #include "PelicarteKit/performancehistory/LiveSessionCounts.h"
 #include "PelicarteKit/performancehistory/PerformanceSnapshots.h"
 #include "PelicarteKit/performancehistory/views/PerformanceFigures.h"

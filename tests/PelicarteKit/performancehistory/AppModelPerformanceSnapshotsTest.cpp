@@ -2,7 +2,7 @@
 #include "PelicarteKit/model/ManualSleeper.h"
 #include "PelicarteKit/model/TrackerThread.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/performancehistory/PerformanceSnapshots.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 
@@ -43,7 +43,7 @@ TEST(AppModelPerformanceSnapshots, TheLoopRecordsAtOnceThenEveryMinute) {
     const QUuid server = QUuid::createUuid();
     // One session listed twice counts once; one name under two sockets counts twice.
     pelicarte::testing::listSessions(
-        model.sessionDirectory(),
+        model.sessionDirectoryService(),
         {{server, {listed("a"), listed("a"), listed("b"), listed("b", QStringLiteral("kc"))}}});
     pelicarte::testing::SampledValues(model.statusSamplingService())
         .states({{{server, "b", std::nullopt}, AwaitingState::agentBusy}});
@@ -57,7 +57,7 @@ TEST(AppModelPerformanceSnapshots, TheLoopRecordsAtOnceThenEveryMinute) {
     EXPECT_EQ(shown[0].totalSessions, 3);
     EXPECT_EQ(shown[0].inProgress, 1);
 
-    pelicarte::testing::listSessions(model.sessionDirectory(),
+    pelicarte::testing::listSessions(model.sessionDirectoryService(),
                                      {{server, {listed("b"), listed("c")}}});
     sleeper.advance(60s);
     settle();
@@ -84,7 +84,7 @@ TEST(AppModelPerformanceSnapshots, NoSnapshotBeforeTheFirstListing) {
     runTask(model.performanceSnapshots().takePerformanceSnapshot());
     EXPECT_TRUE(model.performanceSnapshots().performanceTracker().allSnapshots().isEmpty())
         << "no zeros for a gap";
-    pelicarte::testing::listSessions(model.sessionDirectory(), {{saved.id, {listed("a")}}});
+    pelicarte::testing::listSessions(model.sessionDirectoryService(), {{saved.id, {listed("a")}}});
     runTask(model.performanceSnapshots().takePerformanceSnapshot());
     ASSERT_EQ(model.performanceSnapshots().performanceTracker().allSnapshots().size(), 1);
     EXPECT_EQ(model.performanceSnapshots().performanceTracker().allSnapshots()[0].totalSessions, 1);

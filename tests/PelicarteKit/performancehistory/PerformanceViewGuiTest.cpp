@@ -1,4 +1,4 @@
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/performancehistory/PerformanceSnapshots.h"
 #include "PelicarteKit/performancehistory/views/AdaptiveGridLayout.h"
 #include "PelicarteKit/performancehistory/views/KpiGrid.h"
@@ -126,7 +126,7 @@ TEST_F(PerformanceViewRig, ANewListingRedrawsTheLiveCounts) {
     one.name = QStringLiteral("one");
     TmuxSession two = one;
     two.name = QStringLiteral("two");
-    pelicarte::testing::listSessions(fixture.sessionDirectory(),
+    pelicarte::testing::listSessions(fixture.sessionDirectoryService(),
                                      {{QUuid::createUuid(), {one, two}}});
     QApplication::processEvents();
     EXPECT_EQ(view->kpiGrid().tile(KpiGrid::Kpi::totalSessions).liveValue(), 2);

@@ -1,6 +1,6 @@
 #include "PelicarteKit/model/ScriptedServer.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/readingfetch/ReadingFetches.h"
 #include "PelicarteKit/readingfetch/ReadingIdentity.h"
@@ -96,7 +96,7 @@ TEST_F(AppModelReadingIdentity, AnUnknownSampledKindFallsBackToTheListedCommand)
     TmuxSession listed;
     listed.name = QStringLiteral("work");
     listed.currentCommand = QStringLiteral("codex");
-    pelicarte::testing::listSessions(model->sessionDirectory(), {{box.id, {listed}}});
+    pelicarte::testing::listSessions(model->sessionDirectoryService(), {{box.id, {listed}}});
     pelicarte::testing::SampledValues(model->statusSamplingService())
         .agentKinds({{key("work"), AgentKind::unknown}});
     EXPECT_EQ(
@@ -198,7 +198,7 @@ TEST_F(AppModelReadingIdentity, ARestoredTerminalViewDropsTheParseMemo) {
                                                     window.socketName, window.title);
     TmuxSession listed;
     listed.name = window.sessionName;
-    pelicarte::testing::listSessions(model->sessionDirectory(), {{box.id, {listed}}});
+    pelicarte::testing::listSessions(model->sessionDirectoryService(), {{box.id, {listed}}});
     model->sessionViewing().recordSessionViewMode(window.identity(), SessionViewMode::terminal);
     ASSERT_EQ(model->sessionWindows().forceConsumeSessionWindowsToRestore().size(), 1);
 

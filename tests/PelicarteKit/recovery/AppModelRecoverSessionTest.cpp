@@ -2,7 +2,7 @@
 #include "../model/ScriptedServer.h"
 #include "../model/SessionEntries.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/recovery/SessionRecovery.h"
 #include "PelicarteKit/servers/ConnectionState.h"
 #include "PelicarteKit/servers/ServerConnections.h"
@@ -129,14 +129,14 @@ TEST_F(AppModelRecoverSessionTest, ARemovedServerListsNothingWithoutConnecting) 
 
 TEST_F(AppModelRecoverSessionTest, NamesAreNumberedAgainstTheLastListing) {
     pelicarte::testing::listSessions(
-        model->sessionDirectory(),
+        model->sessionDirectoryService(),
         {{box.id, {listed("recover-0123abcd"), listed("recover-0123abcd-2", "kc")}}});
     EXPECT_EQ(model->sessionRecovery().recoveredSessionName(box.id, uuid), "recover-0123abcd-3");
     EXPECT_EQ(model->sessionRecovery().recoveredSessionName(box.id, "abc"), "recover-abc");
     QList<TmuxSession> all{listed("recover-0123abcd")};
     for (int n = 2; n <= 999; ++n)
         all.append(listed("recover-0123abcd-" + QString::number(n)));
-    pelicarte::testing::listSessions(model->sessionDirectory(), {{box.id, all}});
+    pelicarte::testing::listSessions(model->sessionDirectoryService(), {{box.id, all}});
     EXPECT_EQ(model->sessionRecovery().recoveredSessionName(box.id, uuid), "recover-0123abcd");
 }
 
@@ -194,7 +194,7 @@ TEST_F(AppModelRecoverSessionTest, NothingIsFiledOrRememberedWithoutAConfirmedSe
 }
 
 TEST_F(AppModelRecoverSessionTest, ARefreshBegunMeanwhileKeepsItsListing) {
-    pelicarte::testing::listSessions(model->sessionDirectory(), {{box.id, {listed("mine")}}});
+    pelicarte::testing::listSessions(model->sessionDirectoryService(), {{box.id, {listed("mine")}}});
     scripted.hold = [](const QString& command) { return isListing(command); };
     Running running = start<std::optional<QString>>([this] {
         return model->sessionRecovery().recoverClaudeSession(box.id, uuid, std::nullopt,
@@ -333,7 +333,7 @@ TEST_F(AppModelRecoverSessionTest, OwnerAndHintLookups) {
     editSavedServers(model->savedServersService(),
                      [](QList<Server>& servers) { servers[0].displayName = "box-host"; });
     pelicarte::testing::listSessions(
-        model->sessionDirectory(), {{box.id, {listed("t", {}, QStringLiteral("Fix the parser"))}}});
+        model->sessionDirectoryService(), {{box.id, {listed("t", {}, QStringLiteral("Fix the parser"))}}});
     EXPECT_EQ(model->sessionRecovery().oneClickRecoverHint(box.id, "t", std::nullopt),
               (SessionRecovery::OneClickRecoverHint{"Fix the parser",
                                                     OneClickRecoverResult::Strategy::titleSearch}));

@@ -2,8 +2,8 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/recovery/FavoriteReconnection.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/discovery/SessionDiscovery.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
+#include "PelicarteKit/discovery/service/SessionDiscovery.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/recovery/SessionRecovery.h"
@@ -248,7 +248,7 @@ TEST_F(RecoveryIntegration, RecoversAClaudeConversationIntoANumberedSessionAndFi
         if (!command.startsWith("tmux new-session"))
             return;
         model->serverConnections().beginConnectionStateAttempt(box.id, SessionWriteSource::refresh);
-        pelicarte::testing::listSessions(model->sessionDirectory(), {{box.id, refreshed}});
+        pelicarte::testing::listSessions(model->sessionDirectoryService(), {{box.id, refreshed}});
     };
 
     const std::optional<QString> name = runTask(

@@ -2,7 +2,7 @@
 #include "../model/SessionEntries.h"
 #include "PelicarteKit/model/AppModel.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/readingstate/ReadingOverlay.h"
 #include "PelicarteKit/remoterequests/RemoteControlRequests.h"
@@ -26,7 +26,7 @@ protected:
         // Both servers list a "dup"; the second server is listed first in the hash on purpose.
         saveServers(model().savedServersService(), {first, second});
         pelicarte::testing::listSessions(
-            model().sessionDirectory(),
+            model().sessionDirectoryService(),
             {{second.id, {listed("dup"), listed("other", QString("kc"))}},
              {first.id, {listed("dup"), listed("sock", QString("kc")), listed("plain")}}});
     }

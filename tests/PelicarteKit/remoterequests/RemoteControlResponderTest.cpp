@@ -1,5 +1,5 @@
 #include "PelicarteKit/remoterequests/views/RemoteControlResponder.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/model/SessionEntries.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/readingstate/ReadingOverlay.h"
@@ -37,7 +37,7 @@ protected:
         fixture.make();
         saveServers(fixture.savedServersService(), {first, second});
         pelicarte::testing::listSessions(
-            fixture.sessionDirectory(),
+            fixture.sessionDirectoryService(),
             {{first.id, {listed("dup"), listed("sock", QString("kc")), listed("plain")}},
              {second.id, {listed("dup")}}});
         setInput(true);

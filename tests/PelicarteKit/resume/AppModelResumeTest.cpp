@@ -3,7 +3,7 @@
 #include "../model/ScriptedServer.h"
 #include "../model/SessionEntries.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/resume/AccountResume.h"
 #include "PelicarteKit/recovery/SessionRecovery.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
@@ -144,7 +144,7 @@ TEST_F(AppModelResumeTest, ResumeInPlaceWaitsForTheAgent) {
 TEST_F(AppModelResumeTest, OnlyClaudeSessionsSwitchAccounts) {
     TmuxSession codex = listed("c");
     codex.currentCommand = "codex";
-    pelicarte::testing::listSessions(model->sessionDirectory(), {{box.id, {codex}}});
+    pelicarte::testing::listSessions(model->sessionDirectoryService(), {{box.id, {codex}}});
     EXPECT_EQ(run<AccountResume::ResumeOnAnotherAccountResult>([this] {
                   return model->accountResume().resumeOnAnotherAccount(box.id, "c", std::nullopt,
                                                                        "C", "work");

@@ -1,6 +1,6 @@
 #include "../model/PublicationRecorder.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/resume/AccountResume.h"
@@ -316,7 +316,7 @@ TEST_F(PaneSamples, VanishedSessionsArePrunedWithHysteresisAndTheRebootNotice) {
     EXPECT_FALSE(summaries.triggers().isWaitingDecisionSummaryInFlight(server, "b", std::nullopt));
 
     // An empty sweep forgets at once every session the roster no longer lists.
-    pelicarte::testing::listSessions(model.sessionDirectory(), {{server, {listed("a")}}});
+    pelicarte::testing::listSessions(model.sessionDirectoryService(), {{server, {listed("a")}}});
     publish(model, {screen("c", "claude-busy")});
     publish(model, {});
     EXPECT_EQ(stateOf(model, "a"), AwaitingState::agentBusy);
@@ -335,7 +335,7 @@ TEST_F(PaneSamples, VanishedSessionsArePrunedWithHysteresisAndTheRebootNotice) {
             QList<TmuxSession> roster;
             for (qsizetype i = 0; i < count; ++i)
                 roster.append(listed(QString::number(i)));
-            pelicarte::testing::listSessions(fresh.sessionDirectory(), {{server, roster}});
+            pelicarte::testing::listSessions(fresh.sessionDirectoryService(), {{server, roster}});
             fresh.statusSamplingService().applyPaneTails({}, server);
         }
         EXPECT_EQ(freshCalls->callsTo("reboot:"), c.reboots) << c.listedCounts.first();

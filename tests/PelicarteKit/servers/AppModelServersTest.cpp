@@ -1,7 +1,7 @@
 #include "../model/CallLog.h"
 #include "../model/SampledPanes.h"
 #include "PelicarteKit/detached/DetachedConversations.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/instructions/AgentInstructionFiles.h"
 #include "PelicarteKit/model/AppModel.h"
@@ -135,9 +135,9 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndSecretStoreAccounts
     const SessionStateKey goneKey{gone.id, QStringLiteral("s"), {}};
     TmuxSession listed;
     listed.name = QStringLiteral("s");
-    pelicarte::testing::listSessions(model.sessionDirectory(),
+    pelicarte::testing::listSessions(model.sessionDirectoryService(),
                                      {{gone.id, {listed}}, {kept.id, {listed}}});
-    model.sessionDirectory().noteDeputyCards(gone.id, {DeputyDirectoryCard{}});
+    model.sessionDirectoryService().noteDeputyCards(gone.id, {DeputyDirectoryCard{}});
     // A roster row the rebuild drops with the server's listing.
     listDetachedRoster(model.detachedConversations(), {DetachedConversationRef{gone.id, {}}});
     model.detachedConversations().noteParentLinks(gone.id, {});

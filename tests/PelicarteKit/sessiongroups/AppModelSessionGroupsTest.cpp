@@ -2,10 +2,11 @@
 #include "../model/SampledPanes.h"
 #include "../model/SessionEntries.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/discovery/service/SessionDiscovery.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
@@ -86,7 +87,7 @@ protected:
             s.lastActivityAt = fixture.now.addSecs(-i);
             sessions.append(s);
         }
-        pelicarte::testing::listSessions(model.sessionDirectory(), {{serverA, sessions}});
+        pelicarte::testing::listSessions(model.sessionDirectoryService(), {{serverA, sessions}});
     }
 
     AppModelFixture fixture;
@@ -116,10 +117,10 @@ TEST_F(AppModelSessionGroupsTest, SampledStatesFallIntoExactlyOneGroup) {
               AwaitingState::agentReadyUserTyping);
 
     // Hidden servers and sessions the viewer may not see are in no group.
-    model.sessionDirectory().noteSessionOwners(serverA,
+    model.sessionDirectoryService().noteSessionOwners(serverA,
                                                {{QStringLiteral("busy"), {QStringLiteral("zoe")}}});
     EXPECT_TRUE(model.sessionGroups().inProgressSessions().isEmpty());
-    model.sessionDirectory().noteSessionOwners(serverA, {});
+    model.sessionDirectoryService().noteSessionOwners(serverA, {});
     model.savedServersService().setServerHidden(serverA, true);
     EXPECT_TRUE(model.sessionGroups().inProgressSessions().isEmpty());
 }
@@ -188,7 +189,7 @@ TEST_F(AppModelSessionGroupsTest, OnlyGainingOrLosingALiveTitleWorksTheGroupsOut
               "Task 6, second try");
 
     // The server's own name makes the sidecar's text noise.
-    live.rememberRemoteHostname("build-host", serverA);
+    model.sessionDiscovery().rememberRemoteHostname(serverA, "build-host");
     EXPECT_TRUE(workedOutAgain()) << "a lost title";
     live.recordLiveSessionTitle(serverA, "s3", std::nullopt, "Back again");
     EXPECT_TRUE(workedOutAgain()) << "a sampled new title";
@@ -219,7 +220,7 @@ TEST_F(AppModelSessionGroupsTest, ASessionNameTwoServersListNamesItsServer) {
                 {server(serverA, QStringLiteral("alice"), "Build box"),
                  server(serverB, QStringLiteral("bob"), " Lab "), twin});
     pelicarte::testing::listSessions(
-        model.sessionDirectory(),
+        model.sessionDirectoryService(),
         {{serverA, {listed("work"), listed("solo"), listed("kc-only")}},
          {serverB, {listed("work"), listed("kc-only", QStringLiteral("kc"))}},
          {twin.id, {listed("solo")}}});
@@ -245,7 +246,7 @@ TEST_F(AppModelSessionGroupsTest, RecentActivityOrder) {
     // An unreadable date sorts as the earliest date, still before sessions with none.
     TmuxSession unreadable = listed("unreadable");
     unreadable.lastActivityAt = QDateTime();
-    pelicarte::testing::listSessions(model.sessionDirectory(),
+    pelicarte::testing::listSessions(model.sessionDirectoryService(),
                                      {{serverA, {late, recent, unreadable}}});
     for (const char* name : {"late", "unreadable", "recent", "b-undated", "A-undated"})
         sample(serverA, name, AwaitingState::agentBusy);
@@ -314,14 +315,14 @@ TEST(SampledGroupsFreshness, EveryInputChangeGivesFreshGroups) {
          [](AppModel& m, const QDateTime& now) {
              TmuxSession older = listed("older");
              older.lastActivityAt = now;
-             pelicarte::testing::listSessions(m.sessionDirectory(),
+             pelicarte::testing::listSessions(m.sessionDirectoryService(),
                                               {{serverA, {older, listed("mine")}}});
          },
          "attention:older@A mine@A; limited:; waiting:; busy:dup@A; broken:; "
          "needing:older@A mine@A"},
         {"owners",
          [](AppModel& m, const QDateTime&) {
-             m.sessionDirectory().noteSessionOwners(serverA,
+             m.sessionDirectoryService().noteSessionOwners(serverA,
                                                     {{"mine", {"alice"}}, {"theirs", {"alice"}}});
          },
          "attention:mine@A older@A; limited:; waiting:theirs@A; busy:dup@A; broken:; "
@@ -365,12 +366,12 @@ TEST(SampledGroupsFreshness, EveryInputChangeGivesFreshGroups) {
             IdentityResolver({}, {QStringLiteral("alice")}));
         saveServers(m.savedServersService(), {server(serverA, QStringLiteral("alice")),
                                               server(serverB, QStringLiteral("Alice"))});
-        m.sessionDirectory().noteSessionOwners(serverA, {{"mine", {"alice"}}, {"theirs", {"zoe"}}});
+        m.sessionDirectoryService().noteSessionOwners(serverA, {{"mine", {"alice"}}, {"theirs", {"zoe"}}});
         TmuxSession older = listed("older");
         older.lastActivityAt = fixture.now.addSecs(-60);
         TmuxSession recent = listed("mine");
         recent.lastActivityAt = fixture.now;
-        pelicarte::testing::listSessions(m.sessionDirectory(), {{serverA, {older, recent}}});
+        pelicarte::testing::listSessions(m.sessionDirectoryService(), {{serverA, {older, recent}}});
         pelicarte::testing::SampledValues(m.statusSamplingService())
             .states({{mine, AwaitingState::agentAwaitingDecision},
                      {{serverA, "older", std::nullopt}, AwaitingState::agentAwaitingDecision},
@@ -390,7 +391,7 @@ TEST(SampledGroupsFreshness, EveryInputChangeGivesFreshGroups) {
 
 TEST_F(AppModelSessionGroupsTest, PlainShellsAreOtherTerminalsUntilAnAgentOrTitleShows) {
     pelicarte::testing::listSessions(
-        model.sessionDirectory(),
+        model.sessionDirectoryService(),
         {{serverA,
           {listed("shell", std::nullopt, QStringLiteral("box.example")),
            listed("agent-build-2", kcstartup), listed("agent-x_y", kcstartup),
@@ -421,7 +422,7 @@ TEST_F(AppModelSessionGroupsTest, DeputyDetectionAndRowTexts) {
     for (const Case& c : {Case{"agent-build-2", kcstartup, true}, Case{"agent-", kcstartup, false},
                           Case{"agent-a--b", kcstartup, false}, Case{"agent-x_y", kcstartup, false},
                           Case{"agent-build-2", QStringLiteral("kc"), false}}) {
-        pelicarte::testing::listSessions(model.sessionDirectory(),
+        pelicarte::testing::listSessions(model.sessionDirectoryService(),
                                          {{serverA, {listed(c.session, c.socket)}}});
         EXPECT_EQ(model.sessionGroups().deputySessions().size(), c.deputy ? 1 : 0) << c.session;
         EXPECT_EQ(model.sessionGroups().otherTerminalSessions().size(), c.deputy ? 0 : 1)
@@ -437,7 +438,7 @@ TEST_F(AppModelSessionGroupsTest, DeputyDetectionAndRowTexts) {
     EXPECT_EQ(model.sessionGroups().deputySubtitle(ref("agent-code-review")),
               QStringLiteral("Box"));
 
-    model.sessionDirectory().noteDeputyCards(
+    model.sessionDirectoryService().noteDeputyCards(
         serverA,
         {DeputyDirectoryCard{" \n Reviewer\n ", "code-review-box", "  Reads diffs ", "live"}});
     EXPECT_EQ(model.sessionGroups().deputyLabel(ref("agent-code-review")),
@@ -455,7 +456,7 @@ TEST_F(AppModelSessionGroupsTest, DeputyTwinsKeepTheCopyWithACardThenALiveTitle)
     saveServers(model.savedServersService(), {server(serverA, QStringLiteral("alice")),
                                               server(serverB, QStringLiteral("Alice"))});
     const TmuxSession deputy = listed(QStringLiteral("agent-code-review"), kcstartup);
-    pelicarte::testing::listSessions(model.sessionDirectory(),
+    pelicarte::testing::listSessions(model.sessionDirectoryService(),
                                      {{serverA, {deputy}}, {serverB, {deputy}}});
     const auto shownOn = [&] {
         const QList<SessionRef> shown = model.sessionGroups().deputySessions();
@@ -464,7 +465,7 @@ TEST_F(AppModelSessionGroupsTest, DeputyTwinsKeepTheCopyWithACardThenALiveTitle)
     EXPECT_EQ(shownOn(), serverA) << "lowest server id";
     model.sessionTitles().recordLiveSessionTitle(serverB, deputy.name, kcstartup, "Live");
     EXPECT_EQ(shownOn(), serverB) << "a live title";
-    model.sessionDirectory().noteDeputyCards(
+    model.sessionDirectoryService().noteDeputyCards(
         serverA, {DeputyDirectoryCard{"Reviewer", "code-review-box", "Reads diffs", "live"}});
     EXPECT_EQ(shownOn(), serverA) << "a directory card before a live title";
 }
@@ -476,12 +477,12 @@ TEST_F(AppModelSessionGroupsTest, OtherTerminalLabelIsATitleThatNamesNeitherHost
         return session;
     };
     pelicarte::testing::listSessions(
-        model.sessionDirectory(),
+        model.sessionDirectoryService(),
         {{serverA,
           {shell("scratch", "vm"), shell("kcssh-1a2b", "vm.lan"), shell("box", "box"),
            shell("cmd", " bash "), shell("blank", " "), shell("edit", "notes.md - vim"),
            listed("bare")}}});
-    model.sessionDirectory().noteRemoteHostname(serverA, QStringLiteral("vm.lan"));
+    model.sessionDirectoryService().noteRemoteHostname(serverA, QStringLiteral("vm.lan"));
     const auto label = [&](const QString& name) {
         return model.sessionGroups().otherTerminalLabel({serverA, name, {}, {}, {}});
     };
@@ -500,7 +501,7 @@ TEST_F(AppModelSessionGroupsTest, ShownWorkspaceItems) {
         filed.claudeConversationId = std::move(conversation);
         return filed;
     };
-    pelicarte::testing::listSessions(model.sessionDirectory(), {{serverA, {listed("shell")}}});
+    pelicarte::testing::listSessions(model.sessionDirectoryService(), {{serverA, {listed("shell")}}});
     noteSampled(model, {serverA, QStringLiteral("shell"), std::nullopt});
     Workspace workspace;
     workspace.id = QUuid::createUuid();
@@ -521,7 +522,7 @@ TEST_F(AppModelSessionGroupsTest, ShownWorkspaceItems) {
 // A plain shell the user filed shows in that workspace, and so no longer among the other
 // terminals; only the default workspace, which takes the sessions nobody filed, leaves it there.
 TEST_F(AppModelSessionGroupsTest, AShellFiledOutsideTheDefaultWorkspaceShowsThereAlone) {
-    pelicarte::testing::listSessions(model.sessionDirectory(),
+    pelicarte::testing::listSessions(model.sessionDirectoryService(),
                                      {{serverA, {listed("shell"), listed("spare")}}});
     for (const QString name : {"shell", "spare"})
         noteSampled(model, {serverA, name, std::nullopt});
@@ -614,7 +615,7 @@ TEST_F(AppModelSessionGroupsTest, VisibilityAndOwnershipOnSharedServers) {
         QHash<QString, QSet<QString>> owners{{QStringLiteral("other"), {QStringLiteral("x")}}};
         if (!c.owners.isEmpty())
             owners.insert(QStringLiteral("s"), c.owners);
-        model.sessionDirectory().noteSessionOwners(serverA, owners);
+        model.sessionDirectoryService().noteSessionOwners(serverA, owners);
         EXPECT_EQ(model.sharedServerViewer().sessionVisibleToCurrentViewer(serverA, "s"), c.visible)
             << c.name;
         EXPECT_EQ(model.sharedServerViewer().currentViewerOwnsSession(serverA, "s"), c.owned)
@@ -635,8 +636,8 @@ TEST_F(AppModelSessionGroupsTest, AdministratorThroughTheSecondServer) {
 }
 
 TEST_F(AppModelSessionGroupsTest, OwnerAndLabelTexts) {
-    model.sessionDirectory().noteSessionOwners(serverA, {{"s", {"zoe", "amy"}}});
-    model.sessionDirectory().noteSessionLabels(serverA, {{"s", " Fixer "}, {"blank", "   "}});
+    model.sessionDirectoryService().noteSessionOwners(serverA, {{"s", {"zoe", "amy"}}});
+    model.sessionDirectoryService().noteSessionLabels(serverA, {{"s", " Fixer "}, {"blank", "   "}});
     EXPECT_EQ(model.sharedServerViewer().sessionOwner(serverA, "s"), QStringLiteral("amy, zoe"));
     EXPECT_EQ(model.sharedServerViewer().sessionOwner(serverA, "unknown"), std::nullopt);
     EXPECT_EQ(model.sessionLabels().sessionAssistantLabel(serverA, "s"), QStringLiteral(" Fixer "));
@@ -645,7 +646,7 @@ TEST_F(AppModelSessionGroupsTest, OwnerAndLabelTexts) {
 
 TEST_F(AppModelSessionGroupsTest, SwitcherLists) {
     pelicarte::testing::listSessions(
-        model.sessionDirectory(),
+        model.sessionDirectoryService(),
         {{serverA, {listed("s"), listed("s", QStringLiteral("kc")), listed("t")}}});
     const QList<TmuxSession> others =
         model.sessionLabels().switchableOtherSessions(serverA, "s", QStringLiteral("kc"));
@@ -684,18 +685,18 @@ TEST_F(AppModelSessionGroupsTest, DisplayLabelPicksTheMostTellingName) {
     model.sessionTitles().recordLiveSessionTitle(serverA, QStringLiteral("box"), std::nullopt,
                                                  "   ");
     EXPECT_EQ(model.sessionLabels().displayLabel(hostTitled), QStringLiteral("Cached name"));
-    model.sessionDirectory().noteSessionLabels(serverA, {{"box", "Assistant"}});
+    model.sessionDirectoryService().noteSessionLabels(serverA, {{"box", "Assistant"}});
     EXPECT_EQ(model.sessionLabels().displayLabel(hostTitled), QStringLiteral("Assistant"));
 
     // The listing names the default socket as absent: no exact match for "default".
     TmuxSession listedWork = listed("box");
     listedWork.lastActivityAt = fixture.now;
-    pelicarte::testing::listSessions(model.sessionDirectory(), {{serverA, {listedWork}}});
+    pelicarte::testing::listSessions(model.sessionDirectoryService(), {{serverA, {listedWork}}});
     EXPECT_EQ(model.sessionLabels().lastActivity(item), std::nullopt);
     WorkspaceItem onDefault = item;
     onDefault.socketName = std::nullopt;
     EXPECT_EQ(model.sessionLabels().lastActivity(onDefault), fixture.now);
-    pelicarte::testing::listSessions(model.sessionDirectory(), {});
+    pelicarte::testing::listSessions(model.sessionDirectoryService(), {});
     EXPECT_EQ(model.sessionLabels().lastActivity(onDefault), std::nullopt);
 }
 

@@ -1,6 +1,6 @@
 #include "../model/PublicationRecorder.h"
 #include "../model/SessionEntries.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/sessionrows/SessionLabels.h"
 #include "PelicarteKit/titles/SessionTitles.h"
@@ -123,10 +123,10 @@ TEST(SessionLookup, ScrollbackSnapshotsOfVisibleSessionsWithText) {
         return s;
     };
     pelicarte::testing::listSessions(
-        model.sessionDirectory(),
+        model.sessionDirectoryService(),
         {{server, {session("mine"), session("current"), session("blank"), session("theirs")}},
          {unknownServer, {session("far")}}});
-    model.sessionDirectory().noteSessionOwners(
+    model.sessionDirectoryService().noteSessionOwners(
         server, {{"mine", {"me"}}, {"current", {"me"}}, {"theirs", {"someone"}}});
     model.statusSamplingService().applyPaneTails(
         {row("mine"), row("current"), row("blank", ""), row("theirs")}, server);

@@ -1,6 +1,6 @@
 #include "PelicarteKit/sessionrows/GroupSessionsModel.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
@@ -96,7 +96,7 @@ struct CardsOfAWorkspace {
             session.lastActivityAt = fixture.now.addSecs(-60 * ++minutesAgo);
             listed.append(session);
         }
-        testing::listSessions(model.sessionDirectory(), {{server.id, listed}});
+        testing::listSessions(model.sessionDirectoryService(), {{server.id, listed}});
     }
 
     void setState(const QString& name, AwaitingState state, QUuid serverId = {}) {

@@ -1,7 +1,7 @@
 #include "PelicarteKit/sessionrows/SessionListModel.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/directory/StaleSnapshots.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
+#include "PelicarteKit/discovery/StaleSnapshots.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
@@ -44,7 +44,7 @@ struct SessionsOfABox {
     }
 
     void list(const QList<TmuxSession>& sessions) {
-        pelicarte::testing::listSessions(model.sessionDirectory(), {{server.id, sessions}});
+        pelicarte::testing::listSessions(model.sessionDirectoryService(), {{server.id, sessions}});
     }
 
     void setState(const QString& name, AwaitingState state) {
@@ -142,7 +142,7 @@ TEST(SessionListModelTest, ReportsEachChangeAsTheRowsThatChanged) {
          {"remove 1", "insert 1"}},
         {"a session gets a label",
          [](T& t) {
-             t.model.sessionDirectory().noteSessionLabels(t.server.id, {{"c", "Fix the build"}});
+             t.model.sessionDirectoryService().noteSessionLabels(t.server.id, {{"c", "Fix the build"}});
          },
          {"a", "b", "Fix the build"},
          {"change 2 display"}},
@@ -177,7 +177,7 @@ TEST(SessionListModelTest, ReportsEachChangeAsTheRowsThatChanged) {
          {"change 0 staleSince", "change 1 staleSince", "change 2 staleSince"}},
         {"another server changes",
          [](T& t) {
-             t.model.sessionDirectory().noteListing(QUuid::createUuid(), {T::session("a")});
+             t.model.sessionDirectoryService().noteListing(QUuid::createUuid(), {T::session("a")});
              testing::SampledValues(t.model.statusSamplingService()).changeStates([](auto& states) {
                  states.insert({QUuid::createUuid(), "a", std::nullopt},
                                AwaitingState::shellAfterAgent);

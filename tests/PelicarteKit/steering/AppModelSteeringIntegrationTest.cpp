@@ -2,7 +2,7 @@
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/agents/AgentCommands.h"
-#include "PelicarteKit/discovery/SessionDiscovery.h"
+#include "PelicarteKit/discovery/service/SessionDiscovery.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/steering/Steering.h"

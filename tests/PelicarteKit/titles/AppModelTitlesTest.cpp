@@ -2,7 +2,8 @@
 #include "../model/SessionEntries.h"
 
 #include "PelicarteCore/persistence/SessionTitleStore.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
+#include "PelicarteKit/discovery/service/SessionDiscovery.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
@@ -85,7 +86,7 @@ TEST_F(AppModelTitles, ListedTitlesFillEmptyCachedTitlesOnly) {
         {workspace("A", {item(box.id, "empty", QString("default"), QString("")),
                          item(box.id, "kept", std::nullopt, QString("Mine")), item(box.id, "named"),
                          item(box.id, "spinner"), item(box.id, "host")})});
-    pelicarte::testing::listSessions(model->sessionDirectory(),
+    pelicarte::testing::listSessions(model->sessionDirectoryService(),
                                      {{box.id,
                                        {listed("empty", std::nullopt, QString("⠋ Refactor parser")),
                                         listed("kept", std::nullopt, QString("Other title")),
@@ -107,7 +108,7 @@ TEST_F(AppModelTitles, ListedTitlesFillEmptyCachedTitlesOnly) {
 
 // Once the server's own name is known, titles that are only that name are noise, for this server.
 TEST_F(AppModelTitles, ALearntHostNameScrubsItsNoiseFromThatServerOnly) {
-    model->sessionTitles().rememberRemoteHostname(" \n", box.id);
+    model->sessionDiscovery().rememberRemoteHostname(box.id, " \n");
     EXPECT_TRUE(model->sessionDirectory().remoteHostnamesByServerId().get().isEmpty());
 
     const QString noise = QStringLiteral("ip-10-0-0-7");
@@ -121,7 +122,7 @@ TEST_F(AppModelTitles, ALearntHostNameScrubsItsNoiseFromThatServerOnly) {
             server,
             {TmuxListParser::SidecarTitle{std::nullopt, "a", noise, std::nullopt, std::nullopt}});
 
-    model->sessionTitles().rememberRemoteHostname(noise + "\n", box.id);
+    model->sessionDiscovery().rememberRemoteHostname(box.id, noise + "\n");
     EXPECT_EQ(model->sessionDirectory().remoteHostnamesByServerId().get().value(box.id), noise);
     const QList<WorkspaceItem>& items = model->workspaceList().workspaces().get()[0].items;
     EXPECT_EQ(items[0].cachedTitle, std::nullopt);

@@ -1,8 +1,8 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/AppModel.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/discovery/SessionDiscovery.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
+#include "PelicarteKit/discovery/service/SessionDiscovery.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/upkeep/SessionUpkeep.h"
@@ -105,7 +105,7 @@ TEST_F(SessionUpkeepIntegration, HostileNamesReachTheAgentAsTextAndRunNothing) {
         model->sessionDirectory().sessionLabelsByServerId().get().value(box.id);
     labels.insert("notes", shown);
     labels.insert("x", codexShown);
-    model->sessionDirectory().noteSessionLabels(box.id, labels);
+    model->sessionDirectoryService().noteSessionLabels(box.id, labels);
     runTask(model->sessionUpkeep().reconcileDerivedSessionNames(box.id));
     ASSERT_TRUE(StandInAgent::waitUntil([&] { return paneTitle("notes") == shown; }))
         << paneTitle("notes").toStdString();

@@ -3,8 +3,8 @@
 #include "../model/SessionEntries.h"
 #include "PelicarteKit/account/GatewaySession.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/discovery/SessionDiscovery.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
+#include "PelicarteKit/discovery/service/SessionDiscovery.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/titles/SessionTitles.h"
@@ -92,7 +92,7 @@ protected:
     }
     // The registry's label of a session, the server's other labels kept.
     void label(const QString& name, const QString& shownAs) {
-        SessionDirectory& directory = model->sessionDirectory();
+        SessionDirectory& directory = model->sessionDirectoryService();
         QHash<QString, QString> labels = directory.sessionLabelsByServerId().get().value(box.id);
         labels.insert(name, shownAs);
         directory.noteSessionLabels(box.id, labels);
@@ -100,7 +100,7 @@ protected:
     SessionStateKey add(const Session& s) {
         TmuxSession session = listed(s.name, s.socket);
         session.currentCommand = s.agent;
-        SessionDirectory& directory = model->sessionDirectory();
+        SessionDirectory& directory = model->sessionDirectoryService();
         QList<TmuxSession> roster = directory.sessionsByServerId().get().value(box.id);
         roster.append(session);
         directory.noteListing(box.id, roster);
@@ -219,9 +219,9 @@ TEST_F(SessionUpkeepTest, AFailedRenameIsTriedAgainAndAReturningSessionGetsItsNa
     EXPECT_EQ(typed(), QStringList{"/rename Parser fixes"});
 
     // Gone from one listing, back in the next: delivered again.
-    pelicarte::testing::listSessions(model->sessionDirectory(), {{box.id, {listed("other")}}});
+    pelicarte::testing::listSessions(model->sessionDirectoryService(), {{box.id, {listed("other")}}});
     runTask(upkeep->reconcileDerivedSessionNames(box.id));
-    pelicarte::testing::listSessions(model->sessionDirectory(), {});
+    pelicarte::testing::listSessions(model->sessionDirectoryService(), {});
     add({.name = "c", .shownAs = "Parser fixes"});
     runTask(upkeep->reconcileDerivedSessionNames(box.id));
     EXPECT_EQ(typed().size(), 2);

@@ -1,8 +1,8 @@
 #include "../model/PublicationRecorder.h"
 
 #include "PelicarteKit/desktop/SessionNotificationCoordinator.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/discovery/SessionDiscovery.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
+#include "PelicarteKit/discovery/service/SessionDiscovery.h"
 #include "PelicarteKit/servers/SharedServerViewer.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/viewing/SessionViewing.h"
@@ -139,7 +139,7 @@ TEST_F(AppModelSessionWindows, RestoreAnswersAbsentBeforeBootstrapThenTheWindows
     // The conversation moved to a renamed session; its view mode follows it.
     model.sessionViewing().recordSessionViewMode(savedWindow(configured.id, "old").identity(),
                                                  SessionViewMode::reading);
-    pelicarte::testing::listSessions(model.sessionDirectory(),
+    pelicarte::testing::listSessions(model.sessionDirectoryService(),
                                      {{configured.id, {listed("renamed")}}});
     model.sessionTitles().noteSessionConversation({configured.id, "renamed", std::nullopt}, "CONV");
     EXPECT_EQ(model.sessionWindows().consumeSessionWindowsToRestore(
@@ -167,7 +167,7 @@ TEST_F(AppModelSessionWindows, ForcedRestoreAndPlanUseWhatIsKnown) {
     windowStore->saveAll({savedWindow(server, "a"), savedWindow(server, "b")});
     frontmostStore->save(FrontmostWindowMarker::session(savedWindow(server, "a").identity()));
     AppModel& model = make();
-    pelicarte::testing::listSessions(model.sessionDirectory(),
+    pelicarte::testing::listSessions(model.sessionDirectoryService(),
                                      {{server, {listed("a"), listed("b")}}});
     const QList<OpenSessionWindow> windows =
         model.sessionWindows().forceConsumeSessionWindowsToRestore();

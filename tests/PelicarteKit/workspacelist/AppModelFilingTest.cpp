@@ -2,7 +2,7 @@
 #include "../model/SessionEntries.h"
 
 #include "PelicarteCore/model/WorkspaceSyncHash.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
@@ -20,7 +20,7 @@ protected:
         saveServers(model->savedServersService(), {box});
     }
     void list(QList<TmuxSession> sessions) {
-        model->sessionDirectory().noteListing(box.id, sessions);
+        model->sessionDirectoryService().noteListing(box.id, sessions);
     }
     QString hashOf(const QString& name, Socket socket = {}) const {
         return WorkspaceSyncHash::session(box.hostname, box.port, box.username, name, socket);

@@ -79,8 +79,11 @@ void AppModelFixture::openStandardDefaults() {
         dependencies.standardDefaults = DefaultsStore::inFile(standardPath());
 }
 
-SessionDirectory& AppModelFixture::sessionDirectory() const {
+const SessionDiscoveryReading& AppModelFixture::sessionDirectory() const {
     return model->sessionDirectory();
+}
+SessionDirectory& AppModelFixture::sessionDirectoryService() const {
+    return model->sessionDirectoryService();
 }
 const SavedServersReading& AppModelFixture::savedServers() const {
     return model->savedServers();

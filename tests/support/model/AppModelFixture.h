@@ -57,6 +57,7 @@ class SavedServersReading;
 class ServerConnections;
 class SessionCreation;
 class SessionDirectory;
+class SessionDiscoveryReading;
 class SessionDiscovery;
 class SessionGroupChanges;
 class SessionGroups;
@@ -106,7 +107,8 @@ public:
 
     // The services of the newest model, named as the model names them, so that the fixture also
     // serves as the holder the panes' service templates read.
-    SessionDirectory& sessionDirectory() const;
+    const SessionDiscoveryReading& sessionDirectory() const;
+    SessionDirectory& sessionDirectoryService() const;
     const SavedServersReading& savedServers() const;
     SavedServersAsking& savedServersAsking() const;
     SavedServers& savedServersService() const;

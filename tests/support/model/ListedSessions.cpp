@@ -1,6 +1,6 @@
 #include "support/model/ListedSessions.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 
 namespace pelicarte::testing {
 

@@ -1,6 +1,6 @@
 #include "support/model/ModelOverSshd.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"

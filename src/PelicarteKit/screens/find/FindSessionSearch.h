@@ -29,7 +29,7 @@ class StatusSamplingReading;
 class WorkspaceList;
 struct Server;
 class SavedServersReading;
-class SessionDirectory;
+class SessionDiscoveryReading;
 
 // The find sheet's search: open sessions by name or screen text, past conversations by title or
 // listing text, title matches first and most recently used first. Reads the features' state at the
@@ -93,7 +93,7 @@ public:
     // The features searched, and the titles the labels read; the find sheet follows them all.
     struct Sources {
         const SavedServersReading& savedServers;
-        SessionDirectory& directory;
+        const SessionDiscoveryReading& directory;
         WorkspaceList& workspaces;
         SessionLabels& labels;
         const StatusSamplingReading& statusSampling;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/directory/SessionRef.h"
+#include "PelicarteKit/discovery/SessionRef.h"
 #include "PelicarteKit/navigation/SidebarSelection.h"
 #include "PelicarteKit/screens/groups/DetachedConversationsRow.h"
 #include "PelicarteKit/screens/groups/EntryRowList.h"

@@ -1,6 +1,6 @@
 #include "PelicarteKit/screens/groups/PseudoWorkspaceEntryRow.h"
 
-#include "PelicarteKit/directory/StaleSnapshots.h"
+#include "PelicarteKit/discovery/StaleSnapshots.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/icons/StatusDot.h"

@@ -1,6 +1,6 @@
 #include "PelicarteKit/screens/mainwindow/DetailContainerView.h"
 
-#include "PelicarteKit/discovery/SessionDiscovery.h"
+#include "PelicarteKit/discovery/service/SessionDiscovery.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/navigation/SidebarOpenRoute.h"

@@ -1,6 +1,6 @@
 #include "PelicarteKit/screens/mainwindow/DetailRouteView.h"
 
-#include "PelicarteKit/discovery/SessionDiscovery.h"
+#include "PelicarteKit/discovery/service/SessionDiscovery.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/performancehistory/PerformanceSnapshots.h"
 #include "PelicarteKit/performancehistory/views/PerformanceView.h"

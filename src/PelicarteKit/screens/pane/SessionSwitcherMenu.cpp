@@ -1,6 +1,6 @@
 #include "PelicarteKit/screens/pane/SessionSwitcherMenu.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDiscoveryReading.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/sessionrows/SessionLabels.h"
@@ -18,7 +18,7 @@ QString switcherIdPart(const QUuid& id) {
 } // namespace
 
 SessionSwitcherMenu::SessionSwitcherMenu(PaneSession pane, const SavedServersReading& savedServers,
-                                         const SessionDirectory& directory,
+                                         const SessionDiscoveryReading& directory,
                                          const WorkspaceList& workspaceList,
                                          const SessionLabels& labels, WindowEventBus& windowEvents,
                                          std::function<void(QUuid)> openServerSessions,

@@ -17,7 +17,7 @@ class SessionLabels;
 class WindowEventBus;
 class WorkspaceList;
 class SavedServersReading;
-class SessionDirectory;
+class SessionDiscoveryReading;
 
 // The menu of a pane's title: other sessions to show in this window in place of the pane's,
 // from the recently used, the workspaces and the pane's server, and the server's full list.
@@ -37,7 +37,7 @@ public:
     // openServerSessions posts "PelicarteOpenSidebar" with the server's selection: the
     // selection's type lives above the pane.
     SessionSwitcherMenu(PaneSession pane, const SavedServersReading& savedServers,
-                        const SessionDirectory& directory, const WorkspaceList& workspaceList,
+                        const SessionDiscoveryReading& directory, const WorkspaceList& workspaceList,
                         const SessionLabels& labels, WindowEventBus& windowEvents,
                         std::function<void(QUuid)> openServerSessions, QWidget* parent = nullptr);
 
@@ -57,7 +57,7 @@ private:
 
     PaneSession m_pane;
     const SavedServersReading& m_savedServers;
-    const SessionDirectory& m_directory;
+    const SessionDiscoveryReading& m_directory;
     const WorkspaceList& m_workspaceList;
     const SessionLabels& m_labels;
     WindowEventBus& m_windowEvents;

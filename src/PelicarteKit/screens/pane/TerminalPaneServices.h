@@ -32,7 +32,7 @@ class SteeringTriggers;
 class TokenAccounts;
 class WorkspaceList;
 class SavedServersReading;
-class SessionDirectory;
+class SessionDiscoveryReading;
 
 // What the pane, its toolbar, menus and banners read and change of the application's state; the
 // session's own part goes on to its session model, and the views other features make on the pane
@@ -40,7 +40,7 @@ class SessionDirectory;
 struct TerminalPaneServices {
     TerminalSessionServices session;
     const SavedServersReading& savedServers;
-    SessionDirectory& directory;
+    const SessionDiscoveryReading& directory;
     WorkspaceList& workspaces;
     SessionLabels& labels;
     const StatusSamplingReading& sampling;

@@ -1,7 +1,7 @@
 #include "PelicarteKit/screens/pane/TerminalPaneToolbar.h"
 
 #include "PelicarteKit/curation/Curation.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDiscoveryReading.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/focus/FocusRun.h"
 #include "PelicarteKit/icons/IconCatalogue.h"

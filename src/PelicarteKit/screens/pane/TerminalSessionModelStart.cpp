@@ -1,7 +1,7 @@
 #include "PelicarteKit/screens/pane/TerminalSessionModel.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 
-#include "PelicarteKit/discovery/SessionDiscovery.h"
+#include "PelicarteKit/discovery/service/SessionDiscovery.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
 

@@ -2,9 +2,9 @@
 #include "PelicarteKit/creation/SessionCreation.h"
 
 #include "PelicarteCore/model/SessionStateKey.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/directory/StaleSnapshots.h"
-#include "PelicarteKit/discovery/SessionDiscovery.h"
+#include "PelicarteKit/discovery/SessionDiscoveryReading.h"
+#include "PelicarteKit/discovery/StaleSnapshots.h"
+#include "PelicarteKit/discovery/service/SessionDiscovery.h"
 #include "PelicarteKit/navigation/SessionDragPayload.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/screens/sessions/AuthRetriesPausedBanner.h"

@@ -44,7 +44,7 @@ class WindowEventBus;
 class WorkspaceList;
 class WorkspacePicker;
 class SavedServersReading;
-class SessionDirectory;
+class SessionDiscoveryReading;
 class StaleSnapshots;
 
 // The main window's page for one server: banners that explain its connection, its live
@@ -66,7 +66,7 @@ public:
 
     struct Services {
         const SavedServersReading& savedServers;
-        SessionDirectory& directory;
+        const SessionDiscoveryReading& directory;
         StaleSnapshots& staleSnapshots;
         const StatusSamplingReading& statusSampling;
         WorkspaceList& workspaces;

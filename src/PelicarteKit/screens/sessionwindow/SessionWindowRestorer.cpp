@@ -1,6 +1,6 @@
 #include "PelicarteKit/screens/sessionwindow/SessionWindowRestorer.h"
 
-#include "PelicarteKit/discovery/SessionDiscovery.h"
+#include "PelicarteKit/discovery/service/SessionDiscovery.h"
 #include "PelicarteKit/ui/DelayedActionScheduling.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 

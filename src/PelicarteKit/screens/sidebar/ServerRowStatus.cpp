@@ -1,6 +1,6 @@
 #include "PelicarteKit/screens/sidebar/ServerRowStatus.h"
 
-#include "PelicarteKit/directory/StaleSnapshots.h"
+#include "PelicarteKit/discovery/StaleSnapshots.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 
 namespace pelicarte {

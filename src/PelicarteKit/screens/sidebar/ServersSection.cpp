@@ -1,6 +1,6 @@
 #include "PelicarteKit/screens/sidebar/ServersSection.h"
 
-#include "PelicarteKit/directory/StaleSnapshots.h"
+#include "PelicarteKit/discovery/StaleSnapshots.h"
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/screens/sidebar/ServerRow.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/directory/SessionRef.h"
+#include "PelicarteKit/discovery/SessionRef.h"
 
 #include <QDateTime>
 #include <QList>

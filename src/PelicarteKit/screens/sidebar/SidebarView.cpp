@@ -94,7 +94,7 @@ SidebarView::SidebarView(Services services, WindowEventBus& windowEvents, Window
          m_services.workspaces, m_services.groups, m_windowEvents, m_windowFocus, m_selection,
          m_openWindow, m_rowPlaceHold},
         {m_services.groups, m_services.detachedConversations, m_services.detachedAssists,
-         m_services.titles, m_services.preferences},
+         m_services.titles, m_services.preferences, m_services.groupChanges},
         std::move(now), content);
     m_specialGroups = makeSection(tr("Session groups"), m_groups);
     m_specialGroups->setObjectName(QStringLiteral("sidebarSpecialGroups"));
@@ -194,7 +194,8 @@ SessionGroupInputs SidebarView::groupInputs() const {
 }
 
 void SidebarView::followGroups() {
-    // The section hears the samples itself, so that a sample redraws only its sessions' rows.
+    // The section hears the samples in the change itself, so that a sample redraws only its
+    // sessions' rows.
     auto* const groups = new NextTurnRedraw([this] { m_groups->refresh(); }, this);
     groupInputs().changes.followUnsampled(*groups);
     groups->follow(m_windowFocus.serverId());

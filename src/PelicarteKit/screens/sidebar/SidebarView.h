@@ -56,7 +56,7 @@ class TokenAccounts;
 class WorkspaceList;
 class SavedServersAsking;
 class SavedServersReading;
-class SessionDirectory;
+class SessionDiscoveryReading;
 class StaleSnapshots;
 class SpecialGroupsSection;
 class NewTerminalRow;
@@ -96,7 +96,7 @@ public:
     struct Services {
         const SavedServersReading& savedServers;
         SavedServersAsking& savedServersAsking;
-        SessionDirectory& directory;
+        const SessionDiscoveryReading& directory;
         StaleSnapshots& staleSnapshots;
         WorkspaceList& workspaces;
         Favorites& favorites;

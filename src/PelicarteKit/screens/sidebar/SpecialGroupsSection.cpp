@@ -1,7 +1,6 @@
 #include "PelicarteKit/screens/sidebar/SpecialGroupsSection.h"
 
 #include "PelicarteKit/detached/DetachedConversations.h"
-#include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/preferences/Preferences.h"
@@ -11,7 +10,6 @@
 #include "PelicarteKit/screens/sidebar/SidebarFavorites.h"
 #include "PelicarteKit/screens/sidebar/SidebarView.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
-#include "PelicarteKit/sessiongroups/views/SessionGroupInputs.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 
@@ -42,8 +40,7 @@ SpecialGroupsSection::SpecialGroupsSection(SidebarView& sidebar,
       m_bar(new CompactSpecialGroupsBar(environment, m_sources.groups,
                                         m_sources.detachedConversations,
                                         sidebar.compactSpecialSelection, detachedActions(), this)),
-      m_detached(makeDetachedRow()),
-      m_samples(new NextTurnRedraw([this] { redraw(std::exchange(m_sampled, {})); }, this)) {
+      m_detached(makeDetachedRow()) {
     setObjectName(QStringLiteral("specialGroupsSection"));
     auto* const layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -51,17 +48,20 @@ SpecialGroupsSection::SpecialGroupsSection(SidebarView& sidebar,
     layout->addWidget(m_bar);
     buildGroups();
     layout->addWidget(m_detached);
-    environment.statusSampling.sampleChanges().subscribe(
-        this, [this](const auto& changes) { noteSampled(changes); });
+    m_sources.changes.subscribe(this, [this](const auto& change) { follow(change); });
     refresh();
 }
 
-void SpecialGroupsSection::noteSampled(
-    const StatusSamplingReading::SampleChanges::Changes& changes) {
-    StatusSamplingReading::SampleChanges::collectKeys(changes, SessionGroupChanges::sampledFacets(),
-                                                      m_sampled);
-    if (!m_sampled.isEmpty())
-        m_samples->schedule();
+// The change comes once per turn: the rows of its sampled sessions redraw at once. A change of
+// what the groups are listed from redraws every row, through the sidebar's refresh.
+void SpecialGroupsSection::follow(const SessionGroupChanges::Change& change) {
+    if (change.touchesUnsampled(SessionGroupChanges::Listing::groups))
+        return;
+    QSet<SessionStateKey> sampled;
+    StatusSamplingReading::SampleChanges::collectKeys(change.sampled,
+                                                      SessionGroupChanges::sampledFacets(), sampled);
+    if (!sampled.isEmpty())
+        redraw(sampled);
 }
 
 // The detached group and the chip bar's list reopen through the same sidebar operations.
@@ -222,7 +222,6 @@ QList<SessionRef> SpecialGroupsSection::entriesFor(Kind kind,
 }
 
 void SpecialGroupsSection::refresh() {
-    m_sampled.clear();
     redraw(std::nullopt);
 }
 

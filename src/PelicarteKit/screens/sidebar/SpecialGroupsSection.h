@@ -1,10 +1,10 @@
 #pragma once
 
-#include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/screens/groups/DetachedConversationsRow.h"
 #include "PelicarteKit/screens/groups/GroupExpansion.h"
 #include "PelicarteKit/screens/groups/PseudoWorkspaceRow.h"
 #include "PelicarteKit/sessiongroups/PseudoWorkspaceKind.h"
+#include "PelicarteKit/sessiongroups/SessionGroupChanges.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -17,7 +17,6 @@ namespace pelicarte {
 class CompactSpecialGroupsBar;
 class DetachedAssists;
 class DetachedConversations;
-class NextTurnRedraw;
 class Preferences;
 class SessionGroups;
 class SessionTitles;
@@ -25,7 +24,8 @@ class SidebarView;
 
 // The computed groups of the sidebar, in the variant the preference names each time it is drawn:
 // collapsible group rows, or the chip bar with the four groups that stay rows. It hears the
-// samples itself: a sample lists the groups again, and only the rows of its sessions redraw.
+// samples in the groups' change of each turn: a sample lists the groups again, and only the rows
+// of its sessions redraw.
 class SpecialGroupsSection : public QWidget, public GroupExpansion {
     Q_OBJECT
 
@@ -37,6 +37,7 @@ public:
         DetachedAssists& detachedAssists;
         const SessionTitles& titles;
         const Preferences& preferences;
+        const SessionGroupChanges& changes;
     };
 
     SpecialGroupsSection(SidebarView& sidebar,
@@ -63,7 +64,7 @@ private:
     DetachedConversationsRow::Actions detachedActions();
     DetachedConversationsRow* makeDetachedRow();
     QList<SessionRef> entriesFor(PseudoWorkspaceKind kind, const QStringList& visibleRecents) const;
-    void noteSampled(const StatusSamplingReading::SampleChanges::Changes& changes);
+    void follow(const SessionGroupChanges::Change& change);
     void redraw(const GroupEntriesModel::Reread& reread);
 
     SidebarView& m_sidebar;
@@ -74,9 +75,6 @@ private:
     QHash<PseudoWorkspaceKind, PseudoWorkspaceRow*> m_rows;
     QList<PseudoWorkspaceKind> m_order;
     DetachedConversationsRow* m_detached;
-    // The sessions sampled since the groups were last drawn.
-    QSet<SessionStateKey> m_sampled;
-    NextTurnRedraw* m_samples;
     bool m_compact = true;
 };
 

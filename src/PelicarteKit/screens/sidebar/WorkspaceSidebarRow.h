@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PelicarteCore/model/SessionStateKey.h"
-#include "PelicarteKit/directory/SessionRef.h"
+#include "PelicarteKit/discovery/SessionRef.h"
 #include "PelicarteKit/screens/sidebar/WorkspaceDeletionConfirmation.h"
 #include "PelicarteKit/screens/sidebar/WorkspaceSessionLine.h"
 #include "PelicarteKit/sessiongroups/views/SessionGroupInputs.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PelicarteCore/model/SessionStateKey.h"
-#include "PelicarteKit/directory/SessionRef.h"
+#include "PelicarteKit/discovery/SessionRef.h"
 #include "PelicarteKit/screens/waiting/WaitingCardEnvironment.h"
 #include "PelicarteKit/screens/waiting/WaitingCardInputs.h"
 #include "PelicarteKit/screens/waiting/WaitingNeedSummary.h"

@@ -21,7 +21,7 @@ class FavoriteReconnection;
 class GatewaySession;
 class Preferences;
 class SavedServersReading;
-class SessionDirectory;
+class SessionDiscoveryReading;
 class StaleSnapshots;
 class SessionLabels;
 class SessionRecovery;
@@ -42,7 +42,7 @@ struct WaitingCardEnvironment {
     const StatusSamplingReading* statusSampling = nullptr;
     SessionLabels* sessionLabels = nullptr;
     const SavedServersReading* savedServers = nullptr;
-    SessionDirectory* sessionDirectory = nullptr;
+    const SessionDiscoveryReading* sessionDirectory = nullptr;
     StaleSnapshots* staleSnapshots = nullptr;
     WorkspaceList* workspaceList = nullptr;
     SessionTitles* sessionTitles = nullptr;

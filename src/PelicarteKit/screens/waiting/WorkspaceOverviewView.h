@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/directory/SessionRef.h"
+#include "PelicarteKit/discovery/SessionRef.h"
 #include "PelicarteKit/screens/waiting/WaitingCardEnvironment.h"
 #include "PelicarteKit/sessiongroups/views/SessionGroupInputs.h"
 #include "PelicarteKit/sessionrows/GroupSessionsModel.h"

@@ -1,7 +1,6 @@
 #include "PelicarteKit/screens/workspaces/WorkspaceCanvasView.h"
 
-#include "PelicarteKit/directory/StaleSnapshots.h"
-#include "PelicarteKit/events/NextTurnRedraw.h"
+#include "PelicarteKit/discovery/StaleSnapshots.h"
 #include "PelicarteKit/screens/waiting/NothingHereView.h"
 #include "PelicarteKit/screens/waiting/ScrollBand.h"
 #include "PelicarteKit/screens/waiting/ViewHeader.h"
@@ -30,12 +29,8 @@ WorkspaceCanvasView::WorkspaceCanvasView(const QUuid& workspaceId, Sources sourc
                                   tr("No terminals in this workspace yet"), this)),
       m_list(new QScrollArea(this)), m_header(new ViewHeader(4)),
       m_items(new WorkspaceItemsModel(this)),
-      m_rows(new TerminalRowList(*m_items, m_sources.labels)), m_band(new ScrollBand(*m_list)),
-      m_redraw(new NextTurnRedraw([this] { refresh(std::nullopt); }, this)),
-      m_samples(new NextTurnRedraw([this] { refresh(std::exchange(m_sampled, {})); }, this)) {
-    m_sources.groupInputs.changes.followUnsampled(*m_redraw);
-    m_sources.groupInputs.statusSampling.sampleChanges().subscribe(
-        this, [this](const auto& changes) { noteSampled(changes); });
+      m_rows(new TerminalRowList(*m_items, m_sources.labels)), m_band(new ScrollBand(*m_list)) {
+    m_sources.groupInputs.changes.subscribe(this, [this](const auto& change) { follow(change); });
     setObjectName(QStringLiteral("workspaceCanvas"));
     m_missing->setObjectName(QStringLiteral("workspaceNotFound"));
     m_missing->setTextFormat(Qt::PlainText);
@@ -70,12 +65,18 @@ WorkspaceCanvasView::WorkspaceCanvasView(const QUuid& workspaceId, Sources sourc
     refresh(std::nullopt);
 }
 
-void WorkspaceCanvasView::noteSampled(
-    const StatusSamplingReading::SampleChanges::Changes& changes) {
-    StatusSamplingReading::SampleChanges::collectKeys(changes, SessionGroupChanges::sampledFacets(),
-                                                      m_sampled);
-    if (!m_sampled.isEmpty())
-        m_samples->schedule();
+// The change comes once per turn: the canvas comes in step with it at once, and a sample redraws
+// only the rows of its sessions.
+void WorkspaceCanvasView::follow(const SessionGroupChanges::Change& change) {
+    if (change.touchesUnsampled(SessionGroupChanges::Listing::groups)) {
+        refresh(std::nullopt);
+        return;
+    }
+    QSet<SessionStateKey> sampled;
+    StatusSamplingReading::SampleChanges::collectKeys(change.sampled,
+                                                      SessionGroupChanges::sampledFacets(), sampled);
+    if (!sampled.isEmpty())
+        refresh(sampled);
 }
 
 WorkspaceCanvasView::LayoutChoice
@@ -98,8 +99,6 @@ std::optional<Workspace> WorkspaceCanvasView::workspace() const {
 }
 
 void WorkspaceCanvasView::refresh(const WorkspaceItemsModel::Reread& reread) {
-    if (!reread)
-        m_sampled.clear();
     const std::optional<Workspace> shown = workspace();
     setWindowTitle(shown ? shown->name : tr("Workspace"));
     m_layout = layoutChoice(shown);

@@ -19,7 +19,6 @@ class QStackedLayout;
 namespace pelicarte {
 
 class NothingHereView;
-class NextTurnRedraw;
 class ScrollBand;
 class SessionLabels;
 class SessionWindows;
@@ -79,7 +78,7 @@ Q_SIGNALS:
     void closeRequested();
 
 private:
-    void noteSampled(const StatusSamplingReading::SampleChanges::Changes& changes);
+    void follow(const SessionGroupChanges::Change& change);
     void refresh(const WorkspaceItemsModel::Reread& reread);
     void showPane(const WorkspaceItem& item);
     void followBand();
@@ -95,9 +94,6 @@ private:
     WorkspaceItemsModel* m_items;
     TerminalRowList* m_rows;
     ScrollBand* m_band;
-    NextTurnRedraw* m_redraw;
-    QSet<SessionStateKey> m_sampled;
-    NextTurnRedraw* m_samples;
     TerminalPaneView* m_pane = nullptr;
     LayoutChoice m_layout{LayoutChoice::Case::missing, {}, {}};
 };

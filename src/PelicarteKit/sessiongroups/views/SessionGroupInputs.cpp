@@ -3,7 +3,7 @@
 namespace pelicarte {
 
 SessionGroupInputs::SessionGroupInputs(const SavedServersReading& servers,
-                                       SessionDirectory& sessions, StaleSnapshots& stale,
+                                       const SessionDiscoveryReading& sessions, StaleSnapshots& stale,
                                        DetachedConversations& detached, DetachedAssists& assists,
                                        SessionTitles& sessionTitles, Favorites& starred,
                                        SessionWindows& sessionWindows, WorkspaceList& workspaceList,

@@ -11,21 +11,21 @@ class SessionTitles;
 class SessionWindows;
 class WorkspaceList;
 class SavedServersReading;
-class SessionDirectory;
+class SessionDiscoveryReading;
 class StaleSnapshots;
 
 // The published values that the computed session groups and the sessions' display labels are
 // derived from, the sampled screens, and the groups' one notice of their change, for the views
 // that show them. A view keeps a copy.
 struct SessionGroupInputs final {
-    SessionGroupInputs(const SavedServersReading& servers, SessionDirectory& sessions,
+    SessionGroupInputs(const SavedServersReading& servers, const SessionDiscoveryReading& sessions,
                        StaleSnapshots& stale, DetachedConversations& detached,
                        DetachedAssists& assists, SessionTitles& sessionTitles, Favorites& starred,
                        SessionWindows& sessionWindows, WorkspaceList& workspaceList,
                        const StatusSamplingReading& sampling, const SessionGroupChanges& changes);
 
     const SavedServersReading& savedServers;
-    SessionDirectory& directory;
+    const SessionDiscoveryReading& directory;
     StaleSnapshots& staleSnapshots;
     DetachedConversations& detachedConversations;
     DetachedAssists& detachedAssists;

@@ -1,7 +1,7 @@
 #include "PelicarteKit/screens/find/FindResultsModel.h"
 
 #include "PelicarteKit/detached/DetachedConversations.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
@@ -53,7 +53,7 @@ struct FindResultsOfABox {
         QList<TmuxSession> sessions;
         for (const QString& name : names)
             sessions << findModelSession(name);
-        testing::listSessions(fixture.sessionDirectory(), {{server.id, sessions}});
+        testing::listSessions(fixture.sessionDirectoryService(), {{server.id, sessions}});
     }
 
     void setState(const QString& name, AwaitingState state) {
@@ -128,7 +128,7 @@ TEST(FindResultsModelTest, ReportsEachChangeAsTheRowsThatChanged) {
          "remove 1; insert 1"},
         {"a session gets a label",
          [](T& t, M&) {
-             t.fixture.sessionDirectory().noteSessionLabels(t.server.id,
+             t.fixture.sessionDirectoryService().noteSessionLabels(t.server.id,
                                                             {{"docs", "Write the guide"}});
          },
          {"api", "build", "Write the guide"},

@@ -1,6 +1,6 @@
 #include "PelicarteKit/screens/find/FindSessionSearch.h"
 #include "PelicarteKit/detached/DetachedConversations.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/screens/find/FindRowCommands.h"
@@ -72,7 +72,7 @@ protected:
 
 TEST_F(FindSessionSearchTest, WordsMatchInAnyOrderAcrossLabelAndPaneTitleButNotServerOrSocket) {
     pelicarte::testing::listSessions(
-        fixture.sessionDirectory(),
+        fixture.sessionDirectoryService(),
         {{server.id,
           {liveSession("api", "refactor billing"), liveSession("web", std::nullopt, "Alpha")}}});
     EXPECT_EQ(ids("billing api"), QStringList{"open|name|" + key("api")});
@@ -108,7 +108,7 @@ TEST_F(FindSessionSearchTest, WorkspaceItemsListOnceWithTheirFirstLabelAndUnknow
     two.id = QUuid::createUuid();
     two.items = {again};
     fixture.workspaceList().replaceWorkspaces({one, two});
-    pelicarte::testing::listSessions(fixture.sessionDirectory(),
+    pelicarte::testing::listSessions(fixture.sessionDirectoryService(),
                                      {{server.id, {liveSession("shared")}}});
     testing::SampledValues(fixture.statusSamplingService())
         .states({{{server.id, "shared", std::nullopt}, AwaitingState::agentBusy}});
@@ -128,7 +128,7 @@ TEST_F(FindSessionSearchTest, WorkspaceItemsListOnceWithTheirFirstLabelAndUnknow
 
 TEST_F(FindSessionSearchTest, ContentMatchesNeedTwoCharactersAndFollowTitleMatches) {
     pelicarte::testing::listSessions(
-        fixture.sessionDirectory(),
+        fixture.sessionDirectoryService(),
         {{server.id, {liveSession("n-notes", "needle notes"), liveSession("build")}}});
     fixture.statusSamplingService().applyPaneTails(
         {paneTail("build", "compiling\n\tneedle-42   done"),
@@ -146,7 +146,7 @@ TEST_F(FindSessionSearchTest, ContentMatchesNeedTwoCharactersAndFollowTitleMatch
 }
 
 TEST_F(FindSessionSearchTest, RecencyOrdersWithinAClassAcrossOpenAndPast) {
-    pelicarte::testing::listSessions(fixture.sessionDirectory(),
+    pelicarte::testing::listSessions(fixture.sessionDirectoryService(),
                                      {{server.id, {liveSession("never"), liveSession("hour")}}});
     // Two spellings of one session's socket: the later use goes second.
     fixture.favorites().noteRecentlyUsed(server.id, "hour", QString(), fixture.now);

@@ -1,5 +1,5 @@
 #include "PelicarteKit/detached/DetachedConversations.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/icons/StatusDot.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
@@ -110,7 +110,7 @@ protected:
 
 TEST_F(FindSessionsViewGuiTest, TypedRowCommandOpensTheSecondRowAcrossTheDivider) {
     pelicarte::testing::listSessions(
-        model.sessionDirectory(),
+        model.sessionDirectoryService(),
         {{server.id, {findTestSession("notes", "needle notes"), findTestSession("build")}}});
     // Nothing past: only the open sessions match.
     testing::listDetachedRoster(model.detachedConversations(), {});
@@ -141,7 +141,7 @@ TEST_F(FindSessionsViewGuiTest, TypedRowCommandOpensTheSecondRowAcrossTheDivider
 }
 
 TEST_F(FindSessionsViewGuiTest, WordsThatAreNoCommandStayInTheQuery) {
-    pelicarte::testing::listSessions(model.sessionDirectory(),
+    pelicarte::testing::listSessions(model.sessionDirectoryService(),
                                      {{server.id, {findTestSession("a")}}});
     testing::listDetachedRoster(model.detachedConversations(), {});
     FindSessionsView& view = showSheet();
@@ -159,7 +159,7 @@ TEST_F(FindSessionsViewGuiTest, WordsThatAreNoCommandStayInTheQuery) {
 
 TEST_F(FindSessionsViewGuiTest, ListSettlesOnce150MsAfterTheLastKeystrokeAndClearsAtOnce) {
     pelicarte::testing::listSessions(
-        model.sessionDirectory(), {{server.id, {findTestSession("abc"), findTestSession("xyz")}}});
+        model.sessionDirectoryService(), {{server.id, {findTestSession("abc"), findTestSession("xyz")}}});
     FindSessionsView& view = showSheet();
     const int before = view.listRevision();
     QTest::keyClicks(&view.queryField(), "a");
@@ -193,7 +193,7 @@ TEST_F(FindSessionsViewGuiTest, TwelveRowsShowNineBadgesAndReturnOpensTheLiveTop
     for (int i = 0; i < 12; ++i)
         sessions << findTestSession(QStringLiteral("s%1").arg(i, 2, 10, QLatin1Char('0')));
     sessions << findTestSession("zeta");
-    pelicarte::testing::listSessions(model.sessionDirectory(), {{server.id, sessions}});
+    pelicarte::testing::listSessions(model.sessionDirectoryService(), {{server.id, sessions}});
     testing::listDetachedRoster(model.detachedConversations(), {});
     FindSessionsView& view = showSheet();
     view.setSourceScope(FindSessionSourceScope::open);
@@ -214,7 +214,7 @@ TEST_F(FindSessionsViewGuiTest, TwelveRowsShowNineBadgesAndReturnOpensTheLiveTop
 }
 
 TEST_F(FindSessionsViewGuiTest, CtrlClickOpensTheSessionWindowAndPastRowsPostTheirRef) {
-    pelicarte::testing::listSessions(model.sessionDirectory(),
+    pelicarte::testing::listSessions(model.sessionDirectoryService(),
                                      {{server.id, {findTestSession("solo")}}});
     FindSessionsView& view = showSheet();
     ASSERT_EQ(view.rows().size(), 2);
@@ -239,7 +239,7 @@ TEST_F(FindSessionsViewGuiTest, CtrlClickOpensTheSessionWindowAndPastRowsPostThe
 
 TEST_F(FindSessionsViewGuiTest, KeyboardAloneTypesMovesOpensAndCloses) {
     pelicarte::testing::listSessions(
-        model.sessionDirectory(), {{server.id, {findTestSession("one"), findTestSession("two")}}});
+        model.sessionDirectoryService(), {{server.id, {findTestSession("one"), findTestSession("two")}}});
     testing::listDetachedRoster(model.detachedConversations(), {});
     FindSessionsView& view = showSheet();
     EXPECT_TRUE(view.queryField().hasFocus());
@@ -266,7 +266,7 @@ TEST_F(FindSessionsViewGuiTest, KeyboardAloneTypesMovesOpensAndCloses) {
 // that starts to match gets a row of its own, the badges and the divider move along, and the list
 // then reads as a sheet opened afresh on the same state.
 TEST_F(FindSessionsViewGuiTest, RowsFollowEachChangeInPlaceAndReadAsAFreshSheet) {
-    testing::listSessions(model.sessionDirectory(),
+    testing::listSessions(model.sessionDirectoryService(),
                           {{server.id, {findTestSession("api"), findTestSession("docs")}}});
     PaneTail tail;
     tail.sessionName = "docs";
@@ -291,7 +291,7 @@ TEST_F(FindSessionsViewGuiTest, RowsFollowEachChangeInPlaceAndReadAsAFreshSheet)
     EXPECT_EQ(view.rows(), (QList<FindResultRow*>{pastRow, docsRow}));
 
     testing::listSessions(
-        model.sessionDirectory(),
+        model.sessionDirectoryService(),
         {{server.id,
           {findTestSession("api"), findTestSession("docs"), findTestSession("needle-fix")}}});
     ASSERT_TRUE(testing::waitUntil([&] { return view.rows().size() == 3; }));

@@ -1,4 +1,4 @@
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/screens/groups/GroupEntriesModel.h"
@@ -56,7 +56,7 @@ protected:
             session.name = name;
             sessions.append(session);
         }
-        pelicarte::testing::listSessions(fixture.sessionDirectory(), {{server.id, sessions}});
+        pelicarte::testing::listSessions(fixture.sessionDirectoryService(), {{server.id, sessions}});
     }
     SessionRef ref(const QString& name, std::optional<AwaitingState> state = std::nullopt,
                    std::optional<QString> socket = std::nullopt) const {

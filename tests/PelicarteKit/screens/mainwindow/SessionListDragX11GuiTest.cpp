@@ -1,7 +1,7 @@
 #include "MainFrameRig.h"
 #include "PelicarteKit/model/AppModel.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/screens/sessions/SessionListView.h"
 #include "PelicarteKit/screens/sidebar/WorkspaceSidebarRow.h"
 #include "PelicarteKit/screens/sidebar/WorkspacesSection.h"
@@ -32,7 +32,7 @@ protected:
         TmuxSession work;
         work.name = QStringLiteral("work");
         work.createdAt = QDateTime::currentDateTimeUtc().addSecs(-600);
-        pelicarte::testing::listSessions(rig.model.sessionDirectory(), {{box.id, {work}}});
+        pelicarte::testing::listSessions(rig.model.sessionDirectoryService(), {{box.id, {work}}});
     }
 
     WorkspaceItem item(const QString& name) const {

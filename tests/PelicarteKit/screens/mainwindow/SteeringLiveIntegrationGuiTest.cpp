@@ -1,6 +1,6 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/dictation/DictationHarness.h"
-#include "PelicarteKit/discovery/SessionDiscovery.h"
+#include "PelicarteKit/discovery/service/SessionDiscovery.h"
 #include "PelicarteKit/model/ManualSleeper.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/reading/ReadingDecisionGist.h"

@@ -1,4 +1,4 @@
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/screens/pane/SessionSwitcherMenu.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
@@ -62,7 +62,7 @@ TEST_F(SessionSwitcherMenuGuiTest, NothingElseLeavesOnlyTheDividerAndAllSessions
 
 TEST_F(SessionSwitcherMenuGuiTest, RecentRowsLeaveOutThePaneKeepSixAndNameOtherServers) {
     pelicarte::testing::listSessions(
-        fixture.sessionDirectory(),
+        fixture.sessionDirectoryService(),
         {{own.id, {live("work"), live("work", "kc"), live("api")}}, {other.id, {live("lab")}}});
     QList<RecentlyUsedSession> recent;
     const QDateTime now = QDateTime::currentDateTimeUtc();

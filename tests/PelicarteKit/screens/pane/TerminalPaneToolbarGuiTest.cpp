@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/dictation/DictationHarness.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
@@ -121,7 +121,7 @@ protected:
             sessions << session;
             states.insert({otherServer, name, std::nullopt}, AwaitingState::agentAwaitingDecision);
         }
-        pelicarte::testing::listSessions(fixture.sessionDirectory(), {{otherServer, sessions}});
+        pelicarte::testing::listSessions(fixture.sessionDirectoryService(), {{otherServer, sessions}});
         testing::SampledValues(fixture.statusSamplingService()).states(states);
         settle();
     }
@@ -129,7 +129,7 @@ protected:
         TmuxSession session;
         session.name = QStringLiteral("work");
         session.currentCommand = currentCommand;
-        pelicarte::testing::listSessions(fixture.sessionDirectory(), {{toolbarServer, {session}}});
+        pelicarte::testing::listSessions(fixture.sessionDirectoryService(), {{toolbarServer, {session}}});
         settle();
     }
     QColor palette(QPalette::ColorRole role) const { return toolbar().palette().color(role); }

@@ -10,7 +10,7 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/agents/TokenAccounts.h"
 #include "PelicarteKit/creation/SessionCreation.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/readingstate/ReadingOverlay.h"
@@ -905,7 +905,7 @@ TEST_F(TerminalPaneViewGuiTest, TypingRepaintsOnlyTheTerminalsText) {
     for (const char key : std::string_view("ls -la")) {
         QTest::keyClick(&terminal, key);
         terminal.feed("\x1b[?2026h" + std::string(1, key) + "\x1b[?2026l");
-        fixture.sessionDirectory().noteListing(paneServer, {});
+        fixture.sessionDirectoryService().noteListing(paneServer, {});
         QTest::qWait(30);
     }
     EXPECT_EQ(rest.paints, 0);

@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/dictation/DictationHarness.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
@@ -323,7 +323,7 @@ TEST_F(TerminalPaneViewLive, AnEndedConnectionDismissesOnlyForAKilledSession) {
     QList<TmuxSession> roster(2);
     roster[0].name = QStringLiteral("gone");
     roster[1].name = QStringLiteral("live");
-    pelicarte::testing::listSessions(fixture.sessionDirectory(), {{server.id, roster}});
+    pelicarte::testing::listSessions(fixture.sessionDirectoryService(), {{server.id, roster}});
 
     TerminalPaneView& live = show(QStringLiteral("live"));
     ASSERT_TRUE(waitUntil([&] { return attachedClients("live") == 1; }, 20000));
@@ -446,7 +446,7 @@ TEST_F(TerminalPaneViewLive, TheEndOfTheSessionEndsThePane) {
             newSession(QStringLiteral("ends"));
             QList<TmuxSession> roster(1);
             roster[0].name = QStringLiteral("ends");
-            pelicarte::testing::listSessions(fixture.sessionDirectory(), {{server.id, roster}});
+            pelicarte::testing::listSessions(fixture.sessionDirectoryService(), {{server.id, roster}});
             paneConnections =
                 systemSsh ? std::make_shared<testing::LoopbackConnectionFactory>(*sshd) : nullptr;
             dismissals = 0;

@@ -1,4 +1,4 @@
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/screens/mainwindow/DetailRouteView.h"
 #include "PelicarteKit/screens/pane/TerminalPreviewButton.h"
 #include "PelicarteKit/screens/pane/TerminalPreviewContent.h"
@@ -101,7 +101,7 @@ protected:
         testing::saveServers(fixture.savedServersService(), {server});
         TmuxSession session;
         session.name = "work-1";
-        pelicarte::testing::listSessions(fixture.sessionDirectory(), {{server.id, {session}}});
+        pelicarte::testing::listSessions(fixture.sessionDirectoryService(), {{server.id, {session}}});
         QCoreApplication::processEvents();
     }
 

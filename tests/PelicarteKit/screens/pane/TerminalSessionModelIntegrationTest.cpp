@@ -1,6 +1,6 @@
 #include "PaneTestSupport.h"
 
-#include "PelicarteKit/discovery/SessionDiscovery.h"
+#include "PelicarteKit/discovery/service/SessionDiscovery.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/model/ManualSleeper.h"
 #include "PelicarteKit/sampling/StatusSampling.h"

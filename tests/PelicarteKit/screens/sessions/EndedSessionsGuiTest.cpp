@@ -1,4 +1,4 @@
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
@@ -51,7 +51,7 @@ protected:
             s.name = name;
             sessions << s;
         }
-        pelicarte::testing::listSessions(model.sessionDirectory(), {{server.id, sessions}});
+        pelicarte::testing::listSessions(model.sessionDirectoryService(), {{server.id, sessions}});
         testing::SampledValues(model.statusSamplingService())
             .states({{{server.id, "live", std::nullopt}, AwaitingState::agentBusy},
                      {{server.id, "gone", std::nullopt}, AwaitingState::shellAfterAgent},

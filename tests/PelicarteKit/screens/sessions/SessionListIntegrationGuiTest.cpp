@@ -2,7 +2,7 @@
 #include "support/OnboardingScreenshots.h"
 
 #include "PelicarteKit/background/BackgroundWork.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/icons/StatusDot.h"
 #include "PelicarteKit/model/AppModel.h"

@@ -1,4 +1,4 @@
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/screens/mainwindow/DetailRouteView.h"
@@ -77,7 +77,7 @@ protected:
     }
 
     void list(const QList<TmuxSession>& sessions) {
-        pelicarte::testing::listSessions(model.sessionDirectory(), {{server.id, sessions}});
+        pelicarte::testing::listSessions(model.sessionDirectoryService(), {{server.id, sessions}});
         QCoreApplication::processEvents();
     }
 

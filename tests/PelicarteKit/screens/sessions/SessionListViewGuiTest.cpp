@@ -1,5 +1,5 @@
-#include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/directory/StaleSnapshots.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
+#include "PelicarteKit/discovery/StaleSnapshots.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/screens/mainwindow/DetailRouteView.h"
@@ -56,7 +56,7 @@ protected:
     }
 
     void list(const QList<TmuxSession>& sessions) {
-        pelicarte::testing::listSessions(model.sessionDirectory(), {{server.id, sessions}});
+        pelicarte::testing::listSessions(model.sessionDirectoryService(), {{server.id, sessions}});
         settle();
     }
 
@@ -420,7 +420,7 @@ TEST_F(SessionListViewGuiTest, OneSessionsChangeAmongAHundredRedrawsThatRowAlone
         moved.lastActivityAt = active;
     model.statusSamplingService().noteScrollbackTail({server.id, "work-42", std::nullopt},
                                                      QStringLiteral("$ make\nlinking"));
-    pelicarte::testing::listSessions(model.sessionDirectory(), {{server.id, sessions}});
+    pelicarte::testing::listSessions(model.sessionDirectoryService(), {{server.id, sessions}});
     testing::SampledValues(model.statusSamplingService())
         .states({{{server.id, "work-42", std::nullopt}, AwaitingState::agentBusy}});
     settle();

@@ -1,5 +1,5 @@
-#include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/discovery/SessionDiscovery.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
+#include "PelicarteKit/discovery/service/SessionDiscovery.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/screens/sessionwindow/NotificationSessionOpener.h"
 #include "PelicarteKit/screens/sessionwindow/RecordingWindowOpening.h"
@@ -58,7 +58,7 @@ protected:
         QList<TmuxSession> sessions;
         for (const QString& name : names)
             sessions.append(sessionWindowOpeningListed(name));
-        pelicarte::testing::listSessions(fixture.sessionDirectory(), {{server.id, sessions}});
+        pelicarte::testing::listSessions(fixture.sessionDirectoryService(), {{server.id, sessions}});
     }
 
     testing::AppModelFixture fixture;

@@ -1,4 +1,4 @@
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/screens/groups/SessionSelectionModel.h"
 #include "PelicarteKit/screens/mainwindow/RootView.h"
@@ -96,7 +96,7 @@ TEST_F(SidebarSelectBarGuiTest, OpensOneTitledWhenNeededWindowPerTickThenLeavesS
     titled.title = QStringLiteral("Fixing the login page");
     TmuxSession plain;
     plain.name = "plain";
-    pelicarte::testing::listSessions(model.sessionDirectory(), {{server.id, {titled, plain}}});
+    pelicarte::testing::listSessions(model.sessionDirectoryService(), {{server.id, {titled, plain}}});
 
     selection().enterSelectMode();
     sidebar->openSelectedSessions();

@@ -1,6 +1,6 @@
 #include "PelicarteKit/agents/TokenAccounts.h"
 #include "PelicarteKit/creation/SessionCreation.h"
-#include "PelicarteKit/directory/StaleSnapshots.h"
+#include "PelicarteKit/discovery/StaleSnapshots.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ScriptedServer.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"

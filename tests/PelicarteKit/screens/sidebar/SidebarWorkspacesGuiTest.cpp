@@ -1,7 +1,7 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/curation/Curation.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/icons/StatusDot.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/navigation/SessionDragPayload.h"
@@ -642,7 +642,7 @@ TEST_F(SidebarWorkspacesGuiTest, SessionLinesHighlightTheCurrentSessionAndOpenAs
     listed.name = "work";
     listed.title = QStringLiteral("Fixing the login page");
     listed.lastActivityAt = QDateTime::currentDateTime().addDays(-1);
-    pelicarte::testing::listSessions(model.sessionDirectory(), {{server.id, {listed}}});
+    pelicarte::testing::listSessions(model.sessionDirectoryService(), {{server.id, {listed}}});
     const QString label = model.sessionLabels().displayLabel(current);
     EXPECT_EQ(row(alpha.id).lines()[0]->toolTipText(),
               label + " — last active " +
@@ -955,7 +955,7 @@ TEST_F(SidebarWorkspacesGuiTest, TheOverviewAgreesAndADroppedPlainShellShowsInBo
     agent.name = QStringLiteral("agent");
     TmuxSession idle;
     idle.name = QStringLiteral("idle-shell");
-    pelicarte::testing::listSessions(model.sessionDirectory(), {{server.id, {shell, agent, idle}}});
+    pelicarte::testing::listSessions(model.sessionDirectoryService(), {{server.id, {shell, agent, idle}}});
     sampled("shell", false);
     sampled("idle-shell", false);
     sampled("agent", true);
@@ -1014,7 +1014,7 @@ TEST_F(SidebarWorkspacesGuiTest, AShellMovedOutOfTheOtherTerminalsShowsWhereItWe
         model.statusSamplingService().noteScrollbackTail({server.id, name, std::nullopt}, "$ ");
     }
     model.statusSamplingService().noteAgentSeen({server.id, "agent", std::nullopt});
-    pelicarte::testing::listSessions(model.sessionDirectory(), {{server.id, listed}});
+    pelicarte::testing::listSessions(model.sessionDirectoryService(), {{server.id, listed}});
     Workspace catchAll = named("Default", {filed(server.id, "spare")});
     Workspace billing = named("Billing", {filed(server.id, "agent")});
     billing.sortIndex = 1;
@@ -1099,7 +1099,7 @@ TEST_F(SidebarWorkspacesGuiTest, RowsOfOneSessionNameOnTwoServersSayTheirServers
     solo.name = QStringLiteral("solo");
     TmuxSession build;
     build.name = QStringLiteral("build");
-    pelicarte::testing::listSessions(model.sessionDirectory(),
+    pelicarte::testing::listSessions(model.sessionDirectoryService(),
                                      {{server.id, {work, solo, build}}, {beta.id, {work, build}}});
     const Workspace both = named("Both", {filed(server.id, "build"), filed(beta.id, "build")});
     setWorkspaces({both});

@@ -1,6 +1,6 @@
 #include "PelicarteKit/detached/DetachedConversations.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/directory/StaleSnapshots.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
+#include "PelicarteKit/discovery/StaleSnapshots.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
@@ -15,6 +15,7 @@
 #include "PelicarteKit/screens/sidebar/SidebarFavorites.h"
 #include "PelicarteKit/screens/sidebar/SidebarView.h"
 #include "PelicarteKit/screens/sidebar/SpecialGroupsSection.h"
+#include "PelicarteKit/sessiongroups/SessionGroupChanges.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
 #include "PelicarteKit/ui/StaleSnapshotBanner.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
@@ -71,7 +72,7 @@ protected:
             if (state)
                 states.insert({server.id, name, std::nullopt}, *state);
         }
-        pelicarte::testing::listSessions(model.sessionDirectory(), {{server.id, listed}});
+        pelicarte::testing::listSessions(model.sessionDirectoryService(), {{server.id, listed}});
         testing::SampledValues(model.statusSamplingService()).states(states);
     }
     // Uses the sessions from the last to the first, each at its own time (as after a clock
@@ -358,6 +359,27 @@ TEST_F(SpecialGroupsSectionGuiTest, ASampleOfOneSessionRedrawsOnlyItsEntryRows) 
     EXPECT_TRUE(recentRows[2]->isCurrent());
 }
 
+// A sample shows in the turn the groups' change brings it, not a turn later: a follower of that
+// change reads the sampled session's row already drawn anew.
+TEST_F(SpecialGroupsSectionGuiTest, ASampleShowsInTheTurnOfTheGroupsChange) {
+    list({{"a", AwaitingState::agentBusy}, {"b", AwaitingState::agentBusy}});
+    showSidebar();
+    useList();
+    sidebar->setPseudoExpansion(Kind::inProgress, true);
+    section().refresh();
+    QTest::qWait(50);
+    const QList<PseudoWorkspaceEntryRow*> rows = section().groupRow(Kind::inProgress)->rows();
+    ASSERT_EQ(rows.size(), 2);
+    QList<qint64> seen;
+    QObject::connect(&model.sessionGroupChanges(), &SessionGroupChanges::changed, &window,
+                     [&] { seen.append(rows[0]->statusDot()->inputs().subagentCount); });
+
+    testing::SampledValues(model.statusSamplingService())
+        .runningSubagents({{{server.id, "a", std::nullopt}, 2}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.isEmpty(); }));
+    EXPECT_EQ(seen.first(), 2);
+}
+
 // The recents cut follows the clock: a sample of another session draws the groups again with the
 // time of that turn, as a full redraw would.
 TEST_F(SpecialGroupsSectionGuiTest, ASampleRedrawsTheRecentsCutAtItsOwnTime) {
@@ -399,7 +421,7 @@ TEST_F(SpecialGroupsSectionGuiTest, AStaleServersRowsSayTheyShowASnapshot) {
         return listed;
     };
     pelicarte::testing::listSessions(
-        model.sessionDirectory(),
+        model.sessionDirectoryService(),
         {{server.id, {session("shell"), session("ready")}}, {live.id, {session("live-shell")}}});
     testing::SampledValues(model.statusSamplingService())
         .states({{{server.id, QStringLiteral("ready"), std::nullopt}, AwaitingState::agentReady}});

@@ -3,8 +3,8 @@
 #include "../../model/ManualSleeper.h"
 #include "../../model/SessionEntries.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/directory/SessionRef.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionRef.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/screens/mainwindow/WaitingCardServices.h"
@@ -76,7 +76,7 @@ public:
             {ref.serverId, ref.sessionName, ref.socketName}, text);
     }
     void listSessions(const QList<TmuxSession>& sessions) {
-        pelicarte::testing::listSessions(model->sessionDirectory(), {{box.id, sessions}});
+        pelicarte::testing::listSessions(model->sessionDirectoryService(), {{box.id, sessions}});
     }
     void setSummary(const SessionRef& ref, const WaitingDecisionSummary& summary) {
         EXPECT_TRUE(summaries->land({ref.serverId, ref.sessionName, ref.socketName}, summary));

@@ -1,5 +1,5 @@
 #include "PelicarteKit/account/GatewaySession.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
@@ -86,7 +86,7 @@ protected:
             model->statusSamplingService().noteScrollbackTail(key, QStringLiteral("screen of ") +
                                                                        sampled.name);
         }
-        pelicarte::testing::listSessions(model->sessionDirectory(), {{box.id, listed}});
+        pelicarte::testing::listSessions(model->sessionDirectoryService(), {{box.id, listed}});
         testing::SampledValues(model->statusSamplingService()).rateLimited(limited);
         testing::SampledValues(model->statusSamplingService()).states(states);
         settle();

@@ -1,5 +1,5 @@
-#include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/directory/StaleSnapshots.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
+#include "PelicarteKit/discovery/StaleSnapshots.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
@@ -15,6 +15,7 @@
 #include "PelicarteKit/screens/workspaces/WorkspaceCanvasView.h"
 #include "PelicarteKit/screens/workspaces/WorkspaceOverviewCard.h"
 #include "PelicarteKit/screens/workspaces/WorkspacesOverviewView.h"
+#include "PelicarteKit/sessiongroups/SessionGroupChanges.h"
 #include "PelicarteKit/sessiongroups/views/SessionGroupInputs.h"
 #include "PelicarteKit/ui/StaleSnapshotBanner.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
@@ -286,10 +287,34 @@ TEST_F(WorkspaceViewsGuiTest, ASampleReadsAgainOnlyItsSessionsRowCard) {
     }
     EXPECT_EQ(readAgain([&] {
                   pelicarte::testing::listSessions(
-                      model.sessionDirectory(),
+                      model.sessionDirectoryService(),
                       {{box.id, {listed("a", std::nullopt, std::nullopt)}}});
               }),
               "a,b,c");
+}
+
+// A sample reaches its row card in the turn the groups' change brings it, not a turn later.
+TEST_F(WorkspaceViewsGuiTest, ASampleReachesItsRowCardInTheTurnOfTheGroupsChange) {
+    WorkspaceCanvasView& view = canvas(addWorkspace(
+        QStringLiteral("Two"), {item(QStringLiteral("a")), item(QStringLiteral("b"))}));
+    const QList<TerminalRowCard*> cards = view.rows().cards();
+    ASSERT_EQ(cards.size(), 2);
+    for (TerminalRowCard* const card : cards)
+        card->setAccessibleName(QStringLiteral("unread"));
+    QList<QStringList> read;
+    QObject::connect(&model.sessionGroupChanges(), &SessionGroupChanges::changed, &view, [&] {
+        QStringList names;
+        for (const TerminalRowCard* const card : cards)
+            if (card->accessibleName() != "unread")
+                names << card->item().tmuxSessionName;
+        read.append(names);
+    });
+
+    testing::SampledValues(model.statusSamplingService()).changeStates([&](auto& states) {
+        states.insert({box.id, "b", std::nullopt}, AwaitingState::agentReady);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !read.isEmpty(); }));
+    EXPECT_EQ(read.first(), QStringList{"b"});
 }
 
 TEST_F(WorkspaceViewsGuiTest, StaleNoticeShowsOnlyInTheListLayout) {
@@ -345,7 +370,7 @@ TEST_F(WorkspaceViewsGuiTest, OpeningPostsOnThisWindowOnlyAndNewWindowsGetTheKey
 TEST_F(WorkspaceViewsGuiTest, RowCardTimeFollowsTheListedSessionWithItsExactSocket) {
     const QDateTime then = QDateTime::currentDateTimeUtc().addSecs(-300);
     pelicarte::testing::listSessions(
-        model.sessionDirectory(),
+        model.sessionDirectoryService(),
         {{box.id,
           {listed(QStringLiteral("bare"), std::nullopt, then),
            listed(QStringLiteral("sock"), QStringLiteral("work"), then)}}});
@@ -570,7 +595,7 @@ TEST_F(WorkspaceViewsGuiTest, ASessionsChangeRedrawsOnlyTheCardsThatShowIt) {
         one.title = oneTitle;
         TmuxSession two = listed(QStringLiteral("two"), std::nullopt, std::nullopt);
         two.title = QStringLiteral("Docs");
-        pelicarte::testing::listSessions(model.sessionDirectory(), {{box.id, {one, two}}});
+        pelicarte::testing::listSessions(model.sessionDirectoryService(), {{box.id, {one, two}}});
         settle();
     };
     const auto sampled = [this](const QString& footer) {
@@ -708,7 +733,7 @@ TEST_F(WorkspaceViewsGuiTest, Screenshots) {
         items.append(item(name));
     const QDateTime then = QDateTime::currentDateTimeUtc().addSecs(-3 * 3600);
     pelicarte::testing::listSessions(
-        model.sessionDirectory(),
+        model.sessionDirectoryService(),
         {{box.id, {listed(QStringLiteral("api-server"), std::nullopt, then)}}});
     const QUuid listId = addWorkspace(QStringLiteral("Backend"), items);
     const QUuid emptyId = addWorkspace(QStringLiteral("Empty"));

@@ -1,4 +1,4 @@
-#include "PelicarteKit/directory/SessionRef.h"
+#include "PelicarteKit/discovery/SessionRef.h"
 
 #include "PelicarteCore/model/SessionRowId.h"
 #include "PelicarteCore/model/ValueHash.h"

@@ -1,4 +1,4 @@
-#include "PelicarteKit/directory/StaleSnapshots.h"
+#include "PelicarteKit/discovery/StaleSnapshots.h"
 
 namespace pelicarte {
 

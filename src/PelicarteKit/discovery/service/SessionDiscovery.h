@@ -2,7 +2,7 @@
 
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/background/SessionRefreshing.h"
-#include "PelicarteKit/directory/SessionListMerging.h"
+#include "PelicarteKit/discovery/SessionDiscoveryAsking.h"
 #include "PelicarteKit/events/Clock.h"
 #include "PelicarteKit/sampling/ServerFreshness.h"
 #include "PelicarteKit/sampling/SessionAliveness.h"
@@ -49,27 +49,27 @@ struct SlowerHalfReads;
 // Session discovery per server: the listing with its merge and owners, the status sweep with its
 // lost-contact bookkeeping, the deputy directories, the sweep's reading extras, the checks of one
 // session and the pruning of sessions that have gone.
-class SessionDiscovery : public SessionRefreshing, public SessionListMerging {
+class SessionDiscovery : public SessionRefreshing, public SessionDiscoveryAsking {
     Q_OBJECT
 
 public:
     // The features whose values discovery reads and writes, and those it asks.
     struct Sources {
-        SessionDirectory* directory = nullptr;
-        const SavedServersReading* savedServers = nullptr;
-        StaleSnapshots* staleSnapshots = nullptr;
-        WorkspaceList* workspaceList = nullptr;
-        Favorites* favorites = nullptr;
-        const StatusSamplingReading* statusSampling = nullptr;
+        SessionDirectory& directory;
+        const SavedServersReading& savedServers;
+        StaleSnapshots& staleSnapshots;
+        WorkspaceList& workspaceList;
+        Favorites& favorites;
+        const StatusSamplingReading& statusSampling;
         // Given each sweep's rows and facts to publish.
-        StatusSamplingAsking* statusSamplingAsking = nullptr;
-        SamplingExtras* samplingExtras = nullptr;
-        SessionTitles* sessionTitles = nullptr;
-        ServerConnections* connections = nullptr;
-        const SessionLabels* labels = nullptr;
-        const SessionGroups* groups = nullptr;
+        StatusSamplingAsking& statusSamplingAsking;
+        SamplingExtras& samplingExtras;
+        SessionTitles& sessionTitles;
+        ServerConnections& connections;
+        const SessionLabels& labels;
+        const SessionGroups& groups;
         const Clock& clock;
-        DiagnosticLog* log = nullptr;
+        DiagnosticLog& log;
     };
 
     explicit SessionDiscovery(Sources sources);
@@ -78,10 +78,15 @@ public:
     // data lease holds, reads the owners and brings what hangs on the roster up to date. The
     // outcome shows in the connection state and the server's presentation; nothing is thrown.
     QCoro::Task<void> refreshSessions(QUuid serverId, AppModelTaskScope scope = {}) override;
-    // The listing, then the sessions of the current roster it missed that still have a state.
     QList<TmuxSession> mergeSessionList(const QUuid& serverId,
                                         const QList<TmuxSession>& fresh) const override;
     void publishMergedListing(const QUuid& serverId, const QList<TmuxSession>& fresh) override;
+    void adoptRoster(const QUuid& serverId, const QList<TmuxSession>& sessions) override;
+    void noteCreatedSession(const QUuid& serverId, const TmuxSession& session) override;
+    void withdrawCreatedSession(const QUuid& serverId, const TmuxSession& session) override;
+    // The name the server gives itself, as a sweep or a refresh read it: published, and the
+    // titles that are only noise now scrubbed.
+    void rememberRemoteHostname(const QUuid& serverId, const QString& hostname);
 
     // One status-sampler tick for the server: a pane-tail sample every time, the roster and the
     // slower extras at most every 16 s. Never throws.
@@ -134,13 +139,16 @@ public:
     // Removes the session (canonical socket) from every workspace and its recent entries (socket
     // as given); its star stays.
     void forgetSessionEverywhere(const QUuid& serverId, const QString& sessionName,
-                                 const std::optional<QString>& socketName);
+                                 const std::optional<QString>& socketName) override;
 
 private:
     QCoro::Task<void> refreshSessionsOn(const Server& server, const ConnectionStateAttempt& attempt,
                                         AppModelTaskScope scope);
     void failRefresh(const Server& server, const ConnectionStateAttempt& attempt,
                      const std::exception_ptr& error);
+    // A failed read leaves the name as it was.
+    QCoro::Task<void> refreshRemoteHostname(QUuid serverId, const TmuxService& service,
+                                            CancellationToken cancellation);
 
     // The server's connection, its success noted; none when the connect was cancelled or failed,
     // the failure handed to failed first.

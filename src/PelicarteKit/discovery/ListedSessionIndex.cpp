@@ -1,10 +1,10 @@
-#include "PelicarteKit/directory/ListedSessionIndex.h"
+#include "PelicarteKit/discovery/ListedSessionIndex.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDiscoveryReading.h"
 
 namespace pelicarte {
 
-const TmuxSession* ListedSessionIndex::find(const SessionStateKey& key) {
+const TmuxSession* ListedSessionIndex::find(const SessionStateKey& key) const {
     const Listing& listing = m_directory.sessionsByServerId().get();
     if (!m_built || !m_source.isSharedWith(listing)) {
         m_source = listing;

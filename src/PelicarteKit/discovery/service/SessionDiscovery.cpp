@@ -1,7 +1,7 @@
-#include "PelicarteKit/discovery/SessionDiscovery.h"
+#include "PelicarteKit/discovery/service/SessionDiscovery.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/directory/StaleSnapshots.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
+#include "PelicarteKit/discovery/StaleSnapshots.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/SamplingExtras.h"
@@ -117,23 +117,23 @@ private:
 using namespace session_discovery;
 
 SessionDiscovery::SessionDiscovery(Sources sources) : m_sources(std::move(sources)) {
-    connect(m_sources.savedServers, &SavedServersReading::serverDeleted, this,
+    connect(&m_sources.savedServers, &SavedServersReading::serverDeleted, this,
             &SessionDiscovery::forgetServer);
-    connect(m_sources.sessionTitles, &SessionTitles::sidecarsRead, this,
+    connect(&m_sources.sessionTitles, &SessionTitles::sidecarsRead, this,
             &SessionDiscovery::noteSwept);
-    connect(&m_sources.savedServers->servers(), &PublishedNotifier::aboutToChange, this,
+    connect(&m_sources.savedServers.servers(), &PublishedNotifier::aboutToChange, this,
             [this] { m_otherTerminalsWholeRefreshDue = true; });
 }
 
 // ---- Refreshing one server ----
 
 QCoro::Task<void> SessionDiscovery::refreshSessions(QUuid serverId, AppModelTaskScope scope) {
-    const Server* found = m_sources.savedServers->savedServer(serverId);
+    const Server* found = m_sources.savedServers.savedServer(serverId);
     if (!found)
         co_return;
     const Server server = *found;
     const ConnectionStateAttempt attempt =
-        m_sources.connections->beginConnectionStateAttempt(serverId, SessionWriteSource::refresh);
+        m_sources.connections.beginConnectionStateAttempt(serverId, SessionWriteSource::refresh);
     const QPointer<SessionDiscovery> alive(this);
     std::exception_ptr failure;
     try {
@@ -150,22 +150,22 @@ QCoro::Task<void> SessionDiscovery::refreshSessionsOn(const Server& server,
                                                       AppModelTaskScope scope) {
     const QUuid serverId = server.id;
     const CancellationToken& cancellation = scope.cancellation();
-    SessionDirectory& directory = *m_sources.directory;
+    SessionDirectory& directory = m_sources.directory;
     const std::shared_ptr<SSHConnection> connection =
-        co_await whileAlive(this, m_sources.connections->connectTo(server));
+        co_await whileAlive(this, m_sources.connections.connectTo(server));
     const BackgroundClose closing{connection};
     const TmuxService service(connection);
     co_await whileAlive(
-        this, m_sources.sessionTitles->refreshRemoteHostname(serverId, service, cancellation));
+        this, refreshRemoteHostname(serverId, service, cancellation));
     cancellation.throwIfCancelled();
     const TmuxService::SessionListing listing =
         co_await whileAlive(this, service.listSessionsWithFailures(cancellation));
     const QList<TmuxSession> merged = mergeSessionList(serverId, listing.sessions);
-    if (m_sources.connections->isCurrent(attempt.dataLease))
+    if (m_sources.connections.isCurrent(attempt.dataLease))
         directory.noteListing(serverId, merged);
-    m_sources.connections->finishConnectionStateAttempt(attempt,
+    m_sources.connections.finishConnectionStateAttempt(attempt,
                                                         ConnectionState::connected(serverId));
-    m_sources.connections->noteConnectOutcome(serverId, std::nullopt);
+    m_sources.connections.noteConnectOutcome(serverId, std::nullopt);
 
     if (const std::optional<QString> registry = co_await whileAlive(
             this, connection->runCommandOptional(QStringLiteral("refreshSessions#01"),
@@ -182,28 +182,28 @@ QCoro::Task<void> SessionDiscovery::refreshSessionsOn(const Server& server,
     }
 
     pruneStaleWorkspaceItems(serverId, merged, listing.failedSockets);
-    m_sources.workspaceList->backfillUnfiledSessions(serverId, *m_sources.groups);
-    m_sources.sessionTitles->backfillCachedTitles(serverId);
+    m_sources.workspaceList.backfillUnfiledSessions(serverId, m_sources.groups);
+    m_sources.sessionTitles.backfillCachedTitles(serverId);
     // The titles' pass and the sample both capture panes: they wait for the server's sweep.
     const TakingTurns::Turn captureTurn = co_await whileAlive(
-        this, memoryOf(m_sources.samplingExtras->captureTurns, serverId)->take());
+        this, memoryOf(m_sources.samplingExtras.captureTurns, serverId)->take());
     co_await whileAlive(
-        this, m_sources.sessionTitles->applySidecarTitles(serverId, service, cancellation));
+        this, m_sources.sessionTitles.applySidecarTitles(serverId, service, cancellation));
     co_await whileAlive(this, refreshLastHumanTurns(serverId, service));
 
-    const quint64 epoch = m_sources.statusSamplingAsking->issuePaneTailAuthorityEpoch();
+    const quint64 epoch = m_sources.statusSamplingAsking.issuePaneTailAuthorityEpoch();
     // A failed sample leaves the states as they were; the server already shows as connected.
     const auto tails =
         co_await whileAlive(this, noneOnFailure(service.sampleAllPaneTails(cancellation)));
     if (tails)
         co_await whileAlive(
-            this, m_sources.statusSamplingAsking->applyPaneTailsDetached(*tails, serverId, epoch));
+            this, m_sources.statusSamplingAsking.applyPaneTailsDetached(*tails, serverId, epoch));
 }
 
 void SessionDiscovery::failRefresh(const Server& server, const ConnectionStateAttempt& attempt,
                                    const std::exception_ptr& error) {
     if (ServerConnections::isCancellation(error)) {
-        m_sources.connections->cancelConnectionStateAttempt(attempt);
+        m_sources.connections.cancelConnectionStateAttempt(attempt);
         return;
     }
     const QByteArray line = (QStringLiteral("PELICARTE_DIAG: refreshSessions failed: ") +
@@ -211,35 +211,64 @@ void SessionDiscovery::failRefresh(const Server& server, const ConnectionStateAt
                              ServerConnections::fullDescriptionOf(error) + QLatin1Char('\n'))
                                 .toUtf8();
     std::fputs(line.constData(), stderr);
-    m_sources.connections->rememberReportedHostKey(server.id, error);
+    m_sources.connections.rememberReportedHostKey(server.id, error);
     const ConnectionDiagnostic diagnostic = ServerConnections::diagnosticOf(error).withEndpoint(
         server.hostname, static_cast<int>(server.port));
-    m_sources.connections->finishConnectionStateAttempt(
+    m_sources.connections.finishConnectionStateAttempt(
         attempt, ConnectionState::failed(server.id, diagnostic));
-    m_sources.connections->noteConnectOutcome(server.id, diagnostic.category);
+    m_sources.connections.noteConnectOutcome(server.id, diagnostic.category);
 }
 
 QList<TmuxSession> SessionDiscovery::mergeSessionList(const QUuid& serverId,
                                                       const QList<TmuxSession>& fresh) const {
     QSet<QString> activeNames;
-    const auto& states = m_sources.statusSampling->sessionStates().get();
+    const auto& states = m_sources.statusSampling.sessionStates().get();
     for (auto it = states.cbegin(); it != states.cend(); ++it)
         if (it.key().serverId == serverId)
             activeNames.insert(it.key().sessionName);
     return TmuxRosterMerge::preservingActive(
-        fresh, m_sources.directory->sessionsByServerId().get().value(serverId), activeNames);
+        fresh, m_sources.directory.sessionsByServerId().get().value(serverId), activeNames);
 }
 
 void SessionDiscovery::publishMergedListing(const QUuid& serverId,
                                             const QList<TmuxSession>& fresh) {
-    m_sources.directory->noteListing(serverId, mergeSessionList(serverId, fresh));
+    adoptRoster(serverId, mergeSessionList(serverId, fresh));
+}
+
+void SessionDiscovery::adoptRoster(const QUuid& serverId, const QList<TmuxSession>& sessions) {
+    m_sources.directory.noteListing(serverId, sessions);
+}
+
+void SessionDiscovery::noteCreatedSession(const QUuid& serverId, const TmuxSession& session) {
+    m_sources.directory.noteCreatedSession(serverId, session);
+}
+
+void SessionDiscovery::withdrawCreatedSession(const QUuid& serverId, const TmuxSession& session) {
+    m_sources.directory.withdrawCreatedSession(serverId, session);
+}
+
+void SessionDiscovery::rememberRemoteHostname(const QUuid& serverId, const QString& hostname) {
+    const QString trimmed = hostname.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    m_sources.directory.noteRemoteHostname(serverId, trimmed);
+    m_sources.sessionTitles.scrubCachedTitleNoise(serverId);
+}
+
+QCoro::Task<void> SessionDiscovery::refreshRemoteHostname(QUuid serverId,
+                                                          const TmuxService& service,
+                                                          CancellationToken cancellation) {
+    const auto hostname =
+        co_await whileAlive(this, noneOnFailure(service.remoteHostname(cancellation)));
+    if (hostname && *hostname)
+        rememberRemoteHostname(serverId, **hostname);
 }
 
 // ---- The status sweep ----
 
 QCoro::Task<void> SessionDiscovery::sampleSessionStatuses(QUuid serverId, AppModelTaskScope scope) {
-    const Server* found = m_sources.savedServers->savedServer(serverId);
-    if (!found || m_sources.connections->automaticRetriesPaused(serverId))
+    const Server* found = m_sources.savedServers.savedServer(serverId);
+    if (!found || m_sources.connections.automaticRetriesPaused(serverId))
         co_return;
     const QDateTime now = m_sources.clock.now();
     if (const auto began = m_samplerTickInFlightSince.constFind(serverId);
@@ -269,13 +298,13 @@ QCoro::Task<void> SessionDiscovery::sweep(const Server& server, AppModelTaskScop
     const TmuxService service(opened);
     // When the slower half is due, its reads run on the server beside the pane sample rather
     // than after it: they take longer than the sample, and nothing in them waits for it.
-    const auto filesMemory = memoryOf(m_sources.samplingExtras->paneFileMemories, serverId);
-    const auto bindingsMemory = memoryOf(m_sources.samplingExtras->paneBindingMemories, serverId);
+    const auto filesMemory = memoryOf(m_sources.samplingExtras.paneFileMemories, serverId);
+    const auto bindingsMemory = memoryOf(m_sources.samplingExtras.paneBindingMemories, serverId);
     // An unchanged pane's scrollback gives the same title however often it is read.
     const auto titlesMemory =
-        memoryOf(m_sources.samplingExtras->paneTitleMemories, serverId, std::nullopt);
-    const auto agentListMemory = memoryOf(m_sources.samplingExtras->agentListMemories, serverId);
-    const auto captureTurns = memoryOf(m_sources.samplingExtras->captureTurns, serverId);
+        memoryOf(m_sources.samplingExtras.paneTitleMemories, serverId, std::nullopt);
+    const auto agentListMemory = memoryOf(m_sources.samplingExtras.agentListMemories, serverId);
+    const auto captureTurns = memoryOf(m_sources.samplingExtras.captureTurns, serverId);
     // The sample takes its turn among the server's captures first: the slower half queues
     // behind it, and a refresh of the server that captures holds it off until its own ends.
     std::optional<TakingTurns::Turn> sampleTurn(co_await whileAlive(this, captureTurns->take()));
@@ -293,13 +322,13 @@ QCoro::Task<void> SessionDiscovery::sweep(const Server& server, AppModelTaskScop
     // the sessions too, ends well after the sample. The listing comes long before the sample's
     // last chunk, so it gives each row a first state meanwhile.
     std::optional<QCoro::Task<std::optional<QList<TmuxSession>>>> firstListing;
-    if (!m_sources.directory->sessionsByServerId().get().contains(serverId))
+    if (!m_sources.directory.sessionsByServerId().get().contains(serverId))
         firstListing.emplace(noneOnFailure(service.listSessions(cancellation)));
     QList<PaneTail> tails;
     quint64 epoch = 0;
     try {
-        epoch = m_sources.statusSamplingAsking->issuePaneTailAuthorityEpoch();
-        const auto memory = memoryOf(m_sources.samplingExtras->paneSweepMemories, serverId);
+        epoch = m_sources.statusSamplingAsking.issuePaneTailAuthorityEpoch();
+        const auto memory = memoryOf(m_sources.samplingExtras.paneSweepMemories, serverId);
         // The host name comes with the sweep that the slower half runs beside, once for an
         // address and again after a failed sweep: its probe costs the server programs, and it
         // can change only with where the server is reached.
@@ -313,15 +342,15 @@ QCoro::Task<void> SessionDiscovery::sweep(const Server& server, AppModelTaskScop
         if (firstListing)
             if (const auto listed = co_await whileAlive(this, std::move(*firstListing))) {
                 adoptListing(serverId, *listed);
-                m_sources.statusSamplingAsking->publishListedStates(
-                    serverId, m_sources.directory->sessionsByServerId().get().value(serverId));
+                m_sources.statusSamplingAsking.publishListedStates(
+                    serverId, m_sources.directory.sessionsByServerId().get().value(serverId));
             }
         TmuxService::HostAndPaneTails sample = co_await whileAlive(this, std::move(sampling));
         sampleTurn.reset();
         co_await whileAlive(this, std::move(publishing));
         // A failed probe leaves the name as it was, and is tried again with the next round.
         if (sample.hostname) {
-            m_sources.sessionTitles->rememberRemoteHostname(*sample.hostname, serverId);
+            rememberRemoteHostname(serverId, *sample.hostname);
             m_hostnameReadAt.insert(serverId, address);
         }
         tails = std::move(sample.tails);
@@ -335,12 +364,12 @@ QCoro::Task<void> SessionDiscovery::sweep(const Server& server, AppModelTaskScop
         co_await whileAlive(this,
                             listSessionsTheSampleFound(serverId, service, tails, cancellation));
     co_await whileAlive(
-        this, m_sources.statusSamplingAsking->applyPaneTailsDetached(tails, serverId, epoch));
+        this, m_sources.statusSamplingAsking.applyPaneTailsDetached(tails, serverId, epoch));
 
-    m_sources.statusSamplingAsking->noteSweepSucceeded(serverId, m_sources.clock.now());
+    m_sources.statusSamplingAsking.noteSweepSucceeded(serverId, m_sources.clock.now());
     m_consecutiveSweepFailures.insert(serverId, 0);
     if (m_loggedStaleOutage.remove(serverId))
-        m_sources.log->info(statusPollCategory, QStringLiteral("Reconnected to ") +
+        m_sources.log.info(statusPollCategory, QStringLiteral("Reconnected to ") +
                                                     server.displayName +
                                                     QStringLiteral(" — live status resumed."));
     updateStaleSnapshotSignal(serverId);
@@ -382,7 +411,7 @@ QCoro::Task<void> SessionDiscovery::publishChunks(std::shared_ptr<PaneSweepReadi
     const QPointer<SessionDiscovery> alive(this);
     while (std::optional<QList<PaneTail>> chunk = co_await chunks->next())
         if (alive)
-            co_await m_sources.statusSamplingAsking->applyPaneChunkDetached(std::move(*chunk),
+            co_await m_sources.statusSamplingAsking.applyPaneChunkDetached(std::move(*chunk),
                                                                             serverId, epoch);
 }
 
@@ -391,8 +420,8 @@ SessionDiscovery::connectOrNone(const Server& server,
                                 const std::function<void(const std::exception_ptr&)>& failed) {
     try {
         std::shared_ptr<SSHConnection> opened =
-            co_await whileAlive(this, m_sources.connections->connectTo(server));
-        m_sources.connections->noteConnectOutcome(server.id, std::nullopt);
+            co_await whileAlive(this, m_sources.connections.connectTo(server));
+        m_sources.connections.noteConnectOutcome(server.id, std::nullopt);
         co_return opened;
     } catch (const CancellationError&) {
     } catch (...) {
@@ -402,7 +431,7 @@ SessionDiscovery::connectOrNone(const Server& server,
 }
 
 void SessionDiscovery::adoptListing(const QUuid& serverId, const QList<TmuxSession>& listed) {
-    SessionDirectory& directory = *m_sources.directory;
+    SessionDirectory& directory = m_sources.directory;
     directory.noteListing(
         serverId,
         TmuxRosterMerge::adopt(listed, directory.sessionsByServerId().get().value(serverId)));
@@ -427,7 +456,7 @@ QSet<SessionStateKey> SessionDiscovery::unlistedSessions(const QUuid& serverId,
     for (const PaneTail& tail : tails)
         unlisted.insert({serverId, tail.sessionName, tail.socketName});
     for (const TmuxSession& session :
-         m_sources.directory->sessionsByServerId().get().value(serverId))
+         m_sources.directory.sessionsByServerId().get().value(serverId))
         unlisted.remove({serverId, session.name, session.socketName});
     return unlisted;
 }
@@ -443,7 +472,7 @@ QCoro::Task<void> SessionDiscovery::sweepSlowerHalf(const Server& server,
                                                     AppModelTaskScope scope) {
     const QUuid serverId = server.id;
     const CancellationToken& cancellation = scope.cancellation();
-    SessionDirectory& directory = *m_sources.directory;
+    SessionDirectory& directory = m_sources.directory;
     if (reads.listingCancelled)
         throw CancellationError();
     // After a failed listing the extras run with the roster as it was.
@@ -453,7 +482,7 @@ QCoro::Task<void> SessionDiscovery::sweepSlowerHalf(const Server& server,
         isDeputyRoster(directory.sessionsByServerId().get().value(serverId)))
         co_await whileAlive(this, refreshDeputyDirectory(serverId, service));
     cancellation.throwIfCancelled();
-    m_sources.sessionTitles->applySidecarReads(serverId, reads.sidecars);
+    m_sources.sessionTitles.applySidecarReads(serverId, reads.sidecars);
     co_await whileAlive(this, refreshLastHumanTurns(serverId, service));
     applyPaneExtras(serverId, reads.extras);
     Q_EMIT serverSweptInFull(serverId);
@@ -465,13 +494,13 @@ void SessionDiscovery::noteSweepFailure(const Server& server, const std::excepti
     m_consecutiveSweepFailures.insert(server.id, failures);
     m_hostnameReadAt.remove(server.id);
     if (fromConnection) {
-        m_sources.connections->rememberReportedHostKey(server.id, error);
-        m_sources.connections->noteConnectResult(server.id, error);
+        m_sources.connections.rememberReportedHostKey(server.id, error);
+        m_sources.connections.noteConnectResult(server.id, error);
     }
     if (failures >= staleAfterMisses && !m_loggedStaleOutage.contains(server.id)) {
         m_loggedStaleOutage.insert(server.id);
         const QString misses = QString::number(failures);
-        DiagnosticLog& log = *m_sources.log;
+        DiagnosticLog& log = m_sources.log;
         log.warning(statusPollCategory,
                     QStringLiteral("Lost contact with ") + server.displayName +
                         QStringLiteral(" — ") + misses +
@@ -488,7 +517,7 @@ void SessionDiscovery::noteSweepFailure(const Server& server, const std::excepti
 ServerFreshness SessionDiscovery::serverFreshness(const QUuid& serverId) const {
     const qint64 failures = m_consecutiveSweepFailures.value(serverId, 0);
     const QHash<QUuid, QDateTime>& successes =
-        m_sources.statusSampling->lastSuccessfulSweepAt().get();
+        m_sources.statusSampling.lastSuccessfulSweepAt().get();
     const auto lastSuccess = successes.constFind(serverId);
     if (failures < staleAfterMisses || lastSuccess == successes.cend())
         return ServerFreshness::live();
@@ -498,26 +527,26 @@ ServerFreshness SessionDiscovery::serverFreshness(const QUuid& serverId) const {
 void SessionDiscovery::updateStaleSnapshotSignal(const QUuid& serverId) {
     const ServerFreshness freshness = serverFreshness(serverId);
     if (freshness.isStale())
-        m_sources.staleSnapshots->noteStaleSince(serverId, freshness.lastContact);
+        m_sources.staleSnapshots.noteStaleSince(serverId, freshness.lastContact);
     else
-        m_sources.staleSnapshots->noteFresh(serverId);
+        m_sources.staleSnapshots.noteFresh(serverId);
 }
 
 // ---- Deputy directories ----
 
 QCoro::Task<void> SessionDiscovery::refreshDeputyDirectory(QUuid serverId) {
-    const Server* found = m_sources.savedServers->savedServer(serverId);
+    const Server* found = m_sources.savedServers.savedServer(serverId);
     if (!found)
         co_return;
-    if (m_sources.connections->authRetryPausedServerIds().get().contains(serverId)) {
-        m_sources.directory->dropDeputyCards(serverId);
+    if (m_sources.connections.authRetryPausedServerIds().get().contains(serverId)) {
+        m_sources.directory.dropDeputyCards(serverId);
         co_return;
     }
     const Server server = *found;
     const std::shared_ptr<SSHConnection> opened =
         co_await connectOrNone(server, [&](const std::exception_ptr& error) {
-            m_sources.connections->noteConnectResult(serverId, error);
-            m_sources.directory->dropDeputyCards(serverId);
+            m_sources.connections.noteConnectResult(serverId, error);
+            m_sources.directory.dropDeputyCards(serverId);
         });
     if (!opened)
         co_return;
@@ -535,16 +564,16 @@ QCoro::Task<void> SessionDiscovery::refreshDeputyDirectory(QUuid serverId,
     try {
         const QString text = co_await whileAlive(this, service.fetchDeputyDirectoryJSON());
         if (const auto cards = DeputyDirectoryParser::parseIfValid(text))
-            m_sources.directory->noteDeputyCards(serverId, *cards);
+            m_sources.directory.noteDeputyCards(serverId, *cards);
     } catch (const CancellationError&) {
     } catch (...) {
-        m_sources.directory->dropDeputyCards(serverId);
+        m_sources.directory.dropDeputyCards(serverId);
     }
 }
 
 QCoro::Task<void> SessionDiscovery::refreshAllDeputyDirectories() {
     QList<QUuid> ids;
-    const auto& rosters = m_sources.directory->sessionsByServerId().get();
+    const auto& rosters = m_sources.directory.sessionsByServerId().get();
     for (auto roster = rosters.cbegin(); roster != rosters.cend(); ++roster)
         if (isDeputyRoster(*roster))
             ids.append(roster.key());
@@ -553,7 +582,7 @@ QCoro::Task<void> SessionDiscovery::refreshAllDeputyDirectories() {
 }
 
 void SessionDiscovery::forgetServer(const QUuid& serverId) {
-    m_sources.directory->forgetServer(serverId);
+    m_sources.directory.forgetServer(serverId);
     m_deputyDirectoryRefreshAttemptedServerIds.remove(serverId);
 }
 
@@ -562,7 +591,7 @@ void SessionDiscovery::forgetServer(const QUuid& serverId) {
 QCoro::Task<void> SessionDiscovery::refreshLastHumanTurns(QUuid serverId,
                                                           const TmuxService& service) {
     const QList<TmuxSession> sessions =
-        m_sources.directory->sessionsByServerId().get().value(serverId);
+        m_sources.directory.sessionsByServerId().get().value(serverId);
     if (sessions.isEmpty())
         co_return;
     const QDateTime now = m_sources.clock.now();
@@ -572,12 +601,12 @@ QCoro::Task<void> SessionDiscovery::refreshLastHumanTurns(QUuid serverId,
         if (session.lastActivityAt && session.lastActivityAt->secsTo(now) > lastTurnWindowSeconds)
             continue;
         const LiveTitleKey key{serverId, session.name, session.socketName};
-        const std::optional<QString> id = m_sources.labels->resolvedClaudeSessionId(
+        const std::optional<QString> id = m_sources.labels.resolvedClaudeSessionId(
             serverId, session.name, session.socketName, key);
         if (!id || id->isEmpty() || seen.contains(*id))
             continue;
         seen.insert(*id);
-        pairs.append({*id, m_sources.labels->resolvedClaudeOwnerUser(serverId, session.name,
+        pairs.append({*id, m_sources.labels.resolvedClaudeOwnerUser(serverId, session.name,
                                                                      session.socketName, key)});
     }
     if (pairs.isEmpty())
@@ -589,12 +618,12 @@ QCoro::Task<void> SessionDiscovery::refreshLastHumanTurns(QUuid serverId,
         co_return;
     }
     for (const TmuxListParser::LastHumanTurn& turn : turns)
-        m_sources.sessionTitles->noteLastHumanTurn(turn.sessionId, turn.at);
+        m_sources.sessionTitles.noteLastHumanTurn(turn.sessionId, turn.at);
 }
 
 QCoro::Task<void> SessionDiscovery::refreshAgentChildCounts(QUuid serverId,
                                                             const TmuxService& service) {
-    const auto memory = memoryOf(m_sources.samplingExtras->paneBindingMemories, serverId);
+    const auto memory = memoryOf(m_sources.samplingExtras.paneBindingMemories, serverId);
     TmuxService::PaneExtras extras;
     try {
         extras = co_await whileAlive(this, service.samplePaneExtras(memory));
@@ -606,7 +635,7 @@ QCoro::Task<void> SessionDiscovery::refreshAgentChildCounts(QUuid serverId,
 
 void SessionDiscovery::applyPaneExtras(const QUuid& serverId,
                                        const TmuxService::PaneExtras& extras) {
-    StatusSamplingAsking& sampling = *m_sources.statusSamplingAsking;
+    StatusSamplingAsking& sampling = m_sources.statusSamplingAsking;
     if (extras.agentList && extras.bindings) {
         QList<std::pair<SessionStateKey, qint64>> counts;
         for (const SessionChildCount& count : AgentChildCounts::join(
@@ -624,12 +653,12 @@ void SessionDiscovery::applyPaneExtras(const QUuid& serverId,
 }
 
 void SessionDiscovery::evictOtherTerminalsFromCatchAll() {
-    WorkspaceList& workspaceList = *m_sources.workspaceList;
+    WorkspaceList& workspaceList = m_sources.workspaceList;
     const std::optional<QUuid> catchAllId = workspaceList.defaultWorkspaceId();
     if (!catchAllId)
         return;
     const auto evicted = [&](const WorkspaceItem& item) {
-        return !keepsCatchAllItem(item, m_sources.groups->sessionBelongsOnlyInOtherTerminals(
+        return !keepsCatchAllItem(item, m_sources.groups.sessionBelongsOnlyInOtherTerminals(
                                             item.serverId, item.tmuxSessionName, item.socketName));
     };
     if (workspaceList.removeItems(evicted, catchAllId))
@@ -640,11 +669,11 @@ QSet<SessionStateKey>
 SessionDiscovery::otherTerminalKeys(const std::optional<QUuid>& serverId) const {
     QSet<SessionStateKey> keys;
     const QHash<SessionStateKey, QString>& tails =
-        m_sources.statusSampling->recentScrollbackTails();
+        m_sources.statusSampling.recentScrollbackTails();
     for (auto tail = tails.cbegin(); tail != tails.cend(); ++tail) {
         const SessionStateKey& key = tail.key();
         if ((!serverId || key.serverId == *serverId) &&
-            m_sources.groups->sessionBelongsOnlyInOtherTerminals(key.serverId, key.sessionName,
+            m_sources.groups.sessionBelongsOnlyInOtherTerminals(key.serverId, key.sessionName,
                                                                  key.socketName))
             keys.insert(key);
     }
@@ -653,7 +682,7 @@ SessionDiscovery::otherTerminalKeys(const std::optional<QUuid>& serverId) const 
 
 void SessionDiscovery::refreshOtherTerminalDisplayIfChanged() {
     m_otherTerminalsWholeRefreshDue = false;
-    m_sources.samplingExtras->confirmOtherTerminalKeys(otherTerminalKeys(std::nullopt));
+    m_sources.samplingExtras.confirmOtherTerminalKeys(otherTerminalKeys(std::nullopt));
 }
 
 void SessionDiscovery::refreshOtherTerminalDisplayIfChanged(const QUuid& serverId) {
@@ -663,7 +692,7 @@ void SessionDiscovery::refreshOtherTerminalDisplayIfChanged(const QUuid& serverI
     }
     const QSet<SessionStateKey> part = otherTerminalKeys(serverId);
     const QSet<SessionStateKey>& shown =
-        m_sources.samplingExtras->lastConfirmedOtherTerminalKeys().get();
+        m_sources.samplingExtras.lastConfirmedOtherTerminalKeys().get();
     const auto onServer = [&](const SessionStateKey& key) { return key.serverId == serverId; };
     if (std::count_if(shown.cbegin(), shown.cend(), onServer) == part.size() &&
         std::all_of(part.cbegin(), part.cend(),
@@ -672,7 +701,7 @@ void SessionDiscovery::refreshOtherTerminalDisplayIfChanged(const QUuid& serverI
     QSet<SessionStateKey> keys = shown;
     keys.removeIf(onServer);
     keys.unite(part);
-    m_sources.samplingExtras->confirmOtherTerminalKeys(std::move(keys));
+    m_sources.samplingExtras.confirmOtherTerminalKeys(std::move(keys));
 }
 
 // ---- Checking one session ----
@@ -680,8 +709,8 @@ void SessionDiscovery::refreshOtherTerminalDisplayIfChanged(const QUuid& serverI
 QCoro::Task<bool> SessionDiscovery::pruneIfSessionGone(QUuid serverId, QString sessionName,
                                                        std::optional<QString> socketName,
                                                        AppModelTaskScope scope) {
-    const Server* found = m_sources.savedServers->savedServer(serverId);
-    if (!found || m_sources.connections->automaticRetriesPaused(serverId))
+    const Server* found = m_sources.savedServers.savedServer(serverId);
+    if (!found || m_sources.connections.automaticRetriesPaused(serverId))
         co_return false;
     const Server server = *found;
     try {
@@ -698,21 +727,21 @@ QCoro::Task<bool> SessionDiscovery::checkAndPruneSession(const Server& server, Q
     const QUuid serverId = server.id;
     const CancellationToken cancellation = scope.cancellation();
     const std::shared_ptr<SSHConnectionFactoryProviding> factory =
-        m_sources.connections->backgroundConnectionFactory();
+        m_sources.connections.backgroundConnectionFactory();
     const auto connect = [&]() -> QCoro::Task<std::shared_ptr<SSHConnection>> {
         std::exception_ptr failure;
         try {
             std::shared_ptr<SSHConnection> connection =
                 co_await whileAlive(this, factory->connect(server));
-            m_sources.connections->noteConnectOutcome(serverId, std::nullopt);
+            m_sources.connections.noteConnectOutcome(serverId, std::nullopt);
             co_return connection;
         } catch (const CancellationError&) {
             throw;
         } catch (...) {
             failure = std::current_exception();
         }
-        m_sources.connections->rememberReportedHostKey(serverId, failure);
-        m_sources.connections->noteConnectResult(serverId, failure);
+        m_sources.connections.rememberReportedHostKey(serverId, failure);
+        m_sources.connections.noteConnectResult(serverId, failure);
         std::rethrow_exception(failure);
     };
     const auto body = [&](std::shared_ptr<SSHConnection> connection) -> QCoro::Task<bool> {
@@ -722,13 +751,13 @@ QCoro::Task<bool> SessionDiscovery::checkAndPruneSession(const Server& server, Q
         if (!exists) {
             forgetSessionEverywhere(serverId, sessionName, socketName);
             const SessionStateKey key{serverId, sessionName, socketName};
-            m_sources.statusSamplingAsking->setSessionState(key, std::nullopt);
+            m_sources.statusSamplingAsking.setSessionState(key, std::nullopt);
         }
         const TmuxService::SessionListing listing =
             co_await whileAlive(this, service.listSessionsWithFailures(cancellation));
         publishMergedListing(serverId, listing.sessions);
         pruneStaleWorkspaceItems(serverId,
-                                 m_sources.directory->sessionsByServerId().get().value(serverId),
+                                 m_sources.directory.sessionsByServerId().get().value(serverId),
                                  listing.failedSockets);
         co_return !exists;
     };
@@ -739,12 +768,12 @@ QCoro::Task<SessionAliveness> SessionDiscovery::sessionAliveness(QUuid serverId,
                                                                  QString sessionName,
                                                                  std::optional<QString> socketName,
                                                                  AppModelTaskScope scope) {
-    const Server* found = m_sources.savedServers->savedServer(serverId);
+    const Server* found = m_sources.savedServers.savedServer(serverId);
     if (!found)
         co_return SessionAliveness::unknown;
     const Server server = *found;
     const std::shared_ptr<SSHConnectionFactoryProviding> factory =
-        m_sources.connections->backgroundConnectionFactory();
+        m_sources.connections.backgroundConnectionFactory();
     const CancellationToken cancellation = scope.cancellation();
     try {
         const bool exists = co_await withSSHConnection<bool>(
@@ -767,8 +796,8 @@ void SessionDiscovery::pruneStaleWorkspaceItems(
     const QUuid& serverId, const QList<TmuxSession>& liveSessions,
     const QList<std::optional<QString>>& unansweredSockets) {
     const ListedSessions listed(serverId, liveSessions, unansweredSockets);
-    WorkspaceList& workspaceList = *m_sources.workspaceList;
-    Favorites& favorites = *m_sources.favorites;
+    WorkspaceList& workspaceList = m_sources.workspaceList;
+    Favorites& favorites = m_sources.favorites;
     if (workspaceList.removeItems([&](const WorkspaceItem& item) {
             return item.serverId == serverId &&
                    !listed.keeps(item.tmuxSessionName, item.socketName);
@@ -784,13 +813,13 @@ void SessionDiscovery::pruneStaleWorkspaceItems(
 void SessionDiscovery::forgetSessionEverywhere(const QUuid& serverId, const QString& sessionName,
                                                const std::optional<QString>& socketName) {
     const std::optional<QString> socket = Workspace::canonicalSocket(socketName);
-    WorkspaceList& workspaceList = *m_sources.workspaceList;
+    WorkspaceList& workspaceList = m_sources.workspaceList;
     if (workspaceList.removeItems([&](const WorkspaceItem& item) {
             return item.serverId == serverId && item.tmuxSessionName == sessionName &&
                    Workspace::canonicalSocket(item.socketName) == socket;
         }))
         workspaceList.saveWorkspaces();
-    m_sources.favorites->forgetRecentlyUsed(serverId, sessionName, socketName);
+    m_sources.favorites.forgetRecentlyUsed(serverId, sessionName, socketName);
 }
 
 } // namespace pelicarte

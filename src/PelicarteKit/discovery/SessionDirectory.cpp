@@ -1,4 +1,4 @@
-#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 
 #include "PelicarteKit/events/PublishedChanges.h"
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PelicarteKit/discovery/SessionDiscoveryReading.h"
 #include "PelicarteKit/events/ModelFeature.h"
 #include "PelicarteKit/events/Published.h"
 
@@ -15,29 +16,30 @@
 namespace pelicarte {
 
 // What each saved server lists: its sessions, their owners and labels, its own name and its
-// deputies.
-class SessionDirectory : public ModelFeature {
+// deputies. Discovery alone writes it; the other features read SessionDiscoveryReading and ask
+// SessionDiscoveryAsking.
+class SessionDirectory final : public ModelFeature, public SessionDiscoveryReading {
 public:
     using ModelFeature::ModelFeature;
 
-    // Sessions summed over every server, hidden ones included.
-    qsizetype totalLiveSessionCount() const;
+    qsizetype totalLiveSessionCount() const override;
 
-    const Published<QHash<QUuid, QList<TmuxSession>>>& sessionsByServerId() const {
+    const Published<QHash<QUuid, QList<TmuxSession>>>& sessionsByServerId() const override {
         return m_sessionsByServerId;
     }
-    const Published<QHash<QUuid, QHash<QString, QSet<QString>>>>& sessionOwnersByServerId() const {
+    const Published<QHash<QUuid, QHash<QString, QSet<QString>>>>&
+    sessionOwnersByServerId() const override {
         return m_sessionOwnersByServerId;
     }
-    const Published<QHash<QUuid, QHash<QString, QString>>>& sessionLabelsByServerId() const {
+    const Published<QHash<QUuid, QHash<QString, QString>>>&
+    sessionLabelsByServerId() const override {
         return m_sessionLabelsByServerId;
     }
-    const Published<QHash<QUuid, QString>>& remoteHostnamesByServerId() const {
+    const Published<QHash<QUuid, QString>>& remoteHostnamesByServerId() const override {
         return m_remoteHostnamesByServerId;
     }
-    // The deputy cards last read from each server's directory.
     const Published<QHash<QUuid, QList<DeputyDirectoryCard>>>&
-    deputyDirectoryCardsByServerId() const {
+    deputyDirectoryCardsByServerId() const override {
         return m_deputyDirectoryCardsByServerId;
     }
 
