@@ -517,7 +517,6 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
       m_sessionViewing(std::make_unique<SessionViewing>(
           SessionViewing::Sources{.sessionWindows = m_sessionWindows.get(),
                                   .workspaceList = m_workspaceList.get(),
-                                  .overlay = m_readingOverlay.get(),
                                   .statusSampling = m_statusSampling.get(),
                                   .statusSamplingAsking = m_statusSampling.get(),
                                   .favorites = m_favorites.get(),

@@ -50,11 +50,9 @@ void ReadingOverlay::recordReadingOverlayRefresh(const QUuid& serverId, const QS
                                         .lastTickAt = m_sources.clock()});
 }
 
-std::optional<ReadingRemoteSummary> ReadingOverlay::remoteControlReadingSummary() const {
-    if (!activeTerminalServerId || !activeTerminalSessionName)
-        return std::nullopt;
-    const auto summary = readingRemoteSummaries.constFind(
-        {*activeTerminalServerId, *activeTerminalSessionName, activeTerminalSocketName});
+std::optional<ReadingRemoteSummary>
+ReadingOverlay::readingSummary(const SessionStateKey& key) const {
+    const auto summary = readingRemoteSummaries.constFind(key);
     if (summary == readingRemoteSummaries.cend())
         return std::nullopt;
     return *summary;

@@ -35,13 +35,6 @@ public:
     // Keyed by the session identity string.
     QHash<QString, UnsentReply> unsentReplies;
 
-    // The terminal whose input is registered as active; kept by the active-terminal registry.
-    std::optional<QUuid> activeTerminalServerId;
-    std::optional<QString> activeTerminalSessionName;
-    std::optional<QString> activeTerminalSocketName;
-    // Types bytes into the active terminal as if the user typed them.
-    std::function<void(const QByteArray&)> activeTerminalInput;
-
     // Opening starts the summary again at "loading", keeping its tick count.
     void recordReadingOverlayOpened(const QUuid& serverId, const QString& sessionName,
                                     const std::optional<QString>& socketName);
@@ -56,8 +49,8 @@ public:
     void recordReadingOverlayRefresh(const QUuid& serverId, const QString& sessionName,
                                      const std::optional<QString>& socketName,
                                      const ReadingOverlayRefresh& refresh);
-    // The summary of the active terminal's session; none without an active terminal.
-    std::optional<ReadingRemoteSummary> remoteControlReadingSummary() const;
+    // The session's summary, none before its first overlay; the socket is compared exactly.
+    std::optional<ReadingRemoteSummary> readingSummary(const SessionStateKey& key) const;
     std::optional<QDateTime> readableOpenedDate(const QUuid& serverId, const QString& sessionName,
                                                 const std::optional<QString>& socketName) const;
 

@@ -71,20 +71,13 @@ TEST_F(AppModelReadingOverlay, TicksRunOnAcrossReopeningWhileKindAndCountsFollow
     EXPECT_EQ(refreshed->messageCount, 0);
 }
 
-TEST_F(AppModelReadingOverlay, TheRemoteControlReadsOnlyTheActiveTerminalsSummary) {
+TEST_F(AppModelReadingOverlay, TheSummaryIsReadExactlyByKey) {
     model->readingOverlay().recordReadingOverlayOpened(server, session, QStringLiteral("kc"));
-    EXPECT_FALSE(model->readingOverlay().remoteControlReadingSummary().has_value());
-
-    ReadingOverlay& overlay = model->readingOverlay();
-    overlay.activeTerminalServerId = server;
-    overlay.activeTerminalSessionName = session;
-    EXPECT_FALSE(model->readingOverlay().remoteControlReadingSummary().has_value())
+    EXPECT_FALSE(model->readingOverlay().readingSummary({server, session, std::nullopt}))
         << "other socket, never opened";
-
-    overlay.activeTerminalSocketName = QStringLiteral("kc");
-    ASSERT_TRUE(model->readingOverlay().remoteControlReadingSummary().has_value());
-    EXPECT_EQ(model->readingOverlay().remoteControlReadingSummary()->contentKind,
-              QStringLiteral("loading"));
+    const auto summary = model->readingOverlay().readingSummary({server, session, "kc"});
+    ASSERT_TRUE(summary.has_value());
+    EXPECT_EQ(summary->contentKind, QStringLiteral("loading"));
 }
 
 TEST_F(AppModelReadingOverlay, TheOpenedDateIsReadExactlyByKey) {

@@ -53,7 +53,7 @@ protected:
     ~RemoteControlResponderTest() override { qunsetenv("PELICARTE_REMOTECTRL_SECRET"); }
 
     RemoteControlResponder::Services services() {
-        return {fixture.remoteControl(), fixture.readingOverlay()};
+        return {fixture.remoteControl(), fixture.readingOverlay(), fixture.sessionViewing()};
     }
     QString folder() const { return fixture.dataHome() + "/Pelicarte/remotecontrol"; }
     void setInput(bool on) {
