@@ -14,11 +14,10 @@
 #include "PelicarteKit/reading/ReadingTodoStrip.h"
 #include "PelicarteKit/readingfetch/ReadingFetches.h"
 #include "PelicarteKit/readingstate/ReadingPaths.h"
-#include "PelicarteKit/screens/pane/TerminalPaneView.h"
+#include "PelicarteKit/screens/pane/RemoteFileUploadError.h"
 #include "PelicarteKit/servers/SharedServerViewer.h"
 #include "PelicarteKit/sessionrows/SessionLabels.h"
 #include "PelicarteKit/steering/SteeringTriggers.h"
-#include "PelicarteKit/viewing/SessionViewing.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"
@@ -43,13 +42,10 @@ namespace pelicarte {
 
 namespace {
 
-// A plain coroutine, not a capturing lambda: its arguments live in its own frame.
-QCoro::Task<QString> uploadThroughPane(QPointer<TerminalPaneView> pane, QString localFile,
-                                       QString extension, Server server) {
-    if (!pane)
-        throw RemoteFileUploadError::noLiveConnection();
-    co_return co_await pane->uploadForReading(std::move(localFile), std::move(extension),
-                                              std::move(server));
+// Without a pane to upload through there is no connection to upload over.
+QCoro::Task<QString> uploadWithoutConnection(QString, QString, Server) {
+    throw RemoteFileUploadError::noLiveConnection();
+    co_return QString();
 }
 
 ToolReadingOverlay::Dependencies completed(ToolReadingOverlay::Dependencies dependencies,
@@ -63,10 +59,7 @@ ToolReadingOverlay::Dependencies completed(ToolReadingOverlay::Dependencies depe
     if (!dependencies.instructions)
         dependencies.instructions = &services.agentCommands;
     if (!dependencies.upload)
-        dependencies.upload = [](QString localFile, QString extension, Server server) {
-            return uploadThroughPane({}, std::move(localFile), std::move(extension),
-                                     std::move(server));
-        };
+        dependencies.upload = &uploadWithoutConnection;
     if (!dependencies.sleep)
         dependencies.sleep = &cancellableSleep;
     if (!dependencies.clock)
@@ -112,52 +105,6 @@ ToolReadingOverlay::~ToolReadingOverlay() {
     m_pasteMonitor = nullptr;
     m_lifetime.cancel();
     disappear();
-}
-
-QWidget* ToolReadingOverlay::makeForPane(TerminalPaneView& pane, Services services,
-                                         SessionViewing& viewing, QWidget* parent) {
-    const TerminalPaneView::Session& session = pane.session();
-    const SessionStateKey key = pane.stateKey();
-    const QString built = pane.paneIdentity();
-    Inputs inputs{
-        .serverId = session.serverId,
-        .sessionName = session.sessionName,
-        .socketName = session.socketName,
-        .title = session.title,
-        .connection = ReadingPaneConnectionStatus::connected,
-        .paneCurrentIdentity =
-            [pane = QPointer<TerminalPaneView>(&pane), built] {
-                return pane && !pane->paneSessionIdentity().isEmpty() ? pane->paneSessionIdentity()
-                                                                      : built;
-            },
-    };
-    Dependencies dependencies;
-    // Uploads share the pane's private folder on the server and its names of each second.
-    dependencies.upload = [pane = QPointer<TerminalPaneView>(&pane)](
-                              QString localFile, QString extension, Server server) {
-        return uploadThroughPane(pane, std::move(localFile), std::move(extension),
-                                 std::move(server));
-    };
-    auto* const overlay = new ToolReadingOverlay(std::move(inputs), pane, std::move(services),
-                                                 std::move(dependencies), parent);
-    connect(overlay, &ToolReadingOverlay::closeRequested, &viewing, [&viewing, key] {
-        viewing.toggleHideToolActivity(key.serverId, key.sessionName, key.socketName);
-    });
-    TerminalSessionModel& terminal = pane.sessionModel();
-    const auto follow = [overlay, &terminal](bool) {
-        overlay->setConnection(
-            terminal.connectionEnded().get()       ? ReadingPaneConnectionStatus::disconnected
-            : terminal.reconnectLoopActive().get() ? ReadingPaneConnectionStatus::reconnecting
-                                                 : ReadingPaneConnectionStatus::connected);
-    };
-    // Delivered before the value is stored: read it once the write is done.
-    terminal.connectionEnded().subscribe(overlay, [overlay, follow](bool) {
-        QTimer::singleShot(0, overlay, [follow] { follow(true); });
-    });
-    terminal.reconnectLoopActive().subscribe(overlay, [overlay, follow](bool) {
-        QTimer::singleShot(0, overlay, [follow] { follow(true); });
-    });
-    return overlay;
 }
 
 // ---- Body ----

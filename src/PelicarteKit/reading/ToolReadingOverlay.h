@@ -58,7 +58,6 @@ class ReadingStateFetching;
 class SavedServersReading;
 class SessionLabels;
 class SessionNotifications;
-class SessionViewing;
 class SteeringTriggers;
 class ReadingComposer;
 class ReadingConversationView;
@@ -67,7 +66,6 @@ class ReadingTranscriptContainer;
 class ReadingDecisionGist;
 class ReadingPromptNotice;
 class ReadingTodoStrip;
-class TerminalPaneView;
 
 // The readable view of one session, laid over its pane's terminal while the session is shown
 // for reading: it polls the model for the session's reading state, keeps the last good
@@ -137,11 +135,6 @@ public:
     ToolReadingOverlay(Inputs inputs, BriefDraftKeeping& draft, Services services,
                        Dependencies dependencies, QWidget* parent = nullptr);
     ~ToolReadingOverlay() override;
-
-    // The overlay of the pane's current session, as the pane's overlay seam makes it; its close
-    // hides the tool activity in the viewing.
-    static QWidget* makeForPane(TerminalPaneView& pane, Services services, SessionViewing& viewing,
-                                QWidget* parent);
 
     // ---- The refresh machinery ----
 
