@@ -7,7 +7,7 @@
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/discovery/SessionDiscovery.h"
-#include "PelicarteKit/readingfetch/ReadingFetches.h"
+#include "PelicarteKit/reading/ReadingFetches.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 

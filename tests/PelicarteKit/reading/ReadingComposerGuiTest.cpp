@@ -1,17 +1,17 @@
 #include "ReadingTestDoubles.h"
 
 #include "PelicarteKit/agents/InstructionSending.h"
+#include "PelicarteKit/attachments/RemoteFileUploadError.h"
 #include "PelicarteKit/desktop/SystemNotification.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/model/ManualSleeper.h"
 #include "PelicarteKit/preferences/Preferences.h"
-#include "PelicarteKit/reading/ReadingComposer.h"
-#include "PelicarteKit/reading/ReadingDropTargetCue.h"
-#include "PelicarteKit/reading/ReadingTodoStrip.h"
-#include "PelicarteKit/reading/ToolReadingOverlay.h"
-#include "PelicarteKit/readingstate/ReadingOverlay.h"
+#include "PelicarteKit/reading/ReadingOverlay.h"
+#include "PelicarteKit/reading/views/ReadingComposer.h"
+#include "PelicarteKit/reading/views/ReadingDropTargetCue.h"
+#include "PelicarteKit/reading/views/ReadingTodoStrip.h"
+#include "PelicarteKit/reading/views/ToolReadingOverlay.h"
 #include "PelicarteKit/screens/mainwindow/PaneFeatureViews.h"
-#include "PelicarteKit/screens/pane/RemoteFileUploadError.h"
 #include "support/OnboardingScreenshots.h"
 #include <QFile>
 

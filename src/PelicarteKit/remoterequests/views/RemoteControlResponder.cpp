@@ -1,7 +1,7 @@
 #include "PelicarteKit/remoterequests/views/RemoteControlResponder.h"
 
 #include "PelicarteKit/preferences/DefaultsStore.h"
-#include "PelicarteKit/readingstate/ReadingOverlay.h"
+#include "PelicarteKit/reading/ReadingOverlay.h"
 #include "PelicarteKit/remoterequests/RemoteControlRequests.h"
 #include "PelicarteKit/shell/MainWindowRegistry.h"
 #include "PelicarteKit/viewing/SessionViewing.h"
