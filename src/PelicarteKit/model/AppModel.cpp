@@ -39,9 +39,9 @@
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/reading/ReadingFetches.h"
 #include "PelicarteKit/reading/ReadingIdentity.h"
-#include "PelicarteKit/reading/ReadingOverlay.h"
 #include "PelicarteKit/reading/ReadingPathOpener.h"
 #include "PelicarteKit/reading/ReadingPaths.h"
+#include "PelicarteKit/reading/ReadingViewRecords.h"
 #include "PelicarteKit/recovery/FavoriteReconnection.h"
 #include "PelicarteKit/recovery/SessionRecovery.h"
 #include "PelicarteKit/remoterequests/RemoteControlRequests.h"
@@ -304,8 +304,8 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                          .loopSleep = m_dependencies.loopSleep,
                                          .parentLinksReader =
                                              m_dependencies.detachedParentLinksReader})),
-      m_readingOverlay(
-          std::make_unique<ReadingOverlay>(ReadingOverlay::Sources{.clock = m_dependencies.clock})),
+      m_readingViewRecords(std::make_unique<ReadingViewRecords>(
+          ReadingViewRecords::Sources{.clock = m_dependencies.clock})),
       m_samplingExtras(std::make_unique<SamplingExtras>()),
       m_cloudBackup(std::make_unique<CloudBackup>(
           CloudBackup::Sources{.model = this,
@@ -540,7 +540,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
           .preferences = m_preferences.get(),
           .statusSampling = m_statusSampling.get(),
           .statusSamplingAsking = m_statusSampling.get(),
-          .overlay = m_readingOverlay.get(),
+          .records = m_readingViewRecords.get(),
           .labels = m_sessionLabels.get(),
           .discovery = m_sessionDiscovery.get(),
           .viewing = m_sessionViewing.get(),
@@ -560,7 +560,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                   .serverConnections = m_serverConnections.get(),
                                   .labels = m_sessionLabels.get(),
                                   .identity = m_readingIdentity.get(),
-                                  .overlay = m_readingOverlay.get(),
+                                  .records = m_readingViewRecords.get(),
                                   .clock = m_dependencies.clock})),
       m_tokenAccounts(std::make_unique<TokenAccounts>(TokenAccounts::Sources{
           .connections = m_serverConnections.get(),

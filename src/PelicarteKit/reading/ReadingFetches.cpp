@@ -6,8 +6,8 @@
 #include "PelicarteCore/concurrency/UtilityPool.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/reading/ReadingIdentity.h"
-#include "PelicarteKit/reading/ReadingOverlay.h"
 #include "PelicarteKit/reading/ReadingReportFetch.h"
+#include "PelicarteKit/reading/ReadingViewRecords.h"
 #include "PelicarteKit/sampling/StatusSamplingAsking.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
@@ -223,7 +223,7 @@ QCoro::Task<std::optional<PaneTail>> sampleReadingPane(const QObject* owner,
 
 ReadingFetches::ReadingFetches(Sources sources) : m_sources(std::move(sources)) {
     connect(m_sources.identity, &ReadingIdentity::readingViewClosed, this,
-            [this](const SessionStateKey& key) { readingParseMemos.remove(key); });
+            [this](const SessionStateKey& key) { m_parseMemos.remove(key); });
 }
 
 // ---- The fetch and what it gathers first ----
@@ -267,13 +267,6 @@ ReadingViewState ReadingFetches::unavailableReadingState(std::optional<AwaitingS
     return {std::move(content), false, std::nullopt, {}, {}, 0, 0, false, false};
 }
 
-QDateTime ReadingFetches::readableOpenedAt(const SessionStateKey& key, const QDateTime& now) {
-    auto& openedAt = m_sources.overlay->readableOpenedAt;
-    if (!openedAt.contains(key))
-        openedAt.insert(key, now);
-    return openedAt.value(key);
-}
-
 QCoro::Task<ReadingViewState> ReadingFetches::readingViewState(QUuid serverId, QString sessionName,
                                                                std::optional<QString> socketName,
                                                                AppModelTaskScope scope) {
@@ -291,7 +284,8 @@ QCoro::Task<ReadingViewState> ReadingFetches::readingViewState(QUuid serverId, Q
     const bool missing = identityMissing(inputs);
 
     const QDateTime now = m_sources.clock();
-    const bool graceElapsed = readableOpenedAt(key, now).msecsTo(now) >= identityGraceMs;
+    const bool graceElapsed =
+        m_sources.records->readableOpenedSince(key, now).msecsTo(now) >= identityGraceMs;
     if (missing)
         m_sources.identity->eagerlyResolveReadingIdentity(serverId, sessionName, socketName);
     if (m_sources.serverConnections->authRetryPausedServerIds().get().contains(serverId))
@@ -344,19 +338,22 @@ QCoro::Task<ReadingViewState> ReadingFetches::readingViewState(QUuid serverId, Q
 // ---- The parse memos ----
 
 void ReadingFetches::storeReadingParseMemo(const SessionStateKey& key, ReadingParseMemo memo) {
-    readingParseMemos.insert(key, std::move(memo));
-    while (readingParseMemos.size() > readingParseMemoCap) {
-        for (auto other = readingParseMemos.begin(); other != readingParseMemos.end(); ++other)
+    m_parseMemos.insert(key, std::move(memo));
+    while (m_parseMemos.size() > readingParseMemoCap) {
+        for (auto other = m_parseMemos.begin(); other != m_parseMemos.end(); ++other)
             if (other.key() != key) {
-                readingParseMemos.erase(other);
+                m_parseMemos.erase(other);
                 break;
             }
     }
 }
 
 std::optional<ReadingParseMemo> ReadingFetches::readingParseMemo(const SessionStateKey& key) const {
-    return readingParseMemos.contains(key) ? std::optional(readingParseMemos.value(key))
-                                           : std::nullopt;
+    return m_parseMemos.contains(key) ? std::optional(m_parseMemos.value(key)) : std::nullopt;
+}
+
+void ReadingFetches::forgetReadingParseMemos() {
+    m_parseMemos.clear();
 }
 
 // ---- The transcript stage ----
@@ -763,10 +760,8 @@ void ReadingFetches::captureReadingStuckLoading(const QUuid& serverId, const QSt
                                                 const std::optional<QString>& socketName,
                                                 double secondsSinceOpen) {
     using namespace reading_fetches;
-    const auto& summaries = m_sources.overlay->readingRemoteSummaries;
-    const auto found = summaries.constFind({serverId, sessionName, socketName});
     const std::optional<ReadingRemoteSummary> summary =
-        found != summaries.cend() ? std::optional(*found) : std::nullopt;
+        m_sources.records->readingSummary({serverId, sessionName, socketName});
     const QDateTime now = m_sources.clock();
     const QJsonObject document{
         {QStringLiteral("stuckLoading"), true},

@@ -35,7 +35,7 @@
 namespace pelicarte {
 
 class ReadingIdentity;
-class ReadingOverlay;
+class ReadingViewRecords;
 class SSHConnection;
 class SessionLabels;
 class SessionTitles;
@@ -72,13 +72,12 @@ public:
         ReadingIdentity* identity = nullptr;
         // What the session's readable overlay has done so far, and when it first asked for its
         // state.
-        ReadingOverlay* overlay = nullptr;
+        ReadingViewRecords* records = nullptr;
         std::function<QDateTime()> clock;
     };
 
     explicit ReadingFetches(Sources sources);
 
-    QHash<SessionStateKey, ReadingParseMemo> readingParseMemos;
     // What the readable view shows of the session. One connection per call; every failure and a
     // cancellation end in a state.
     QCoro::Task<ReadingViewState> readingViewState(QUuid serverId, QString sessionName,
@@ -86,6 +85,9 @@ public:
                                                    AppModelTaskScope scope = {}) override;
     // Stores the memo and evicts other sessions' memos beyond the cap.
     void storeReadingParseMemo(const SessionStateKey& key, ReadingParseMemo memo);
+    std::optional<ReadingParseMemo> readingParseMemo(const SessionStateKey& key) const;
+    // The next read of every session parses its transcript whole.
+    void forgetReadingParseMemos();
     // Antigravity for a Gemini session whose exact path lies in an Antigravity brain folder.
     static ReadingTranscriptKind readingFetchKind(ReadingTranscriptKind parserKind,
                                                   const std::optional<QString>& exactPath);
@@ -110,7 +112,6 @@ private:
     ReadingFetchInputs readingFetchInputs(const Server& server, const QString& sessionName,
                                           const std::optional<QString>& socketName) const;
     static ReadingViewState unavailableReadingState(std::optional<AwaitingState> lastSampled);
-    std::optional<ReadingParseMemo> readingParseMemo(const SessionStateKey& key) const;
     // Throws when the first read fails or a checkpoint finds the call cancelled.
     QCoro::Task<ReadingTranscriptOutcome> readingTranscriptStage(ReadingFetchInputs inputs,
                                                                  const TmuxService& service,
@@ -143,11 +144,8 @@ private:
                                               QString sessionName, QString trigger,
                                               CancellationToken cancellation);
 
-    // When the session's readable view first asked for its state, that moment being now when it
-    // never did.
-    QDateTime readableOpenedAt(const SessionStateKey& key, const QDateTime& now);
-
     const Sources m_sources;
+    QHash<SessionStateKey, ReadingParseMemo> m_parseMemos;
 };
 
 } // namespace pelicarte

@@ -3,7 +3,7 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/preferences/Preferences.h"
-#include "PelicarteKit/reading/ReadingOverlay.h"
+#include "PelicarteKit/reading/ReadingViewRecords.h"
 #include "PelicarteKit/sampling/StatusSamplingAsking.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
@@ -158,13 +158,13 @@ void ReadingIdentity::applyDefaultBriefIfNeeded(const QUuid& serverId, const QSt
 }
 
 void ReadingIdentity::readingViewShown(const SessionStateKey& key) {
-    m_sources.overlay->readableOpenedAt.insert(key, m_sources.clock());
-    m_sources.overlay->recordReadingOverlayOpened(key.serverId, key.sessionName, key.socketName);
+    m_sources.records->noteReadableOpened(key, m_sources.clock());
+    m_sources.records->recordReadingOverlayOpened(key.serverId, key.sessionName, key.socketName);
     eagerlyResolveReadingIdentity(key.serverId, key.sessionName, key.socketName);
 }
 
 void ReadingIdentity::readingViewLeft(const SessionStateKey& key) {
-    m_sources.overlay->readableOpenedAt.remove(key);
+    m_sources.records->forgetReadableOpened(key);
     Q_EMIT readingViewClosed(key);
 }
 

@@ -28,7 +28,7 @@ namespace pelicarte {
 
 class ServerConnections;
 class Preferences;
-class ReadingOverlay;
+class ReadingViewRecords;
 class SSHConnection;
 class SavedServersReading;
 class SessionDirectory;
@@ -61,7 +61,7 @@ public:
         const StatusSamplingReading* statusSampling = nullptr;
         // Told when the default brief view shows or leaves.
         StatusSamplingAsking* statusSamplingAsking = nullptr;
-        ReadingOverlay* overlay = nullptr;
+        ReadingViewRecords* records = nullptr;
         // The Claude conversation the session runs, if known.
         const SessionLabels* labels = nullptr;
         // Refreshes the server's agent child counts and working directories.

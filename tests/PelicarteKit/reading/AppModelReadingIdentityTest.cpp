@@ -4,7 +4,7 @@
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/reading/ReadingFetches.h"
 #include "PelicarteKit/reading/ReadingIdentity.h"
-#include "PelicarteKit/reading/ReadingOverlay.h"
+#include "PelicarteKit/reading/ReadingViewRecords.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/titles/SessionTitles.h"
@@ -177,10 +177,13 @@ TEST_F(AppModelReadingIdentity, TheFirstViewOfANewSessionFollowsTheSettingOncePe
     model->readingIdentity().applyDefaultBriefIfNeeded(fresh.serverId, fresh.sessionName,
                                                        std::nullopt);
     EXPECT_TRUE(hiding.get().contains(fresh));
-    EXPECT_EQ(
-        model->readingOverlay().readableOpenedDate(fresh.serverId, fresh.sessionName, std::nullopt),
-        start.addSecs(3));
-    EXPECT_EQ(model->readingOverlay().readingRemoteSummaries.value(fresh).contentKind,
+    EXPECT_EQ(model->readingViewRecords().readableOpenedDate(fresh.serverId, fresh.sessionName,
+                                                             std::nullopt),
+              start.addSecs(3));
+    EXPECT_EQ(model->readingViewRecords()
+                  .readingSummary(fresh)
+                  .value_or(ReadingRemoteSummary{})
+                  .contentKind,
               QStringLiteral("loading"));
 
     // Decided once per launch: the user's later switch is not undone.
@@ -204,14 +207,14 @@ TEST_F(AppModelReadingIdentity, ARestoredTerminalViewDropsTheParseMemo) {
 
     const SessionStateKey work = key("work");
     pelicarte::testing::SampledValues(model->statusSamplingService()).hidingToolActivity({work});
-    model->readingFetches().readingParseMemos.insert(
-        work, {QStringLiteral("1:1"), {}, {}, {}, 0, 0, false});
-    model->readingFetches().readingParseMemos.insert(key("other"), {});
+    model->readingFetches().storeReadingParseMemo(work,
+                                                  {QStringLiteral("1:1"), {}, {}, {}, 0, 0, false});
+    model->readingFetches().storeReadingParseMemo(key("other"), {});
     model->readingIdentity().applyDefaultBriefIfNeeded(box.id, QStringLiteral("work"),
                                                        std::nullopt);
     EXPECT_FALSE(model->statusSampling().sessionsHidingToolActivity().get().contains(work));
-    EXPECT_FALSE(model->readingFetches().readingParseMemos.contains(work));
-    EXPECT_TRUE(model->readingFetches().readingParseMemos.contains(key("other")));
+    EXPECT_FALSE(model->readingFetches().readingParseMemo(work).has_value());
+    EXPECT_TRUE(model->readingFetches().readingParseMemo(key("other")).has_value());
 }
 
 TEST_F(AppModelReadingIdentity, AFreshShellAfterTheAgentEndsTheSessionsContent) {

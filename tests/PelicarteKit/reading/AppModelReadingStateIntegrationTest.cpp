@@ -117,9 +117,10 @@ TEST_F(ReadingState, AClaudeCodeConversationFromLoadingToItsLatestRecord) {
     EXPECT_FALSE(first.todos.isEmpty());
 
     // Unchanged on the server: the memo answers (a marked memo proves nothing was parsed).
-    ReadingParseMemo marked = model->readingFetches().readingParseMemos.value(key("work"));
+    ReadingParseMemo marked =
+        model->readingFetches().readingParseMemo(key("work")).value_or(ReadingParseMemo{});
     marked.messages = marked.messages.mid(0, 1);
-    model->readingFetches().readingParseMemos.insert(key("work"), marked);
+    model->readingFetches().storeReadingParseMemo(key("work"), marked);
     EXPECT_EQ(messagesOf(read("work")).size(), 1);
 
     // A new record changes the file's stat: parsed again, and it shows.
@@ -162,7 +163,11 @@ TEST_F(ReadingState, TheOwnersConversationIsReadWhenTheLoginUserHasNone) {
     const ReadingViewState state = read("owned");
     asOwner("rm -f \"$HOME/" + relative + "\"");
     EXPECT_FALSE(messagesOf(state).isEmpty());
-    EXPECT_EQ(model->readingFetches().readingParseMemos.value(key("owned")).ownerUser, owner);
+    EXPECT_EQ(model->readingFetches()
+                  .readingParseMemo(key("owned"))
+                  .value_or(ReadingParseMemo{})
+                  .ownerUser,
+              owner);
 }
 
 TEST_F(ReadingState, ACodexConversationFoundOnlyAsTheNewestSaysSo) {

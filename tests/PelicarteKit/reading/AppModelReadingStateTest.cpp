@@ -1,8 +1,8 @@
 #include "PelicarteKit/model/ScriptedServer.h"
 
 #include "PelicarteKit/reading/ReadingFetches.h"
-#include "PelicarteKit/reading/ReadingOverlay.h"
 #include "PelicarteKit/reading/ReadingPaths.h"
+#include "PelicarteKit/reading/ReadingViewRecords.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/titles/SessionTitles.h"
@@ -151,14 +151,15 @@ TEST_F(AppModelReadingState, AnUnchangedTranscriptIsServedFromTheMemo) {
     ASSERT_NE(messages, nullptr);
     EXPECT_EQ(messages->messages.size(), 2);
     EXPECT_EQ(first.transcriptRecordCount, 2);
-    const ReadingParseMemo memo = model->readingFetches().readingParseMemos.value(key("work"));
+    const ReadingParseMemo memo =
+        model->readingFetches().readingParseMemo(key("work")).value_or(ReadingParseMemo{});
     EXPECT_EQ(memo.stat, "100:10");
     EXPECT_FALSE(memo.ownerUser);
 
     // A marked memo shows that nothing was parsed again.
     ReadingParseMemo marked = memo;
     marked.messages.removeLast();
-    model->readingFetches().readingParseMemos.insert(key("work"), marked);
+    model->readingFetches().storeReadingParseMemo(key("work"), marked);
     const ReadingViewState second = read();
     ASSERT_TRUE(std::holds_alternative<ReadingViewContent::Messages>(second.content.value));
     EXPECT_EQ(std::get<ReadingViewContent::Messages>(second.content.value).messages.size(), 1);
@@ -179,7 +180,11 @@ TEST_F(AppModelReadingState, TheOwnerIsAskedWhenTheLoginUserSeesNothing) {
         {{claudeRead(QStringLiteral("alice"), true, std::nullopt), withStat("7:7", twoMessages)}});
     const ReadingViewState state = read();
     ASSERT_TRUE(std::holds_alternative<ReadingViewContent::Messages>(state.content.value));
-    EXPECT_EQ(model->readingFetches().readingParseMemos.value(key("work")).ownerUser, "alice");
+    EXPECT_EQ(model->readingFetches()
+                  .readingParseMemo(key("work"))
+                  .value_or(ReadingParseMemo{})
+                  .ownerUser,
+              "alice");
 }
 
 TEST_F(AppModelReadingState, WhatATranscriptWithoutMessagesFallsBackTo) {
@@ -206,7 +211,7 @@ TEST_F(AppModelReadingState, WhatATranscriptWithoutMessagesFallsBackTo) {
         EXPECT_TRUE(scripted.sent("-S -1500") || scripted.sent("1500")) << c.records;
     }
     // A failed parse stores no memo, so the next call parses again.
-    EXPECT_FALSE(model->readingFetches().readingParseMemos.contains(key("work")));
+    EXPECT_FALSE(model->readingFetches().readingParseMemo(key("work")).has_value());
 }
 
 // With messages or while loading, the pane sample gives the status tail: the short capture is
@@ -235,7 +240,7 @@ TEST_F(AppModelReadingState, TheShortCaptureStandsInOnlyForAMissingPaneSample) {
     for (const Case c : {Case{"work", false, false, 1, 1}, Case{"fresh", false, true, 1, 1},
                          Case{"work", true, false, 0, 0}}) {
         scripted.commands.clear();
-        model->readingFetches().readingParseMemos.clear();
+        model->readingFetches().forgetReadingParseMemos();
         if (c.recentSample) {
             PaneTail row;
             row.sessionName = QString::fromLatin1(c.session);
@@ -265,9 +270,11 @@ TEST_F(AppModelReadingState, MemosAreCappedAtSixKeepingTheNewest) {
         model->readingFetches().storeReadingParseMemo(
             {box.id, QString::number(i), std::nullopt},
             {QString::number(i), {}, {}, {}, 0, 0, false});
-    const auto& memos = model->readingFetches().readingParseMemos;
-    EXPECT_EQ(memos.size(), 6);
-    EXPECT_TRUE(memos.contains({box.id, QStringLiteral("6"), std::nullopt}));
+    int kept = 0;
+    for (int i = 0; i < 7; ++i)
+        kept += model->readingFetches().readingParseMemo({box.id, QString::number(i), {}}) ? 1 : 0;
+    EXPECT_EQ(kept, 6);
+    EXPECT_TRUE(model->readingFetches().readingParseMemo({box.id, "6", std::nullopt}));
 }
 
 TEST_F(AppModelReadingState, OnlyAGeminiPathInsideAnAntigravityBrainUsesTheAntigravityReader) {
@@ -301,10 +308,9 @@ TEST_F(AppModelReadingState, TheCaptureVersionNamesTheCommitWhenThereIsOne) {
 }
 
 TEST_F(AppModelReadingState, AStuckOverlayIsRecordedWithItsEightKeysInOrder) {
-    ReadingRemoteSummary summary;
-    summary.renderTick = 4;
-    summary.hasRendered = true;
-    model->readingOverlay().readingRemoteSummaries.insert(key("work"), summary);
+    for (int tick = 0; tick < 4; ++tick)
+        model->readingViewRecords().recordReadingOverlayRefresh(box.id, QStringLiteral("work"),
+                                                                std::nullopt, {});
     model->readingFetches().captureReadingStuckLoading(box.id, QStringLiteral("work"), std::nullopt,
                                                        95.7);
     model->readingFetches().captureReadingStuckLoading(box.id, QStringLiteral("other"),

@@ -4,7 +4,7 @@
 
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
-#include "PelicarteKit/reading/ReadingOverlay.h"
+#include "PelicarteKit/reading/ReadingViewRecords.h"
 #include "PelicarteKit/remoterequests/RemoteControlRequests.h"
 #include "PelicarteKit/viewing/SessionViewing.h"
 
@@ -152,7 +152,7 @@ TEST_F(AppModelRemoteControl, ReadingFollowsTheIntentForTheActiveTerminal) {
         EXPECT_EQ(model().sessionViewing().isHidingToolActivity(first.id, "plain", std::nullopt),
                   step.result);
         EXPECT_EQ(model()
-                      .readingOverlay()
+                      .readingViewRecords()
                       .readableOpenedDate(first.id, "plain", std::nullopt)
                       .has_value(),
                   step.result);

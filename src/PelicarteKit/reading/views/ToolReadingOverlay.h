@@ -51,7 +51,7 @@ class InstructionSending;
 class Preferences;
 class ProfileAvatar;
 class ReadingFetches;
-class ReadingOverlay;
+class ReadingViewRecords;
 class ReadingPathOpening;
 class ReadingPaths;
 class ReadingStateFetching;
@@ -94,7 +94,7 @@ public:
         ProfileAvatar& profileAvatar;
         const SavedServersReading& savedServers;
         SteeringTriggers& steeringTriggers;
-        ReadingOverlay& readingOverlay;
+        ReadingViewRecords& readingViewRecords;
         ReadingFetches& readingFetches;
         ReadingPaths& readingPaths;
         AgentCommands& agentCommands;

@@ -1,7 +1,7 @@
 #include "PelicarteKit/reading/views/ToolReadingOverlay.h"
 
 #include "PelicarteKit/reading/ReadingFetches.h"
-#include "PelicarteKit/reading/ReadingOverlay.h"
+#include "PelicarteKit/reading/ReadingViewRecords.h"
 #include "PelicarteKit/reading/views/ReadingRefreshPublication.h"
 #include "PelicarteKit/steering/SteeringTriggers.h"
 
@@ -103,7 +103,7 @@ void ToolReadingOverlay::handleTimeout(const QUuid& refreshID) {
     activeReadingTaskID.reset();
     ++refreshTicks;
     ++timedOutTicks;
-    m_services.readingOverlay.recordReadingOverlayTimedOutTick(
+    m_services.readingViewRecords.recordReadingOverlayTimedOutTick(
         m_inputs.serverId, m_inputs.sessionName, m_inputs.socketName);
     log().info(ReadingDiagnosticsEvents::category,
                QStringLiteral("Refresh tick timed out after %1s for %2 — kept prior content "
@@ -138,7 +138,7 @@ Outcome ToolReadingOverlay::handleCompletion(const ReadingViewState& fetched,
     }
     lastLiveKind = kind;
     const auto* const messages = std::get_if<ReadingViewContent::Messages>(&fetched.content.value);
-    m_services.readingOverlay.recordReadingOverlayRefresh(
+    m_services.readingViewRecords.recordReadingOverlayRefresh(
         m_inputs.serverId, m_inputs.sessionName, m_inputs.socketName,
         {.contentKind = kind,
          .messageCount = messages ? qint64(messages->messages.size()) : 0,

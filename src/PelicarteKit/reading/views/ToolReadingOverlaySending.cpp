@@ -1,6 +1,6 @@
 #include "PelicarteKit/agents/InstructionSending.h"
 #include "PelicarteKit/notifications/SessionNotifications.h"
-#include "PelicarteKit/reading/ReadingOverlay.h"
+#include "PelicarteKit/reading/ReadingViewRecords.h"
 #include "PelicarteKit/reading/views/BriefDraftKeeping.h"
 #include "PelicarteKit/reading/views/ReadingComposer.h"
 #include "PelicarteKit/reading/views/ToolReadingOverlay.h"
@@ -82,7 +82,8 @@ void ToolReadingOverlay::send() {
             : std::optional(m_services.sessionLabels.displayLabel(
                   m_inputs.serverId, m_inputs.sessionName, m_inputs.socketName, std::nullopt));
     TaskHandle::start(
-        [overlay = QPointer<ToolReadingOverlay>(this), &readingOverlay = m_services.readingOverlay,
+        [overlay = QPointer<ToolReadingOverlay>(this),
+         &readingViewRecords = m_services.readingViewRecords,
          &notifications = m_services.sessionNotifications,
          &instructions = *m_dependencies.instructions, current = m_inputs.paneCurrentIdentity,
          key = exactKey(), text, noted, label](CancellationToken) -> QCoro::Task<void> {
@@ -103,7 +104,7 @@ void ToolReadingOverlay::send() {
                 }
             } else if (failure) {
                 // Kept for the next overlay of the session rather than lost with this one.
-                readingOverlay.unsentReplies.insert(noted, {text, failure});
+                readingViewRecords.keepUnsentReply(noted, {text, failure});
                 if (const auto reason = notDeliveredReason(result))
                     notifications.postReplyNotDeliveredNotification(key.serverId, key.sessionName,
                                                                     key.socketName, label, *reason);
@@ -117,13 +118,14 @@ void ToolReadingOverlay::send() {
 
 // A reply that failed while the pane showed another session comes back to an empty draft.
 void ToolReadingOverlay::restoreUnsentReply() {
-    auto& unsent = m_services.readingOverlay.unsentReplies;
-    const auto found = unsent.constFind(identity());
-    if (found == unsent.cend() || !m_draft.briefDraft().get().isEmpty())
+    if (!m_draft.briefDraft().get().isEmpty())
         return;
-    sendError = found->error;
-    m_draft.keepBriefDraft(found->text);
-    unsent.erase(found);
+    const std::optional<UnsentReply> unsent =
+        m_services.readingViewRecords.takeUnsentReply(identity());
+    if (!unsent)
+        return;
+    sendError = unsent->error;
+    m_draft.keepBriefDraft(unsent->text);
 }
 
 } // namespace pelicarte

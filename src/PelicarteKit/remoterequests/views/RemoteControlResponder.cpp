@@ -1,7 +1,7 @@
 #include "PelicarteKit/remoterequests/views/RemoteControlResponder.h"
 
 #include "PelicarteKit/preferences/DefaultsStore.h"
-#include "PelicarteKit/reading/ReadingOverlay.h"
+#include "PelicarteKit/reading/ReadingViewRecords.h"
 #include "PelicarteKit/remoterequests/RemoteControlRequests.h"
 #include "PelicarteKit/shell/MainWindowRegistry.h"
 #include "PelicarteKit/viewing/SessionViewing.h"
@@ -207,7 +207,8 @@ RemoteControlResult RemoteControlResponder::stateResult(const QString& id,
                          json::uuidText(ref.serverId), ref.socketName});
     result.sessions = std::move(sessions);
     const auto active = services.viewing.activeTerminal();
-    const auto summary = active ? services.readingOverlay.readingSummary(*active) : std::nullopt;
+    const auto summary =
+        active ? services.readingViewRecords.readingSummary(*active) : std::nullopt;
     result.readingOn = remoteControl.remoteControlReadingState();
     result.selectedSession = remoteControl.remoteControlSelectedSessionTitle();
     const bool focused = result.readingOn.has_value();

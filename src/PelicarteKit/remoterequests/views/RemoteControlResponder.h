@@ -17,7 +17,7 @@
 namespace pelicarte {
 
 class DefaultsStore;
-class ReadingOverlay;
+class ReadingViewRecords;
 class RemoteControlRequests;
 class SessionViewing;
 
@@ -33,7 +33,7 @@ public:
     // What a request reads and changes of the model.
     struct Services {
         RemoteControlRequests& requests;
-        const ReadingOverlay& readingOverlay;
+        const ReadingViewRecords& readingViewRecords;
         // The terminal with the keyboard, which typed text goes to.
         const SessionViewing& viewing;
     };

@@ -76,7 +76,7 @@ ToolReadingOverlay::Services readingOverlayServices(const TerminalPaneServices& 
             .profileAvatar = services.profileAvatar,
             .savedServers = services.savedServers,
             .steeringTriggers = services.steeringTriggers,
-            .readingOverlay = services.readingOverlay,
+            .readingViewRecords = services.readingViewRecords,
             .readingFetches = services.readingFetches,
             .readingPaths = services.readingPaths,
             .agentCommands = services.agentCommands,

@@ -1,5 +1,5 @@
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/reading/ReadingOverlay.h"
+#include "PelicarteKit/reading/ReadingViewRecords.h"
 
 #include "support/model/AppModelFixture.h"
 
@@ -8,17 +8,14 @@
 using namespace pelicarte;
 using namespace pelicarte::testing;
 
-namespace app_model_reading_overlay_test {
+namespace app_model_reading_view_records_test {
 
-class AppModelReadingOverlay : public ::testing::Test {
+class AppModelReadingViewRecords : public ::testing::Test {
 protected:
     void SetUp() override { model = &fixture.make(); }
 
     std::optional<ReadingRemoteSummary> summaryOf(const std::optional<QString>& socket) const {
-        auto& summaries = model->readingOverlay().readingRemoteSummaries;
-        const auto found = summaries.constFind({server, session, socket});
-        return found == summaries.cend() ? std::nullopt
-                                         : std::optional<ReadingRemoteSummary>(*found);
+        return model->readingViewRecords().readingSummary({server, session, socket});
     }
     void at(int seconds) { fixture.now = start.addSecs(seconds); }
 
@@ -29,8 +26,8 @@ protected:
     const QDateTime start = fixture.now;
 };
 
-TEST_F(AppModelReadingOverlay, ATimedOutTickWithoutSummaryStartsLoadingAtTickOne) {
-    model->readingOverlay().recordReadingOverlayTimedOutTick(server, session, std::nullopt);
+TEST_F(AppModelReadingViewRecords, ATimedOutTickWithoutSummaryStartsLoadingAtTickOne) {
+    model->readingViewRecords().recordReadingOverlayTimedOutTick(server, session, std::nullopt);
     EXPECT_EQ(summaryOf(std::nullopt),
               (ReadingRemoteSummary{
                   .contentKind = QStringLiteral("loading"), .renderTick = 1, .lastTickAt = start}));
@@ -38,15 +35,15 @@ TEST_F(AppModelReadingOverlay, ATimedOutTickWithoutSummaryStartsLoadingAtTickOne
 }
 
 // Opened, refreshed, timed out twice, reopened, refreshed: ticks run on across reopening.
-TEST_F(AppModelReadingOverlay, TicksRunOnAcrossReopeningWhileKindAndCountsFollowRefreshes) {
-    model->readingOverlay().recordReadingOverlayOpened(server, session, std::nullopt);
+TEST_F(AppModelReadingViewRecords, TicksRunOnAcrossReopeningWhileKindAndCountsFollowRefreshes) {
+    model->readingViewRecords().recordReadingOverlayOpened(server, session, std::nullopt);
     at(1);
-    model->readingOverlay().recordReadingOverlayRefresh(
+    model->readingViewRecords().recordReadingOverlayRefresh(
         server, session, std::nullopt,
         {.contentKind = QStringLiteral("messages"), .messageCount = 12, .transcriptRecords = 40});
     at(2);
-    model->readingOverlay().recordReadingOverlayTimedOutTick(server, session, std::nullopt);
-    model->readingOverlay().recordReadingOverlayTimedOutTick(server, session, std::nullopt);
+    model->readingViewRecords().recordReadingOverlayTimedOutTick(server, session, std::nullopt);
+    model->readingViewRecords().recordReadingOverlayTimedOutTick(server, session, std::nullopt);
     EXPECT_EQ(summaryOf(std::nullopt),
               (ReadingRemoteSummary{.contentKind = QStringLiteral("messages"),
                                     .messageCount = 12,
@@ -56,12 +53,12 @@ TEST_F(AppModelReadingOverlay, TicksRunOnAcrossReopeningWhileKindAndCountsFollow
                                     .lastTickAt = start.addSecs(2)}));
 
     at(3);
-    model->readingOverlay().recordReadingOverlayOpened(server, session, std::nullopt);
+    model->readingViewRecords().recordReadingOverlayOpened(server, session, std::nullopt);
     EXPECT_EQ(summaryOf(std::nullopt),
               (ReadingRemoteSummary{.contentKind = QStringLiteral("loading"),
                                     .renderTick = 3,
                                     .lastTickAt = start.addSecs(3)}));
-    model->readingOverlay().recordReadingOverlayRefresh(
+    model->readingViewRecords().recordReadingOverlayRefresh(
         server, session, std::nullopt,
         {.contentKind = QStringLiteral("rawText"), .transcriptRecords = 2, .staleGood = true});
     const auto refreshed = summaryOf(std::nullopt);
@@ -71,20 +68,20 @@ TEST_F(AppModelReadingOverlay, TicksRunOnAcrossReopeningWhileKindAndCountsFollow
     EXPECT_EQ(refreshed->messageCount, 0);
 }
 
-TEST_F(AppModelReadingOverlay, TheSummaryIsReadExactlyByKey) {
-    model->readingOverlay().recordReadingOverlayOpened(server, session, QStringLiteral("kc"));
-    EXPECT_FALSE(model->readingOverlay().readingSummary({server, session, std::nullopt}))
+TEST_F(AppModelReadingViewRecords, TheSummaryIsReadExactlyByKey) {
+    model->readingViewRecords().recordReadingOverlayOpened(server, session, QStringLiteral("kc"));
+    EXPECT_FALSE(model->readingViewRecords().readingSummary({server, session, std::nullopt}))
         << "other socket, never opened";
-    const auto summary = model->readingOverlay().readingSummary({server, session, "kc"});
+    const auto summary = model->readingViewRecords().readingSummary({server, session, "kc"});
     ASSERT_TRUE(summary.has_value());
     EXPECT_EQ(summary->contentKind, QStringLiteral("loading"));
 }
 
-TEST_F(AppModelReadingOverlay, TheOpenedDateIsReadExactlyByKey) {
-    model->readingOverlay().readableOpenedAt.insert({server, session, std::nullopt}, start);
-    EXPECT_EQ(model->readingOverlay().readableOpenedDate(server, session, std::nullopt), start);
+TEST_F(AppModelReadingViewRecords, TheOpenedDateIsReadExactlyByKey) {
+    model->readingViewRecords().noteReadableOpened({server, session, std::nullopt}, start);
+    EXPECT_EQ(model->readingViewRecords().readableOpenedDate(server, session, std::nullopt), start);
     EXPECT_FALSE(
-        model->readingOverlay().readableOpenedDate(server, session, QString()).has_value());
+        model->readingViewRecords().readableOpenedDate(server, session, QString()).has_value());
 }
 
-} // namespace app_model_reading_overlay_test
+} // namespace app_model_reading_view_records_test

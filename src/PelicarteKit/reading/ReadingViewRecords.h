@@ -20,20 +20,16 @@ struct UnsentReply {
     std::optional<QString> error;
 };
 
-// The readable overlay's bookkeeping per session: its summary, kept for diagnostics and the
-// remote-control state reply, and when it was opened. Memory only; nothing here is saved.
-class ReadingOverlay {
+// What the readable view records of each session: its summary, kept for diagnostics and the
+// remote-control state reply, when it was opened, and a reply it could not send. Memory only;
+// nothing here is saved.
+class ReadingViewRecords {
 public:
     struct Sources {
         std::function<QDateTime()> clock;
     };
 
-    explicit ReadingOverlay(Sources sources);
-
-    QHash<SessionStateKey, ReadingRemoteSummary> readingRemoteSummaries;
-    QHash<SessionStateKey, QDateTime> readableOpenedAt;
-    // Keyed by the session identity string.
-    QHash<QString, UnsentReply> unsentReplies;
+    explicit ReadingViewRecords(Sources sources);
 
     // Opening starts the summary again at "loading", keeping its tick count.
     void recordReadingOverlayOpened(const QUuid& serverId, const QString& sessionName,
@@ -53,6 +49,16 @@ public:
     std::optional<ReadingRemoteSummary> readingSummary(const SessionStateKey& key) const;
     std::optional<QDateTime> readableOpenedDate(const QUuid& serverId, const QString& sessionName,
                                                 const std::optional<QString>& socketName) const;
+    void noteReadableOpened(const SessionStateKey& key, const QDateTime& at);
+    void forgetReadableOpened(const SessionStateKey& key);
+    // When the session's readable view opened; now, and recorded so, when it never did.
+    QDateTime readableOpenedSince(const SessionStateKey& key, const QDateTime& now);
+
+    // A reply kept for the next overlay of the session identity; it replaces an earlier one.
+    void keepUnsentReply(const QString& identity, UnsentReply reply);
+    bool hasUnsentReply(const QString& identity) const;
+    // The kept reply, which is forgotten.
+    std::optional<UnsentReply> takeUnsentReply(const QString& identity);
 
 private:
     static ReadingRemoteSummary
@@ -60,6 +66,10 @@ private:
                                const QDateTime& now);
 
     const Sources m_sources;
+    QHash<SessionStateKey, ReadingRemoteSummary> m_summaries;
+    QHash<SessionStateKey, QDateTime> m_openedAt;
+    // Keyed by the session identity string.
+    QHash<QString, UnsentReply> m_unsentReplies;
 };
 
 } // namespace pelicarte
