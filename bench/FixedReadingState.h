@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/readingfetch/ReadingStateFetching.h"
+#include "PelicarteKit/reading/ReadingStateFetching.h"
 
 #include <QCoro/QCoroTask>
 

@@ -47,7 +47,7 @@ void stateAnswerForTwoThousandSessions(benchmark::State& state) {
     qsizetype bytes = 0;
     for (auto _ : state) {
         const RemoteControlResult result = RemoteControlResponder::stateResult(
-            "ID", {model->remoteControl(), model->readingOverlay()});
+            "ID", {model->remoteControl(), model->readingViewRecords(), model->sessionViewing()});
         bytes = RemoteControlProtocol::encode(result).size();
         benchmark::DoNotOptimize(bytes);
     }

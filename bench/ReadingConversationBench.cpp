@@ -1,7 +1,7 @@
 #include "OffscreenBenchMain.h"
 
-#include "PelicarteKit/reading/MarkdownMessage.h"
-#include "PelicarteKit/reading/ReadingConversationView.h"
+#include "PelicarteKit/reading/views/MarkdownMessage.h"
+#include "PelicarteKit/reading/views/ReadingConversationView.h"
 
 #include <QElapsedTimer>
 #include <QImage>

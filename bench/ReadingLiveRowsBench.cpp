@@ -5,11 +5,11 @@
 #include "FixedReadingState.h"
 #include "OffscreenBenchMain.h"
 
-#include "PelicarteKit/reading/ReadingComposer.h"
-#include "PelicarteKit/reading/ReadingConversationView.h"
-#include "PelicarteKit/reading/ReadingTodoStrip.h"
-#include "PelicarteKit/reading/ToolReadingOverlay.h"
-#include "PelicarteKit/reading/TypingIndicatorRow.h"
+#include "PelicarteKit/reading/views/ReadingComposer.h"
+#include "PelicarteKit/reading/views/ReadingConversationView.h"
+#include "PelicarteKit/reading/views/ReadingTodoStrip.h"
+#include "PelicarteKit/reading/views/ToolReadingOverlay.h"
+#include "PelicarteKit/reading/views/TypingIndicatorRow.h"
 #include "PelicarteKit/screens/mainwindow/PaneFeatureViews.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"

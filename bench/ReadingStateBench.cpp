@@ -7,7 +7,7 @@
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/discovery/service/SessionDiscovery.h"
-#include "PelicarteKit/readingfetch/ReadingFetches.h"
+#include "PelicarteKit/reading/ReadingFetches.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 
@@ -100,7 +100,7 @@ void readingState(benchmark::State& state, bool unchanged, bool systemSsh) {
     qsizetype messages = 0;
     for (auto _ : state) {
         if (!unchanged)
-            model.readingFetches().readingParseMemos.clear();
+            model.readingFetches().forgetReadingParseMemos();
         const double before = threadCpuMs();
         const ReadingViewState result = call();
         guiMs += threadCpuMs() - before;

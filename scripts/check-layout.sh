@@ -13,13 +13,13 @@ cd "$(dirname "$0")/../src"
 core_order="json model diagnostics persistence concurrency process channel ssh tmux status reading
             policy presentation dispatch telemetry services dictation"
 # PelicarteKit folders, bottom up.
-kit_order="events desktop icons ui preferences curation discovery account servers windows sampling
+kit_order="events desktop icons ui preferences curation discovery account servers attachments windows sampling
            storage workspacelist favorites titles sessiongroups sessionrows delivery diagnostics
-           instructions dictation steering backup livedebug performancehistory readingstate
-           background detached discovery/service upkeep creation recovery viewing readingfetch focus
+           instructions dictation steering backup livedebug performancehistory
+           background detached discovery/service upkeep creation recovery viewing reading focus
            notifications resume remoterequests agents model agents/views sessiongroups/views
            performancehistory/views shell welcome update navigation servers/views livedebug/views
-           remoterequests/views screens/pane reading screens/sessionwindow screens/sessions
+           remoterequests/views reading/views screens/pane screens/sessionwindow screens/sessions
            screens/groups screens/waiting screens/workspaces screens/sidebar screens/settings
            screens/find screens/mainwindow"
 # Modules, bottom up (the terminal view is the module KestrixView).

@@ -98,7 +98,8 @@ remoteControlServices(ShellFeatures::ModelProvider provider) {
         AppModel* const model = provider();
         if (!model)
             return std::nullopt;
-        return RemoteControlResponder::Services{model->remoteControl(), model->readingOverlay()};
+        return RemoteControlResponder::Services{model->remoteControl(), model->readingViewRecords(),
+                                                model->sessionViewing()};
     };
 }
 

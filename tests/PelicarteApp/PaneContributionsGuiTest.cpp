@@ -3,7 +3,7 @@
 #include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/dictation/DictationHarness.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
-#include "PelicarteKit/reading/ToolReadingOverlay.h"
+#include "PelicarteKit/reading/views/ToolReadingOverlay.h"
 #include "PelicarteKit/screens/pane/PaneContributions.h"
 #include "PelicarteKit/screens/pane/TerminalDictationHotkey.h"
 #include "PelicarteKit/screens/pane/TerminalPaneOverflowMenu.h"

@@ -4,7 +4,7 @@
 #include "PelicarteKit/discovery/service/SessionDiscovery.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
-#include "PelicarteKit/readingstate/ReadingOverlay.h"
+#include "PelicarteKit/viewing/SessionViewing.h"
 #include "PelicarteKit/remoterequests/views/RemoteControlResponder.h"
 
 #include "PelicarteCore/services/RemoteControlProtocol.h"
@@ -90,9 +90,13 @@ TEST_F(RemoteControlSessionsGuiTest, TheClientListsOpensAndSwitchesTheReadingVie
     EXPECT_EQ(sessions[1]["server"].toString(), box.id.toString(QUuid::WithoutBraces).toUpper());
     EXPECT_TRUE(sessions[1]["socket"].isUndefined());
 
+    const auto activeName = [&] {
+        const auto active = app->model().sessionViewing().activeTerminal();
+        return active ? active->sessionName : QString();
+    };
     EXPECT_EQ(client({"--ui-open", "1"}), std::pair(0, QString("beta\n")));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return app->model().readingOverlay().activeTerminalSessionName == "beta"; }, 20000));
+        [&] { return activeName() == "beta"; }, 20000));
     EXPECT_EQ(client({"--ui-reading", "on"}), std::pair(0, QString("on\n")));
     EXPECT_EQ(client({"--ui-reading"}), std::pair(0, QString("off\n")));
     // The text goes to the focused pane as it is; the client prints nothing.
@@ -101,7 +105,7 @@ TEST_F(RemoteControlSessionsGuiTest, TheClientListsOpensAndSwitchesTheReadingVie
     EXPECT_EQ(client({"--ui-open", "alpha", "--ui-server", "Box"}),
               std::pair(0, QString("alpha\n")));
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return app->model().readingOverlay().activeTerminalSessionName == "alpha"; }, 20000));
+        [&] { return activeName() == "alpha"; }, 20000));
     app->quit();
 }
 

@@ -42,11 +42,11 @@
 #include "PelicarteKit/preferences/DefaultsBinding.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/preferences/Preferences.h"
-#include "PelicarteKit/readingfetch/ReadingFetches.h"
-#include "PelicarteKit/readingfetch/ReadingIdentity.h"
-#include "PelicarteKit/readingstate/ReadingOverlay.h"
-#include "PelicarteKit/readingstate/ReadingPathOpener.h"
-#include "PelicarteKit/readingstate/ReadingPaths.h"
+#include "PelicarteKit/reading/ReadingFetches.h"
+#include "PelicarteKit/reading/ReadingIdentity.h"
+#include "PelicarteKit/reading/ReadingPathOpener.h"
+#include "PelicarteKit/reading/ReadingPaths.h"
+#include "PelicarteKit/reading/ReadingViewRecords.h"
 #include "PelicarteKit/recovery/FavoriteReconnection.h"
 #include "PelicarteKit/recovery/SessionRecovery.h"
 #include "PelicarteKit/remoterequests/RemoteControlRequests.h"
@@ -323,8 +323,8 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
               .labels = m_sessionLabels.get(),
               .loopSleep = m_dependencies.loopSleep,
               .parentLinks = *m_dependencies.detachedParentLinksReader})),
-      m_readingOverlay(std::make_unique<ReadingOverlay>(
-          ReadingOverlay::Sources{.clock = *m_dependencies.clock})),
+      m_readingViewRecords(std::make_unique<ReadingViewRecords>(
+          ReadingViewRecords::Sources{.clock = *m_dependencies.clock})),
       m_samplingExtras(std::make_unique<SamplingExtras>()),
       m_cloudBackup(std::make_unique<CloudBackup>(
           CloudBackup::Sources{.model = this,
@@ -538,7 +538,6 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
       m_sessionViewing(std::make_unique<SessionViewing>(
           SessionViewing::Sources{.sessionWindows = m_sessionWindows.get(),
                                   .workspaceList = m_workspaceList.get(),
-                                  .overlay = m_readingOverlay.get(),
                                   .statusSampling = m_statusSampling.get(),
                                   .statusSamplingAsking = m_statusSampling.get(),
                                   .favorites = m_favorites.get(),
@@ -562,7 +561,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
           .preferences = m_preferences.get(),
           .statusSampling = m_statusSampling.get(),
           .statusSamplingAsking = m_statusSampling.get(),
-          .overlay = m_readingOverlay.get(),
+          .records = m_readingViewRecords.get(),
           .labels = m_sessionLabels.get(),
           .discovery = m_sessionDiscovery.get(),
           .viewing = m_sessionViewing.get(),
@@ -582,7 +581,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                   .serverConnections = m_serverConnections.get(),
                                   .labels = m_sessionLabels.get(),
                                   .identity = m_readingIdentity.get(),
-                                  .overlay = m_readingOverlay.get(),
+                                  .records = m_readingViewRecords.get(),
                                   .clock = *m_dependencies.clock})),
       m_tokenAccounts(std::make_unique<TokenAccounts>(TokenAccounts::Sources{
           .connections = m_serverConnections.get(),

@@ -44,7 +44,7 @@ class Preferences;
 class ProfileAvatar;
 struct ReadingFetches;
 class ReadingIdentity;
-class ReadingOverlay;
+class ReadingViewRecords;
 class ReadingPaths;
 struct SamplingExtras;
 class ServerConnections;
@@ -173,8 +173,8 @@ public:
     const SessionUpkeep& sessionUpkeep() const { return *m_sessionUpkeep; }
     FocusRun& focusRun() { return *m_focusRun; }
     const FocusRun& focusRun() const { return *m_focusRun; }
-    ReadingOverlay& readingOverlay() { return *m_readingOverlay; }
-    const ReadingOverlay& readingOverlay() const { return *m_readingOverlay; }
+    ReadingViewRecords& readingViewRecords() { return *m_readingViewRecords; }
+    const ReadingViewRecords& readingViewRecords() const { return *m_readingViewRecords; }
     SamplingExtras& samplingExtras() { return *m_samplingExtras; }
     ReadingIdentity& readingIdentity() { return *m_readingIdentity; }
     const ReadingIdentity& readingIdentity() const { return *m_readingIdentity; }
@@ -257,7 +257,7 @@ private:
     const std::unique_ptr<SessionWindows> m_sessionWindows;
     // After the labels, which it reads.
     const std::unique_ptr<DetachedConversations> m_detachedConversations;
-    const std::unique_ptr<ReadingOverlay> m_readingOverlay;
+    const std::unique_ptr<ReadingViewRecords> m_readingViewRecords;
     const std::unique_ptr<SamplingExtras> m_samplingExtras;
     const std::unique_ptr<CloudBackup> m_cloudBackup;
     const std::unique_ptr<FocusRun> m_focusRun;

@@ -4,7 +4,6 @@
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/preferences/Preferences.h"
-#include "PelicarteKit/readingstate/ReadingOverlay.h"
 #include "PelicarteKit/sampling/StatusSamplingAsking.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/storage/StorageNotices.h"
@@ -81,30 +80,26 @@ bool SessionViewing::consumeCleanRepaintIntent(const QUuid& serverId, const QStr
 void SessionViewing::registerActiveTerminal(const QUuid& serverId, const QString& sessionName,
                                             const std::optional<QString>& socketName,
                                             std::function<void(const QByteArray&)> send) {
-    ReadingOverlay& overlay = *m_sources.overlay;
-    overlay.activeTerminalServerId = serverId;
-    overlay.activeTerminalSessionName = sessionName;
-    overlay.activeTerminalSocketName = socketName;
-    overlay.activeTerminalInput = std::move(send);
+    m_activeTerminal = ActiveTerminal{{serverId, sessionName, socketName}, std::move(send)};
 }
 
 void SessionViewing::clearActiveTerminal(const QUuid& serverId, const QString& sessionName,
                                          const std::optional<QString>& socketName) {
-    if (activeTerminal() != SessionStateKey{serverId, sessionName, socketName})
-        return;
-    ReadingOverlay& overlay = *m_sources.overlay;
-    overlay.activeTerminalServerId.reset();
-    overlay.activeTerminalSessionName.reset();
-    overlay.activeTerminalSocketName.reset();
-    overlay.activeTerminalInput = nullptr;
+    if (activeTerminal() == SessionStateKey{serverId, sessionName, socketName})
+        m_activeTerminal.reset();
 }
 
 std::optional<SessionStateKey> SessionViewing::activeTerminal() const {
-    const ReadingOverlay& overlay = *m_sources.overlay;
-    if (!overlay.activeTerminalServerId || !overlay.activeTerminalSessionName)
+    if (!m_activeTerminal)
         return std::nullopt;
-    return SessionStateKey{*overlay.activeTerminalServerId, *overlay.activeTerminalSessionName,
-                           overlay.activeTerminalSocketName};
+    return m_activeTerminal->key;
+}
+
+bool SessionViewing::typeIntoActiveTerminal(const QByteArray& bytes) const {
+    if (!m_activeTerminal || !m_activeTerminal->send)
+        return false;
+    m_activeTerminal->send(bytes);
+    return true;
 }
 
 // ---- Reading view ----

@@ -23,7 +23,6 @@ namespace pelicarte {
 
 class DefaultsStore;
 class Favorites;
-class ReadingOverlay;
 class SessionCreation;
 class SessionWindows;
 class StatusSamplingAsking;
@@ -42,7 +41,6 @@ public:
     struct Sources {
         SessionWindows* sessionWindows = nullptr;
         WorkspaceList* workspaceList = nullptr;
-        ReadingOverlay* overlay = nullptr;
         const StatusSamplingReading* statusSampling = nullptr;
         // Told when the reading view shows or leaves.
         StatusSamplingAsking* statusSamplingAsking = nullptr;
@@ -77,6 +75,8 @@ public:
     void clearActiveTerminal(const QUuid& serverId, const QString& sessionName,
                              const std::optional<QString>& socketName);
     std::optional<SessionStateKey> activeTerminal() const;
+    // Types bytes into the active terminal as if the user typed them; false without one.
+    bool typeIntoActiveTerminal(const QByteArray& bytes) const;
     bool isHidingToolActivity(const QUuid& serverId, const QString& sessionName,
                               const std::optional<QString>& socketName) const;
     // Switches the session between the reading view and the terminal.
@@ -115,7 +115,13 @@ private:
     // The sessions an open window of the server may restore.
     QSet<QString> restorableIdentities(const QUuid& serverId) const;
 
+    struct ActiveTerminal {
+        SessionStateKey key;
+        std::function<void(const QByteArray&)> send;
+    };
+
     const Sources m_sources;
+    std::optional<ActiveTerminal> m_activeTerminal;
     QMetaObject::Connection m_samplesPruned;
     QMetaObject::Connection m_restoringWindows;
     QHash<QString, SessionViewMode> m_persistedSessionViewModes;

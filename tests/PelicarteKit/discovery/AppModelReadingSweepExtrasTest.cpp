@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/discovery/service/SessionDiscovery.h"
-#include "PelicarteKit/readingstate/ReadingPaths.h"
+#include "PelicarteKit/reading/ReadingPaths.h"
 #include "PelicarteKit/sampling/SamplingExtras.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"

@@ -1,5 +1,5 @@
-#include "PelicarteKit/reading/InlineText.h"
-#include "PelicarteKit/reading/MarkdownMessage.h"
+#include "PelicarteKit/reading/views/InlineText.h"
+#include "PelicarteKit/reading/views/MarkdownMessage.h"
 
 #include "PelicarteCore/reading/ReadingMarkdown.h"
 

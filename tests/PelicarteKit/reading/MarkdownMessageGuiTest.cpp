@@ -1,9 +1,9 @@
-#include "PelicarteKit/reading/CodeBlockView.h"
-#include "PelicarteKit/reading/MarkdownMessage.h"
-#include "PelicarteKit/reading/MarkdownTableView.h"
-#include "PelicarteKit/reading/MarkdownTextBlock.h"
-#include "PelicarteKit/reading/ReadingColors.h"
-#include "PelicarteKit/reading/ReadingFramedBlock.h"
+#include "PelicarteKit/reading/views/CodeBlockView.h"
+#include "PelicarteKit/reading/views/MarkdownMessage.h"
+#include "PelicarteKit/reading/views/MarkdownTableView.h"
+#include "PelicarteKit/reading/views/MarkdownTextBlock.h"
+#include "PelicarteKit/reading/views/ReadingColors.h"
+#include "PelicarteKit/reading/views/ReadingFramedBlock.h"
 
 #include "Kestrix/view/ColorConversions.h"
 

@@ -1,4 +1,4 @@
-#include "PelicarteKit/reading/MessageRowTexts.h"
+#include "PelicarteKit/reading/views/MessageRowTexts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "PelicarteKit/reading/MessageTimeLabel.h"
+#include "PelicarteKit/reading/views/MessageTimeLabel.h"
 
 #include <QLocale>
 

@@ -1,4 +1,4 @@
-#include "PelicarteKit/reading/NumberedRowsCache.h"
+#include "PelicarteKit/reading/views/NumberedRowsCache.h"
 
 #include <QTimeZone>
 

@@ -1,4 +1,4 @@
-#include "PelicarteKit/reading/RawTranscriptTextView.h"
+#include "PelicarteKit/reading/views/RawTranscriptTextView.h"
 #include "support/OnboardingScreenshots.h"
 
 #include "support/SuiteWindowManager.h"

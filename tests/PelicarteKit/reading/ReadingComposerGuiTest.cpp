@@ -1,17 +1,17 @@
 #include "ReadingTestDoubles.h"
 
 #include "PelicarteKit/agents/InstructionSending.h"
+#include "PelicarteKit/attachments/RemoteFileUploadError.h"
 #include "PelicarteKit/desktop/SystemNotification.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/model/ManualSleeper.h"
 #include "PelicarteKit/preferences/Preferences.h"
-#include "PelicarteKit/reading/ReadingComposer.h"
-#include "PelicarteKit/reading/ReadingDropTargetCue.h"
-#include "PelicarteKit/reading/ReadingTodoStrip.h"
-#include "PelicarteKit/reading/ToolReadingOverlay.h"
-#include "PelicarteKit/readingstate/ReadingOverlay.h"
+#include "PelicarteKit/reading/ReadingViewRecords.h"
+#include "PelicarteKit/reading/views/ReadingComposer.h"
+#include "PelicarteKit/reading/views/ReadingDropTargetCue.h"
+#include "PelicarteKit/reading/views/ReadingTodoStrip.h"
+#include "PelicarteKit/reading/views/ToolReadingOverlay.h"
 #include "PelicarteKit/screens/mainwindow/PaneFeatureViews.h"
-#include "PelicarteKit/screens/pane/RemoteFileUploadError.h"
 #include "support/OnboardingScreenshots.h"
 #include <QFile>
 
@@ -302,15 +302,16 @@ TEST_F(ReadingComposerGuiTest, AFailureAfterASwitchNotifiesAndComesBackToTheNext
     EXPECT_EQ(overlay->sendError,
               QStringLiteral("Couldn’t reach this session — check your connection and try again."));
     EXPECT_TRUE(testing::waitUntil([&] { return overlay->composer()->errorText()->isVisible(); }));
-    EXPECT_FALSE(fixture.readingOverlay().unsentReplies.contains(identity()));
+    EXPECT_FALSE(fixture.readingViewRecords().hasUnsentReply(identity()));
 }
 
 TEST_F(ReadingComposerGuiTest, AKeptReplyWaitsWhileTheDraftHoldsText) {
-    fixture.readingOverlay().unsentReplies[identity()] = {QStringLiteral("fix it"), std::nullopt};
+    fixture.readingViewRecords().keepUnsentReply(identity(),
+                                                 {QStringLiteral("fix it"), std::nullopt});
     draft.set(QStringLiteral("mine"));
     make();
     EXPECT_EQ(draft.get(), QStringLiteral("mine"));
-    EXPECT_TRUE(fixture.readingOverlay().unsentReplies.contains(identity()));
+    EXPECT_TRUE(fixture.readingViewRecords().hasUnsentReply(identity()));
 }
 
 TEST_F(ReadingComposerGuiTest, ThePlaceholderSaysWhyTheComposerIsBlocked) {

@@ -1,6 +1,6 @@
 #include "PelicarteKit/model/AppModelDependencies.h"
-#include "PelicarteKit/reading/ReadingComposer.h"
-#include "PelicarteKit/reading/ToolReadingOverlay.h"
+#include "PelicarteKit/reading/views/ReadingComposer.h"
+#include "PelicarteKit/reading/views/ToolReadingOverlay.h"
 #include "PelicarteKit/screens/mainwindow/PaneFeatureViews.h"
 #include "PelicarteKit/screens/pane/TerminalPaneView.h"
 #include "PelicarteKit/ui/WindowEventBus.h"

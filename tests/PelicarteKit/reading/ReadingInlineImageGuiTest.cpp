@@ -1,4 +1,4 @@
-#include "PelicarteKit/reading/ReadingInlineImage.h"
+#include "PelicarteKit/reading/views/ReadingInlineImage.h"
 
 #include <QBuffer>
 #include <QSignalSpy>

@@ -1,9 +1,9 @@
 #include "ReadingTestDoubles.h"
 
-#include "PelicarteKit/reading/ReadingRefreshCadence.h"
-#include "PelicarteKit/reading/ReadingRefreshPublication.h"
-#include "PelicarteKit/reading/ReadingScrollSignature.h"
-#include "PelicarteKit/reading/ToolReadingOverlay.h"
+#include "PelicarteKit/reading/views/ReadingRefreshCadence.h"
+#include "PelicarteKit/reading/views/ReadingRefreshPublication.h"
+#include "PelicarteKit/reading/views/ReadingScrollSignature.h"
+#include "PelicarteKit/reading/views/ToolReadingOverlay.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 
 #include "PelicarteKit/model/ManualSleeper.h"
 #include "PelicarteKit/preferences/Preferences.h"
-#include "PelicarteKit/reading/ReadingDecisionGist.h"
-#include "PelicarteKit/reading/ReadingPromptNotice.h"
-#include "PelicarteKit/reading/ToolReadingOverlay.h"
+#include "PelicarteKit/reading/views/ReadingDecisionGist.h"
+#include "PelicarteKit/reading/views/ReadingPromptNotice.h"
+#include "PelicarteKit/reading/views/ToolReadingOverlay.h"
 #include "PelicarteKit/steering/SteeringTriggers.h"
 #include "support/OnboardingScreenshots.h"
 

@@ -2,9 +2,9 @@
 
 #include "PelicarteKit/model/ManualSleeper.h"
 
-#include "PelicarteKit/reading/ReadingRefreshOwner.h"
-#include "PelicarteKit/reading/ReadingRefreshRace.h"
-#include "PelicarteKit/reading/ToolReadingOverlay.h"
+#include "PelicarteKit/reading/views/ReadingRefreshOwner.h"
+#include "PelicarteKit/reading/views/ReadingRefreshRace.h"
+#include "PelicarteKit/reading/views/ToolReadingOverlay.h"
 
 #include "support/WaitUntil.h"
 

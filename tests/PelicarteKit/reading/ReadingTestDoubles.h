@@ -1,9 +1,9 @@
 #pragma once
 
 #include "PelicarteCore/model/SessionStateKey.h"
-#include "PelicarteKit/reading/ReadingWork.h"
-#include "PelicarteKit/readingfetch/ReadingStateFetching.h"
-#include "PelicarteKit/readingstate/ReadingPathOpening.h"
+#include "PelicarteKit/reading/ReadingPathOpening.h"
+#include "PelicarteKit/reading/ReadingStateFetching.h"
+#include "PelicarteKit/reading/views/ReadingWork.h"
 
 #include "PelicarteCore/concurrency/CancellationToken.h"
 #include "PelicarteCore/concurrency/CrossThreadResult.h"

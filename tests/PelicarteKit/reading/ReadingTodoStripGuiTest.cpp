@@ -1,4 +1,4 @@
-#include "PelicarteKit/reading/ReadingTodoStrip.h"
+#include "PelicarteKit/reading/views/ReadingTodoStrip.h"
 
 #include "support/SuiteWindowManager.h"
 #include "support/WaitUntil.h"

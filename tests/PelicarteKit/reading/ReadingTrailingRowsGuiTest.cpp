@@ -1,7 +1,7 @@
-#include "PelicarteKit/reading/MessageRow.h"
-#include "PelicarteKit/reading/ReadingConversationView.h"
-#include "PelicarteKit/reading/ReadingQueuedMessages.h"
-#include "PelicarteKit/reading/TypingIndicatorRow.h"
+#include "PelicarteKit/reading/views/MessageRow.h"
+#include "PelicarteKit/reading/views/ReadingConversationView.h"
+#include "PelicarteKit/reading/views/ReadingQueuedMessages.h"
+#include "PelicarteKit/reading/views/TypingIndicatorRow.h"
 
 #include "support/SuiteWindowManager.h"
 

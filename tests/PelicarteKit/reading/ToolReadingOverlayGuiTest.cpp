@@ -3,15 +3,15 @@
 #include "PelicarteKit/model/ManualSleeper.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/preferences/ReduceMotionSetting.h"
-#include "PelicarteKit/reading/RawTranscriptTextView.h"
-#include "PelicarteKit/reading/ReadingComposer.h"
-#include "PelicarteKit/reading/ReadingConversationView.h"
-#include "PelicarteKit/reading/ReadingQueuedMessages.h"
-#include "PelicarteKit/reading/ReadingTranscriptContainer.h"
-#include "PelicarteKit/reading/ToolReadingOverlay.h"
-#include "PelicarteKit/reading/TypingIndicatorRow.h"
-#include "PelicarteKit/readingstate/ReadingOverlay.h"
-#include "PelicarteKit/readingstate/ReadingReportError.h"
+#include "PelicarteKit/reading/ReadingReportError.h"
+#include "PelicarteKit/reading/ReadingViewRecords.h"
+#include "PelicarteKit/reading/views/RawTranscriptTextView.h"
+#include "PelicarteKit/reading/views/ReadingComposer.h"
+#include "PelicarteKit/reading/views/ReadingConversationView.h"
+#include "PelicarteKit/reading/views/ReadingQueuedMessages.h"
+#include "PelicarteKit/reading/views/ReadingTranscriptContainer.h"
+#include "PelicarteKit/reading/views/ToolReadingOverlay.h"
+#include "PelicarteKit/reading/views/TypingIndicatorRow.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/screens/mainwindow/PaneFeatureViews.h"
 #include "PelicarteKit/screens/pane/PaneContributions.h"
@@ -161,8 +161,9 @@ TEST_F(ToolReadingOverlayGuiTest,
     EXPECT_EQ(pauses(), (std::vector<long>{3, 12, 12}));
     EXPECT_EQ(page(), shown) << "a steady refresh rebuilt the content";
     EXPECT_EQ(fetch.calls.size(), 3);
-    const auto summary = fixture.readingOverlay().readingRemoteSummaries.value(
-        {overlayServer, QStringLiteral("work"), std::nullopt});
+    const auto summary = fixture.readingViewRecords()
+                             .readingSummary({overlayServer, QStringLiteral("work"), std::nullopt})
+                             .value_or(ReadingRemoteSummary{});
     EXPECT_EQ(summary.contentKind, QStringLiteral("messages"));
     EXPECT_EQ(summary.messageCount, 1);
     EXPECT_EQ(summary.renderTick, 3);

@@ -1,6 +1,6 @@
 #include "PelicarteKit/model/ManualSleeper.h"
-#include "PelicarteKit/reading/ToolReadingOverlay.h"
-#include "PelicarteKit/readingfetch/ReadingFetches.h"
+#include "PelicarteKit/reading/ReadingFetches.h"
+#include "PelicarteKit/reading/views/ToolReadingOverlay.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/screens/mainwindow/PaneFeatureViews.h"
 #include "PelicarteKit/titles/SessionTitles.h"

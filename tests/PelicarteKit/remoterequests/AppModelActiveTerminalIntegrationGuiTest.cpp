@@ -1,6 +1,6 @@
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/readingstate/ReadingOverlay.h"
+#include "PelicarteKit/viewing/SessionViewing.h"
 #include "PelicarteKit/screens/pane/TerminalPaneView.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"
@@ -69,10 +69,14 @@ protected:
         return *pane;
     }
 
-    const ReadingOverlay& overlay() const { return model->readingOverlay(); }
+    std::optional<SessionStateKey> active() const {
+        return model->sessionViewing().activeTerminal();
+    }
+    std::optional<QString> activeName() const {
+        return active() ? std::optional(active()->sessionName) : std::nullopt;
+    }
     void typeRemotely(const QByteArray& bytes) const {
-        ASSERT_TRUE(overlay().activeTerminalInput);
-        overlay().activeTerminalInput(bytes);
+        ASSERT_TRUE(model->sessionViewing().typeIntoActiveTerminal(bytes));
     }
     std::optional<QString> frontRecent() const {
         const auto& recents = model->favorites().recentlyUsedSessions().get();
@@ -88,9 +92,7 @@ protected:
 TEST_F(AppModelActiveTerminalIntegration, RemoteTypingReachesTmuxUnchangedAndCountsAsUse) {
     newSession("work");
     showPane("work");
-    ASSERT_EQ(overlay().activeTerminalSessionName, "work");
-    EXPECT_EQ(overlay().activeTerminalServerId, box.id);
-    EXPECT_EQ(overlay().activeTerminalSocketName, std::nullopt);
+    EXPECT_EQ(active(), (SessionStateKey{box.id, "work", std::nullopt}));
 
     // Quotes, a dollar and a non-ASCII letter reach the shell as they were sent.
     typeRemotely(QByteArray("echo 'r\xc3\xa9mote $HOME' done-$((6*7))\r"));
@@ -103,11 +105,11 @@ TEST_F(AppModelActiveTerminalIntegration, FirstPaneLeavingKeepsTheSecondActive) 
     newSession("two");
     TerminalPaneView& first = showPane("one");
     showPane("two");
-    ASSERT_EQ(overlay().activeTerminalSessionName, "two");
+    ASSERT_EQ(activeName(), "two");
 
     first.hide();
     EXPECT_TRUE(testing::waitUntil([] { return attachedClients("one") == 0; }, 20000));
-    EXPECT_EQ(overlay().activeTerminalSessionName, "two");
+    EXPECT_EQ(activeName(), "two");
     typeRemotely("echo to-$((1+1))\r");
     EXPECT_TRUE(paneShows("two", "to-2"));
     EXPECT_FALSE(tmux("tmux capture-pane -p -t " + target("one")).contains("to-2"));
@@ -117,12 +119,11 @@ TEST_F(AppModelActiveTerminalIntegration, FirstPaneLeavingKeepsTheSecondActive) 
 TEST_F(AppModelActiveTerminalIntegration, LastPaneLeavingClearsTheActiveTerminal) {
     newSession("solo");
     TerminalPaneView& pane = showPane("solo");
-    ASSERT_TRUE(overlay().activeTerminalInput);
+    ASSERT_EQ(activeName(), "solo");
 
     pane.hide();
-    EXPECT_FALSE(overlay().activeTerminalServerId);
-    EXPECT_FALSE(overlay().activeTerminalSessionName);
-    EXPECT_FALSE(overlay().activeTerminalInput);
+    EXPECT_EQ(active(), std::nullopt);
+    EXPECT_FALSE(model->sessionViewing().typeIntoActiveTerminal("ls\r"));
 }
 
 } // namespace

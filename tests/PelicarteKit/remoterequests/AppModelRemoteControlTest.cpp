@@ -4,7 +4,7 @@
 
 #include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
-#include "PelicarteKit/readingstate/ReadingOverlay.h"
+#include "PelicarteKit/reading/ReadingViewRecords.h"
 #include "PelicarteKit/remoterequests/RemoteControlRequests.h"
 #include "PelicarteKit/viewing/SessionViewing.h"
 
@@ -35,14 +35,7 @@ protected:
     const std::optional<RemoteControlSelectIntent>& intent() {
         return model().remoteControl().remoteControlSelectIntent().get();
     }
-    std::optional<SessionStateKey> active() {
-        const ReadingOverlay& overlay = model().readingOverlay();
-        if (!overlay.activeTerminalServerId)
-            return std::nullopt;
-        return SessionStateKey{*overlay.activeTerminalServerId,
-                               overlay.activeTerminalSessionName.value_or(QString()),
-                               overlay.activeTerminalSocketName};
-    }
+    std::optional<SessionStateKey> active() { return model().sessionViewing().activeTerminal(); }
 
     AppModelFixture fixture;
     std::shared_ptr<CuratedListStore<RecentlyUsedSession>> recents =
@@ -61,12 +54,13 @@ TEST_F(AppModelRemoteControl, TheLastPaneStartedIsActiveAndOnlyItClearsItself) {
     model().sessionViewing().clearActiveTerminal(first.id, "b", QString());
     model().sessionViewing().clearActiveTerminal(first.id, "b", std::nullopt);
     EXPECT_EQ(active(), (SessionStateKey{first.id, "b", QString("kc")}));
-    model().readingOverlay().activeTerminalInput("ls\r");
+    EXPECT_TRUE(model().sessionViewing().typeIntoActiveTerminal("ls\r"));
     EXPECT_EQ(typed, QByteArrayList({"b:ls\r"}));
 
     model().sessionViewing().clearActiveTerminal(first.id, "b", QString("kc"));
     EXPECT_EQ(active(), std::nullopt);
-    EXPECT_FALSE(model().readingOverlay().activeTerminalInput);
+    EXPECT_FALSE(model().sessionViewing().typeIntoActiveTerminal("pwd\r"));
+    EXPECT_EQ(typed, QByteArrayList({"b:ls\r"}));
     EXPECT_EQ(model().remoteControl().remoteControlReadingState(), std::nullopt);
     EXPECT_EQ(
         model().remoteControl().remoteControlSetReading(RemoteControlProtocol::ReadingIntent::on),
@@ -158,7 +152,7 @@ TEST_F(AppModelRemoteControl, ReadingFollowsTheIntentForTheActiveTerminal) {
         EXPECT_EQ(model().sessionViewing().isHidingToolActivity(first.id, "plain", std::nullopt),
                   step.result);
         EXPECT_EQ(model()
-                      .readingOverlay()
+                      .readingViewRecords()
                       .readableOpenedDate(first.id, "plain", std::nullopt)
                       .has_value(),
                   step.result);

@@ -2,7 +2,7 @@
 #include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/model/SessionEntries.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
-#include "PelicarteKit/readingstate/ReadingOverlay.h"
+#include "PelicarteKit/reading/ReadingViewRecords.h"
 #include "PelicarteKit/remoterequests/RemoteControlRequests.h"
 #include "PelicarteKit/viewing/SessionViewing.h"
 #include <QFile>
@@ -53,7 +53,7 @@ protected:
     ~RemoteControlResponderTest() override { qunsetenv("PELICARTE_REMOTECTRL_SECRET"); }
 
     RemoteControlResponder::Services services() {
-        return {fixture.remoteControl(), fixture.readingOverlay()};
+        return {fixture.remoteControl(), fixture.readingViewRecords(), fixture.sessionViewing()};
     }
     QString folder() const { return fixture.dataHome() + "/Pelicarte/remotecontrol"; }
     void setInput(bool on) {
@@ -222,8 +222,8 @@ TEST_F(RemoteControlResponderTest, StateListsSessionsAndTheFocusedReadingView) {
     EXPECT_FALSE(focused->readingMessageCount || focused->readingHasRendered ||
                  focused->readingLastTickMs);
 
-    fixture.readingOverlay().recordReadingOverlayRefresh(first.id, "plain", std::nullopt,
-                                                         {"conversation", 5, 9, true});
+    fixture.readingViewRecords().recordReadingOverlayRefresh(first.id, "plain", std::nullopt,
+                                                             {"conversation", 5, 9, true});
     const auto summarised = ask(of(RemoteControlCommand::state));
     EXPECT_EQ(summarised->readingContent, "conversation");
     EXPECT_EQ(summarised->readingMessageCount, 5);

@@ -202,8 +202,8 @@ AgentCommands& AppModelFixture::agentCommands() const {
 FocusRun& AppModelFixture::focusRun() const {
     return model->focusRun();
 }
-ReadingOverlay& AppModelFixture::readingOverlay() const {
-    return model->readingOverlay();
+ReadingViewRecords& AppModelFixture::readingViewRecords() const {
+    return model->readingViewRecords();
 }
 ReadingIdentity& AppModelFixture::readingIdentity() const {
     return model->readingIdentity();

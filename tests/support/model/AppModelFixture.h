@@ -48,7 +48,7 @@ class Preferences;
 class ProfileAvatar;
 struct ReadingFetches;
 class ReadingIdentity;
-class ReadingOverlay;
+class ReadingViewRecords;
 class ReadingPaths;
 class RemoteControlRequests;
 class SavedServers;
@@ -147,7 +147,7 @@ public:
     DoSomethingForMe& doSomethingForMe() const;
     AgentCommands& agentCommands() const;
     FocusRun& focusRun() const;
-    ReadingOverlay& readingOverlay() const;
+    ReadingViewRecords& readingViewRecords() const;
     ReadingIdentity& readingIdentity() const;
     ReadingPaths& readingPaths() const;
     ReadingFetches& readingFetches() const;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/screens/pane/BriefDraftKeeping.h"
+#include "PelicarteKit/reading/views/BriefDraftKeeping.h"
 
 namespace pelicarte::testing {
 

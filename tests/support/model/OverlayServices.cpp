@@ -11,7 +11,7 @@ ToolReadingOverlay::Services overlayServicesWith(AppModel& model, SteeringTrigge
             .profileAvatar = all.profileAvatar,
             .savedServers = all.savedServers,
             .steeringTriggers = summaries,
-            .readingOverlay = all.readingOverlay,
+            .readingViewRecords = all.readingViewRecords,
             .readingFetches = all.readingFetches,
             .readingPaths = all.readingPaths,
             .agentCommands = all.agentCommands,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/reading/ToolReadingOverlay.h"
+#include "PelicarteKit/reading/views/ToolReadingOverlay.h"
 
 namespace pelicarte {
 class AppModel;

@@ -1,9 +1,10 @@
 #include "PelicarteKit/remoterequests/views/RemoteControlResponder.h"
 
 #include "PelicarteKit/preferences/DefaultsStore.h"
-#include "PelicarteKit/readingstate/ReadingOverlay.h"
+#include "PelicarteKit/reading/ReadingViewRecords.h"
 #include "PelicarteKit/remoterequests/RemoteControlRequests.h"
 #include "PelicarteKit/shell/MainWindowRegistry.h"
+#include "PelicarteKit/viewing/SessionViewing.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/persistence/FileError.h"
@@ -69,14 +70,12 @@ RemoteControlResult setReading(RemoteControlRequests& requests,
     return result;
 }
 
-RemoteControlResult typeIntoTerminal(const ReadingOverlay& overlay,
+RemoteControlResult typeIntoTerminal(const SessionViewing& viewing,
                                      const RemoteControlRequest& request) {
     if (!request.text)
         return failure(QStringLiteral("type needs text"));
-    const auto& input = overlay.activeTerminalInput;
-    if (!input)
+    if (!viewing.typeIntoActiveTerminal(request.text->toUtf8()))
         return failure(QStringLiteral("no terminal is focused; open a session first"));
-    input(request.text->toUtf8());
     return success();
 }
 
@@ -187,7 +186,7 @@ RemoteControlResult RemoteControlResponder::execute(const RemoteControlRequest& 
     case RemoteControlCommand::reading:
         return setReading(services->requests, request);
     case RemoteControlCommand::type:
-        return typeIntoTerminal(services->readingOverlay, request);
+        return typeIntoTerminal(services->viewing, request);
     case RemoteControlCommand::openLink:
     case RemoteControlCommand::bringForward:
         break;
@@ -207,7 +206,9 @@ RemoteControlResult RemoteControlResponder::stateResult(const QString& id,
         sessions.append({sessions.size(), remoteControl.remoteControlTitle(ref), ref.sessionName,
                          json::uuidText(ref.serverId), ref.socketName});
     result.sessions = std::move(sessions);
-    const auto summary = services.readingOverlay.remoteControlReadingSummary();
+    const auto active = services.viewing.activeTerminal();
+    const auto summary =
+        active ? services.readingViewRecords.readingSummary(*active) : std::nullopt;
     result.readingOn = remoteControl.remoteControlReadingState();
     result.selectedSession = remoteControl.remoteControlSelectedSessionTitle();
     const bool focused = result.readingOn.has_value();

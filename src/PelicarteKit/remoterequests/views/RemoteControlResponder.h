@@ -17,8 +17,9 @@
 namespace pelicarte {
 
 class DefaultsStore;
-class ReadingOverlay;
+class ReadingViewRecords;
 class RemoteControlRequests;
+class SessionViewing;
 
 // The running application's end of the remote-control channel: polls the "remotecontrol"
 // folder on the GUI thread, judges each request against the surface and input settings and the
@@ -32,7 +33,9 @@ public:
     // What a request reads and changes of the model.
     struct Services {
         RemoteControlRequests& requests;
-        ReadingOverlay& readingOverlay;
+        const ReadingViewRecords& readingViewRecords;
+        // The terminal with the keyboard, which typed text goes to.
+        const SessionViewing& viewing;
     };
     // None while no model is attached.
     using ServicesProvider = std::function<std::optional<Services>()>;

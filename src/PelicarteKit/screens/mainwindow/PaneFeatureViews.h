@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/reading/ToolReadingOverlay.h"
+#include "PelicarteKit/reading/views/ToolReadingOverlay.h"
 #include "PelicarteKit/screens/pane/PaneBannerContribution.h"
 #include "PelicarteKit/screens/pane/PaneOverlayContribution.h"
 #include "PelicarteKit/screens/pane/PanePopoverContribution.h"

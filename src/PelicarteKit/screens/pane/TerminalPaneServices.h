@@ -17,7 +17,7 @@ class Preferences;
 class ProfileAvatar;
 class ReadingFetches;
 class ReadingIdentity;
-class ReadingOverlay;
+class ReadingViewRecords;
 class ReadingPaths;
 class ServerConnections;
 class SessionLabels;
@@ -54,7 +54,7 @@ struct TerminalPaneServices {
     CredentialGate& credentialGate;
     SessionViewing& viewing;
     Preferences& preferences;
-    ReadingOverlay& readingOverlay;
+    ReadingViewRecords& readingViewRecords;
     ReadingFetches& readingFetches;
     ReadingPaths& readingPaths;
     ProfileAvatar& profileAvatar;
@@ -87,7 +87,7 @@ template <typename Holder> TerminalPaneServices terminalPaneServicesOf(Holder& h
             holder.credentialGate(),
             holder.sessionViewing(),
             holder.preferences(),
-            holder.readingOverlay(),
+            holder.readingViewRecords(),
             holder.readingFetches(),
             holder.readingPaths(),
             holder.profileAvatar(),

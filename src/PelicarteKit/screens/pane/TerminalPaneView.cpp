@@ -7,8 +7,8 @@
 #include "PelicarteKit/discovery/service/SessionDiscovery.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/preferences/Preferences.h"
-#include "PelicarteKit/readingfetch/ReadingIdentity.h"
-#include "PelicarteKit/readingstate/ReadingOverlay.h"
+#include "PelicarteKit/reading/ReadingIdentity.h"
+#include "PelicarteKit/reading/ReadingViewRecords.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/screens/pane/PaneBannerContribution.h"
 #include "PelicarteKit/screens/pane/PaneContributions.h"
@@ -588,11 +588,12 @@ void TerminalPaneView::connectionEndedChanged(bool ended) {
 void TerminalPaneView::userTyped() {
     if (!readableViewOn())
         return;
-    const auto& opened = m_services.readingOverlay.readableOpenedAt;
-    const auto at = opened.constFind(stateKey());
+    const SessionStateKey key = stateKey();
+    const auto at = m_services.readingViewRecords.readableOpenedDate(key.serverId, key.sessionName,
+                                                                     key.socketName);
     const auto steadyNow = ReadingDismissGrace::Clock::now();
     std::optional<ReadingDismissGrace::Clock::time_point> openedAt;
-    if (at != opened.cend())
+    if (at)
         openedAt = steadyNow - std::chrono::milliseconds(at->msecsTo(now()));
     const bool dismissing =
         ReadingDismissGrace::shouldDismiss(openedAt, steadyNow, readingDismissGraceSeconds);

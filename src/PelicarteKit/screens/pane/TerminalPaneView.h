@@ -1,12 +1,12 @@
 #pragma once
 
 #include "PelicarteCore/model/SessionStateKey.h"
+#include "PelicarteKit/attachments/RemoteFileUpload.h"
 #include "PelicarteKit/dictation/DictationPopover.h"
 #include "PelicarteKit/dictation/DictationSessionModel.h"
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/screens/pane/BriefDraftKeeping.h"
+#include "PelicarteKit/reading/views/BriefDraftKeeping.h"
 #include "PelicarteKit/screens/pane/PaneSessionNeighbours.h"
-#include "PelicarteKit/screens/pane/RemoteFileUpload.h"
 #include "PelicarteKit/screens/pane/TerminalFindBar.h"
 #include "PelicarteKit/screens/pane/TerminalPaneServices.h"
 #include "PelicarteKit/screens/pane/TerminalSessionModel.h"

@@ -1,6 +1,6 @@
 #include "PelicarteKit/screens/pane/TerminalPaneView.h"
 
-#include "PelicarteKit/screens/pane/DroppedFileLoader.h"
+#include "PelicarteKit/attachments/DroppedFileLoader.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"

@@ -9,13 +9,13 @@
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/agents/TokenAccounts.h"
+#include "PelicarteKit/attachments/DroppedFileLoader.h"
 #include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/preferences/Preferences.h"
-#include "PelicarteKit/readingstate/ReadingOverlay.h"
+#include "PelicarteKit/reading/ReadingViewRecords.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
-#include "PelicarteKit/screens/pane/DroppedFileLoader.h"
 #include "PelicarteKit/screens/pane/EndedConversationBanner.h"
 #include "PelicarteKit/screens/pane/MissingLauncherHintBanner.h"
 #include "PelicarteKit/screens/pane/PaneBannerOf.h"
@@ -557,7 +557,7 @@ TEST_F(TerminalPaneViewGuiTest, TypingWhileReadingClosesAfterTheGrace) {
     for (const auto& [elapsedMs, closes] : {std::pair{500, false}, std::pair{900, true}}) {
         toggled.clear();
         fixture.log.clear();
-        fixture.readingOverlay().readableOpenedAt.insert(key(), fixture.now.addMSecs(-elapsedMs));
+        fixture.readingViewRecords().noteReadableOpened(key(), fixture.now.addMSecs(-elapsedMs));
         view.sessionModel().recordUserTyped(QByteArrayLiteral("x"));
         EXPECT_EQ(toggled.size(), closes ? 1 : 0) << elapsedMs;
         const QStringList lines =
@@ -579,8 +579,8 @@ TEST_F(TerminalPaneViewGuiTest, AHostsPaneClosesTheReadableViewThroughTheModel) 
                           terminalPaneServicesOf(fixture), bus, focus, [] {});
     const SessionStateKey shown = view.stateKey();
     testing::SampledValues(fixture.statusSamplingService()).hidingToolActivity({shown});
-    fixture.readingOverlay().readableOpenedAt.insert(shown,
-                                                     QDateTime::currentDateTimeUtc().addSecs(-5));
+    fixture.readingViewRecords().noteReadableOpened(shown,
+                                                    QDateTime::currentDateTimeUtc().addSecs(-5));
     view.sessionModel().recordUserTyped(QByteArrayLiteral("x"));
     EXPECT_FALSE(fixture.statusSampling().sessionsHidingToolActivity().get().contains(shown));
 }

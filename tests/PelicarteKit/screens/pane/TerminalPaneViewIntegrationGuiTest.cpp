@@ -1,12 +1,12 @@
 #include "PaneTestSupport.h"
 
+#include "PelicarteKit/attachments/PrivateTempFolder.h"
 #include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/dictation/DictationHarness.h"
 #include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
-#include "PelicarteKit/screens/pane/PrivateTempFolder.h"
 #include "PelicarteKit/screens/pane/StartupErrorBanner.h"
 #include "PelicarteKit/screens/pane/TerminalDictationHotkey.h"
 #include "PelicarteKit/screens/pane/TerminalPaneOverflowMenu.h"

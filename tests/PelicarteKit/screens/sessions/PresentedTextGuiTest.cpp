@@ -1,6 +1,6 @@
-#include "PelicarteKit/reading/InlineText.h"
-#include "PelicarteKit/reading/MarkdownTextBlock.h"
-#include "PelicarteKit/reading/RawTranscriptTextView.h"
+#include "PelicarteKit/reading/views/InlineText.h"
+#include "PelicarteKit/reading/views/MarkdownTextBlock.h"
+#include "PelicarteKit/reading/views/RawTranscriptTextView.h"
 #include "PelicarteKit/screens/sessions/PresentedText.h"
 
 #include "support/OnboardingScreenshots.h"

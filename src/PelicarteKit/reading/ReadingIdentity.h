@@ -1,0 +1,122 @@
+#pragma once
+
+#include "PelicarteCore/model/SessionStateKey.h"
+#include "PelicarteKit/events/Clock.h"
+#include "PelicarteKit/reading/ReadingFreshLook.h"
+#include "PelicarteKit/servers/ServerConnecting.h"
+
+#include "PelicarteCore/concurrency/CancellationToken.h"
+#include "PelicarteCore/model/AgentKind.h"
+#include "PelicarteCore/model/Server.h"
+#include "PelicarteCore/presentation/SessionViewMode.h"
+#include "PelicarteCore/reading/ReadingViewContent.h"
+#include "PelicarteCore/status/AwaitingState.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+
+namespace pelicarte {
+
+class ServerConnections;
+class Preferences;
+class ReadingViewRecords;
+class SSHConnection;
+class SavedServersReading;
+class SessionDiscoveryReading;
+class SessionDiscovery;
+class SessionLabels;
+class SessionTitles;
+class SessionViewing;
+class StatusSamplingAsking;
+class StatusSamplingReading;
+class TmuxService;
+
+// What the reading view needs of a session: its agent, whether the transcript fetch knows where
+// the conversation lives, the background refresh of what it lacks, and the first-view decision
+// of each session this launch. Memory only.
+class ReadingIdentity : public QObject {
+    Q_OBJECT
+
+public:
+    // Read through the features and functions given; the eager resolve also refreshes the titles'
+    // conversation ids and transcript paths, and the first view writes the sampling's
+    // hidden-tool-activity set and the overlay's opening.
+    struct Sources {
+        ServerConnecting* connections = nullptr;
+        const Clock& clock;
+        const SessionDiscoveryReading* directory = nullptr;
+        const SavedServersReading* savedServers = nullptr;
+        const ServerConnections* serverConnections = nullptr;
+        SessionTitles* titles = nullptr;
+        const Preferences* preferences = nullptr;
+        const StatusSamplingReading* statusSampling = nullptr;
+        // Told when the default brief view shows or leaves.
+        StatusSamplingAsking* statusSamplingAsking = nullptr;
+        ReadingViewRecords* records = nullptr;
+        // The Claude conversation the session runs, if known.
+        const SessionLabels* labels = nullptr;
+        // Refreshes the server's agent child counts and working directories.
+        SessionDiscovery* discovery = nullptr;
+        // Its reading view switch is followed; its view modes saved by the last run are read.
+        const SessionViewing* viewing = nullptr;
+        // The sessions whose windows this launch restores, by session identity.
+        const QSet<QString>* restoringThisLaunch = nullptr;
+    };
+
+    explicit ReadingIdentity(Sources sources);
+
+    const QHash<QUuid, QDateTime>& lastEagerReadingResolveAt() const {
+        return m_lastEagerReadingResolveAt;
+    }
+    const QHash<QUuid, QDateTime>& eagerReadingResolveInFlightSince() const {
+        return m_eagerReadingResolveInFlightSince;
+    }
+    const QSet<SessionStateKey>& defaultBriefAppliedSessions() const {
+        return m_defaultBriefAppliedSessions;
+    }
+
+    AgentKind readingAgentKind(const QUuid& serverId, const QString& sessionName,
+                               const std::optional<QString>& socketName) const;
+    // Whether the transcript fetch knows where the session's conversation lives.
+    bool readingStructuredInputsResolved(const QUuid& serverId, const QString& sessionName,
+                                         const std::optional<QString>& socketName) const;
+    // Refreshes the server's conversation ids and working directories in the background: at
+    // most one run per server within 120 s, runs at least 5 s apart. Returns at once.
+    void eagerlyResolveReadingIdentity(const QUuid& serverId, const QString& sessionName,
+                                       const std::optional<QString>& socketName);
+    // Decides once per launch whether the session first shows the reading view.
+    void applyDefaultBriefIfNeeded(const QUuid& serverId, const QString& sessionName,
+                                   const std::optional<QString>& socketName);
+    // The session has just switched to the reading view: opened now, its summary loading again,
+    // and what its fetch lacks resolved in the background.
+    void readingViewShown(const SessionStateKey& key);
+    // The session has just left the reading view: its opening is forgotten and readingViewClosed
+    // raised.
+    void readingViewLeft(const SessionStateKey& key);
+
+    static std::optional<AwaitingState> readingFreshStatusState(const ReadingFreshLook& look);
+    static ReadingViewContent
+    readingContentAfterFreshStatus(ReadingViewContent content,
+                                   const std::optional<AwaitingState>& freshState);
+
+Q_SIGNALS:
+    // What the session's reading view remembered is stale: it has left the view.
+    void readingViewClosed(const SessionStateKey& key);
+
+private:
+    const Sources m_sources;
+    QHash<QUuid, QDateTime> m_lastEagerReadingResolveAt;
+    QHash<QUuid, QDateTime> m_eagerReadingResolveInFlightSince;
+    QSet<SessionStateKey> m_defaultBriefAppliedSessions;
+};
+
+} // namespace pelicarte
