@@ -14,6 +14,7 @@
 #include "PelicarteCore/dispatch/GatewayAddress.h"
 
 #include "fakes/FakeAIGateway.h"
+#include "support/model/FollowedClock.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -171,7 +172,7 @@ void ApplySweepSteering(benchmark::State& state) {
     QDateTime now = QDateTime::currentDateTimeUtc();
     const testing::IsolatedGatewaySession signedIn;
     const std::unique_ptr<AppModel> appModel = ephemeralModel(folder, [&](AppModelDependencies& d) {
-        d.clock = [&] { return now; };
+        d.clock = std::make_shared<testing::FollowedClock>(now);
         d.gatewaySession = signedIn.session();
     });
     signedIn.signIn();
