@@ -7,8 +7,8 @@
 namespace pelicarte {
 
 InProcessCommandRead InProcessCommandRead::step(SSHSessionWorker& worker, ssh_session session,
-                                                ssh_channel channel) {
-    constexpr qsizetype maxStepBytes = 1 << 20;
+                                                ssh_channel channel,
+                                                std::chrono::milliseconds wait) {
     InProcessCommandRead step;
     char buffer[16384];
     const auto take = [&](int count) {
@@ -26,7 +26,7 @@ InProcessCommandRead InProcessCommandRead::step(SSHSessionWorker& worker, ssh_se
     };
     takeAll();
     if (step.bytes.isEmpty() && !channelEnded(channel)) {
-        worker.awaitActivity(session, stepWait);
+        worker.awaitActivity(session, wait);
         takeAll();
     }
     // A step cut short at its size may leave output behind the end.

@@ -19,11 +19,13 @@ struct InProcessCommandRead {
     // How long one step waits for the server when it has nothing yet; a job queued meanwhile
     // ends the wait at once.
     static constexpr std::chrono::milliseconds stepWait{100};
+    // The most one step takes.
+    static constexpr qsizetype maxStepBytes = 1 << 20;
 
-    // Runs on the worker: takes what is there, waiting up to a step when nothing is. A channel
+    // Runs on the worker: takes what is there, waiting up to `wait` when nothing is. A channel
     // the server closed simply ends; a library error throws.
     static InProcessCommandRead step(SSHSessionWorker& worker, ssh_session session,
-                                     ssh_channel channel);
+                                     ssh_channel channel, std::chrono::milliseconds wait);
     // Runs on the worker: the channel, unless closing the connection has freed it
     // (SSHConnection::closedUnderTheCommand).
     static ssh_channel liveChannel(const std::shared_ptr<ssh_channel_struct>& channel);
