@@ -13,31 +13,28 @@ namespace pelicarte {
 // One read, gathered on the worker until it crosses to its caller.
 struct InProcessCommandShellLink::Gathering {
     Gathering(std::weak_ptr<SSHSessionWorker> owner, std::shared_ptr<ssh_channel_struct> shell,
-              std::shared_ptr<AwaitedLine> end, std::chrono::steady_clock::time_point by)
-        : worker(std::move(owner)), channel(std::move(shell)), replyEnd(std::move(end)),
-          until(by) {}
+              std::shared_ptr<ReplyEnd> end, std::chrono::steady_clock::time_point by)
+        : worker(std::move(owner)), channel(std::move(shell)), replyEnd(std::move(end)), until(by) {
+    }
     Gathering(const Gathering&) = delete;
     Gathering& operator=(const Gathering&) = delete;
     // A step the stopping worker dropped ends the read with what it has.
-    ~Gathering() {
-        read.ended = true;
-        result->deliverValue(std::move(read));
-    }
+    ~Gathering() { result->deliverValue(Read{std::move(read.bytes), true}); }
+
+    void deliver() { result->deliverValue(Read{std::move(read.bytes), read.ended}); }
 
     const std::weak_ptr<SSHSessionWorker> worker;
     const std::shared_ptr<ssh_channel_struct> channel;
-    const std::shared_ptr<AwaitedLine> replyEnd;
+    const std::shared_ptr<ReplyEnd> replyEnd;
     const std::chrono::steady_clock::time_point until;
     const std::shared_ptr<CrossThreadResult<Read>> result =
         std::make_shared<CrossThreadResult<Read>>();
-    Read read;
+    InProcessCommandRead read;
 };
 
-QCoro::Task<std::shared_ptr<CommandShellLink>>
-InProcessCommandShellLink::open(std::shared_ptr<SSHSessionWorker> worker,
-                                std::chrono::steady_clock::time_point by,
-                                std::chrono::milliseconds gatherFor,
-                                CancellationToken cancellation) {
+QCoro::Task<std::shared_ptr<CommandShellLink>> InProcessCommandShellLink::open(
+    std::shared_ptr<SSHSessionWorker> worker, std::chrono::steady_clock::time_point by,
+    std::chrono::milliseconds gatherFor, CancellationToken cancellation) {
     auto starting = startSessionChannel(
         worker, {[](ssh_channel channel) { return ssh_channel_request_exec(channel, "exec sh"); }},
         by, std::move(cancellation));
@@ -85,7 +82,7 @@ QCoro::Task<CommandShellLink::Read> InProcessCommandShellLink::read(QByteArray r
     if (m_ended)
         co_return Read{{}, true};
     if (!m_replyEnd || m_replyEnd->text() != replyEnd)
-        m_replyEnd = std::make_shared<AwaitedLine>(std::move(replyEnd));
+        m_replyEnd = std::make_shared<ReplyEnd>(std::move(replyEnd));
     auto gathering = std::make_shared<Gathering>(m_worker, m_channel, m_replyEnd,
                                                  std::chrono::steady_clock::now() + m_gatherFor);
     const auto result = gathering->result;
@@ -105,18 +102,17 @@ void InProcessCommandShellLink::gatherStep(const std::shared_ptr<Gathering>& gat
     const auto worker = gathering->worker.lock();
     if (!worker)
         return;
-    Read& read = gathering->read;
+    InProcessCommandRead& read = gathering->read;
     try {
         const auto left = ceil<milliseconds>(gathering->until - steady_clock::now());
-        InProcessCommandRead step = InProcessCommandRead::step(
-            *worker, session, InProcessCommandRead::liveChannel(gathering->channel),
-            std::clamp(left, milliseconds(0), InProcessCommandRead::stepWait));
-        const bool replyEnded = gathering->replyEnd->take(step.bytes);
-        read.bytes += step.bytes;
-        read.ended = step.ended;
-        if (replyEnded || step.ended || read.bytes.size() >= InProcessCommandRead::maxStepBytes ||
+        const qsizetype before = read.bytes.size();
+        read.step(*worker, session, InProcessCommandRead::liveChannel(gathering->channel),
+                  std::clamp(left, milliseconds(0), InProcessCommandRead::stepWait));
+        const bool replyEnded =
+            gathering->replyEnd->take(QByteArrayView(read.bytes).sliced(before));
+        if (replyEnded || read.ended || read.bytes.size() >= InProcessCommandRead::maxStepBytes ||
             steady_clock::now() >= gathering->until) {
-            gathering->result->deliverValue(std::move(read));
+            gathering->deliver();
             return;
         }
     } catch (...) {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "PelicarteCore/concurrency/CancellationToken.h"
-#include "PelicarteCore/ssh/AwaitedLine.h"
 #include "PelicarteCore/ssh/CommandShellLink.h"
+#include "PelicarteCore/ssh/ReplyEnd.h"
 #include "PelicarteCore/ssh/SSHSessionWorker.h"
 
 #include <QCoro/QCoroTask>
@@ -43,9 +43,8 @@ private:
     const std::shared_ptr<SSHSessionWorker> m_worker;
     const std::shared_ptr<ssh_channel_struct> m_channel;
     const std::chrono::milliseconds m_gatherFor;
-    // Where the reply under way is in its closing line, across reads; the reads' own, on the
-    // worker.
-    std::shared_ptr<AwaitedLine> m_replyEnd;
+    // The watch for the end of the reply under way, across its reads; theirs, on the worker.
+    std::shared_ptr<ReplyEnd> m_replyEnd;
     std::atomic<bool> m_ended = false;
 };
 
