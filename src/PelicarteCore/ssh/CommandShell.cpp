@@ -129,7 +129,7 @@ QCoro::Task<int> CommandShell::reply(std::optional<qint64> maxOutputBytes,
     qint64 handed = 0;
     for (;;) {
         cancellation.throwIfCancelled();
-        auto reading = m_link->read();
+        auto reading = m_link->read(m_marker);
         CommandShellLink::Read step = co_await std::move(reading);
         held += step.bytes;
         const qsizetype marked = held.indexOf(m_marker);

@@ -20,9 +20,10 @@ public:
 
     // Writes all the bytes; false, with nothing written, once the link has ended.
     virtual QCoro::Task<bool> write(QByteArray bytes) = 0;
-    // What has arrived since the last read; waits, when nothing has, until something does, the
-    // link ends or a short step has passed (empty then).
-    virtual QCoro::Task<Read> read() = 0;
+    // What has arrived since the last read, gathered until the reply's closing line (`replyEnd`,
+    // a few bytes more and a line feed) ends it, the link ends or a short step has passed (empty
+    // then, when nothing came): a reply shorter than a step crosses to the reader once.
+    virtual QCoro::Task<Read> read(QByteArray replyEnd) = 0;
     // Ends the shell, and all it started on the server, from any thread; a read under way then
     // comes back ended. Never throws; ending twice ends once.
     virtual void end() = 0;

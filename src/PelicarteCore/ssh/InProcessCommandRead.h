@@ -9,8 +9,8 @@
 
 namespace pelicarte {
 
-// One step of reading a command's session channel on an in-process connection: what is there of
-// both streams, standard error merged.
+// A read of a command's session channel on an in-process connection, step by step: what has come
+// of both streams, standard error merged.
 struct InProcessCommandRead {
     QByteArray bytes;
     // The server sent the channel's end, or closed it.
@@ -19,11 +19,14 @@ struct InProcessCommandRead {
     // How long one step waits for the server when it has nothing yet; a job queued meanwhile
     // ends the wait at once.
     static constexpr std::chrono::milliseconds stepWait{100};
+    // The most one read holds.
+    static constexpr qsizetype maxStepBytes = 1 << 20;
 
-    // Runs on the worker: takes what is there, waiting up to a step when nothing is. A channel
-    // the server closed simply ends; a library error throws.
-    static InProcessCommandRead step(SSHSessionWorker& worker, ssh_session session,
-                                     ssh_channel channel);
+    // Runs on the worker: adds what is there to the read, waiting up to `wait` when nothing is,
+    // and takes no more once it holds maxStepBytes. A channel the server closed simply ends; a
+    // library error throws.
+    void step(SSHSessionWorker& worker, ssh_session session, ssh_channel channel,
+              std::chrono::milliseconds wait);
     // Runs on the worker: the channel, unless closing the connection has freed it
     // (SSHConnection::closedUnderTheCommand).
     static ssh_channel liveChannel(const std::shared_ptr<ssh_channel_struct>& channel);

@@ -273,12 +273,14 @@ InProcessSSHConnection::InProcessSSHConnection(Passkey, SSHConnectionParameters 
                                                Options options)
     : m_parameters(std::move(parameters)), m_worker(std::move(worker)), m_options(options),
       m_shells(std::make_shared<CommandShells>(
-          [worker = m_worker,
-           startSeconds = options.channelStartSeconds](CancellationToken cancellation) {
-              const auto startBy = std::chrono::steady_clock::now() +
-                                   std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                       std::chrono::duration<double>(startSeconds));
-              return InProcessCommandShellLink::open(worker, startBy, std::move(cancellation));
+          [worker = m_worker, startSeconds = options.channelStartSeconds,
+           gatherSeconds = options.replyGatherSeconds](CancellationToken cancellation) {
+              using namespace std::chrono;
+              const auto startBy = steady_clock::now() + duration_cast<steady_clock::duration>(
+                                                             duration<double>(startSeconds));
+              return InProcessCommandShellLink::open(
+                  worker, startBy, duration_cast<milliseconds>(duration<double>(gatherSeconds)),
+                  std::move(cancellation));
           })) {}
 
 QCoro::Task<std::shared_ptr<InProcessSSHConnection>>

@@ -30,6 +30,10 @@ struct InProcessSSHConnectionOptions {
     double channelStartSeconds = 8;
     // The bound of a terminal's setup.
     double terminalSetupSeconds = 15;
+    // How long a command's read gathers its output on the session's thread before it hands on
+    // what has come, unless the reply ends first: a shorter reply wakes the caller's thread once,
+    // a longer one once for each such span.
+    double replyGatherSeconds = 0.1;
     // The numeric addresses of a server name, in the order to try them; empty when the name does
     // not resolve. Unset means the system's resolver.
     std::function<std::vector<QString>(const QString& hostname)> resolveAddresses = {};

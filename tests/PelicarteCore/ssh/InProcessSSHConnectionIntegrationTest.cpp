@@ -328,6 +328,27 @@ TEST_F(InProcessSSHConnectionIntegration, AStreamedOutputComesInPiecesBeforeItsE
     runTask(connection->close());
 }
 
+// A reply that comes in many packets, one line each, crosses to its caller whole, in order and
+// at once, when it ends within the gathering: the caller's thread wakes once for it, not once a
+// packet.
+TEST_F(InProcessSSHConnectionIntegration, AReplyInManyPacketsReachesItsCallerWholeAtOnce) {
+    InProcessSSHConnection::Options options;
+    options.replyGatherSeconds = 30;
+    auto connection = open(options);
+    QList<QByteArray> pieces;
+    runTask(connection->streamCommandOutput(
+        QStringLiteral("i=0; while [ $i -lt 40 ]; do echo line-$i; sleep 0.01; i=$((i+1)); done"),
+        1 << 20, [&](const QByteArray& piece) { pieces.append(piece); }));
+    QByteArray expected;
+    for (int i = 0; i < 40; ++i)
+        expected += "line-" + QByteArray::number(i) + '\n';
+    ASSERT_EQ(pieces.size(), 1);
+    EXPECT_TRUE(pieces.first().endsWith(expected)) << pieces.first().toStdString();
+    // The reply after it ends as promptly: nothing of the first is left to wait for.
+    EXPECT_TRUE(runTask(connection->runCommand(QStringLiteral("echo next"))).endsWith("next\n"));
+    runTask(connection->close());
+}
+
 TEST_F(InProcessSSHConnectionIntegration, AStalledCommandEndsAtTheBound) {
     auto connection = open(InProcessSSHConnection::Options{2.0});
     EXPECT_EQ(commandFailure(*connection, QStringLiteral("sleep 20")),
