@@ -67,7 +67,7 @@ CommandShell::start(std::shared_ptr<CommandShellLink> link, CancellationToken ca
     }
     // A link that ended before it took anything says why, when it can.
     for (bool ended = false; !ended;) {
-        auto reading = link->read();
+        auto reading = link->read(shell->m_marker);
         ended = (co_await std::move(reading)).ended;
     }
     throw Gone();

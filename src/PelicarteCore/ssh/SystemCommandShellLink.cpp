@@ -251,7 +251,8 @@ QCoro::Task<bool> SystemCommandShellLink::write(QByteArray bytes) {
     co_return co_await written->value();
 }
 
-QCoro::Task<CommandShellLink::Read> SystemCommandShellLink::read() {
+// Each read of the pipe crosses as it came: the pump's reads are already whole pipe buffers.
+QCoro::Task<CommandShellLink::Read> SystemCommandShellLink::read(QByteArray /*replyEnd*/) {
     auto next = m_state->stream.next();
     std::optional<QByteArray> bytes = co_await std::move(next);
     if (!bytes)

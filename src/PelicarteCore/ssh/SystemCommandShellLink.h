@@ -34,7 +34,7 @@ public:
     ~SystemCommandShellLink() override;
 
     QCoro::Task<bool> write(QByteArray bytes) override;
-    QCoro::Task<Read> read() override;
+    QCoro::Task<Read> read(QByteArray replyEnd) override;
     // Closes the shell's standard input, which ends it and all it started, and ends the child.
     void end() override;
 
