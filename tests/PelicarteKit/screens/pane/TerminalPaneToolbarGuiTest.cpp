@@ -8,7 +8,6 @@
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
-#include "PelicarteKit/screens/pane/PaneContributions.h"
 #include "PelicarteKit/screens/pane/SessionSwitcherMenu.h"
 #include "PelicarteKit/screens/pane/TerminalDictationHotkey.h"
 #include "PelicarteKit/screens/pane/TerminalPaneOverflowMenu.h"
@@ -17,6 +16,7 @@
 #include "PelicarteKit/screens/sessions/SessionConnectionInfoPopover.h"
 #include "PelicarteKit/screens/sessions/TerminalPaneSessionProviders.h"
 #include "PelicarteKit/steering/Steering.h"
+#include "PelicarteKit/ui/PaneContributions.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"
 #include "PelicarteKit/viewing/SessionViewing.h"
@@ -121,7 +121,8 @@ protected:
             sessions << session;
             states.insert({otherServer, name, std::nullopt}, AwaitingState::agentAwaitingDecision);
         }
-        pelicarte::testing::listSessions(fixture.sessionDirectoryService(), {{otherServer, sessions}});
+        pelicarte::testing::listSessions(fixture.sessionDirectoryService(),
+                                         {{otherServer, sessions}});
         testing::SampledValues(fixture.statusSamplingService()).states(states);
         settle();
     }
@@ -129,7 +130,8 @@ protected:
         TmuxSession session;
         session.name = QStringLiteral("work");
         session.currentCommand = currentCommand;
-        pelicarte::testing::listSessions(fixture.sessionDirectoryService(), {{toolbarServer, {session}}});
+        pelicarte::testing::listSessions(fixture.sessionDirectoryService(),
+                                         {{toolbarServer, {session}}});
         settle();
     }
     QColor palette(QPalette::ColorRole role) const { return toolbar().palette().color(role); }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/screens/pane/PanePopoverContribution.h"
+#include "PelicarteKit/ui/PanePopoverContribution.h"
 
 #include <QList>
 #include <QMap>

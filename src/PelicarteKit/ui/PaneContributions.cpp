@@ -1,4 +1,4 @@
-#include "PelicarteKit/screens/pane/PaneContributions.h"
+#include "PelicarteKit/ui/PaneContributions.h"
 
 namespace pelicarte {
 
