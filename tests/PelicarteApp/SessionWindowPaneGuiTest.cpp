@@ -53,7 +53,6 @@ protected:
         testing::SshServer::ensurePasswordAccount();
         s_server = new testing::SshServer();
         s_server->start();
-        registerFeatureViews();
     }
     static void TearDownTestSuite() {
         delete s_server;

@@ -2,11 +2,6 @@
 
 namespace pelicarte {
 
-PaneContributions& PaneContributions::shared() {
-    static PaneContributions contributions;
-    return contributions;
-}
-
 void PaneContributions::setOverlay(const PaneOverlayContribution& overlay) {
     m_overlay = &overlay;
 }

@@ -628,12 +628,11 @@ TEST_F(ToolReadingOverlayGuiTest,
     PaneContributions contributions;
     contributions.setOverlay(featureViews);
     TerminalPaneView::Seams seams;
-    seams.contributions = &contributions;
     seams.log = &fixture.log;
     seams.sessionModel.log = &fixture.log;
-    auto* const pane =
-        new TerminalPaneView({overlayServer, QStringLiteral("work"), std::nullopt, std::nullopt},
-                             terminalPaneServicesOf(fixture), bus, focus, std::move(seams));
+    auto* const pane = new TerminalPaneView(
+        {overlayServer, QStringLiteral("work"), std::nullopt, std::nullopt},
+        terminalPaneServicesOf(fixture), contributions, bus, focus, std::move(seams));
     window.setCentralWidget(pane);
     ASSERT_TRUE(testing::SuiteWindowManager::showExposed(window));
     fixture.sessionViewing().toggleHideToolActivity(overlayServer, QStringLiteral("work"),

@@ -88,11 +88,12 @@ std::optional<AwaitingState> paneViewSampledState(const StatusSamplingReading& s
 } // namespace
 
 TerminalPaneView::TerminalPaneView(Session session, TerminalPaneServices services,
+                                   const PaneContributions& contributions,
                                    WindowEventBus& windowEvents, WindowFocus& windowFocus,
                                    Seams seams, QWidget* parent)
     : QWidget(parent), m_session(std::move(session)), m_services(std::move(services)),
       m_windowEvents(windowEvents), m_windowFocus(windowFocus), m_seams(std::move(seams)),
-      m_contributions(m_seams.contributions ? *m_seams.contributions : PaneContributions::shared()),
+      m_contributions(contributions),
       m_sessionNeighbours(m_services.credentialGate, m_services.viewing, m_services.sampling,
                           m_seams.sessionModel.log ? *m_seams.sessionModel.log
                                                    : DiagnosticLog::shared(),
@@ -110,10 +111,11 @@ TerminalPaneView::TerminalPaneView(Session session, TerminalPaneServices service
 }
 
 TerminalPaneView::TerminalPaneView(Session session, TerminalPaneServices services,
+                                   const PaneContributions& contributions,
                                    WindowEventBus& windowEvents, WindowFocus& windowFocus,
                                    std::function<void()> dismiss, QWidget* parent)
-    : TerminalPaneView(std::move(session), std::move(services), windowEvents, windowFocus,
-                       paneViewHostSeams(std::move(dismiss)), parent) {}
+    : TerminalPaneView(std::move(session), std::move(services), contributions, windowEvents,
+                       windowFocus, paneViewHostSeams(std::move(dismiss)), parent) {}
 
 TerminalPaneView::~TerminalPaneView() {
     if (m_appearanceTask)

@@ -89,14 +89,14 @@ protected:
     }
     TerminalPaneView& showPane() {
         TerminalPaneView::Seams seams;
-        seams.contributions = &contributions;
         seams.dictationHotkey = &hotkey;
         seams.dictation = dictation.environment();
         seams.log = &fixture.log;
         seams.sessionModel.log = &fixture.log;
         seams.sessionModel.tmuxTiming = TmuxService::Timing{50ms, 10000ms, 20ms, {}};
         pane = new TerminalPaneView({box.id, QStringLiteral("work"), std::nullopt, std::nullopt},
-                                    terminalPaneServicesOf(fixture), bus, focus, std::move(seams));
+                                    terminalPaneServicesOf(fixture), contributions, bus, focus,
+                                    std::move(seams));
         QMainWindow& host = window();
         host.setCentralWidget(pane);
         EXPECT_TRUE(testing::SuiteWindowManager::showExposed(host));

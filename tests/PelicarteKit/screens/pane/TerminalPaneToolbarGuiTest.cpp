@@ -83,7 +83,6 @@ protected:
 
     TerminalPaneView& make(bool show = true) {
         TerminalPaneView::Seams seams;
-        seams.contributions = &contributions;
         seams.dismiss = [this] { ++dismissals; };
         seams.dictation = dictation.environment();
         seams.dictationHotkey = &hotkey;
@@ -92,7 +91,7 @@ protected:
         seams.sessionModel.log = &fixture.log;
         pane = new TerminalPaneView(
             {toolbarServer, QStringLiteral("work"), std::nullopt, std::nullopt},
-            terminalPaneServicesOf(fixture), bus, focus, std::move(seams));
+            terminalPaneServicesOf(fixture), contributions, bus, focus, std::move(seams));
         window.setCentralWidget(pane);
         window.resize(900, 360);
         if (show) {
