@@ -23,6 +23,7 @@
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
 #include "PelicarteKit/sessiongroups/views/SessionGroupInputs.h"
+#include "PelicarteKit/ui/PaneContributions.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
@@ -236,10 +237,11 @@ void canvasShowsItsFirstScreen(benchmark::State& state) {
     model->workspaceList().replaceWorkspaces({workspace});
     WindowEventBus bus;
     WindowFocus focus;
+    const PaneContributions none;
     qsizetype made = 0;
     for (auto _ : state) {
-        WorkspaceCanvasView canvas(workspace.id, DetailRouteView::canvasSources(*model, focus),
-                                   bus);
+        WorkspaceCanvasView canvas(workspace.id,
+                                   DetailRouteView::canvasSources(*model, focus, none), bus);
         canvas.resize(900, 800);
         canvas.show();
         QCoreApplication::processEvents();
@@ -274,7 +276,9 @@ void canvasRowsOnASample(benchmark::State& state) {
     testing::SampledValues(model->statusSamplingService()).states(states);
     WindowEventBus bus;
     WindowFocus focus;
-    WorkspaceCanvasView canvas(workspace.id, DetailRouteView::canvasSources(*model, focus), bus);
+    const PaneContributions none;
+    WorkspaceCanvasView canvas(workspace.id, DetailRouteView::canvasSources(*model, focus, none),
+                               bus);
     canvas.resize(900, 800);
     canvas.show();
     for (int i = 0; i < 4; ++i)

@@ -16,10 +16,10 @@
 #include "PelicarteKit/screens/pane/EndedConversationBanner.h"
 #include "PelicarteKit/screens/pane/MissingLauncherHintBanner.h"
 #include "PelicarteKit/screens/pane/PaneBannerOf.h"
-#include "PelicarteKit/screens/pane/PaneContributions.h"
 #include "PelicarteKit/screens/pane/TerminalDictationHotkey.h"
 #include "PelicarteKit/screens/sessions/TerminalPaneSessionProviders.h"
 #include "PelicarteKit/shell/RestorableTerminalSelection.h"
+#include "PelicarteKit/ui/PaneContributions.h"
 #include "PelicarteKit/welcome/SplashController.h"
 #include "PelicarteKit/welcome/SplashHost.h"
 
@@ -28,9 +28,32 @@
 
 namespace pelicarte {
 
+namespace {
+
+// What the features put into every terminal pane: the readable overlay, the banners, the
+// popovers and the session list's toolbar items.
+void registerPaneContributions(PaneContributions& contributions) {
+    static const PaneFeatureViews featureViews;
+    static const TerminalPaneSessionProviders sessionViews;
+    static const PaneBannerOf<EndedConversationBanner> endedConversation;
+    static const PaneBannerOf<MissingLauncherHintBanner> missingLauncherHint;
+    contributions.setOverlay(featureViews);
+    contributions.addTopBanner(featureViews);
+    // The ended conversation is weighed before the missing launcher.
+    contributions.addBottomBanner(endedConversation);
+    contributions.addBottomBanner(missingLauncherHint);
+    contributions.setPopover(PanePopoverContribution::Opener::steerButton, featureViews);
+    contributions.setPopover(PanePopoverContribution::Opener::sessionInfo, sessionViews);
+    contributions.setToolbarItems(sessionViews);
+}
+
+} // namespace
+
 AppFeatures::AppFeatures() : AppFeatures(SplashController::shared()) {}
 
-AppFeatures::AppFeatures(SplashController& splash) : m_splash(splash) {}
+AppFeatures::AppFeatures(SplashController& splash) : m_splash(splash) {
+    registerPaneContributions(contributionsToRegister());
+}
 
 std::optional<int> AppFeatures::runSelfScreenshotClient(const QStringList& arguments) const {
     return SelfScreenshotCLI::run(arguments);
@@ -81,7 +104,7 @@ QWidget* AppFeatures::makeRootView(AppModel& model, WindowEventBus& bus, WindowF
     environment.splash = &m_splash;
     environment.detail.savedSelection =
         SceneTextSlot::inStorage(std::move(storage), RestorableTerminalSelection::sceneStorageKey);
-    return new RootView(model, bus, focus, std::move(environment), parent);
+    return new RootView(model, bus, focus, paneContributions(), std::move(environment), parent);
 }
 
 QCoro::Task<DispatchHistoryEntry> AppFeatures::runDispatch(AppModel& model, QString request) const {
@@ -101,29 +124,6 @@ remoteControlServices(ShellFeatures::ModelProvider provider) {
         return RemoteControlResponder::Services{model->remoteControl(), model->readingViewRecords(),
                                                 model->sessionViewing()};
     };
-}
-
-void registerPaneContributions(PaneContributions& contributions) {
-    static const PaneFeatureViews featureViews;
-    static const TerminalPaneSessionProviders sessionViews;
-    static const PaneBannerOf<EndedConversationBanner> endedConversation;
-    static const PaneBannerOf<MissingLauncherHintBanner> missingLauncherHint;
-    contributions.setOverlay(featureViews);
-    contributions.addTopBanner(featureViews);
-    // The ended conversation is weighed before the missing launcher.
-    contributions.addBottomBanner(endedConversation);
-    contributions.addBottomBanner(missingLauncherHint);
-    contributions.setPopover(PanePopoverContribution::Opener::steerButton, featureViews);
-    contributions.setPopover(PanePopoverContribution::Opener::sessionInfo, sessionViews);
-    contributions.setToolbarItems(sessionViews);
-}
-
-void registerFeatureViews() {
-    // Once for the process, however often the application starts in it.
-    [[maybe_unused]] static const bool registered = [] {
-        registerPaneContributions(PaneContributions::shared());
-        return true;
-    }();
 }
 
 } // namespace pelicarte

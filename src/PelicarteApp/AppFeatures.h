@@ -5,13 +5,12 @@
 
 namespace pelicarte {
 
-class PaneContributions;
 class SplashController;
 
 // The application's features for the shell: the updater, the launch decision of the splash,
 // notifications, the main window's frame, its New Session command, the model's Dispatch,
 // dictation with its hot key, and the remote-control and self-screenshot channels with their
-// command-line clients.
+// command-line clients, and what the features put into every terminal pane.
 class AppFeatures : public ShellFeatures {
 public:
     // The launch decision is the process's own controller's.
@@ -42,10 +41,5 @@ private:
 // The remote control's way to the services of the model the shell has attached, if any.
 RemoteControlResponder::ServicesProvider
 remoteControlServices(ShellFeatures::ModelProvider provider);
-// What the features put into every terminal pane: the readable overlay, the banners, the
-// popovers and the session list's toolbar items.
-void registerPaneContributions(PaneContributions& contributions);
-// Registers them with the application's panes; once, before any window.
-void registerFeatureViews();
 
 } // namespace pelicarte

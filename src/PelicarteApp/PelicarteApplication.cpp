@@ -162,8 +162,8 @@ SessionWindow* PelicarteApplication::openSessionWindow(const SessionWindowKey& k
 }
 
 SessionWindow* PelicarteApplication::makeSessionWindow(const SessionWindowKey& key) {
-    auto* const window =
-        new SessionWindow(key, model(), commands(), *this, m_options.sessionWindow);
+    auto* const window = new SessionWindow(key, model(), m_features->paneContributions(),
+                                           commands(), *this, m_options.sessionWindow);
     connect(window, &SessionWindow::switchRequested, this,
             [this, window](const SessionWindowKey& to) { switchSessionWindow(*window, to); });
     place(*window, key.id(), m_lastSessionWindow);

@@ -15,7 +15,8 @@
 
 namespace pelicarte {
 
-SessionWindow::SessionWindow(SessionWindowKey key, AppModel& model, AppCommands& commands,
+SessionWindow::SessionWindow(SessionWindowKey key, AppModel& model,
+                             const PaneContributions& contributions, AppCommands& commands,
                              SessionWindowOpening& opening, SessionWindowContent::Options options,
                              QWidget* parent)
     : QWidget(parent, Qt::Window), m_key(std::move(key)) {
@@ -26,7 +27,8 @@ SessionWindow::SessionWindow(SessionWindowKey key, AppModel& model, AppCommands&
     layout->setContentsMargins(0, 0, 0, 0);
     AppMenuBar::addTo(*layout, commands);
     m_content = new SessionWindowContent(
-        m_key, {terminalPaneServicesOf(model), model.sessionCreation()}, opening, options, this);
+        m_key, {terminalPaneServicesOf(model), contributions, model.sessionCreation()}, opening,
+        options, this);
     // A main window is a window of its own unless told otherwise.
     m_content->setWindowFlags(Qt::Widget);
     layout->addWidget(m_content);

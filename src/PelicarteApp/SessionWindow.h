@@ -10,6 +10,7 @@ namespace pelicarte {
 
 class AppCommands;
 class AppModel;
+class PaneContributions;
 class WindowEventBus;
 class WindowFocus;
 
@@ -24,10 +25,11 @@ public:
     static constexpr QSize defaultSize{900, 600};
     static constexpr int minimumContentWidth = 600;
 
-    // The content closes this window itself; other windows it asks the application for.
-    SessionWindow(SessionWindowKey key, AppModel& model, AppCommands& commands,
-                  SessionWindowOpening& opening, SessionWindowContent::Options options = {},
-                  QWidget* parent = nullptr);
+    // The content closes this window itself; other windows it asks the application for. Its pane
+    // is made with contributions, which outlive the window.
+    SessionWindow(SessionWindowKey key, AppModel& model, const PaneContributions& contributions,
+                  AppCommands& commands, SessionWindowOpening& opening,
+                  SessionWindowContent::Options options = {}, QWidget* parent = nullptr);
     ~SessionWindow() override;
 
     const SessionWindowKey& key() const { return m_key; }

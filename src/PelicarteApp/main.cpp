@@ -2,6 +2,5 @@
 #include "PelicarteApp/ProcessEntry.h"
 
 int main(int argc, char* argv[]) {
-    pelicarte::registerFeatureViews();
     return pelicarte::ProcessEntry::main(argc, argv, std::make_shared<pelicarte::AppFeatures>());
 }

@@ -4,11 +4,11 @@
 #include "PelicarteKit/dictation/DictationHarness.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/reading/views/ToolReadingOverlay.h"
-#include "PelicarteKit/screens/pane/PaneContributions.h"
 #include "PelicarteKit/screens/pane/TerminalDictationHotkey.h"
 #include "PelicarteKit/screens/pane/TerminalPaneOverflowMenu.h"
 #include "PelicarteKit/screens/pane/TerminalPaneToolbar.h"
 #include "PelicarteKit/screens/pane/TerminalPaneView.h"
+#include "PelicarteKit/ui/PaneContributions.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"
 #include "PelicarteKit/viewing/SessionViewing.h"
@@ -42,14 +42,13 @@ protected:
 
     TerminalPaneView& make(const PaneContributions& contributions) {
         TerminalPaneView::Seams seams;
-        seams.contributions = &contributions;
         seams.dictation = dictation.environment();
         seams.dictationHotkey = &hotkey;
         seams.log = &fixture.log;
         seams.sessionModel.log = &fixture.log;
         auto* const pane = new TerminalPaneView(
             {unknownServer, QStringLiteral("work"), std::nullopt, std::nullopt},
-            terminalPaneServicesOf(fixture), bus, focus, std::move(seams));
+            terminalPaneServicesOf(fixture), contributions, bus, focus, std::move(seams));
         window.setCentralWidget(pane);
         EXPECT_TRUE(testing::SuiteWindowManager::showExposed(window));
         return *pane;
@@ -74,10 +73,11 @@ protected:
     QMainWindow window;
 };
 
-// What the root registers reaches a pane; a pane given none shows only its own parts.
+// What the application's features register reaches a pane; a pane given none shows only its own
+// parts.
 TEST_F(PaneContributionsGuiTest, ThePanesOfTheRootShowEveryFeaturesPartsAndOthersNone) {
-    PaneContributions root;
-    registerPaneContributions(root);
+    const AppFeatures features;
+    const PaneContributions& root = features.paneContributions();
     const PaneContributions none;
     fixture.sessionCreation().noteMissingLauncher(
         MissingLauncherHint{unknownServer, QStringLiteral("work"), QStringLiteral("kc")});

@@ -53,7 +53,6 @@ protected:
         testing::SshServer::ensurePasswordAccount();
         s_server = new testing::SshServer();
         s_server->start();
-        registerFeatureViews();
     }
     static void TearDownTestSuite() {
         delete s_server;
@@ -222,13 +221,15 @@ TEST_F(SessionWindowPaneGuiTest, CtrlClickOpensAGatedWindowThatHostsTheWholePane
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 10'000));
 }
 
-// A pane closed in the main window's detail or in its own window lets go of its session model,
-// its terminal and its reader and writer threads.
+// Each host's pane carries what the application's features put into panes; closed in the main
+// window's detail or in its own window, it lets go of its session model, its terminal and its
+// reader and writer threads.
 TEST_F(SessionWindowPaneGuiTest, AClosedPaneEndsItsThreadsAndTerminalInEachHost) {
     MainWindow* const main = openMainWindow();
     const int threadsBefore = testing::paneThreads();
     const auto expectLetGo = [&](TerminalPaneView& pane, const auto& close, const char* host) {
         ASSERT_TRUE(live(pane)) << host;
+        EXPECT_TRUE(pane.findChild<QWidget*>(QStringLiteral("steeringSuggestionBanner"))) << host;
         ASSERT_TRUE(testing::waitUntil([&] { return attachedClients() == 1; }, 20'000)) << host;
         const QPointer<TerminalSessionModel> model(&pane.sessionModel());
         const QPointer<kestrix::TerminalView> terminal(pane.findChild<kestrix::TerminalView*>());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/dictation/DictationControlling.h"
+#include "PelicarteKit/ui/PaneContributions.h"
 
 #include "PelicarteCore/dispatch/DispatchHistoryEntry.h"
 
@@ -22,8 +23,8 @@ class WindowFocus;
 class WindowSceneStorage;
 
 // What the shell runs of features that are built above it, implemented by the application's
-// entry. Here each does nothing (nothing asked, nothing made, nothing shown), which is what tests
-// that need only part of the shell use.
+// entry. Here each does nothing (nothing asked, nothing made, nothing shown, nothing put into
+// panes), which is what tests that need only part of the shell use.
 class ShellFeatures {
 public:
     // The app side of a local file channel, polling once started.
@@ -66,6 +67,15 @@ public:
     virtual QCoro::Task<DispatchHistoryEntry> runDispatch(AppModel& model, QString request) const;
     // A text target's own dictation controller; none without dictation.
     virtual std::unique_ptr<DictationControlling> makeDictation() const;
+    // What the features put into every terminal pane the shell's windows make.
+    const PaneContributions& paneContributions() const { return m_paneContributions; }
+
+protected:
+    // Where an implementation registers its contributions, before any window.
+    PaneContributions& contributionsToRegister() { return m_paneContributions; }
+
+private:
+    PaneContributions m_paneContributions;
 };
 
 } // namespace pelicarte

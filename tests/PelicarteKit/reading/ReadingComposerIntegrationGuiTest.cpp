@@ -3,6 +3,7 @@
 #include "PelicarteKit/reading/views/ToolReadingOverlay.h"
 #include "PelicarteKit/screens/mainwindow/PaneFeatureViews.h"
 #include "PelicarteKit/screens/pane/TerminalPaneView.h"
+#include "PelicarteKit/ui/PaneContributions.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"
 #include <QCoreApplication>
@@ -71,7 +72,7 @@ protected:
         pane = std::make_unique<TerminalPaneView>(
             TerminalPaneView::Session{remote.id, QStringLiteral("work"), std::nullopt,
                                       std::nullopt},
-            terminalPaneServicesOf(fixture), bus, focus, std::move(seams));
+            terminalPaneServicesOf(fixture), contributions, bus, focus, std::move(seams));
         auto* const overlay =
             qobject_cast<ToolReadingOverlay*>(PaneFeatureViews().makeOverlay(*pane, nullptr));
         window.setCentralWidget(overlay);
@@ -111,6 +112,8 @@ protected:
     Server& remote = box;
     QTemporaryDir local;
     testing::StandInAgent agents{*server};
+    // The overlay is made by hand, not through the pane.
+    const PaneContributions contributions;
     WindowEventBus bus;
     WindowFocus focus;
     std::unique_ptr<TerminalPaneView> pane;

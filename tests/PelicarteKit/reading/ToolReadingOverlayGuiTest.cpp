@@ -14,8 +14,8 @@
 #include "PelicarteKit/reading/views/TypingIndicatorRow.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/screens/mainwindow/PaneFeatureViews.h"
-#include "PelicarteKit/screens/pane/PaneContributions.h"
 #include "PelicarteKit/screens/pane/TerminalPaneView.h"
+#include "PelicarteKit/ui/PaneContributions.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"
 #include "PelicarteKit/viewing/SessionViewing.h"
@@ -628,12 +628,11 @@ TEST_F(ToolReadingOverlayGuiTest,
     PaneContributions contributions;
     contributions.setOverlay(featureViews);
     TerminalPaneView::Seams seams;
-    seams.contributions = &contributions;
     seams.log = &fixture.log;
     seams.sessionModel.log = &fixture.log;
-    auto* const pane =
-        new TerminalPaneView({overlayServer, QStringLiteral("work"), std::nullopt, std::nullopt},
-                             terminalPaneServicesOf(fixture), bus, focus, std::move(seams));
+    auto* const pane = new TerminalPaneView(
+        {overlayServer, QStringLiteral("work"), std::nullopt, std::nullopt},
+        terminalPaneServicesOf(fixture), contributions, bus, focus, std::move(seams));
     window.setCentralWidget(pane);
     ASSERT_TRUE(testing::SuiteWindowManager::showExposed(window));
     fixture.sessionViewing().toggleHideToolActivity(overlayServer, QStringLiteral("work"),

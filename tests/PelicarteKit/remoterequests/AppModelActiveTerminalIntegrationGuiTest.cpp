@@ -1,9 +1,10 @@
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/viewing/SessionViewing.h"
 #include "PelicarteKit/screens/pane/TerminalPaneView.h"
+#include "PelicarteKit/ui/PaneContributions.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"
+#include "PelicarteKit/viewing/SessionViewing.h"
 
 #include "support/SuiteWindowManager.h"
 #include "support/WaitUntil.h"
@@ -52,9 +53,9 @@ protected:
         TerminalPaneView::Seams seams;
         seams.log = &fixture.log;
         seams.sessionModel.log = &fixture.log;
-        auto* const pane =
-            new TerminalPaneView({box.id, name, std::nullopt, std::nullopt},
-                                 terminalPaneServicesOf(*model), bus, focus, std::move(seams));
+        auto* const pane = new TerminalPaneView({box.id, name, std::nullopt, std::nullopt},
+                                                terminalPaneServicesOf(*model), contributions, bus,
+                                                focus, std::move(seams));
         window.centralWidget()->layout()->addWidget(pane);
         if (!window.isVisible()) {
             EXPECT_TRUE(testing::SuiteWindowManager::showExposed(window));
@@ -84,6 +85,8 @@ protected:
     }
 
     AppModel* model = nullptr;
+    // Nothing of other features in the pane.
+    const PaneContributions contributions;
     WindowEventBus bus;
     WindowFocus focus;
     QMainWindow window;

@@ -61,8 +61,9 @@ void detailFollowChanges(const Published<T>& property, QObject* context, React r
 } // namespace
 
 DetailContainerView::DetailContainerView(AppModel& model, WindowEventBus& bus, WindowFocus& focus,
+                                         const PaneContributions& contributions,
                                          Environment environment, QWidget* parent)
-    : QWidget(parent), m_model(model), m_bus(bus), m_focus(focus),
+    : QWidget(parent), m_model(model), m_bus(bus), m_focus(focus), m_contributions(contributions),
       m_environment(std::move(environment)),
       m_scheduling(m_environment.scheduling ? *m_environment.scheduling
                                             : DelayedActionScheduling::timers()) {
@@ -203,7 +204,8 @@ void DetailContainerView::setPath(QList<SidebarSelection> path, Arrival arrival)
 }
 
 void DetailContainerView::showDestination(const SidebarSelection& selection, Arrival arrival) {
-    auto* const view = new DetailRouteView(selection, m_model, m_bus, m_focus, arrival, m_pages);
+    auto* const view =
+        new DetailRouteView(selection, m_model, m_bus, m_focus, m_contributions, arrival, m_pages);
     // Only the destination on top goes back; one that left meanwhile asks too late.
     connect(view, &DetailRouteView::dismissRequested, this, [this, view] {
         if (topView() == view)

@@ -23,6 +23,7 @@ namespace pelicarte {
 class AppModel;
 class DelayedActionScheduling;
 class EndedSessionNotice;
+class PaneContributions;
 class WindowEventBus;
 class WindowFocus;
 struct RemoteControlSelectIntent;
@@ -48,8 +49,10 @@ public:
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
     };
 
+    // The destinations' panes are made with contributions, which outlive the view.
     DetailContainerView(AppModel& model, WindowEventBus& bus, WindowFocus& focus,
-                        Environment environment, QWidget* parent = nullptr);
+                        const PaneContributions& contributions, Environment environment,
+                        QWidget* parent = nullptr);
     ~DetailContainerView() override;
 
     const QList<SidebarSelection>& detailPath() const { return m_path; }
@@ -110,6 +113,7 @@ private:
     AppModel& m_model;
     WindowEventBus& m_bus;
     WindowFocus& m_focus;
+    const PaneContributions& m_contributions;
     Environment m_environment;
     DelayedActionScheduling& m_scheduling;
 

@@ -46,13 +46,14 @@ WorkspaceOverviewView::Sources overviewSources(AppModel& model) {
 } // namespace
 
 DetailRouteView::DetailRouteView(const SidebarSelection& selection, AppModel& model,
-                                 WindowEventBus& windowEvents, WindowFocus& focus, Arrival arrival,
+                                 WindowEventBus& windowEvents, WindowFocus& focus,
+                                 const PaneContributions& contributions, Arrival arrival,
                                  QWidget* parent)
     : QWidget(parent), m_selection(selection) {
     setObjectName(QStringLiteral("route"));
     auto* const layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    QWidget* const content = makeContent(model, windowEvents, focus, arrival);
+    QWidget* const content = makeContent(model, windowEvents, focus, contributions, arrival);
     layout->addWidget(content);
     // The destination's title is the one its window shows.
     setWindowTitle(content->windowTitle());
@@ -86,18 +87,22 @@ SessionListView::Services DetailRouteView::sessionListServices(AppModel& model) 
             }};
 }
 
-WorkspaceCanvasView::Sources DetailRouteView::canvasSources(AppModel& model, WindowFocus& focus) {
+WorkspaceCanvasView::Sources
+DetailRouteView::canvasSources(AppModel& model, WindowFocus& focus,
+                               const PaneContributions& contributions) {
     return {model.workspaceList(),
             model.staleSnapshots(),
             model.sessionLabels(),
             model.sessionWindows(),
             SessionGroupInputs::of(model),
             terminalPaneServicesOf(model),
+            contributions,
             focus};
 }
 
 QWidget* DetailRouteView::makeContent(AppModel& model, WindowEventBus& windowEvents,
-                                      WindowFocus& focus, Arrival arrival) {
+                                      WindowFocus& focus, const PaneContributions& contributions,
+                                      Arrival arrival) {
     using Case = SidebarSelection::Case;
     const auto dismiss = [this] { Q_EMIT dismissRequested(); };
     switch (m_selection.kind()) {
@@ -108,15 +113,16 @@ QWidget* DetailRouteView::makeContent(AppModel& model, WindowEventBus& windowEve
         seams.takesKeyboardOnAppearance = arrival == Arrival::opened;
         m_pane = new TerminalPaneView(
             {target.serverId, target.sessionName, target.socketName, target.title},
-            terminalPaneServicesOf(model), windowEvents, focus, std::move(seams), this);
+            terminalPaneServicesOf(model), contributions, windowEvents, focus, std::move(seams),
+            this);
         return m_pane;
     }
     case Case::server:
         return new SessionListView(*m_selection.id(), sessionListServices(model), windowEvents, {},
                                    this);
     case Case::workspace: {
-        auto* const canvas = new WorkspaceCanvasView(*m_selection.id(), canvasSources(model, focus),
-                                                     windowEvents, this);
+        auto* const canvas = new WorkspaceCanvasView(
+            *m_selection.id(), canvasSources(model, focus, contributions), windowEvents, this);
         connect(canvas, &WorkspaceCanvasView::closeRequested, this,
                 &DetailRouteView::dismissRequested);
         return canvas;

@@ -9,6 +9,7 @@
 namespace pelicarte {
 
 class AppModel;
+class PaneContributions;
 class TerminalPaneView;
 class WindowEventBus;
 class WindowFocus;
@@ -23,9 +24,10 @@ public:
     // it left on its own, when its terminal waits for the user to pick it before it takes keys.
     enum class Arrival { opened, uncovered };
 
+    // A session's or a canvas's pane is made with contributions, which outlive the view.
     DetailRouteView(const SidebarSelection& selection, AppModel& model, WindowEventBus& bus,
-                    WindowFocus& focus, Arrival arrival = Arrival::opened,
-                    QWidget* parent = nullptr);
+                    WindowFocus& focus, const PaneContributions& contributions,
+                    Arrival arrival = Arrival::opened, QWidget* parent = nullptr);
 
     const SidebarSelection& selection() const { return m_selection; }
     // The session destination's pane; none for the others.
@@ -34,7 +36,8 @@ public:
     // What a server's session list and a workspace's canvas read of the model, as a route or the
     // stack's root shows them.
     static SessionListView::Services sessionListServices(AppModel& model);
-    static WorkspaceCanvasView::Sources canvasSources(AppModel& model, WindowFocus& focus);
+    static WorkspaceCanvasView::Sources canvasSources(AppModel& model, WindowFocus& focus,
+                                                      const PaneContributions& contributions);
 
 Q_SIGNALS:
     // The destination's pane or canvas was dismissed: the stack goes back from it.
@@ -45,7 +48,7 @@ protected:
 
 private:
     QWidget* makeContent(AppModel& model, WindowEventBus& windowEvents, WindowFocus& focus,
-                         Arrival arrival);
+                         const PaneContributions& contributions, Arrival arrival);
 
     SidebarSelection m_selection;
     TerminalPaneView* m_pane = nullptr;

@@ -72,7 +72,7 @@ SidebarView::Services RootView::sidebarServices(AppModel& model) {
 }
 
 RootView::RootView(AppModel& model, WindowEventBus& bus, WindowFocus& focus,
-                   Environment environment, QWidget* parent)
+                   const PaneContributions& contributions, Environment environment, QWidget* parent)
     : QWidget(parent), m_model(model), m_bus(bus),
       m_scheduling(environment.detail.scheduling ? *environment.detail.scheduling
                                                  : DelayedActionScheduling::timers()),
@@ -80,8 +80,8 @@ RootView::RootView(AppModel& model, WindowEventBus& bus, WindowFocus& focus,
       m_splitter(new QSplitter(Qt::Horizontal, this)),
       m_sidebar(new SidebarView(sidebarServices(model), bus, focus, std::move(environment.sidebar),
                                 m_splitter)),
-      m_detail(
-          new DetailContainerView(model, bus, focus, std::move(environment.detail), m_splitter)) {
+      m_detail(new DetailContainerView(model, bus, focus, contributions,
+                                       std::move(environment.detail), m_splitter)) {
     setObjectName(QStringLiteral("rootView"));
     m_sidebar->setObjectName(QStringLiteral("sidebar"));
     m_sidebar->setMinimumWidth(sidebarMinimumWidth);

@@ -15,6 +15,7 @@ class QToolButton;
 namespace pelicarte {
 
 class LiveDebugBanner;
+class PaneContributions;
 class PendingLiveDebugMutationReading;
 class SplashController;
 class PersistenceBanner;
@@ -39,7 +40,9 @@ public:
         const PendingLiveDebugMutationReading* pendingMutation = nullptr;
     };
 
-    RootView(AppModel& model, WindowEventBus& bus, WindowFocus& focus, Environment environment,
+    // Every pane of the window is made with contributions, which outlive the view.
+    RootView(AppModel& model, WindowEventBus& bus, WindowFocus& focus,
+             const PaneContributions& contributions, Environment environment,
              QWidget* parent = nullptr);
 
     // What the sidebar reads of the model.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/screens/pane/PaneBannerContribution.h"
+#include "PelicarteKit/ui/PaneBannerContribution.h"
 
 namespace pelicarte {
 

@@ -1,9 +1,9 @@
 #include "PelicarteKit/screens/pane/TerminalPaneOverflowMenu.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/screens/pane/PaneContributions.h"
-#include "PelicarteKit/screens/pane/PaneToolbarContribution.h"
 #include "PelicarteKit/screens/pane/TerminalPaneView.h"
+#include "PelicarteKit/ui/PaneContributions.h"
+#include "PelicarteKit/ui/PaneToolbarContribution.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 
 #include "PelicarteCore/model/AppShortcut.h"

@@ -10,9 +10,6 @@
 #include "PelicarteKit/reading/ReadingIdentity.h"
 #include "PelicarteKit/reading/ReadingViewRecords.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
-#include "PelicarteKit/screens/pane/PaneBannerContribution.h"
-#include "PelicarteKit/screens/pane/PaneContributions.h"
-#include "PelicarteKit/screens/pane/PaneOverlayContribution.h"
 #include "PelicarteKit/screens/pane/SpeechPlayer.h"
 #include "PelicarteKit/screens/pane/StartupErrorBanner.h"
 #include "PelicarteKit/screens/pane/TerminalDictationHotkey.h"
@@ -28,6 +25,9 @@
 #include "PelicarteKit/shell/SessionKeyHandover.h"
 #include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/ui/FocusedValues.h"
+#include "PelicarteKit/ui/PaneBannerContribution.h"
+#include "PelicarteKit/ui/PaneContributions.h"
+#include "PelicarteKit/ui/PaneOverlayContribution.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"
 #include "PelicarteKit/viewing/SessionViewing.h"
@@ -88,11 +88,12 @@ std::optional<AwaitingState> paneViewSampledState(const StatusSamplingReading& s
 } // namespace
 
 TerminalPaneView::TerminalPaneView(Session session, TerminalPaneServices services,
+                                   const PaneContributions& contributions,
                                    WindowEventBus& windowEvents, WindowFocus& windowFocus,
                                    Seams seams, QWidget* parent)
     : QWidget(parent), m_session(std::move(session)), m_services(std::move(services)),
       m_windowEvents(windowEvents), m_windowFocus(windowFocus), m_seams(std::move(seams)),
-      m_contributions(m_seams.contributions ? *m_seams.contributions : PaneContributions::shared()),
+      m_contributions(contributions),
       m_sessionNeighbours(m_services.credentialGate, m_services.viewing, m_services.sampling,
                           m_seams.sessionModel.log ? *m_seams.sessionModel.log
                                                    : DiagnosticLog::shared(),
@@ -110,10 +111,11 @@ TerminalPaneView::TerminalPaneView(Session session, TerminalPaneServices service
 }
 
 TerminalPaneView::TerminalPaneView(Session session, TerminalPaneServices services,
+                                   const PaneContributions& contributions,
                                    WindowEventBus& windowEvents, WindowFocus& windowFocus,
                                    std::function<void()> dismiss, QWidget* parent)
-    : TerminalPaneView(std::move(session), std::move(services), windowEvents, windowFocus,
-                       paneViewHostSeams(std::move(dismiss)), parent) {}
+    : TerminalPaneView(std::move(session), std::move(services), contributions, windowEvents,
+                       windowFocus, paneViewHostSeams(std::move(dismiss)), parent) {}
 
 TerminalPaneView::~TerminalPaneView() {
     if (m_appearanceTask)

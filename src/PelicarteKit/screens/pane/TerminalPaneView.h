@@ -82,8 +82,6 @@ public:
         std::function<void()> dismiss;
         // Switches the session's readable view on or off.
         std::function<void(const SessionStateKey&)> toggleReadableView;
-        // What other features put into the pane; absent: the application's.
-        const PaneContributions* contributions = nullptr;
         // The programs of the scp upload route; tests put their client configuration first.
         RemoteFileUpload::SystemTools uploadTools;
         // Absent: the build's own (AppDistribution).
@@ -111,11 +109,14 @@ public:
     static constexpr int maxOtherSessionRows = 6;
     static constexpr std::chrono::milliseconds pasteStatusDuration{6000};
 
-    TerminalPaneView(Session session, TerminalPaneServices services, WindowEventBus& windowEvents,
+    // What other features put into the pane comes from contributions, which outlive the pane.
+    TerminalPaneView(Session session, TerminalPaneServices services,
+                     const PaneContributions& contributions, WindowEventBus& windowEvents,
                      WindowFocus& windowFocus, Seams seams, QWidget* parent = nullptr);
     // The pane a window shows with its own bus and focus; dismiss leaves the pane as the host
     // does (goes back, closes the canvas or the window).
-    TerminalPaneView(Session session, TerminalPaneServices services, WindowEventBus& windowEvents,
+    TerminalPaneView(Session session, TerminalPaneServices services,
+                     const PaneContributions& contributions, WindowEventBus& windowEvents,
                      WindowFocus& windowFocus, std::function<void()> dismiss,
                      QWidget* parent = nullptr);
     ~TerminalPaneView() override;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PelicarteKit/screens/pane/PanePopoverContribution.h"
-#include "PelicarteKit/screens/pane/PaneToolbarContribution.h"
+#include "PelicarteKit/ui/PanePopoverContribution.h"
+#include "PelicarteKit/ui/PaneToolbarContribution.h"
 
 namespace pelicarte {
 

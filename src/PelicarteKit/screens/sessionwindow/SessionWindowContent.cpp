@@ -109,7 +109,8 @@ void SessionWindowContent::buildToolbar() {
 void SessionWindowContent::buildPane() {
     m_pane = new TerminalPaneView(
         {m_key.serverId, m_key.sessionName, m_key.socketName, m_key.title}, m_services.pane,
-        *m_windowEvents, *m_windowFocus, [this] { window()->close(); }, this);
+        m_services.contributions, *m_windowEvents, *m_windowFocus, [this] { window()->close(); },
+        this);
     setCentralWidget(m_pane);
     // The pane's buttons stand in the window's toolbar, which stays when the window is tucked.
     m_toolbar->insertWidget(m_collapseAction, &m_pane->toolbar());

@@ -21,6 +21,7 @@ namespace pelicarte {
 
 class DelayedAction;
 class DelayedActionScheduling;
+class PaneContributions;
 class UpdateReadyModel;
 class SessionCreation;
 class StatusDot;
@@ -45,6 +46,8 @@ public:
     // What the window and its pane read and change of the application's state.
     struct Services {
         TerminalPaneServices pane;
+        // What other features put into the pane; they outlive the window.
+        const PaneContributions& contributions;
         SessionCreation& creation;
     };
     struct Options {

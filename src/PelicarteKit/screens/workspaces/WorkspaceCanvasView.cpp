@@ -73,8 +73,8 @@ void WorkspaceCanvasView::follow(const SessionGroupChanges::Change& change) {
         return;
     }
     QSet<SessionStateKey> sampled;
-    StatusSamplingReading::SampleChanges::collectKeys(change.sampled,
-                                                      SessionGroupChanges::sampledFacets(), sampled);
+    StatusSamplingReading::SampleChanges::collectKeys(
+        change.sampled, SessionGroupChanges::sampledFacets(), sampled);
     if (!sampled.isEmpty())
         refresh(sampled);
 }
@@ -136,8 +136,8 @@ void WorkspaceCanvasView::showPane(const WorkspaceItem& item) {
                                       m_sources.labels.displayLabel(item)};
     if (!m_pane) {
         m_pane = new TerminalPaneView(
-            std::move(session), m_sources.paneServices, m_windowEvents, m_sources.focus,
-            [this] { Q_EMIT closeRequested(); }, this);
+            std::move(session), m_sources.paneServices, m_sources.contributions, m_windowEvents,
+            m_sources.focus, [this] { Q_EMIT closeRequested(); }, this);
         m_pages->addWidget(m_pane);
     } else {
         const TerminalPaneView::Session& current = m_pane->session();

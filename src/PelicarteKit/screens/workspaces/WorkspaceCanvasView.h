@@ -19,6 +19,7 @@ class QStackedLayout;
 namespace pelicarte {
 
 class NothingHereView;
+class PaneContributions;
 class ScrollBand;
 class SessionLabels;
 class SessionWindows;
@@ -53,6 +54,7 @@ public:
         SessionGroupInputs groupInputs;
         // The one terminal's pane is made with these, the window's bus and its focus.
         TerminalPaneServices paneServices;
+        const PaneContributions& contributions;
         WindowFocus& focus;
     };
 

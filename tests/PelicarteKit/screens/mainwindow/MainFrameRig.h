@@ -4,6 +4,7 @@
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/screens/mainwindow/RootView.h"
 #include "PelicarteKit/ui/ManualDelayedActions.h"
+#include "PelicarteKit/ui/PaneContributions.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"
 #include "PelicarteKit/welcome/SplashController.h"
@@ -50,8 +51,8 @@ public:
         environment.detail.now = [this] { return now; };
         environment.splash = &splash;
         environment.pendingMutation = pendingMutation;
-        made->root = new RootView(model, *made->bus, *made->focus, std::move(environment),
-                                  made->window.get());
+        made->root = new RootView(model, *made->bus, *made->focus, contributions,
+                                  std::move(environment), made->window.get());
         made->window->setWindowTitle(QStringLiteral("Pelicarte %1").arg(windows.size()));
         made->window->resize(1280, 800);
         auto* const layout = new QVBoxLayout(made->window.get());
@@ -76,6 +77,8 @@ public:
     SplashController splash{DefaultsStore::inFile(folder.filePath("splash.ini"))};
     ManualDelayedActions clock;
     QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+    // Nothing of other features in the windows' panes.
+    const PaneContributions contributions;
     std::vector<std::unique_ptr<FrameWindow>> windows;
     // What the windows opened next show of a waiting change; the model's when none.
     const PendingLiveDebugMutationReading* pendingMutation = nullptr;

@@ -177,7 +177,7 @@ TEST_F(RootViewGuiTest, EphemeralStorageShowsOnlyTheRedBanner) {
     rig.fixture.dependencies.storageIsEphemeral = true;
     AppModel& ephemeral = rig.fixture.make();
     FrameWindow window;
-    window.root = new RootView(ephemeral, *window.bus, *window.focus,
+    window.root = new RootView(ephemeral, *window.bus, *window.focus, rig.contributions,
                                RootView::Environment{{}, &rig.splash, {}}, window.window.get());
     window.window->resize(1280, 800);
     window.root->resize(1280, 800);

@@ -6,12 +6,12 @@
 #include "PelicarteKit/reading/views/ReadingDecisionGist.h"
 #include "PelicarteKit/reading/views/ToolReadingOverlay.h"
 #include "PelicarteKit/screens/mainwindow/PaneFeatureViews.h"
-#include "PelicarteKit/screens/pane/PaneContributions.h"
 #include "PelicarteKit/screens/pane/TerminalDictationHotkey.h"
 #include "PelicarteKit/screens/pane/TerminalPaneView.h"
 #include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/steering/SteeringSuggestionBanner.h"
 #include "PelicarteKit/titles/SessionTitles.h"
+#include "PelicarteKit/ui/PaneContributions.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"
 
@@ -89,14 +89,14 @@ protected:
     }
     TerminalPaneView& showPane() {
         TerminalPaneView::Seams seams;
-        seams.contributions = &contributions;
         seams.dictationHotkey = &hotkey;
         seams.dictation = dictation.environment();
         seams.log = &fixture.log;
         seams.sessionModel.log = &fixture.log;
         seams.sessionModel.tmuxTiming = TmuxService::Timing{50ms, 10000ms, 20ms, {}};
         pane = new TerminalPaneView({box.id, QStringLiteral("work"), std::nullopt, std::nullopt},
-                                    terminalPaneServicesOf(fixture), bus, focus, std::move(seams));
+                                    terminalPaneServicesOf(fixture), contributions, bus, focus,
+                                    std::move(seams));
         QMainWindow& host = window();
         host.setCentralWidget(pane);
         EXPECT_TRUE(testing::SuiteWindowManager::showExposed(host));

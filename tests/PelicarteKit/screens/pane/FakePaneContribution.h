@@ -1,8 +1,8 @@
 #pragma once
 
-#include "PelicarteKit/screens/pane/PaneBannerContribution.h"
-#include "PelicarteKit/screens/pane/PaneOverlayContribution.h"
-#include "PelicarteKit/screens/pane/PanePopoverContribution.h"
+#include "PelicarteKit/ui/PaneBannerContribution.h"
+#include "PelicarteKit/ui/PaneOverlayContribution.h"
+#include "PelicarteKit/ui/PanePopoverContribution.h"
 
 #include <functional>
 

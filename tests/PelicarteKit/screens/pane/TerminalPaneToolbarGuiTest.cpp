@@ -8,7 +8,6 @@
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
-#include "PelicarteKit/screens/pane/PaneContributions.h"
 #include "PelicarteKit/screens/pane/SessionSwitcherMenu.h"
 #include "PelicarteKit/screens/pane/TerminalDictationHotkey.h"
 #include "PelicarteKit/screens/pane/TerminalPaneOverflowMenu.h"
@@ -17,6 +16,7 @@
 #include "PelicarteKit/screens/sessions/SessionConnectionInfoPopover.h"
 #include "PelicarteKit/screens/sessions/TerminalPaneSessionProviders.h"
 #include "PelicarteKit/steering/Steering.h"
+#include "PelicarteKit/ui/PaneContributions.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"
 #include "PelicarteKit/viewing/SessionViewing.h"
@@ -83,7 +83,6 @@ protected:
 
     TerminalPaneView& make(bool show = true) {
         TerminalPaneView::Seams seams;
-        seams.contributions = &contributions;
         seams.dismiss = [this] { ++dismissals; };
         seams.dictation = dictation.environment();
         seams.dictationHotkey = &hotkey;
@@ -92,7 +91,7 @@ protected:
         seams.sessionModel.log = &fixture.log;
         pane = new TerminalPaneView(
             {toolbarServer, QStringLiteral("work"), std::nullopt, std::nullopt},
-            terminalPaneServicesOf(fixture), bus, focus, std::move(seams));
+            terminalPaneServicesOf(fixture), contributions, bus, focus, std::move(seams));
         window.setCentralWidget(pane);
         window.resize(900, 360);
         if (show) {
@@ -121,7 +120,8 @@ protected:
             sessions << session;
             states.insert({otherServer, name, std::nullopt}, AwaitingState::agentAwaitingDecision);
         }
-        pelicarte::testing::listSessions(fixture.sessionDirectoryService(), {{otherServer, sessions}});
+        pelicarte::testing::listSessions(fixture.sessionDirectoryService(),
+                                         {{otherServer, sessions}});
         testing::SampledValues(fixture.statusSamplingService()).states(states);
         settle();
     }
@@ -129,7 +129,8 @@ protected:
         TmuxSession session;
         session.name = QStringLiteral("work");
         session.currentCommand = currentCommand;
-        pelicarte::testing::listSessions(fixture.sessionDirectoryService(), {{toolbarServer, {session}}});
+        pelicarte::testing::listSessions(fixture.sessionDirectoryService(),
+                                         {{toolbarServer, {session}}});
         settle();
     }
     QColor palette(QPalette::ColorRole role) const { return toolbar().palette().color(role); }

@@ -19,7 +19,6 @@
 #include "PelicarteKit/screens/pane/EndedConversationBanner.h"
 #include "PelicarteKit/screens/pane/MissingLauncherHintBanner.h"
 #include "PelicarteKit/screens/pane/PaneBannerOf.h"
-#include "PelicarteKit/screens/pane/PaneContributions.h"
 #include "PelicarteKit/screens/pane/StartupErrorBanner.h"
 #include "PelicarteKit/screens/pane/TerminalAppLauncher.h"
 #include "PelicarteKit/screens/pane/TerminalDictationHotkey.h"
@@ -31,6 +30,7 @@
 #include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/ui/FocusedValues.h"
+#include "PelicarteKit/ui/PaneContributions.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"
 #include "PelicarteKit/windows/SessionWindows.h"
@@ -159,7 +159,6 @@ protected:
                         : reconnectTwin);
         contributions.addBottomBanner(
             realBanners ? static_cast<const PaneBannerContribution&>(missingLauncher) : hintTwin);
-        seams.contributions = &contributions;
         seams.openUrl = [this](const QUrl& url) {
             opened.append(url);
             return true;
@@ -176,7 +175,8 @@ protected:
         seams.sessionModel.log = &fixture.log;
         seams.sessionModel.connectionFactoryProvider = heldStarts;
         pane = new TerminalPaneView({paneServer, QStringLiteral("work"), socket, std::nullopt},
-                                    terminalPaneServicesOf(fixture), bus, focus, std::move(seams));
+                                    terminalPaneServicesOf(fixture), contributions, bus, focus,
+                                    std::move(seams));
         // Every paste ends in a status: the pane's server is not the model's.
         pane->pasteStatus().subscribe(pane, [this](const std::optional<QString>& status) {
             if (status)
@@ -480,8 +480,9 @@ TEST_F(TerminalPaneViewGuiTest, TheShortcutDrivesTheLastPaneAndTheTimeoutBecomes
     seams.dictationHotkey = &hotkey;
     seams.log = &fixture.log;
     seams.sessionModel.log = &fixture.log;
+    const PaneContributions none;
     TerminalPaneView second({paneServer, QStringLiteral("second"), std::nullopt, std::nullopt},
-                            terminalPaneServicesOf(fixture), bus, focus, std::move(seams));
+                            terminalPaneServicesOf(fixture), none, bus, focus, std::move(seams));
     second.appear();
     EXPECT_EQ(second.dictation().silenceTimeoutSeconds, 0);
 
@@ -575,8 +576,9 @@ TEST_F(TerminalPaneViewGuiTest, TypingWhileReadingClosesAfterTheGrace) {
 // A host's pane has no seam for the switch: typing after the grace closes the readable view
 // through the model.
 TEST_F(TerminalPaneViewGuiTest, AHostsPaneClosesTheReadableViewThroughTheModel) {
+    const PaneContributions none;
     TerminalPaneView view({paneServer, QStringLiteral("work"), std::nullopt, std::nullopt},
-                          terminalPaneServicesOf(fixture), bus, focus, [] {});
+                          terminalPaneServicesOf(fixture), none, bus, focus, [] {});
     const SessionStateKey shown = view.stateKey();
     testing::SampledValues(fixture.statusSamplingService()).hidingToolActivity({shown});
     fixture.readingViewRecords().noteReadableOpened(shown,
@@ -942,14 +944,13 @@ TEST_F(TerminalPaneViewGuiTest, MissingLauncherHintShowsForItsSessionAndHidesEve
     WindowEventBus otherBus;
     WindowFocus otherFocus;
     TerminalPaneView::Seams otherSeams;
-    otherSeams.contributions = &contributions;
     otherSeams.dictation = dictation.environment();
     otherSeams.dictationHotkey = &hotkey;
     otherSeams.log = &fixture.log;
     otherSeams.sessionModel.log = &fixture.log;
     auto* const other = new TerminalPaneView({paneServer, QStringLiteral("work"), std::nullopt, {}},
-                                             terminalPaneServicesOf(fixture), otherBus, otherFocus,
-                                             std::move(otherSeams));
+                                             terminalPaneServicesOf(fixture), contributions,
+                                             otherBus, otherFocus, std::move(otherSeams));
     otherWindow.setCentralWidget(other);
     ASSERT_TRUE(waitUntil([&] { return other->bottomBanner() != nullptr; }));
 

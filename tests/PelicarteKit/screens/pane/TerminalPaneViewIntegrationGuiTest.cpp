@@ -13,6 +13,7 @@
 #include "PelicarteKit/screens/pane/TerminalPaneToolbar.h"
 #include "PelicarteKit/screens/pane/TerminalPaneView.h"
 #include "PelicarteKit/screens/pane/TerminalSurface.h"
+#include "PelicarteKit/ui/PaneContributions.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"
 #include "support/OnboardingScreenshots.h"
@@ -94,7 +95,8 @@ protected:
             return cancellableSleep(wait, std::move(cancellation));
         };
         pane = new TerminalPaneView({server.id, sessionName, std::nullopt, std::nullopt},
-                                    terminalPaneServicesOf(fixture), bus, focus, std::move(seams));
+                                    terminalPaneServicesOf(fixture), contributions, bus, focus,
+                                    std::move(seams));
         window.setCentralWidget(pane);
         window.resize(720, 420);
         EXPECT_TRUE(testing::SuiteWindowManager::showExposed(window));
@@ -117,6 +119,8 @@ protected:
     Server server;
     QStringList reasons;
     bool confirms = true;
+    // Nothing of other features in the pane.
+    const PaneContributions contributions;
     WindowEventBus bus;
     WindowFocus focus;
     // Made before the window: its pane uses them until the window, going first, hides it.
@@ -446,7 +450,8 @@ TEST_F(TerminalPaneViewLive, TheEndOfTheSessionEndsThePane) {
             newSession(QStringLiteral("ends"));
             QList<TmuxSession> roster(1);
             roster[0].name = QStringLiteral("ends");
-            pelicarte::testing::listSessions(fixture.sessionDirectoryService(), {{server.id, roster}});
+            pelicarte::testing::listSessions(fixture.sessionDirectoryService(),
+                                             {{server.id, roster}});
             paneConnections =
                 systemSsh ? std::make_shared<testing::LoopbackConnectionFactory>(*sshd) : nullptr;
             dismissals = 0;

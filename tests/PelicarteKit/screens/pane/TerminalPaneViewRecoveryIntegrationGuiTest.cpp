@@ -7,9 +7,9 @@
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/screens/pane/EndedConversationBanner.h"
 #include "PelicarteKit/screens/pane/PaneBannerOf.h"
-#include "PelicarteKit/screens/pane/PaneContributions.h"
 #include "PelicarteKit/screens/pane/TerminalDictationHotkey.h"
 #include "PelicarteKit/screens/pane/TerminalPaneView.h"
+#include "PelicarteKit/ui/PaneContributions.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
@@ -100,14 +100,14 @@ protected:
 
     TerminalPaneView& show() {
         TerminalPaneView::Seams seams;
-        seams.contributions = &contributions;
         seams.dictationHotkey = &hotkey;
         seams.dictation = dictation.environment();
         seams.log = &fixture.log;
         seams.sessionModel.log = &fixture.log;
         seams.sessionModel.tmuxTiming = TmuxService::Timing{50ms, 10000ms, 20ms, {}};
         pane = new TerminalPaneView({box.id, QStringLiteral("w"), std::nullopt, std::nullopt},
-                                    terminalPaneServicesOf(fixture), bus, focus, std::move(seams));
+                                    terminalPaneServicesOf(fixture), contributions, bus, focus,
+                                    std::move(seams));
         window.setCentralWidget(pane);
         window.resize(720, 420);
         EXPECT_TRUE(testing::SuiteWindowManager::showExposed(window));

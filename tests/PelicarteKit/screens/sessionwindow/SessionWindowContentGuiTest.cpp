@@ -13,6 +13,7 @@
 #include "PelicarteKit/ui/FocusedValues.h"
 #include "PelicarteKit/ui/ManualDelayedActions.h"
 #include "PelicarteKit/ui/NewSessionAction.h"
+#include "PelicarteKit/ui/PaneContributions.h"
 #include "PelicarteKit/ui/WindowFocus.h"
 #include "PelicarteKit/update/UpdateReadyModel.h"
 #include "PelicarteKit/viewing/SessionViewing.h"
@@ -55,7 +56,7 @@ protected:
     void make(bool show = true) {
         content = std::make_unique<SessionWindowContent>(
             key,
-            SessionWindowContent::Services{terminalPaneServicesOf(fixture),
+            SessionWindowContent::Services{terminalPaneServicesOf(fixture), contributions,
                                            fixture.sessionCreation()},
             opening,
             SessionWindowContent::Options{.graceTimers = &grace,
@@ -105,6 +106,8 @@ protected:
     const SessionWindowKey key{QUuid::createUuid(), QStringLiteral("api"), QStringLiteral("kc"),
                                QStringLiteral("Build")};
     const SessionStateKey stateKey{key.serverId, key.sessionName, key.socketName};
+    // Nothing of other features in the window's pane.
+    const PaneContributions contributions;
     std::unique_ptr<SessionWindowContent> content;
     testing::RecordingWindowOpening opening;
 };

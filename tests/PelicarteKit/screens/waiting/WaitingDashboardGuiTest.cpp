@@ -19,6 +19,7 @@
 #include "PelicarteKit/screens/workspaces/WorkspacesOverviewView.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
 #include "PelicarteKit/sessiongroups/views/SessionGroupInputs.h"
+#include "PelicarteKit/ui/PaneContributions.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
@@ -457,9 +458,10 @@ TEST_F(WaitingDashboardGuiTest, SourcesCompareAndHashByCaseThenPayload) {
 
 TEST_F(WaitingDashboardGuiTest, TheRoutesShowTheirViews) {
     WindowFocus focus;
+    const PaneContributions none;
     const QUuid id = model->workspaceList().addWorkspace(QStringLiteral("Routed"));
     const auto shown = [&](const SidebarSelection& selection) {
-        const DetailRouteView route(selection, *model, bus, focus);
+        const DetailRouteView route(selection, *model, bus, focus, none);
         const QWidget* const content =
             route.findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
         return QString::fromLatin1(content->metaObject()->className());

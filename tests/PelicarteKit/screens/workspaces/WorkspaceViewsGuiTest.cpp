@@ -17,6 +17,7 @@
 #include "PelicarteKit/screens/workspaces/WorkspacesOverviewView.h"
 #include "PelicarteKit/sessiongroups/SessionGroupChanges.h"
 #include "PelicarteKit/sessiongroups/views/SessionGroupInputs.h"
+#include "PelicarteKit/ui/PaneContributions.h"
 #include "PelicarteKit/ui/StaleSnapshotBanner.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"
@@ -104,8 +105,8 @@ protected:
         return *view;
     }
     WorkspaceCanvasView& canvas(const QUuid& id) {
-        auto* const view =
-            new WorkspaceCanvasView(id, DetailRouteView::canvasSources(model, focus), bus);
+        auto* const view = new WorkspaceCanvasView(
+            id, DetailRouteView::canvasSources(model, focus, contributions), bus);
         QObject::connect(view, &WorkspaceCanvasView::closeRequested, [this] { ++canvasCloses; });
         return host(view);
     }
@@ -126,6 +127,8 @@ protected:
 
     testing::AppModelFixture fixture;
     AppModel& model;
+    // Nothing of other features in the canvas's pane.
+    const PaneContributions contributions;
     WindowEventBus bus;
     WindowFocus focus;
     Server box;

@@ -1,11 +1,6 @@
-#include "PelicarteKit/screens/pane/PaneContributions.h"
+#include "PelicarteKit/ui/PaneContributions.h"
 
 namespace pelicarte {
-
-PaneContributions& PaneContributions::shared() {
-    static PaneContributions contributions;
-    return contributions;
-}
 
 void PaneContributions::setOverlay(const PaneOverlayContribution& overlay) {
     m_overlay = &overlay;

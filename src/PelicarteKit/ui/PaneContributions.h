@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/screens/pane/PanePopoverContribution.h"
+#include "PelicarteKit/ui/PanePopoverContribution.h"
 
 #include <QList>
 #include <QMap>
@@ -12,13 +12,10 @@ class PaneOverlayContribution;
 class PaneToolbarContribution;
 
 // What other features put into a pane, registered by the application's root before any pane is
-// made; the registered contributions outlive the panes. A place nothing is registered for stays
-// empty. GUI thread only.
+// made and handed to every pane; the registry and the registered contributions outlive the panes.
+// A place nothing is registered for stays empty. GUI thread only.
 class PaneContributions {
 public:
-    // The application's, which every pane asks unless it is given its own.
-    static PaneContributions& shared();
-
     void setOverlay(const PaneOverlayContribution& overlay);
     // Under the toolbar, in the order added.
     void addTopBanner(const PaneBannerContribution& banner);
