@@ -187,7 +187,7 @@ QCoro::Task<DispatchHistoryEntry> AgentCommands::carryOutDispatchPlan(DispatchPl
             const DispatchCandidate& target = route->candidate;
             co_await whileAlive(this,
                                 m_sources.delivery.sendText(target.serverId, target.sessionName,
-                                                             target.socketName, cleaned, scope));
+                                                            target.socketName, cleaned, scope));
             entry.destinationLabel = target.displayName;
             entry.rationale = route->rationale;
         } else {
@@ -253,9 +253,9 @@ QCoro::Task<InstructionSendResult> AgentCommands::sendInstruction(QUuid serverId
         if (SessionStatus::detect({.scrollbackTail = *screen, .hasEverSeenAgent = true}) ==
             AwaitingState::shellAfterAgent)
             co_return InstructionSendResult::sessionEnded;
-        co_await whileAlive(this, m_sources.delivery.pasteIntoSession(connection, socketName,
-                                                                       sessionName, trimmed,
-                                                                       std::nullopt, scope));
+        co_await whileAlive(this,
+                            m_sources.delivery.pasteIntoSession(connection, socketName, sessionName,
+                                                                trimmed, std::nullopt, scope));
         co_return InstructionSendResult::sent;
     } catch (const DispatchError& error) {
         if (error.kind() != DispatchError::Kind::submitUnconfirmed)
@@ -267,7 +267,7 @@ QCoro::Task<InstructionSendResult> AgentCommands::sendInstruction(QUuid serverId
         co_return m_sources.isCancellation(failure) ? InstructionSendResult::cancelled
                                                     : InstructionSendResult::failed;
     m_sources.notifications.postReplyDeliveryUnconfirmedNotification(serverId, sessionName,
-                                                                      socketName);
+                                                                     socketName);
     co_return InstructionSendResult::deliveryUnconfirmed;
 }
 

@@ -148,7 +148,7 @@ QCoro::Task<DoSomethingForMeResult> DoSomethingForMe::runDoSomethingForMe(QStrin
     try {
         co_await deliverDoSomethingForMe(delivery, attempt, scope);
         m_sources.connections.finishConnectionStateAttempt(attempt,
-                                                            ConnectionState::connected(server.id));
+                                                           ConnectionState::connected(server.id));
         co_return DoSomethingForMeResult{DoSomethingForMeResult::Kind::ok,
                                          server.displayName,
                                          QString::fromLatin1(doSomethingForMeSessionName),
@@ -173,8 +173,9 @@ QCoro::Task<DoSomethingForMeResult> DoSomethingForMe::runDoSomethingForMe(QStrin
     }
     // A refusal of the delivery (no launcher, a held draft) came from a server that answered.
     m_sources.connections.finishConnectionStateAttempt(
-        attempt, refused ? ConnectionState::connected(server.id)
-                     : ConnectionState::failed(server.id, ServerConnections::diagnosticOf(failure)));
+        attempt,
+        refused ? ConnectionState::connected(server.id)
+                : ConnectionState::failed(server.id, ServerConnections::diagnosticOf(failure)));
     co_return DoSomethingForMeResult::failed(m_sources.failureMessage(failure));
 }
 
@@ -200,11 +201,11 @@ QCoro::Task<void> DoSomethingForMe::deliverDoSomethingForMe(DoSomethingForMeDeli
     }
     // A timeout does not stop the request: the paste judges the screen itself.
     co_await whileAlive(this, m_sources.delivery.waitForAgentReady(connection, socket, session,
-                                                                    doSomethingForMeReadyTimeout,
-                                                                    profile, scope));
-    co_await whileAlive(this, m_sources.delivery.pasteIntoSession(connection, socket, session,
-                                                                   delivery.payload, std::nullopt,
-                                                                   scope));
+                                                                   doSomethingForMeReadyTimeout,
+                                                                   profile, scope));
+    co_await whileAlive(this,
+                        m_sources.delivery.pasteIntoSession(connection, socket, session,
+                                                            delivery.payload, std::nullopt, scope));
     if (delivery.priming)
         m_unprimedServerIds.remove(serverId);
 
@@ -322,8 +323,8 @@ QCoro::Task<void> DoSomethingForMe::prewarmDoSomethingForMe(Server server,
     m_unprimedServerIds.insert(server.id);
     m_sources.creation.noteStartedSession(server.id, session, socket, profile.launcher);
     co_await whileAlive(this, m_sources.delivery.waitForAgentReady(connection, socket, session,
-                                                                    doSomethingForMeReadyTimeout,
-                                                                    profile, scope));
+                                                                   doSomethingForMeReadyTimeout,
+                                                                   profile, scope));
     const QList<TmuxSession> fresh =
         co_await whileAlive(this, TmuxService(connection).listSessions(scope.cancellation()));
     m_sources.discovery.publishMergedListing(server.id, fresh);

@@ -317,7 +317,7 @@ SessionCreation::createSessionOn(const Server& server, const ConnectionStateAtte
     }
 
     m_sources.connections.finishConnectionStateAttempt(attempt,
-                                                        ConnectionState::connected(server.id));
+                                                       ConnectionState::connected(server.id));
     fileNewSession(server.id, name, std::nullopt, request.fileInto);
     const TmuxSession provisional = startedSession(name, std::nullopt, command);
     if (m_sources.connections.isCurrent(attempt.dataLease))
@@ -518,7 +518,7 @@ void SessionCreation::finishDuplicate(const DuplicateSession::Result& result, co
             fileNewSession(serverId, name, std::nullopt, active);
         if (!m_sources.listedSessions.find({serverId, name, std::nullopt}))
             m_sources.discovery.noteCreatedSession(serverId,
-                                                    startedSession(name, std::nullopt, QString()));
+                                                   startedSession(name, std::nullopt, QString()));
         m_pendingDuplicateWindow.set(SessionWindowKey{serverId, name, std::nullopt, name});
         const QString fresh = success.transcript == DuplicateSession::Transcript::fresh
                                   ? QStringLiteral(" (started fresh — its conversation couldn't be "

@@ -207,7 +207,7 @@ QCoro::Task<void> LiveDebugSupport::approvePendingLiveDebugMutation() {
         m_liveDebug->sendMutationOutcome(changed);
     } else if (applyLiveDebugPlan(waiting->plan)) {
         m_sources.log.info(QLatin1String(liveDebugCategory),
-                            QStringLiteral("applied support change: ") + waiting->plan.summary);
+                           QStringLiteral("applied support change: ") + waiting->plan.summary);
         m_liveDebug->sendMutationOutcome(
             LiveDebugMutationOutcome::applied(proposal, waiting->plan));
     } else {
@@ -221,7 +221,7 @@ void LiveDebugSupport::denyPendingLiveDebugMutation() {
     if (!waiting)
         return;
     m_sources.log.info(QLatin1String(liveDebugCategory),
-                        QStringLiteral("declined support change: ") + waiting->plan.summary);
+                       QStringLiteral("declined support change: ") + waiting->plan.summary);
     m_liveDebug->sendMutationOutcome(
         LiveDebugMutationOutcome::denied(proposalOf(*waiting), waiting->plan));
     m_pendingLiveDebugMutation.set(std::nullopt);
@@ -243,7 +243,7 @@ QCoro::Task<LiveDebugSupport::LiveDebugStartOutcome> LiveDebugSupport::startLive
     if (cookie.isEmpty())
         co_return LiveDebugStartOutcome::notSignedIn;
     if (!co_await m_sources.credentialGate.confirmOwner(QLatin1String(liveDebugStartReason),
-                                                         QStringLiteral("Starting Live Debug")) ||
+                                                        QStringLiteral("Starting Live Debug")) ||
         !self)
         co_return LiveDebugStartOutcome::notAuthorized;
     m_liveDebugStartedAt = m_sources.clock.now();
@@ -254,7 +254,7 @@ QCoro::Task<LiveDebugSupport::LiveDebugStartOutcome> LiveDebugSupport::startLive
 QCoro::Task<bool> LiveDebugSupport::liveDebugEnsureSignedIn() {
     if (m_sources.gatewaySession->apiKey().get())
         co_return true;
-    m_sources.signIn->show(*m_sources.gatewaySession);
+    m_sources.signIn.show(*m_sources.gatewaySession);
     co_return co_await waitForSignIn();
 }
 

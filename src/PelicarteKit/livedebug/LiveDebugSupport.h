@@ -62,7 +62,7 @@ public:
         const Clock& clock;
         std::function<QCoro::Task<void>(std::chrono::nanoseconds, CancellationToken)> loopSleep;
         // Asked when starting needs a sign-in first.
-        SignInPresenting* signIn = nullptr;
+        SignInPresenting& signIn;
         DiagnosticLog& log;
     };
 

@@ -260,7 +260,7 @@ QCoro::Task<SessionRecovery::RecoveredSessionStart> SessionRecovery::startRecove
         launcherPath.isEmpty() ? std::nullopt : start.startCommand(launcherPath);
     if (!command) {
         m_sources.connections.finishConnectionStateAttempt(attempt,
-                                                            ConnectionState::connected(server.id));
+                                                           ConnectionState::connected(server.id));
         co_return RecoveredSessionStart::launcherMissing;
     }
     co_await whileAlive(
@@ -278,14 +278,14 @@ QCoro::Task<SessionRecovery::RecoveredSessionStart> SessionRecovery::startRecove
                      std::optional(merged)))
         m_sources.discovery.adoptRoster(server.id, merged);
     m_sources.connections.finishConnectionStateAttempt(attempt,
-                                                        ConnectionState::connected(server.id));
+                                                       ConnectionState::connected(server.id));
     if (!present)
         co_return RecoveredSessionStart::notShown;
     m_sources.sessionCreation.fileNewSession(server.id, name, std::nullopt, fileInto);
     m_sources.workspaceList.backfillUnfiledSessions(server.id, m_sources.otherTerminals);
     m_sources.sessionTitles.backfillCachedTitles(server.id);
-    co_await whileAlive(this, m_sources.sessionTitles.applySidecarTitles(server.id, service,
-                                                                          scope.cancellation()));
+    co_await whileAlive(
+        this, m_sources.sessionTitles.applySidecarTitles(server.id, service, scope.cancellation()));
     if (afterFiling)
         co_await whileAlive(this, afterFiling(service));
     co_return RecoveredSessionStart::shown;

@@ -108,7 +108,7 @@ QCoro::Task<bool> AccountResume::typeResumeAndAwaitAgent(Server server, QString 
     co_await whileAlive(this, connection->runCommand(site, command, scope));
     co_return co_await whileAlive(
         this, m_sources.delivery.waitForAgentReady(connection, socketName, sessionName,
-                                                    resumeReadyTimeout, profile, scope));
+                                                   resumeReadyTimeout, profile, scope));
 }
 
 QCoro::Task<AccountResume::InPlaceResumeResult>
@@ -242,8 +242,8 @@ void AccountResume::considerAutoResumeInPlace(const SessionStateKey& key,
     if (m_sources.serverConnections.authRetryPausedServerIds().get().contains(key.serverId))
         return;
     std::optional<QString> conversationId;
-    const std::optional<ProviderSessionRef> ref = m_sources.labels.bestKnownProviderSessionRef(
-        key.serverId, key.sessionName, key.socketName);
+    const std::optional<ProviderSessionRef> ref =
+        m_sources.labels.bestKnownProviderSessionRef(key.serverId, key.sessionName, key.socketName);
     if (ref && ref->isUsable() && ref->agentKind == AgentKind::claude)
         conversationId = ref->sessionId;
     const int attemptsSoFar = m_autoResumeAttemptCounts.value(key);
@@ -306,8 +306,7 @@ QCoro::Task<void> AccountResume::runAutoResumeAttempt(AutoResumeAttempt attempt)
     }
     if (m_sources.notifications.isAttachedToFocusedSession(key) ||
         !DeadAgentAutoResumePolicy::isStillStuck(
-            trigger,
-            autoResumeSampledState(m_sources.statusSampling.sessionStates().get(), key))) {
+            trigger, autoResumeSampledState(m_sources.statusSampling.sessionStates().get(), key))) {
         m_sources.log.info(
             autoResumeCategory,
             QStringLiteral("Aborted for '") + key.sessionName +
@@ -335,10 +334,10 @@ QCoro::Task<void> AccountResume::runAutoResumeAttempt(AutoResumeAttempt attempt)
         cancelAutomaticResumeAttempt(key);
     } else if (failure) {
         m_sources.log.error(autoResumeCategory, QStringLiteral("Failed for '") + key.sessionName +
-                                                     QStringLiteral("': ") +
-                                                     m_sources.messageOf(failure));
-        autoResumeOutcomeLine(m_sources.log, key.sessionName, triggerText,
-                              QStringLiteral("failed"), std::nullopt);
+                                                    QStringLiteral("': ") +
+                                                    m_sources.messageOf(failure));
+        autoResumeOutcomeLine(m_sources.log, key.sessionName, triggerText, QStringLiteral("failed"),
+                              std::nullopt);
         try {
             co_await whileAlive(
                 this, cancellableSleep(m_autoResumeInPlace.failurePause, attempt.cancellation));
@@ -367,9 +366,9 @@ QCoro::Task<void> AccountResume::typeAutoResumeCommand(const AutoResumeAttempt& 
     co_await whileAlive(
         this, connection->runCommand(QStringLiteral("considerAutoResumeInPlace#01"), typing, {}));
     m_sources.log.info(autoResumeCategory, QStringLiteral("Typed '") + resume +
-                                                QStringLiteral("' into '") + key.sessionName +
-                                                QStringLiteral("' (trigger: ") + triggerText +
-                                                QLatin1Char(')'));
+                                               QStringLiteral("' into '") + key.sessionName +
+                                               QStringLiteral("' (trigger: ") + triggerText +
+                                               QLatin1Char(')'));
     co_await whileAlive(
         this, m_sources.commandPollingSleep(autoResumeVerificationWait, attempt.cancellation));
 
@@ -382,10 +381,10 @@ QCoro::Task<void> AccountResume::typeAutoResumeCommand(const AutoResumeAttempt& 
     }
     const QString stateText = autoResumeStateText(state);
     m_sessionsAutoResumedInPlace.remove(key);
-    m_sources.log.warning(autoResumeCategory,
-                           QLatin1Char('\'') + key.sessionName +
-                               QStringLiteral("' not recovered (state: ") + stateText +
-                               QStringLiteral("); retrying if attempts remain"));
+    m_sources.log.warning(autoResumeCategory, QLatin1Char('\'') + key.sessionName +
+                                                  QStringLiteral("' not recovered (state: ") +
+                                                  stateText +
+                                                  QStringLiteral("); retrying if attempts remain"));
     autoResumeOutcomeLine(m_sources.log, key.sessionName, triggerText,
                           QStringLiteral("not_recovered"), stateText);
     considerAutoResumeInPlace(key, attempt.trigger);

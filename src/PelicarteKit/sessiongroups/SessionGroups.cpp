@@ -57,8 +57,7 @@ bool SessionGroups::shownInGroups(const QUuid& serverId, const QString& sessionN
 std::optional<QDateTime>
 SessionGroups::sessionCreatedAt(const QUuid& serverId, const QString& sessionName,
                                 const std::optional<QString>& socketName) const {
-    const TmuxSession* session =
-        m_sources.listedSessions.find({serverId, sessionName, socketName});
+    const TmuxSession* session = m_sources.listedSessions.find({serverId, sessionName, socketName});
     return session ? session->createdAt : std::nullopt;
 }
 
@@ -257,8 +256,8 @@ quint64 SessionGroups::sampledGroupsInputsRevision() const {
            m_sources.statusSampling.rateLimitedSessionKeys().revision() +
            m_sources.directory.sessionsByServerId().revision() +
            m_sources.savedServers.hiddenServerIds().revision() +
-           m_sources.savedServers.servers().revision() +
-           m_sources.titles.liveTitleKeysRevision() + m_sources.viewer.visibilityRevision();
+           m_sources.savedServers.servers().revision() + m_sources.titles.liveTitleKeysRevision() +
+           m_sources.viewer.visibilityRevision();
 }
 
 const SessionGroups::SampledGroups& SessionGroups::sampledGroups() const {
@@ -456,8 +455,7 @@ bool SessionGroups::sessionBelongsOnlyInOtherTerminals(
         m_sources.statusSampling.hasEverSeenAgent(key) ||
         m_sources.titles.liveSessionTitles().get().contains({serverId, sessionName, socketName}))
         return false;
-    const TmuxSession* session =
-        m_sources.listedSessions.find({serverId, sessionName, socketName});
+    const TmuxSession* session = m_sources.listedSessions.find({serverId, sessionName, socketName});
     return !(session && hasListedTitle(*session, serverId));
 }
 

@@ -73,8 +73,7 @@ QList<RecentlyUsedSession> SessionLabels::switchableRecentSessions() const {
 QList<WorkspaceItem> SessionLabels::switchableWorkspaceItems(const Workspace& workspace) const {
     QList<WorkspaceItem> items = workspace.items;
     items.removeIf([this](const WorkspaceItem& item) {
-        return !m_sources.viewer.sessionVisibleToCurrentViewer(item.serverId,
-                                                                item.tmuxSessionName);
+        return !m_sources.viewer.sessionVisibleToCurrentViewer(item.serverId, item.tmuxSessionName);
     });
     return items;
 }

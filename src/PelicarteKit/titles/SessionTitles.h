@@ -49,13 +49,13 @@ public:
     struct Sources {
         QObject* model = nullptr;
         const Clock& clock;
-        const SessionDiscoveryReading* directory = nullptr;
-        WorkspaceList* workspaceList = nullptr;
-        Favorites* favorites = nullptr;
-        const SavedServersReading* savedServers = nullptr;
+        const SessionDiscoveryReading& directory;
+        WorkspaceList& workspaceList;
+        Favorites& favorites;
+        const SavedServersReading& savedServers;
         std::shared_ptr<ListStoring<PersistedSessionTitle>> store;
         // Whose pane titles become live titles.
-        const StatusSamplingReading* statusSampling = nullptr;
+        const StatusSamplingReading& statusSampling;
     };
 
     explicit SessionTitles(Sources sources);

@@ -226,8 +226,7 @@ QCoro::Task<void> SessionUpkeep::runSessionOrganizer(QUuid serverId) {
     const WorkspaceList& list = m_sources.workspaces;
     QSet<SessionStateKey> inCatchAll =
         session_upkeep::filedInCatchAll(list.workspaces().get(), serverId);
-    const QHash<SessionStateKey, QString>& tails =
-        m_sources.statusSampling.recentScrollbackTails();
+    const QHash<SessionStateKey, QString>& tails = m_sources.statusSampling.recentScrollbackTails();
     int calls = 0;
     try {
         for (const TmuxSession& session : sessions) {
@@ -284,8 +283,8 @@ bool SessionUpkeep::wantsOrganizerFiling(const OrganizerVisit& visit,
 
 QCoro::Task<bool> SessionUpkeep::sendRenameCommand(const SessionStateKey& key, const QString& name,
                                                    const AgentProfile& profile) {
-    return m_sources.delivery.sendRenameCommand(key.serverId, key.sessionName, key.socketName,
-                                                 name, profile);
+    return m_sources.delivery.sendRenameCommand(key.serverId, key.sessionName, key.socketName, name,
+                                                profile);
 }
 
 QCoro::Task<void> SessionUpkeep::organizerNameSession(const OrganizerVisit& visit) {
@@ -329,7 +328,7 @@ QCoro::Task<void> SessionUpkeep::organizerFileSession(const OrganizerVisit& visi
         co_return;
     }
     m_sources.workspaces.moveItemAcrossWorkspaces(visit.key.serverId, visit.key.sessionName,
-                                                   visit.key.socketName, *to);
+                                                  visit.key.socketName, *to);
     m_organizerFileUnclearCounts.remove(visit.key);
 }
 
@@ -396,8 +395,7 @@ QCoro::Task<void> SessionUpkeep::reconcileDerivedSessionNames(QUuid serverId) {
 
 QHash<SessionStateKey, QString> SessionUpkeep::bulkScrollbacks(const QList<WorkspaceItem>& items,
                                                                const QUuid& serverId) const {
-    const QHash<SessionStateKey, QString>& tails =
-        m_sources.statusSampling.recentScrollbackTails();
+    const QHash<SessionStateKey, QString>& tails = m_sources.statusSampling.recentScrollbackTails();
     QHash<SessionStateKey, QString> activities;
     for (const WorkspaceItem& item : items) {
         const SessionStateKey key{serverId, item.tmuxSessionName, item.socketName};
@@ -468,8 +466,8 @@ QCoro::Task<void> SessionUpkeep::categorizeItem(const Workspace& sorted, const Q
         co_return;
     }
     if (const std::optional<QUuid> to = target ? workspaceNamed(*target) : std::nullopt)
-        m_sources.workspaces.moveItemAcrossWorkspaces(key.serverId, key.sessionName,
-                                                       key.socketName, *to);
+        m_sources.workspaces.moveItemAcrossWorkspaces(key.serverId, key.sessionName, key.socketName,
+                                                      *to);
 }
 
 QCoro::Task<void> SessionUpkeep::autoCategorizeAllWorkspaces() {
@@ -591,7 +589,7 @@ QCoro::Task<void> SessionUpkeep::closeShell(std::shared_ptr<SSHConnection> conne
 QCoro::Task<void> SessionUpkeep::exitThenPause(std::shared_ptr<SSHConnection> connection,
                                                WorkspaceItem item, AppModelTaskScope scope) {
     co_await whileAlive(this, m_sources.delivery.sendExitKeys(connection, item.tmuxSessionName,
-                                                               item.socketName, scope));
+                                                              item.socketName, scope));
     co_await whileAlive(this,
                         m_sources.pause(session_upkeep::cleanUpExitPause, scope.cancellation()));
 }

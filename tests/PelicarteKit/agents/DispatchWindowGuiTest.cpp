@@ -5,8 +5,8 @@
 #include "PelicarteKit/agents/views/DispatchStyle.h"
 #include "PelicarteKit/agents/views/DispatchWindowView.h"
 #include "PelicarteKit/dictation/MicLevelMeter.h"
-#include "support/OnboardingScreenshots.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "support/OnboardingScreenshots.h"
 #include "support/model/AppModelFixture.h"
 
 #include "PelicarteCore/concurrency/TimerTimeout.h"
