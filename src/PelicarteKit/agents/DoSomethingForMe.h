@@ -35,7 +35,7 @@ class SessionCreation;
 class SessionDiscoveryReading;
 class SessionDiscoveryAsking;
 class SessionNotifications;
-class SessionTitles;
+class SessionTitlesAsking;
 class StatusSamplingReading;
 
 // A request that did not reach the standing assistant: its text, to offer again, and why.
@@ -77,7 +77,7 @@ public:
         QObject* model = nullptr;
         const SessionDiscoveryReading& directory;
         const SavedServersReading& savedServers;
-        SessionTitles& titles;
+        SessionTitlesAsking& titles;
         // The launcher, the agent's readiness, the paste of a request and the typing of a reply.
         AgentDelivery& delivery;
         // Publishes the server's fresh listing merged with what it showed.

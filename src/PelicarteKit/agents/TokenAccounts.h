@@ -30,7 +30,7 @@ class SavedServersReading;
 class SessionCreation;
 class SessionDiscoveryAsking;
 class SessionDiscoveryReading;
-class SessionTitles;
+class SessionTitlesAsking;
 
 // How the last account lookup of a server ended.
 enum class TokenLookupOutcome { notRun, foundNone, unreachable, authRejected };
@@ -60,7 +60,7 @@ public:
         const SessionDiscoveryReading& directory;
         const SavedServersReading& savedServers;
         // The started session's titles, the cached ones and the sidecar's.
-        SessionTitles& titles;
+        SessionTitlesAsking& titles;
         // The start's new-terminal attempt, its wait for the session and its filing.
         SessionCreation& creation;
         // The listing merged with the roster, and the forgetting of a replaced session.

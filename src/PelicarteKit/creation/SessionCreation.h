@@ -40,7 +40,7 @@ class SSHConnection;
 class SavedServersReading;
 class SessionDiscoveryAsking;
 class SessionDiscoveryReading;
-class SessionTitles;
+class SessionTitlesAsking;
 class Favorites;
 class ListedSessionIndex;
 class OtherTerminalsMembership;
@@ -74,7 +74,7 @@ public:
         const Preferences& preferences;
         const Favorites& favorites;
         AgentDelivery& agentDelivery;
-        SessionTitles& titles;
+        SessionTitlesAsking& titles;
         // How to reach a session that is duplicated.
         const SessionLabels& labels;
         // Where a refused session name is told.
