@@ -79,7 +79,7 @@ QCoro::Task<> DeviceKeyService::ensureDeviceKey() {
     m_ensuring = false;
     m_publicKeyOpenSSH.set(DeviceKey::publicKeyOpenSSHString(ensured.key, deviceKeyComment));
     if (ensured.failure)
-        m_sources.warnings->reportSecretStorePersistenceFailure(*ensured.failure);
+        m_sources.warnings.reportSecretStorePersistenceFailure(*ensured.failure);
 }
 
 } // namespace pelicarte

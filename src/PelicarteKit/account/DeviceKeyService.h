@@ -29,7 +29,7 @@ public:
         QObject* model = nullptr;
         std::shared_ptr<SecretStoring> secretStore;
         FileStoreFactory fileStore;
-        SecretStoreWarnings* warnings = nullptr;
+        SecretStoreWarnings& warnings;
     };
 
     explicit DeviceKeyService(Sources sources);

@@ -84,9 +84,9 @@ AgentCommands::AgentCommands(Sources sources) : m_sources(std::move(sources)) {}
 // ---- Candidates ----
 
 QList<DispatchCandidate> AgentCommands::dispatchCandidates() const {
-    const QList<RecentlyUsedSession>& recent = m_sources.favorites->recentlyUsedSessions().get();
+    const QList<RecentlyUsedSession>& recent = m_sources.favorites.recentlyUsedSessions().get();
     const QHash<SessionStateKey, QString>& workingDirs =
-        m_sources.statusSampling->sessionWorkingDirs().get();
+        m_sources.statusSampling.sessionWorkingDirs().get();
     const auto candidate = [&](const QUuid& serverId, const QString& sessionName,
                                const std::optional<QString>& socketName, bool preferred) {
         const auto dir = workingDirs.constFind({serverId, sessionName, socketName});
@@ -94,8 +94,8 @@ QList<DispatchCandidate> AgentCommands::dispatchCandidates() const {
             serverId,
             sessionName,
             socketName,
-            m_sources.labels->displayLabel(serverId, sessionName, socketName, std::nullopt),
-            m_sources.labels->workspaceName(serverId, sessionName, socketName),
+            m_sources.labels.displayLabel(serverId, sessionName, socketName, std::nullopt),
+            m_sources.labels.workspaceName(serverId, sessionName, socketName),
             dir == workingDirs.cend() ? std::nullopt : std::optional(*dir),
             preferred,
             std::nullopt};
@@ -118,7 +118,7 @@ QList<DispatchCandidate> AgentCommands::dispatchCandidates() const {
             made.recencyRank = *rank;
         candidates.append(std::move(made));
     };
-    for (const DispatchDestination& destination : m_sources.curation->dispatchDestinations().get())
+    for (const DispatchDestination& destination : m_sources.curation.dispatchDestinations().get())
         offer(candidate(destination.serverId, destination.tmuxSessionName, destination.socketName,
                         true));
     for (const RecentlyUsedSession& entry : recent)
@@ -144,7 +144,7 @@ QCoro::Task<DispatchHistoryEntry> AgentCommands::runDispatch(QString request,
         co_return record(failedEntry(original, {}, notSignedIn));
 
     const QList<DispatchCandidate> candidates = dispatchCandidates();
-    const DispatchGatewayClient client = m_sources.gateway->dispatchClient(apiKey);
+    const DispatchGatewayClient client = m_sources.gateway.dispatchClient(apiKey);
     QString reply;
     std::exception_ptr failure;
     try {
@@ -186,13 +186,13 @@ QCoro::Task<DispatchHistoryEntry> AgentCommands::carryOutDispatchPlan(DispatchPl
         if (route) {
             const DispatchCandidate& target = route->candidate;
             co_await whileAlive(this,
-                                m_sources.delivery->sendText(target.serverId, target.sessionName,
-                                                             target.socketName, cleaned, scope));
+                                m_sources.delivery.sendText(target.serverId, target.sessionName,
+                                                            target.socketName, cleaned, scope));
             entry.destinationLabel = target.displayName;
             entry.rationale = route->rationale;
         } else {
             entry.destinationLabel =
-                co_await whileAlive(this, m_sources.creation->createAgentSessionAndSend(
+                co_await whileAlive(this, m_sources.creation.createAgentSessionAndSend(
                                               createNew->suggestedName, cleaned, scope));
             entry.createdNewSession = true;
             entry.rationale = createNew->rationale;
@@ -228,21 +228,21 @@ QCoro::Task<InstructionSendResult> AgentCommands::sendInstruction(QUuid serverId
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         co_return InstructionSendResult::failed;
-    const Server* found = m_sources.savedServers->savedServer(serverId);
+    const Server* found = m_sources.savedServers.savedServer(serverId);
     if (!found)
         co_return InstructionSendResult::failed;
     const Server server = *found;
     std::exception_ptr failure;
     try {
         const std::shared_ptr<SSHConnection> connection =
-            co_await whileAlive(this, m_sources.connections->connectTo(server));
+            co_await whileAlive(this, m_sources.connections.connectTo(server));
         const BackgroundClose closing{connection};
         // An agent stopped on a decision waits for this very answer: it goes in at once.
-        const auto& states = m_sources.statusSampling->sessionStates().get();
+        const auto& states = m_sources.statusSampling.sessionStates().get();
         const auto state = states.constFind({serverId, sessionName, socketName});
         constexpr auto turn = AgentDelivery::SessionTurn::readyPromptOrDecision;
         if (state == states.cend() || !AgentDelivery::isTurn(*state, turn))
-            co_await whileAlive(this, m_sources.delivery->waitForSessionTurn(
+            co_await whileAlive(this, m_sources.delivery.waitForSessionTurn(
                                           connection, sessionName, socketName, turn, scope));
         const std::optional<QString> screen = co_await whileAlive(
             this,
@@ -253,9 +253,9 @@ QCoro::Task<InstructionSendResult> AgentCommands::sendInstruction(QUuid serverId
         if (SessionStatus::detect({.scrollbackTail = *screen, .hasEverSeenAgent = true}) ==
             AwaitingState::shellAfterAgent)
             co_return InstructionSendResult::sessionEnded;
-        co_await whileAlive(this, m_sources.delivery->pasteIntoSession(connection, socketName,
-                                                                       sessionName, trimmed,
-                                                                       std::nullopt, scope));
+        co_await whileAlive(this,
+                            m_sources.delivery.pasteIntoSession(connection, socketName, sessionName,
+                                                                trimmed, std::nullopt, scope));
         co_return InstructionSendResult::sent;
     } catch (const DispatchError& error) {
         if (error.kind() != DispatchError::Kind::submitUnconfirmed)
@@ -266,8 +266,8 @@ QCoro::Task<InstructionSendResult> AgentCommands::sendInstruction(QUuid serverId
     if (failure)
         co_return m_sources.isCancellation(failure) ? InstructionSendResult::cancelled
                                                     : InstructionSendResult::failed;
-    m_sources.notifications->postReplyDeliveryUnconfirmedNotification(serverId, sessionName,
-                                                                      socketName);
+    m_sources.notifications.postReplyDeliveryUnconfirmedNotification(serverId, sessionName,
+                                                                     socketName);
     co_return InstructionSendResult::deliveryUnconfirmed;
 }
 
@@ -279,7 +279,7 @@ AgentCommands::sendSelectionDigit(QUuid serverId, QString sessionName,
                                   AppModelTaskScope scope) {
     const std::optional<QString> keystroke =
         TmuxCommands::selectionDigitKeystrokeCommand(sessionName, digit, socketName);
-    const Server* found = m_sources.savedServers->savedServer(serverId);
+    const Server* found = m_sources.savedServers.savedServer(serverId);
     if (!keystroke || !found)
         co_return SelectionDigitSendResult::failed;
     const Server server = *found;
@@ -287,7 +287,7 @@ AgentCommands::sendSelectionDigit(QUuid serverId, QString sessionName,
     std::exception_ptr failure;
     try {
         const std::shared_ptr<SSHConnection> connection =
-            co_await whileAlive(this, m_sources.connections->connectTo(server));
+            co_await whileAlive(this, m_sources.connections.connectTo(server));
         const BackgroundClose closing{connection};
         const auto look = [&](const char* site) {
             return whileAlive(this,

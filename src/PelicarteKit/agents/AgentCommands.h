@@ -50,21 +50,21 @@ public:
 
     // The published values are the model's children; the rest is read through the features given.
     struct Sources {
-        ServerConnecting* connections = nullptr;
+        ServerConnecting& connections;
         QObject* model = nullptr;
-        const SavedServersReading* savedServers = nullptr;
-        const StatusSamplingReading* statusSampling = nullptr;
-        const Favorites* favorites = nullptr;
-        const Curation* curation = nullptr;
+        const SavedServersReading& savedServers;
+        const StatusSamplingReading& statusSampling;
+        const Favorites& favorites;
+        const Curation& curation;
         // Sessions' display names (no live title weighed) and the workspaces filing them.
-        const SessionLabels* labels = nullptr;
-        AgentDelivery* delivery = nullptr;
-        SessionNotifications* notifications = nullptr;
+        const SessionLabels& labels;
+        AgentDelivery& delivery;
+        SessionNotifications& notifications;
         // Starts an agent in a new session for new work.
-        SessionCreation* creation = nullptr;
+        SessionCreation& creation;
         std::shared_ptr<GatewaySession> session;
         // Dispatch's router client, made with the signed-in key for one request.
-        GatewayClients* gateway = nullptr;
+        GatewayClients& gateway;
         std::function<QCoro::Task<void>(quint64 nanoseconds, CancellationToken)>
             commandPollingSleep;
         std::function<bool(const std::exception_ptr&)> isCancellation;

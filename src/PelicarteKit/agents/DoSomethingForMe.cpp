@@ -15,7 +15,7 @@
 #include "PelicarteKit/servers/ConnectionState.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/servers/ServerConnections.h"
-#include "PelicarteKit/titles/SessionTitles.h"
+#include "PelicarteKit/titles/SessionTitlesAsking.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/concurrency/WhileAlive.h"
@@ -55,9 +55,9 @@ QString assistantStartCommand() {
 } // namespace
 
 DoSomethingForMe::DoSomethingForMe(Sources sources) : m_sources(std::move(sources)) {
-    connect(m_sources.statusSampling, &StatusSamplingReading::paneSampleApplied, this,
+    connect(&m_sources.statusSampling, &StatusSamplingReading::paneSampleApplied, this,
             &DoSomethingForMe::followWatchedTask);
-    connect(m_sources.statusSampling, &StatusSamplingReading::sweepPruned, this,
+    connect(&m_sources.statusSampling, &StatusSamplingReading::sweepPruned, this,
             &DoSomethingForMe::noteSweep);
 }
 
@@ -90,7 +90,7 @@ QString DoSomethingForMe::doSomethingForMePrimer() {
 // Only the model's last listing counts, and only on the assistant's own socket.
 bool DoSomethingForMe::doSomethingForMeSessionListed(const QUuid& serverId) const {
     const QList<TmuxSession> listed =
-        m_sources.directory->sessionsByServerId().get().value(serverId);
+        m_sources.directory.sessionsByServerId().get().value(serverId);
     return std::any_of(listed.cbegin(), listed.cend(), [this](const TmuxSession& session) {
         return session.name == QLatin1String(doSomethingForMeSessionName) &&
                session.socketName == m_sources.socketName;
@@ -126,11 +126,11 @@ QCoro::Task<DoSomethingForMeResult> DoSomethingForMe::runDoSomethingForMe(QStrin
     if (text.isEmpty())
         co_return DoSomethingForMeResult::failed(
             QStringLiteral("Type something first \u2014 empty requests don't go anywhere useful."));
-    const std::optional<QUuid> serverId = m_sources.creation->doSomethingForMeTargetServerId();
+    const std::optional<QUuid> serverId = m_sources.creation.doSomethingForMeTargetServerId();
     if (!serverId)
         co_return DoSomethingForMeResult::failed(
             QStringLiteral("No server is configured yet. Add a server first."));
-    const Server* found = m_sources.savedServers->savedServer(*serverId);
+    const Server* found = m_sources.savedServers.savedServer(*serverId);
     if (!found)
         co_return DoSomethingForMeResult::failed(
             QStringLiteral("Couldn't find the target server."));
@@ -140,15 +140,15 @@ QCoro::Task<DoSomethingForMeResult> DoSomethingForMe::runDoSomethingForMe(QStrin
     const DoSomethingForMeDelivery delivery{
         server, priming ? doSomethingForMePrimer() + text : text, existed, priming};
 
-    const ConnectionStateAttempt attempt = m_sources.connections->beginConnectionStateAttempt(
+    const ConnectionStateAttempt attempt = m_sources.connections.beginConnectionStateAttempt(
         server.id, SessionWriteSource::doSomethingForMe);
     const QPointer<DoSomethingForMe> alive(this);
     std::exception_ptr failure;
     bool cancelled = false;
     try {
         co_await deliverDoSomethingForMe(delivery, attempt, scope);
-        m_sources.connections->finishConnectionStateAttempt(attempt,
-                                                            ConnectionState::connected(server.id));
+        m_sources.connections.finishConnectionStateAttempt(attempt,
+                                                           ConnectionState::connected(server.id));
         co_return DoSomethingForMeResult{DoSomethingForMeResult::Kind::ok,
                                          server.displayName,
                                          QString::fromLatin1(doSomethingForMeSessionName),
@@ -161,20 +161,21 @@ QCoro::Task<DoSomethingForMeResult> DoSomethingForMe::runDoSomethingForMe(QStrin
     }
     if (!alive || cancelled) {
         if (alive)
-            m_sources.connections->cancelConnectionStateAttempt(attempt);
+            m_sources.connections.cancelConnectionStateAttempt(attempt);
         co_return DoSomethingForMeResult{};
     }
     const std::optional<DispatchError::Kind> refused = refusalKind(failure);
     if (refused == DispatchError::Kind::submitUnconfirmed) {
-        m_sources.connections->cancelConnectionStateAttempt(attempt);
+        m_sources.connections.cancelConnectionStateAttempt(attempt);
         co_return DoSomethingForMeResult::failed(
             QStringLiteral("Couldn\u2019t confirm your message was sent \u2014 please check the "
                            "session and try again."));
     }
     // A refusal of the delivery (no launcher, a held draft) came from a server that answered.
-    m_sources.connections->finishConnectionStateAttempt(
-        attempt, refused ? ConnectionState::connected(server.id)
-                     : ConnectionState::failed(server.id, ServerConnections::diagnosticOf(failure)));
+    m_sources.connections.finishConnectionStateAttempt(
+        attempt,
+        refused ? ConnectionState::connected(server.id)
+                : ConnectionState::failed(server.id, ServerConnections::diagnosticOf(failure)));
     co_return DoSomethingForMeResult::failed(m_sources.failureMessage(failure));
 }
 
@@ -186,36 +187,36 @@ QCoro::Task<void> DoSomethingForMe::deliverDoSomethingForMe(DoSomethingForMeDeli
     const QString session = QString::fromLatin1(doSomethingForMeSessionName);
     const AgentProfile& profile = AgentProfile::claude();
     const std::shared_ptr<SSHConnection> connection =
-        co_await whileAlive(this, m_sources.connections->connectTo(delivery.server));
+        co_await whileAlive(this, m_sources.connections.connectTo(delivery.server));
     const BackgroundClose closing{connection};
     if (!delivery.sessionExisted) {
-        co_await whileAlive(this, m_sources.delivery->ensureManagedLauncherAvailable(
+        co_await whileAlive(this, m_sources.delivery.ensureManagedLauncherAvailable(
                                       connection, profile.launcher, scope));
         co_await whileAlive(this, connection->runCommand(QStringLiteral("runDoSomethingForMe#01"),
                                                          assistantStartCommand(), scope));
         // The agent takes seconds to come up: the list shows its session meanwhile, filed
         // where it stays.
-        m_sources.creation->fileNewSession(serverId, session, socket, std::nullopt);
-        m_sources.creation->noteStartedSession(serverId, session, socket, profile.launcher);
+        m_sources.creation.fileNewSession(serverId, session, socket, std::nullopt);
+        m_sources.creation.noteStartedSession(serverId, session, socket, profile.launcher);
     }
     // A timeout does not stop the request: the paste judges the screen itself.
-    co_await whileAlive(this, m_sources.delivery->waitForAgentReady(connection, socket, session,
-                                                                    doSomethingForMeReadyTimeout,
-                                                                    profile, scope));
-    co_await whileAlive(this, m_sources.delivery->pasteIntoSession(connection, socket, session,
-                                                                   delivery.payload, std::nullopt,
-                                                                   scope));
+    co_await whileAlive(this, m_sources.delivery.waitForAgentReady(connection, socket, session,
+                                                                   doSomethingForMeReadyTimeout,
+                                                                   profile, scope));
+    co_await whileAlive(this,
+                        m_sources.delivery.pasteIntoSession(connection, socket, session,
+                                                            delivery.payload, std::nullopt, scope));
     if (delivery.priming)
         m_unprimedServerIds.remove(serverId);
 
     const TmuxService service(connection);
     const QList<TmuxSession> fresh =
         co_await whileAlive(this, service.listSessions(scope.cancellation()));
-    if (m_sources.connections->isCurrent(attempt.dataLease))
-        m_sources.discovery->publishMergedListing(serverId, fresh);
-    m_sources.titles->backfillCachedTitles(serverId);
+    if (m_sources.connections.isCurrent(attempt.dataLease))
+        m_sources.discovery.publishMergedListing(serverId, fresh);
+    m_sources.titles.backfillCachedTitles(serverId);
     co_await whileAlive(
-        this, m_sources.titles->applySidecarTitles(serverId, service, scope.cancellation()));
+        this, m_sources.titles.applySidecarTitles(serverId, service, scope.cancellation()));
     watchTask({serverId, session, socket});
 }
 
@@ -232,7 +233,7 @@ void DoSomethingForMe::stopWatchingTask() {
     m_watchKey.reset();
     m_watcherMemory = {};
     m_sweepsMissingWatchedTask = 0;
-    m_sources.notifications->removeDeliveredNotification(
+    m_sources.notifications.removeDeliveredNotification(
         QLatin1String(SessionNotifications::doSomethingForMeNotificationId));
 }
 
@@ -240,7 +241,7 @@ void DoSomethingForMe::followWatchedTask(const AppliedSample& sample) {
     if (m_watchKey != sample.key)
         return;
     if (const auto event = DoSomethingForMeWatcher().step(m_watcherMemory, sample.published))
-        m_sources.notifications->emitDoSomethingForMeUpdate(*event, sample.key, sample.rawTail);
+        m_sources.notifications.emitDoSomethingForMeUpdate(*event, sample.key, sample.rawTail);
 }
 
 // A sweep with rows misses the session twice in a row; one without rows, once it is not listed.
@@ -277,7 +278,7 @@ QCoro::Task<void> DoSomethingForMe::deliverDoSomethingForMeReply(SessionStateKey
     const QPointer<DoSomethingForMe> alive(this);
     bool unconfirmed = false;
     try {
-        co_await m_sources.delivery->sendText(key.serverId, key.sessionName, key.socketName, text);
+        co_await m_sources.delivery.sendText(key.serverId, key.sessionName, key.socketName, text);
         if (!alive)
             co_return;
         // The task's next finish or question is told again.
@@ -288,14 +289,14 @@ QCoro::Task<void> DoSomethingForMe::deliverDoSomethingForMeReply(SessionStateKey
     } catch (...) {
     }
     if (alive)
-        m_sources.notifications->postReplyFailure(key, unconfirmed);
+        m_sources.notifications.postReplyFailure(key, unconfirmed);
 }
 
 // ---- Starting the assistant ahead of the first request ----
 
 QCoro::Task<void> DoSomethingForMe::ensureDoSomethingForMeSessionReady(AppModelTaskScope scope) {
-    const std::optional<QUuid> serverId = m_sources.creation->doSomethingForMeTargetServerId();
-    const Server* found = serverId ? m_sources.savedServers->savedServer(*serverId) : nullptr;
+    const std::optional<QUuid> serverId = m_sources.creation.doSomethingForMeTargetServerId();
+    const Server* found = serverId ? m_sources.savedServers.savedServer(*serverId) : nullptr;
     if (!found || doSomethingForMeSessionListed(found->id))
         co_return;
     const Server server = *found;
@@ -312,21 +313,21 @@ QCoro::Task<void> DoSomethingForMe::prewarmDoSomethingForMe(Server server,
     const QString session = QString::fromLatin1(doSomethingForMeSessionName);
     const AgentProfile& profile = AgentProfile::claude();
     const std::shared_ptr<SSHConnection> connection =
-        co_await whileAlive(this, m_sources.connections->connectTo(server));
+        co_await whileAlive(this, m_sources.connections.connectTo(server));
     const BackgroundClose closing{connection};
-    co_await whileAlive(this, m_sources.delivery->ensureManagedLauncherAvailable(
+    co_await whileAlive(this, m_sources.delivery.ensureManagedLauncherAvailable(
                                   connection, profile.launcher, scope));
     co_await whileAlive(
         this, connection->runCommand(QStringLiteral("ensureDoSomethingForMeSessionReady#01"),
                                      assistantStartCommand(), scope));
     m_unprimedServerIds.insert(server.id);
-    m_sources.creation->noteStartedSession(server.id, session, socket, profile.launcher);
-    co_await whileAlive(this, m_sources.delivery->waitForAgentReady(connection, socket, session,
-                                                                    doSomethingForMeReadyTimeout,
-                                                                    profile, scope));
+    m_sources.creation.noteStartedSession(server.id, session, socket, profile.launcher);
+    co_await whileAlive(this, m_sources.delivery.waitForAgentReady(connection, socket, session,
+                                                                   doSomethingForMeReadyTimeout,
+                                                                   profile, scope));
     const QList<TmuxSession> fresh =
         co_await whileAlive(this, TmuxService(connection).listSessions(scope.cancellation()));
-    m_sources.discovery->publishMergedListing(server.id, fresh);
+    m_sources.discovery.publishMergedListing(server.id, fresh);
 }
 
 } // namespace pelicarte

@@ -35,7 +35,7 @@ class SessionCreation;
 class SessionDiscoveryReading;
 class SessionDiscoveryAsking;
 class SessionNotifications;
-class SessionTitles;
+class SessionTitlesAsking;
 class StatusSamplingReading;
 
 // A request that did not reach the standing assistant: its text, to offer again, and why.
@@ -73,21 +73,21 @@ public:
 
     // The published values are the model's children; the rest is read through the features given.
     struct Sources {
-        ServerConnecting* connections = nullptr;
+        ServerConnecting& connections;
         QObject* model = nullptr;
-        const SessionDiscoveryReading* directory = nullptr;
-        const SavedServersReading* savedServers = nullptr;
-        SessionTitles* titles = nullptr;
+        const SessionDiscoveryReading& directory;
+        const SavedServersReading& savedServers;
+        SessionTitlesAsking& titles;
         // The launcher, the agent's readiness, the paste of a request and the typing of a reply.
-        AgentDelivery* delivery = nullptr;
+        AgentDelivery& delivery;
         // Publishes the server's fresh listing merged with what it showed.
-        SessionDiscoveryAsking* discovery = nullptr;
+        SessionDiscoveryAsking& discovery;
         // Where new work goes, and the filing of the started session.
-        SessionCreation* creation = nullptr;
+        SessionCreation& creation;
         // Tells a reply that did not arrive, and the task's progress.
-        SessionNotifications* notifications = nullptr;
+        SessionNotifications& notifications;
         // The samples the task's session is followed by.
-        const StatusSamplingReading* statusSampling = nullptr;
+        const StatusSamplingReading& statusSampling;
         // The socket of the account sessions, which the assistant shares.
         QString socketName;
         // The error's sentence for the user.

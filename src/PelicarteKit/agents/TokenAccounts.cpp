@@ -7,7 +7,7 @@
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/ConnectionState.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
-#include "PelicarteKit/titles/SessionTitles.h"
+#include "PelicarteKit/titles/SessionTitlesAsking.h"
 
 #include "PelicarteCore/concurrency/WhileAlive.h"
 #include "PelicarteCore/model/KctokenListParser.h"
@@ -58,7 +58,7 @@ std::optional<QString> TokenAccounts::lookupOutcomeText(TokenLookupOutcome outco
 // ---- The account list ----
 
 QCoro::Task<void> TokenAccounts::refreshTokenInventory(QUuid serverId, AppModelTaskScope scope) {
-    const Server* found = m_sources.savedServers->savedServer(serverId);
+    const Server* found = m_sources.savedServers.savedServer(serverId);
     if (!found || m_tokenRefreshInFlight.get().contains(serverId))
         co_return;
     const Server server = *found;
@@ -68,7 +68,7 @@ QCoro::Task<void> TokenAccounts::refreshTokenInventory(QUuid serverId, AppModelT
     std::exception_ptr failure;
     try {
         const std::shared_ptr<SSHConnection> connection =
-            co_await whileAlive(this, m_sources.connections->connectTo(server));
+            co_await whileAlive(this, m_sources.connections.connectTo(server));
         const BackgroundClose closing{connection};
         const QString output = co_await whileAlive(
             this, connection->runCommand(QStringLiteral("refreshTokenInventory#01"),
@@ -113,7 +113,7 @@ std::optional<QString> TokenAccounts::accountSessionName(const QUuid& serverId,
     const QString base = QStringLiteral("kc-") + local.replace(QLatin1Char('.'), QLatin1Char('-'));
     QSet<QString> taken;
     for (const TmuxSession& session :
-         m_sources.directory->sessionsByServerId().get().value(serverId))
+         m_sources.directory.sessionsByServerId().get().value(serverId))
         taken.insert(session.name);
     if (!taken.contains(base))
         return base;
@@ -139,14 +139,14 @@ TokenAccounts::createSessionUsingToken(QUuid serverId, QString email, std::optio
                                        AppModelTaskScope scope) {
     if (!isAcceptableAccountEmail(email))
         co_return std::nullopt;
-    const Server* found = m_sources.savedServers->savedServer(serverId);
+    const Server* found = m_sources.savedServers.savedServer(serverId);
     if (!found)
         co_return std::nullopt;
     const Server server = *found;
     const std::optional<QString> name = accountSessionName(serverId, email);
     if (!name)
         co_return std::nullopt;
-    co_return co_await m_sources.creation->underNewTerminalAttempt(
+    co_return co_await m_sources.creation.underNewTerminalAttempt(
         serverId, [&](const ConnectionStateAttempt& attempt) {
             return startAccountSession(server, attempt, *name, email, fileInto, scope);
         });
@@ -156,12 +156,12 @@ QCoro::Task<std::optional<QString>> TokenAccounts::startAccountSession(
     const Server& server, const ConnectionStateAttempt& attempt, const QString& name,
     const QString& email, const std::optional<QUuid>& fileInto, const AppModelTaskScope& scope) {
     const std::shared_ptr<SSHConnection> connection =
-        co_await whileAlive(this, m_sources.connections->connectTo(server));
+        co_await whileAlive(this, m_sources.connections.connectTo(server));
     const BackgroundClose closing{connection};
     co_await whileAlive(this, connection->runCommand(QStringLiteral("createSessionUsingToken#01"),
                                                      accountStartCommand(name, email), scope));
     const bool present = co_await whileAlive(
-        this, m_sources.creation->pollForNewTmuxSession(
+        this, m_sources.creation.pollForNewTmuxSession(
                   connection, name, accountSessionPresenceTimeout, m_sources.accountSocket, scope));
     if (!present) {
         finishStartAttempt(attempt, false);
@@ -170,13 +170,13 @@ QCoro::Task<std::optional<QString>> TokenAccounts::startAccountSession(
     const TmuxService service(connection);
     const QList<TmuxSession> fresh =
         co_await whileAlive(this, service.listSessions(scope.cancellation()));
-    const QList<TmuxSession> merged = m_sources.discovery->mergeSessionList(server.id, fresh);
-    if (m_sources.connections->isCurrent(attempt.dataLease))
-        m_sources.discovery->adoptRoster(server.id, merged);
-    m_sources.creation->fileNewSession(server.id, name, m_sources.accountSocket, fileInto);
-    m_sources.titles->backfillCachedTitles(server.id);
+    const QList<TmuxSession> merged = m_sources.discovery.mergeSessionList(server.id, fresh);
+    if (m_sources.connections.isCurrent(attempt.dataLease))
+        m_sources.discovery.adoptRoster(server.id, merged);
+    m_sources.creation.fileNewSession(server.id, name, m_sources.accountSocket, fileInto);
+    m_sources.titles.backfillCachedTitles(server.id);
     co_await whileAlive(
-        this, m_sources.titles->applySidecarTitles(server.id, service, scope.cancellation()));
+        this, m_sources.titles.applySidecarTitles(server.id, service, scope.cancellation()));
     finishStartAttempt(attempt, true);
     co_return name;
 }
@@ -188,7 +188,7 @@ TokenAccounts::reconnectSessionUsingToken(QUuid serverId, AccountSwitch change,
         this, createSessionUsingToken(serverId, change.withAccount, change.fileInto, scope));
     if (!name)
         co_return std::nullopt;
-    const Server* found = m_sources.savedServers->savedServer(serverId);
+    const Server* found = m_sources.savedServers.savedServer(serverId);
     if (!found)
         co_return name;
     const Server server = *found;
@@ -196,16 +196,16 @@ TokenAccounts::reconnectSessionUsingToken(QUuid serverId, AccountSwitch change,
     // The old session's items go only once tmux confirmed the kill; any failure keeps the rest.
     try {
         const std::shared_ptr<SSHConnection> connection =
-            co_await whileAlive(this, m_sources.connections->connectTo(server));
+            co_await whileAlive(this, m_sources.connections.connectTo(server));
         const BackgroundClose closing{connection};
         const TmuxService service(connection);
         co_await whileAlive(this,
                             service.killSession(change.replacing, change.socketName, cancellation));
-        m_sources.discovery->forgetSessionEverywhere(serverId, change.replacing, change.socketName);
+        m_sources.discovery.forgetSessionEverywhere(serverId, change.replacing, change.socketName);
         const QList<TmuxSession> fresh =
             co_await whileAlive(this, service.listSessions(cancellation));
-        const QList<TmuxSession> merged = m_sources.discovery->mergeSessionList(serverId, fresh);
-        m_sources.discovery->adoptRoster(serverId, merged);
+        const QList<TmuxSession> merged = m_sources.discovery.mergeSessionList(serverId, fresh);
+        m_sources.discovery.adoptRoster(serverId, merged);
     } catch (const CancellationError&) {
         throw;
     } catch (...) {
@@ -215,7 +215,7 @@ TokenAccounts::reconnectSessionUsingToken(QUuid serverId, AccountSwitch change,
 
 void TokenAccounts::finishStartAttempt(const ConnectionStateAttempt& attempt, bool shown) {
     const QUuid& serverId = attempt.dataLease.serverId;
-    m_sources.connections->finishConnectionStateAttempt(
+    m_sources.connections.finishConnectionStateAttempt(
         attempt,
         shown ? ConnectionState::connected(serverId)
               : ConnectionState::failed(serverId, SessionCreation::newSessionNoShowDiagnostic()));

@@ -30,7 +30,7 @@ class SavedServersReading;
 class SessionCreation;
 class SessionDiscoveryAsking;
 class SessionDiscoveryReading;
-class SessionTitles;
+class SessionTitlesAsking;
 
 // How the last account lookup of a server ended.
 enum class TokenLookupOutcome { notRun, foundNone, unreachable, authRejected };
@@ -55,16 +55,16 @@ public:
     // The published values are the model's children. Every account session lives on the account
     // socket.
     struct Sources {
-        ServerConnecting* connections = nullptr;
+        ServerConnecting& connections;
         QObject* model = nullptr;
-        const SessionDiscoveryReading* directory = nullptr;
-        const SavedServersReading* savedServers = nullptr;
+        const SessionDiscoveryReading& directory;
+        const SavedServersReading& savedServers;
         // The started session's titles, the cached ones and the sidecar's.
-        SessionTitles* titles = nullptr;
+        SessionTitlesAsking& titles;
         // The start's new-terminal attempt, its wait for the session and its filing.
-        SessionCreation* creation = nullptr;
+        SessionCreation& creation;
         // The listing merged with the roster, and the forgetting of a replaced session.
-        SessionDiscoveryAsking* discovery = nullptr;
+        SessionDiscoveryAsking& discovery;
         QString accountSocket;
     };
 

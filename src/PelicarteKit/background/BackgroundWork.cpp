@@ -71,14 +71,14 @@ void BackgroundWork::stopStatusSampler() {
 void BackgroundWork::startDetachedRefreshLoop(std::chrono::nanoseconds interval) {
     startIntervalLoop(m_detachedRefreshTask, interval,
                       [](QPointer<BackgroundWork> self, CancellationToken) {
-                          return self->m_sources.detached->refreshAllDetachedClaudeSessions();
+                          return self->m_sources.detached.refreshAllDetachedClaudeSessions();
                       });
 }
 
 void BackgroundWork::startDeputyDirectoryRefreshLoop(std::chrono::nanoseconds interval) {
     startIntervalLoop(m_deputyDirectoryRefreshTask, interval,
                       [](QPointer<BackgroundWork> self, CancellationToken) {
-                          return self->m_sources.sessions->refreshAllDeputyDirectories();
+                          return self->m_sources.sessions.refreshAllDeputyDirectories();
                       });
 }
 
@@ -108,25 +108,25 @@ QCoro::Task<void> BackgroundWork::intervalLoop(QPointer<BackgroundWork> self, Pa
 QCoro::Task<void> BackgroundWork::sampleEveryServer(QPointer<BackgroundWork> self,
                                                     CancellationToken cancellation) {
     QList<QUuid> ids;
-    for (const Server& server : self->m_sources.savedServers->servers().get())
+    for (const Server& server : self->m_sources.savedServers.servers().get())
         ids.append(server.id);
     for (const QUuid& id : ids) {
         if (cancellation.isCancelled() || !self)
             co_return;
-        co_await self->m_sources.sessions->sampleSessionStatuses(
+        co_await self->m_sources.sessions.sampleSessionStatuses(
             id, AppModelTaskScope().withCancellation(cancellation));
     }
 }
 
 void BackgroundWork::installRosterDebounce() {
-    m_sources.directory->sessionsByServerId().subscribe(
+    m_sources.directory.sessionsByServerId().subscribe(
         this, [this](const QHash<QUuid, QList<TmuxSession>>&) {
             replace(m_detachedRosterDebounce,
                     [self = QPointer<BackgroundWork>(this),
                      sleep = m_sources.loopSleep](CancellationToken token) -> QCoro::Task<void> {
                         co_await sleep(detachedRosterDebounceInterval, token);
                         if (self)
-                            self->m_sources.detached->rebuildDetachedClaudeSessions();
+                            self->m_sources.detached.rebuildDetachedClaudeSessions();
                     });
         });
 }
@@ -134,7 +134,7 @@ void BackgroundWork::installRosterDebounce() {
 // ---- Connectivity recovery and the wake-from-sleep refresh ----
 
 void BackgroundWork::installConnectivityRecoveryTriggers() {
-    const RecoveryTriggerSources* sources = m_sources.recoveryTriggers;
+    const RecoveryTriggerSources* sources = &m_sources.recoveryTriggers;
     m_desktopObservers.append(QList<QMetaObject::Connection>{
         connect(sources, &RecoveryTriggerSources::applicationActivated, this,
                 &BackgroundWork::signalConnectivityRecovery),
@@ -159,13 +159,13 @@ void BackgroundWork::signalConnectivityRecovery() {
     if (m_lastRecoveryTickAt && m_lastRecoveryTickAt->msecsTo(now) < recoveryThrottleMs)
         return;
     m_lastRecoveryTickAt = now;
-    m_sources.connections->raiseConnectivityRecovery();
+    m_sources.connections.raiseConnectivityRecovery();
 }
 
 void BackgroundWork::installWakeFromSleepRefresh() {
     disconnect(m_wakeRefreshObserver);
     m_wakeRefreshObserver =
-        connect(m_sources.recoveryTriggers, &RecoveryTriggerSources::machineWoke, this, [this] {
+        connect(&m_sources.recoveryTriggers, &RecoveryTriggerSources::machineWoke, this, [this] {
             TaskHandle::start([self = QPointer<BackgroundWork>(this)](
                                   CancellationToken cancellation) -> QCoro::Task<void> {
                 if (self)
@@ -175,22 +175,22 @@ void BackgroundWork::installWakeFromSleepRefresh() {
 }
 
 QCoro::Task<void> BackgroundWork::refreshAllServersAfterWake(CancellationToken cancellation) {
-    const QList<Server> list = m_sources.savedServers->servers().get();
-    ServerConnections& connections = *m_sources.connections;
+    const QList<Server> list = m_sources.savedServers.servers().get();
+    ServerConnections& connections = m_sources.connections;
     for (const Server& server : list) {
         if (cancellation.isCancelled())
             co_return;
         if (connections.automaticRetriesPaused(server.id))
             continue;
         co_await whileAlive(this,
-                            m_sources.sessions->refreshSessions(
+                            m_sources.sessions.refreshSessions(
                                 server.id, AppModelTaskScope().withCancellation(cancellation)));
         if (cancellation.isCancelled())
             co_return;
         const ServerPresentationProjection projection =
             connections.presentationProjection(server.id);
         if (const auto& diagnostic = projection.failureDiagnostic()) {
-            DiagnosticLog& log = *m_sources.log;
+            DiagnosticLog& log = m_sources.log;
             log.warning(wakeRefreshCategory, QStringLiteral("Post-wake refresh of ") +
                                                  server.displayName + QStringLiteral(" failed: ") +
                                                  diagnostic->userFacingMessage);
@@ -203,7 +203,7 @@ QCoro::Task<void> BackgroundWork::refreshAllServersAfterWake(CancellationToken c
         if (cancellation.isCancelled())
             co_return;
         co_await whileAlive(this,
-                            m_sources.sessions->sampleSessionStatuses(
+                            m_sources.sessions.sampleSessionStatuses(
                                 server.id, AppModelTaskScope().withCancellation(cancellation)));
     }
 }

@@ -34,15 +34,15 @@ class BackgroundWork : public QObject {
 
 public:
     struct Sources {
-        const SessionDiscoveryReading* directory = nullptr;
-        const SavedServersReading* savedServers = nullptr;
-        ServerConnections* connections = nullptr;
+        const SessionDiscoveryReading& directory;
+        const SavedServersReading& savedServers;
+        ServerConnections& connections;
         // The passes the loops and the recovery run, each the work of another feature.
-        SessionRefreshing* sessions = nullptr;
-        DetachedRefreshing* detached = nullptr;
-        const RecoveryTriggerSources* recoveryTriggers = nullptr;
+        SessionRefreshing& sessions;
+        DetachedRefreshing& detached;
+        const RecoveryTriggerSources& recoveryTriggers;
         const Clock& clock;
-        DiagnosticLog* log = nullptr;
+        DiagnosticLog& log;
         // Throws CancellationError once the token is cancelled.
         std::function<QCoro::Task<void>(std::chrono::nanoseconds, CancellationToken)> loopSleep;
     };

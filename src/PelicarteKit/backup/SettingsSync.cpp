@@ -125,8 +125,7 @@ void syncWriteRestoredList(const std::shared_ptr<ListStoring<T>>& store, const Q
 
 SettingsSync::SettingsSync(Sources sources) : m_sources(std::move(sources)) {
     // The backup, built before this, backs up and restores this document.
-    if (m_sources.cloudBackup)
-        m_sources.cloudBackup->useSettingsDocument(*this);
+    m_sources.cloudBackup.useSettingsDocument(*this);
 }
 
 // A pending backup or debounce ends with the service: left running it would back up for a
@@ -138,17 +137,17 @@ SettingsSync::~SettingsSync() {
 }
 
 SettingsSyncPayload SettingsSync::snapshotSettingsForSync() const {
-    const Preferences& prefs = *m_sources.preferences;
+    const Preferences& prefs = m_sources.preferences;
     const std::optional<TerminalLauncher> defaultOne = prefs.defaultLauncher();
     const std::optional<QUuid> defaultId = prefs.defaultLauncherId().get();
     SettingsSyncPayload payload;
     payload.schemaVersion = SettingsSyncPayload::currentSchemaVersion;
-    payload.tags = m_sources.curation->tags().get();
-    payload.cannedPrompts = m_sources.curation->cannedPrompts().get();
-    payload.steeringPrompts = m_sources.steering->steeringPrompts().get();
+    payload.tags = m_sources.curation.tags().get();
+    payload.cannedPrompts = m_sources.curation.cannedPrompts().get();
+    payload.steeringPrompts = m_sources.steering.steeringPrompts().get();
     payload.defaultNewTerminalCommand = defaultOne ? defaultOne->command : QString();
-    payload.steeringModelName = m_sources.steering->steeringModelName().get();
-    payload.steeringEscalationEnabled = m_sources.steering->steeringEscalationEnabled().get();
+    payload.steeringModelName = m_sources.steering.steeringModelName().get();
+    payload.steeringEscalationEnabled = m_sources.steering.steeringEscalationEnabled().get();
     payload.autoFileSessionsEnabled = prefs.autoFileSessionsEnabled().get();
     payload.autoNameUnnamedSessionsEnabled = prefs.autoNameUnnamedSessionsEnabled().get();
     payload.workspaces = snapshotWorkspacesForSync();
@@ -169,10 +168,10 @@ SettingsSyncPayload SettingsSync::snapshotSettingsForSync() const {
 // expects, sorted.
 QList<SyncedWorkspace> SettingsSync::snapshotWorkspacesForSync() const {
     const QHash<QUuid, WorkspaceSyncHasher> hashers =
-        syncHashersById(m_sources.savedServers->servers().get());
+        syncHashersById(m_sources.savedServers.servers().get());
     QList<SyncedWorkspace> synced;
-    synced.reserve(m_sources.workspaceList->workspaces().get().size());
-    for (const Workspace& workspace : m_sources.workspaceList->workspaces().get()) {
+    synced.reserve(m_sources.workspaceList.workspaces().get().size());
+    for (const Workspace& workspace : m_sources.workspaceList.workspaces().get()) {
         QStringList hashes = workspace.syncedSessionHashes.value_or(QStringList());
         syncAddItemHashes(workspace, hashers, hashes);
         synced.append({workspace.name, workspace.sortIndex, ascendingDistinct(std::move(hashes))});
@@ -186,11 +185,11 @@ void SettingsSync::applySyncedSettings(const SettingsSyncPayload& payload,
                                              const auto& backedUp) {
         return absentMembers.contains(QLatin1String(member)) ? local : backedUp;
     };
-    const QList<Tag> tags = restoredOr("tags", m_sources.curation->tags().get(), payload.tags);
+    const QList<Tag> tags = restoredOr("tags", m_sources.curation.tags().get(), payload.tags);
     const QList<CannedPrompt> prompts = restoredOr(
-        "cannedPrompts", m_sources.curation->cannedPrompts().get(), payload.cannedPrompts);
+        "cannedPrompts", m_sources.curation.cannedPrompts().get(), payload.cannedPrompts);
     const QList<SteeringPrompt> steeringPrompts = restoredOr(
-        "steeringPrompts", m_sources.steering->steeringPrompts().get(), payload.steeringPrompts);
+        "steeringPrompts", m_sources.steering.steeringPrompts().get(), payload.steeringPrompts);
     Preferences::LaunchersAtLaunch launchers;
     if (!payload.terminalLaunchers.isEmpty()) {
         const std::optional<QUuid> named = json::uuidFromText(payload.defaultLauncherId);
@@ -212,11 +211,11 @@ void SettingsSync::applySyncedSettings(const SettingsSyncPayload& payload,
     // already written, so memory and disk keep the local settings.
     std::vector<std::function<void()>> undo;
     try {
-        syncWriteRestoredList(m_sources.tagStore, m_sources.curation->tags().get(), tags, undo);
+        syncWriteRestoredList(m_sources.tagStore, m_sources.curation.tags().get(), tags, undo);
         syncWriteRestoredList(m_sources.cannedPromptsStore,
-                              m_sources.curation->cannedPrompts().get(), prompts, undo);
+                              m_sources.curation.cannedPrompts().get(), prompts, undo);
         syncWriteRestoredList(m_sources.steeringPromptStore,
-                              m_sources.steering->steeringPrompts().get(), steeringPrompts, undo);
+                              m_sources.steering.steeringPrompts().get(), steeringPrompts, undo);
     } catch (const std::exception& error) {
         for (auto step = undo.rbegin(); step != undo.rend(); ++step) {
             try {
@@ -229,15 +228,15 @@ void SettingsSync::applySyncedSettings(const SettingsSyncPayload& payload,
                                      .toStdString());
     }
 
-    m_sources.curation->replaceTags(tags);
-    m_sources.curation->replaceCannedPrompts(prompts);
-    m_sources.steering->replaceSteeringPrompts(steeringPrompts);
-    Preferences& prefs = *m_sources.preferences;
+    m_sources.curation.replaceTags(tags);
+    m_sources.curation.replaceCannedPrompts(prompts);
+    m_sources.steering.replaceSteeringPrompts(steeringPrompts);
+    Preferences& prefs = m_sources.preferences;
     prefs.replaceTerminalLaunchers(launchers.launchers);
     prefs.chooseDefaultLauncher(launchers.defaultId);
     if (!payload.steeringModelName.isEmpty())
-        m_sources.steering->setSteeringModelName(payload.steeringModelName);
-    m_sources.steering->setSteeringEscalationEnabled(payload.steeringEscalationEnabled);
+        m_sources.steering.setSteeringModelName(payload.steeringModelName);
+    m_sources.steering.setSteeringEscalationEnabled(payload.steeringEscalationEnabled);
     prefs.setSwitch(Preferences::Switch::autoFileSessionsEnabled, payload.autoFileSessionsEnabled);
     prefs.setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled,
                     payload.autoNameUnnamedSessionsEnabled);
@@ -252,22 +251,22 @@ void SettingsSync::applySyncedSettings(const SettingsSyncPayload& payload,
 }
 
 void SettingsSync::mergeTagsAdditively(const QList<Tag>& incoming) {
-    if (auto merged = mergedAdditively(m_sources.curation->tags().get(), incoming)) {
-        m_sources.curation->replaceTags(*merged);
+    if (auto merged = mergedAdditively(m_sources.curation.tags().get(), incoming)) {
+        m_sources.curation.replaceTags(*merged);
         saveMerged(m_sources.tagStore, *merged);
     }
 }
 
 void SettingsSync::mergeCannedPromptsAdditively(const QList<CannedPrompt>& incoming) {
-    if (auto merged = mergedAdditively(m_sources.curation->cannedPrompts().get(), incoming)) {
-        m_sources.curation->replaceCannedPrompts(*merged);
+    if (auto merged = mergedAdditively(m_sources.curation.cannedPrompts().get(), incoming)) {
+        m_sources.curation.replaceCannedPrompts(*merged);
         saveMerged(m_sources.cannedPromptsStore, *merged);
     }
 }
 
 void SettingsSync::mergeSteeringPromptsAdditively(const QList<SteeringPrompt>& incoming) {
-    if (auto merged = mergedAdditively(m_sources.steering->steeringPrompts().get(), incoming)) {
-        m_sources.steering->replaceSteeringPrompts(*merged);
+    if (auto merged = mergedAdditively(m_sources.steering.steeringPrompts().get(), incoming)) {
+        m_sources.steering.replaceSteeringPrompts(*merged);
         saveMerged(m_sources.steeringPromptStore, *merged);
     }
 }
@@ -277,10 +276,10 @@ void SettingsSync::mergeSteeringPromptsAdditively(const QList<SteeringPrompt>& i
 void SettingsSync::mergeSyncedWorkspaces(const QList<SyncedWorkspace>& incoming) {
     if (incoming.isEmpty())
         return;
-    QList<Workspace> list = m_sources.workspaceList->workspaces().get();
+    QList<Workspace> list = m_sources.workspaceList.workspaces().get();
     const QDateTime now = m_sources.clock.now();
     const QHash<QUuid, WorkspaceSyncHasher> hashers =
-        syncHashersById(m_sources.savedServers->servers().get());
+        syncHashersById(m_sources.savedServers.servers().get());
     // The first workspace of each name, whatever its letter case, new ones included.
     QHash<QString, qsizetype> byName;
     for (qsizetype index = list.size() - 1; index >= 0; --index)
@@ -320,10 +319,10 @@ void SettingsSync::mergeSyncedWorkspaces(const QList<SyncedWorkspace>& incoming)
     }
     if (!changed)
         return;
-    m_sources.workspaceList->replaceWorkspaces(list);
-    m_sources.workspaceList->saveWorkspaces();
-    for (const QUuid& serverId : m_sources.directory->sessionsByServerId().get().keys())
-        m_sources.workspaceList->fileSessionsBySyncedHash(serverId);
+    m_sources.workspaceList.replaceWorkspaces(list);
+    m_sources.workspaceList.saveWorkspaces();
+    for (const QUuid& serverId : m_sources.directory.sessionsByServerId().get().keys())
+        m_sources.workspaceList.fileSessionsBySyncedHash(serverId);
 }
 
 // ---- Settings sync at launch ----
@@ -352,14 +351,14 @@ QCoro::Task<void> SettingsSync::autoSyncFromCloudOnLaunch() {
     // A backup written by a newer version is left alone.
     if (payload && payload->schemaVersion > SettingsSyncPayload::currentSchemaVersion)
         co_return;
-    m_sources.cloudBackup->storeCloudSyncVersion(snapshot->version);
+    m_sources.cloudBackup.storeCloudSyncVersion(snapshot->version);
     if (!payload)
         co_return;
     mergeSyncedWorkspaces(payload->workspaces);
     mergeTagsAdditively(payload->tags);
     mergeCannedPromptsAdditively(payload->cannedPrompts);
     mergeSteeringPromptsAdditively(payload->steeringPrompts);
-    m_sources.cloudBackup->markCloudSynced();
+    m_sources.cloudBackup.markCloudSynced();
 }
 
 // ---- Automatic backup trigger ----
@@ -376,11 +375,11 @@ void SettingsSync::startAutoCloudBackup() {
         debounceAutoBackup();
     };
     QObject* context = m_autoBackupSubscription;
-    const Preferences& prefs = *m_sources.preferences;
-    Steering& steering = *m_sources.steering;
-    m_sources.workspaceList->workspaces().subscribe(context, changed);
-    m_sources.curation->tags().subscribe(context, changed);
-    m_sources.curation->cannedPrompts().subscribe(context, changed);
+    const Preferences& prefs = m_sources.preferences;
+    Steering& steering = m_sources.steering;
+    m_sources.workspaceList.workspaces().subscribe(context, changed);
+    m_sources.curation.tags().subscribe(context, changed);
+    m_sources.curation.cannedPrompts().subscribe(context, changed);
     steering.steeringPrompts().subscribe(context, changed);
     prefs.terminalLaunchers().subscribe(context, changed);
     prefs.defaultLauncherId().subscribe(context, changed);
@@ -412,7 +411,7 @@ void SettingsSync::scheduleAutoBackup() {
     m_autoBackupTask = TaskHandle::start(
         [self = QPointer<SettingsSync>(this)](CancellationToken) -> QCoro::Task<void> {
             if (self)
-                co_await self->m_sources.cloudBackup->autoBackUpToCloud();
+                co_await self->m_sources.cloudBackup.autoBackUpToCloud();
         });
 }
 

@@ -43,14 +43,14 @@ class SettingsSync : public QObject, public SettingsDocument {
 
 public:
     struct Sources {
-        const SessionDiscoveryReading* directory = nullptr;
-        const SavedServersReading* savedServers = nullptr;
-        WorkspaceList* workspaceList = nullptr;
-        Curation* curation = nullptr;
-        Steering* steering = nullptr;
-        Preferences* preferences = nullptr;
+        const SessionDiscoveryReading& directory;
+        const SavedServersReading& savedServers;
+        WorkspaceList& workspaceList;
+        Curation& curation;
+        Steering& steering;
+        Preferences& preferences;
         // Keeps the account's version and the time of the last sync, and runs the backup.
-        CloudBackup* cloudBackup = nullptr;
+        CloudBackup& cloudBackup;
         // Its key is read; a 401 marks it expired.
         std::shared_ptr<GatewaySession> session;
         std::shared_ptr<SettingsSyncFetching> settingsSyncClient;

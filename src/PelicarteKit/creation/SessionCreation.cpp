@@ -14,7 +14,7 @@
 #include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/sessionrows/SessionLabels.h"
-#include "PelicarteKit/titles/SessionTitles.h"
+#include "PelicarteKit/titles/SessionTitlesAsking.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -116,7 +116,7 @@ ConnectionDiagnostic SessionCreation::newSessionNoShowDiagnostic() {
 QString SessionCreation::suggestedNewSessionName(const QUuid& serverId) const {
     QSet<QString> taken;
     for (const TmuxSession& session :
-         m_sources.directory->sessionsByServerId().get().value(serverId))
+         m_sources.directory.sessionsByServerId().get().value(serverId))
         if (!session.socketName)
             taken.insert(session.name);
     for (int n = 1; n <= 999; ++n) {
@@ -219,7 +219,7 @@ QCoro::Task<bool> SessionCreation::pollForNewTmuxSession(std::shared_ptr<SSHConn
 
 QCoro::Task<std::optional<QString>>
 SessionCreation::createSession(QUuid serverId, NewSessionRequest request, AppModelTaskScope scope) {
-    const Server* found = m_sources.savedServers->savedServer(serverId);
+    const Server* found = m_sources.savedServers.savedServer(serverId);
     if (!found)
         co_return std::nullopt;
     const Server server = *found;
@@ -229,11 +229,11 @@ SessionCreation::createSession(QUuid serverId, NewSessionRequest request, AppMod
     try {
         TmuxService::requireSessionName(*request.name);
     } catch (const SSHError& refusal) {
-        (*m_sources.log)->warning(QStringLiteral("tmux"), refusal.message());
+        m_sources.log.warning(QStringLiteral("tmux"), refusal.message());
         co_return std::nullopt;
     }
     if (!request.command) {
-        const std::optional<TerminalLauncher> launcher = m_sources.preferences->defaultLauncher();
+        const std::optional<TerminalLauncher> launcher = m_sources.preferences.defaultLauncher();
         request.command = launcher ? launcher->command : QString();
     }
     co_return co_await underNewTerminalAttempt(
@@ -246,7 +246,7 @@ QCoro::Task<std::optional<QString>>
 SessionCreation::underNewTerminalAttempt(QUuid serverId, NewTerminalStart start,
                                          SessionWriteSource source) {
     const ConnectionStateAttempt attempt =
-        m_sources.connections->beginConnectionStateAttempt(serverId, source);
+        m_sources.connections.beginConnectionStateAttempt(serverId, source);
     const QPointer<SessionCreation> alive(this);
     std::exception_ptr failure;
     try {
@@ -256,9 +256,9 @@ SessionCreation::underNewTerminalAttempt(QUuid serverId, NewTerminalStart start,
     }
     const bool cancelled = ServerConnections::isCancellation(failure);
     if (alive && cancelled)
-        m_sources.connections->cancelConnectionStateAttempt(attempt);
+        m_sources.connections.cancelConnectionStateAttempt(attempt);
     else if (alive)
-        m_sources.connections->finishConnectionStateAttempt(
+        m_sources.connections.finishConnectionStateAttempt(
             attempt, ConnectionState::failed(serverId, ServerConnections::diagnosticOf(failure)));
     if (cancelled)
         throw CancellationError();
@@ -271,14 +271,14 @@ SessionCreation::createSessionOn(const Server& server, const ConnectionStateAtte
     // Everything after the creation looks the session up by the name tmux stores.
     const std::optional<QString> stored = TmuxCommands::storedName(*request.name);
     if (!stored) {
-        m_sources.connections->finishConnectionStateAttempt(
+        m_sources.connections.finishConnectionStateAttempt(
             attempt, ConnectionState::failed(server.id, unstorableNameDiagnostic(*request.name)));
         co_return std::nullopt;
     }
     const QString name = *stored;
     const QString command = *request.command;
     const std::shared_ptr<SSHConnection> connection =
-        co_await whileAlive(this, m_sources.connections->connectTo(server));
+        co_await whileAlive(this, m_sources.connections.connectTo(server));
     BackgroundClose closing{connection};
     co_await whileAlive(
         this,
@@ -292,7 +292,7 @@ SessionCreation::createSessionOn(const Server& server, const ConnectionStateAtte
         co_await whileAlive(this, pollForNewTmuxSession(connection, name, creationPresenceTimeout,
                                                         std::nullopt, scope));
     if (!present) {
-        m_sources.connections->finishConnectionStateAttempt(
+        m_sources.connections.finishConnectionStateAttempt(
             attempt, ConnectionState::failed(server.id, newSessionNoShowDiagnostic()));
         co_return std::nullopt;
     }
@@ -302,7 +302,7 @@ SessionCreation::createSessionOn(const Server& server, const ConnectionStateAtte
             this, connection->runCommandOptional(QStringLiteral("createSession#02"),
                                                  creationCapture(name), scope));
         if (pane && detectMissingLauncher(*pane, *base)) {
-            m_sources.connections->finishConnectionStateAttempt(
+            m_sources.connections.finishConnectionStateAttempt(
                 attempt, ConnectionState::failed(server.id, missingLauncherDiagnostic(*base)));
             try {
                 co_await whileAlive(
@@ -316,12 +316,12 @@ SessionCreation::createSessionOn(const Server& server, const ConnectionStateAtte
         }
     }
 
-    m_sources.connections->finishConnectionStateAttempt(attempt,
-                                                        ConnectionState::connected(server.id));
+    m_sources.connections.finishConnectionStateAttempt(attempt,
+                                                       ConnectionState::connected(server.id));
     fileNewSession(server.id, name, std::nullopt, request.fileInto);
     const TmuxSession provisional = startedSession(name, std::nullopt, command);
-    if (m_sources.connections->isCurrent(attempt.dataLease))
-        m_sources.discovery->noteCreatedSession(server.id, provisional);
+    if (m_sources.connections.isCurrent(attempt.dataLease))
+        m_sources.discovery.noteCreatedSession(server.id, provisional);
     // The follow-up takes over the connection and its close.
     closing.connection.reset();
     TaskHandle::start(
@@ -353,14 +353,14 @@ TmuxSession SessionCreation::startedSession(const QString& name,
 void SessionCreation::noteStartedSession(const QUuid& serverId, const QString& name,
                                          const std::optional<QString>& socketName,
                                          const QString& command) {
-    m_sources.discovery->noteCreatedSession(serverId, startedSession(name, socketName, command));
+    m_sources.discovery.noteCreatedSession(serverId, startedSession(name, socketName, command));
 }
 
 void SessionCreation::fileNewSession(const QUuid& serverId, const QString& name,
                                      const std::optional<QString>& socketName,
                                      const std::optional<QUuid>& workspaceId) {
     const std::optional<QUuid> target =
-        workspaceId ? workspaceId : m_sources.workspaceList->activeWorkspaceId().get();
+        workspaceId ? workspaceId : m_sources.workspaceList.activeWorkspaceId().get();
     if (!target)
         return;
     WorkspaceItem item;
@@ -368,7 +368,7 @@ void SessionCreation::fileNewSession(const QUuid& serverId, const QString& name,
     item.serverId = serverId;
     item.tmuxSessionName = name;
     item.socketName = socketName;
-    m_sources.workspaceList->addItem(item, *target);
+    m_sources.workspaceList.addItem(item, *target);
 }
 
 QCoro::Task<void> SessionCreation::followUpCreation(CreationFollowUp followUp,
@@ -382,21 +382,21 @@ QCoro::Task<void> SessionCreation::followUpCreation(CreationFollowUp followUp,
         co_return;
     } catch (...) {
     }
-    const bool current = m_sources.connections->isCurrent(followUp.attempt.dataLease);
+    const bool current = m_sources.connections.isCurrent(followUp.attempt.dataLease);
     if (current && fresh)
-        m_sources.discovery->adoptRoster(
+        m_sources.discovery.adoptRoster(
             serverId,
-            keepingCreated(*fresh, m_sources.directory->sessionsByServerId().get().value(serverId),
+            keepingCreated(*fresh, m_sources.directory.sessionsByServerId().get().value(serverId),
                            followUp.name));
     else if (current)
-        m_sources.discovery->withdrawCreatedSession(serverId, followUp.provisional);
+        m_sources.discovery.withdrawCreatedSession(serverId, followUp.provisional);
     if (fresh && current) {
-        m_sources.workspaceList->backfillUnfiledSessions(serverId, *m_sources.otherTerminals);
-        m_sources.titles->backfillCachedTitles(serverId);
+        m_sources.workspaceList.backfillUnfiledSessions(serverId, m_sources.otherTerminals);
+        m_sources.titles.backfillCachedTitles(serverId);
     }
     if (fresh)
         co_await whileAlive(this,
-                            m_sources.titles->applySidecarTitles(serverId, service, cancellation));
+                            m_sources.titles.applySidecarTitles(serverId, service, cancellation));
 
     const std::optional<QString> base = launcherBaseCommand(followUp.command);
     if (!base)
@@ -437,10 +437,10 @@ void SessionCreation::duplicateSession(const QUuid& serverId, const QString& ses
         setDuplicateStatus(QStringLiteral("Only your own sessions can be duplicated."));
         return;
     }
-    if (!m_sources.savedServers->savedServer(serverId))
+    if (!m_sources.savedServers.savedServer(serverId))
         return;
     const SessionConnectionInfo info =
-        m_sources.labels->connectionInfo(serverId, sessionName, std::nullopt, displayName);
+        m_sources.labels.connectionInfo(serverId, sessionName, std::nullopt, displayName);
     if (info.workingDirectory.value_or(QString()).isEmpty()) {
         setDuplicateStatus(QStringLiteral("Couldn't duplicate ") + displayName +
                            QStringLiteral(": its folder isn't known yet. Open the terminal once, "
@@ -448,7 +448,7 @@ void SessionCreation::duplicateSession(const QUuid& serverId, const QString& ses
         return;
     }
     const QString newConversationId = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
-    const std::optional<TerminalLauncher> launcher = m_sources.preferences->defaultLauncher();
+    const std::optional<TerminalLauncher> launcher = m_sources.preferences.defaultLauncher();
     DuplicateSession::Input input{*info.workingDirectory,
                                   info.sessionId,
                                   sessionName,
@@ -514,11 +514,11 @@ void SessionCreation::finishDuplicate(const DuplicateSession::Result& result, co
     } else {
         const auto& success = std::get<DuplicateSession::Success>(result);
         const QString& name = success.tmuxSession;
-        if (const std::optional<QUuid> active = m_sources.workspaceList->activeWorkspaceId().get())
+        if (const std::optional<QUuid> active = m_sources.workspaceList.activeWorkspaceId().get())
             fileNewSession(serverId, name, std::nullopt, active);
-        if (!m_sources.listedSessions->find({serverId, name, std::nullopt}))
-            m_sources.discovery->noteCreatedSession(serverId,
-                                                    startedSession(name, std::nullopt, QString()));
+        if (!m_sources.listedSessions.find({serverId, name, std::nullopt}))
+            m_sources.discovery.noteCreatedSession(serverId,
+                                                   startedSession(name, std::nullopt, QString()));
         m_pendingDuplicateWindow.set(SessionWindowKey{serverId, name, std::nullopt, name});
         const QString fresh = success.transcript == DuplicateSession::Transcript::fresh
                                   ? QStringLiteral(" (started fresh — its conversation couldn't be "
@@ -580,7 +580,7 @@ QCoro::Task<QString>
 SessionCreation::createAgentSessionAndSend(std::optional<QString> suggestedName, QString payload,
                                            AppModelTaskScope scope) {
     const std::optional<QUuid> serverId = doSomethingForMeTargetServerId();
-    const Server* found = serverId ? m_sources.savedServers->savedServer(*serverId) : nullptr;
+    const Server* found = serverId ? m_sources.savedServers.savedServer(*serverId) : nullptr;
     if (!found)
         throw DispatchError::noServer();
     const Server server = *found;
@@ -591,9 +591,9 @@ SessionCreation::createAgentSessionAndSend(std::optional<QString> suggestedName,
     TmuxService::requireSessionName(wanted);
 
     const std::shared_ptr<SSHConnection> connection =
-        co_await whileAlive(this, m_sources.connections->connectTo(server));
+        co_await whileAlive(this, m_sources.connections.connectTo(server));
     const BackgroundClose closing{connection};
-    co_await whileAlive(this, m_sources.agentDelivery->ensureManagedLauncherAvailable(
+    co_await whileAlive(this, m_sources.agentDelivery.ensureManagedLauncherAvailable(
                                   connection, profile.launcher, scope));
     const QString name =
         co_await whileAlive(this, freeSessionName(connection, wanted, socket, scope));
@@ -607,18 +607,18 @@ SessionCreation::createAgentSessionAndSend(std::optional<QString> suggestedName,
     // it stays.
     fileNewSession(server.id, name, socket, std::nullopt);
     noteStartedSession(server.id, name, socket, profile.launcher);
-    co_await whileAlive(this, m_sources.agentDelivery->waitForAgentReady(
+    co_await whileAlive(this, m_sources.agentDelivery.waitForAgentReady(
                                   connection, socket, name, newAgentReadyTimeout, profile, scope));
-    co_await whileAlive(this, m_sources.agentDelivery->pasteIntoSession(
+    co_await whileAlive(this, m_sources.agentDelivery.pasteIntoSession(
                                   connection, socket, name, payload, std::nullopt, scope));
 
     const TmuxService service(connection);
     const QList<TmuxSession> fresh =
         co_await whileAlive(this, service.listSessions(scope.cancellation()));
-    m_sources.discovery->publishMergedListing(server.id, fresh);
-    m_sources.titles->backfillCachedTitles(server.id);
+    m_sources.discovery.publishMergedListing(server.id, fresh);
+    m_sources.titles.backfillCachedTitles(server.id);
     co_await whileAlive(
-        this, m_sources.titles->applySidecarTitles(server.id, service, scope.cancellation()));
+        this, m_sources.titles.applySidecarTitles(server.id, service, scope.cancellation()));
     co_return name;
 }
 
@@ -640,9 +640,9 @@ QCoro::Task<QString> SessionCreation::freeSessionName(std::shared_ptr<SSHConnect
 // ---- Picking a server and a name ----
 
 std::optional<QUuid> SessionCreation::doSomethingForMeTargetServerId() const {
-    const QList<Server>& servers = m_sources.savedServers->servers().get();
-    const QList<RecentlyUsedSession>& recent = m_sources.favorites->recentlyUsedSessions().get();
-    if (!recent.isEmpty() && m_sources.savedServers->savedServer(recent.first().serverId))
+    const QList<Server>& servers = m_sources.savedServers.servers().get();
+    const QList<RecentlyUsedSession>& recent = m_sources.favorites.recentlyUsedSessions().get();
+    if (!recent.isEmpty() && m_sources.savedServers.savedServer(recent.first().serverId))
         return recent.first().serverId;
     if (servers.isEmpty())
         return std::nullopt;
@@ -651,7 +651,7 @@ std::optional<QUuid> SessionCreation::doSomethingForMeTargetServerId() const {
 
 std::optional<QUuid> SessionCreation::newSessionRecentServerId() const {
     const RecentlyUsedSession* latest = nullptr;
-    for (const RecentlyUsedSession& entry : m_sources.favorites->recentlyUsedSessions().get())
+    for (const RecentlyUsedSession& entry : m_sources.favorites.recentlyUsedSessions().get())
         if (entry.lastUsedAt >= m_sources.runStartedAt &&
             (!latest || entry.lastUsedAt > latest->lastUsedAt))
             latest = &entry;
@@ -659,7 +659,7 @@ std::optional<QUuid> SessionCreation::newSessionRecentServerId() const {
 }
 
 std::optional<QUuid> SessionCreation::newSessionDefaultServerId() const {
-    for (const Server& server : m_sources.savedServers->servers().get())
+    for (const Server& server : m_sources.savedServers.servers().get())
         if (server.isDefault)
             return server.id;
     return std::nullopt;

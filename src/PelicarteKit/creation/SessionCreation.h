@@ -40,7 +40,7 @@ class SSHConnection;
 class SavedServersReading;
 class SessionDiscoveryAsking;
 class SessionDiscoveryReading;
-class SessionTitles;
+class SessionTitlesAsking;
 class Favorites;
 class ListedSessionIndex;
 class OtherTerminalsMembership;
@@ -61,25 +61,24 @@ public:
     // The published values are the model's children; the rest is read through the features given.
     struct Sources {
         QObject* model = nullptr;
-        const SessionDiscoveryReading* directory = nullptr;
-        const SavedServersReading* savedServers = nullptr;
-        ServerConnecting* connections = nullptr;
+        const SessionDiscoveryReading& directory;
+        const SavedServersReading& savedServers;
+        ServerConnecting& connections;
         // Where a duplicate's script runs.
         DuplicateSessionRunning& duplicates;
         // Publishes a creation's fresh listing and the sessions it started before a listing tells.
-        SessionDiscoveryAsking* discovery = nullptr;
-        WorkspaceList* workspaceList = nullptr;
+        SessionDiscoveryAsking& discovery;
+        WorkspaceList& workspaceList;
         // The sessions a fresh listing never files into the default workspace.
-        const OtherTerminalsMembership* otherTerminals = nullptr;
-        const Preferences* preferences = nullptr;
-        const Favorites* favorites = nullptr;
-        AgentDelivery* agentDelivery = nullptr;
-        SessionTitles* titles = nullptr;
+        const OtherTerminalsMembership& otherTerminals;
+        const Preferences& preferences;
+        const Favorites& favorites;
+        AgentDelivery& agentDelivery;
+        SessionTitlesAsking& titles;
         // How to reach a session that is duplicated.
-        const SessionLabels* labels = nullptr;
-        // Where a refused session name is told, read at each use: the model sets its log only
-        // after it has built this.
-        DiagnosticLog* const* log = nullptr;
+        const SessionLabels& labels;
+        // Where a refused session name is told.
+        DiagnosticLog& log;
         // The socket of the account sessions, where new agent sessions start.
         QString agentSocketName;
         const Clock& clock;
@@ -90,7 +89,7 @@ public:
         // The cancellation of a background follow-up: its stop, or the model's.
         BackgroundCancellation backgroundCancellation;
         // The sessions of the servers' last listings.
-        const ListedSessionIndex* listedSessions = nullptr;
+        const ListedSessionIndex& listedSessions;
     };
 
     explicit SessionCreation(Sources sources);

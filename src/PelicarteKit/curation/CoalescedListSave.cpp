@@ -49,8 +49,7 @@ void CoalescedListSave::saveNow() {
         m_waiting->cancel();
     m_pending = false;
     settleRunning();
-    m_sources.saves->saveList(m_sources.source, m_sources.prefix,
-                              m_sources.list->writerAsItStands());
+    m_sources.saves.saveList(m_sources.source, m_sources.prefix, m_sources.list.writerAsItStands());
 }
 
 void CoalescedListSave::flush() {
@@ -84,7 +83,7 @@ QCoro::Task<void> CoalescedListSave::writeOncePaused(QPointer<CoalescedListSave>
 
 quint64 CoalescedListSave::startWrite() {
     m_pending = false;
-    std::shared_ptr<const ListWrite> write = m_sources.list->writerAsItStands();
+    std::shared_ptr<const ListWrite> write = m_sources.list.writerAsItStands();
     if (!write)
         return 0;
     m_running = QtConcurrent::run(&backgroundWriterPool(),
@@ -106,8 +105,8 @@ void CoalescedListSave::settleRunning() {
     m_runningWrite = 0;
     m_running.waitForFinished();
     const std::exception_ptr failure = m_running.result();
-    m_sources.saves->saveList(m_sources.source, m_sources.prefix,
-                              std::make_shared<FinishedWrite>(failure));
+    m_sources.saves.saveList(m_sources.source, m_sources.prefix,
+                             std::make_shared<FinishedWrite>(failure));
 }
 
 } // namespace pelicarte

@@ -31,10 +31,10 @@ class CoalescedListSave : public QObject {
 public:
     struct Sources {
         // Where the outcome shows, under the list's source name and message prefix.
-        ListSaving* saves = nullptr;
+        ListSaving& saves;
         QString source;
         QString prefix;
-        const SavedList* list = nullptr;
+        const SavedList& list;
         std::function<QCoro::Task<void>(std::chrono::nanoseconds, CancellationToken)> sleep;
         std::chrono::milliseconds pause{0};
     };

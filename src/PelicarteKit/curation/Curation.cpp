@@ -87,7 +87,7 @@ void Curation::toggleDispatchDestination(const QUuid& serverId, const QString& s
 }
 
 void Curation::saveDispatchDestinations() {
-    m_sources.saves->saveList(
+    m_sources.saves.saveList(
         destinationsSource, QStringLiteral("Couldn't save your Dispatch destinations: "),
         curatedlists::writerOf(m_sources.destinationsStore, m_dispatchDestinations.get()));
 }
@@ -172,12 +172,12 @@ void Curation::toggleTag(const QUuid& tagId, const QUuid& serverId, const QStrin
 }
 
 void Curation::saveTags() {
-    m_sources.saves->saveList(tagsSource, QStringLiteral("Couldn't save your tags: "),
-                              curatedlists::writerOf(m_sources.tagStore, m_tags.get()));
+    m_sources.saves.saveList(tagsSource, QStringLiteral("Couldn't save your tags: "),
+                             curatedlists::writerOf(m_sources.tagStore, m_tags.get()));
 }
 
 void Curation::saveSessionTags() {
-    m_sources.saves->saveList(
+    m_sources.saves.saveList(
         sessionTagsSource, QStringLiteral("Couldn't save the tag membership list: "),
         curatedlists::writerOf(m_sources.sessionTagsStore, m_sessionTags.get()));
 }
@@ -238,7 +238,7 @@ void Curation::moveCannedPrompt(const QList<qsizetype>& from, qsizetype destinat
 }
 
 void Curation::saveCannedPrompts() {
-    m_sources.saves->saveList(
+    m_sources.saves.saveList(
         cannedPromptsSource, QStringLiteral("Couldn't save your prompts: "),
         curatedlists::writerOf(m_sources.cannedPromptsStore, m_cannedPrompts.get()));
 }

@@ -34,7 +34,7 @@ public:
         QObject* model = nullptr;
         const Clock& clock;
         // Each list's whole write, with its failure reported under the list's source.
-        ListSaving* saves = nullptr;
+        ListSaving& saves;
         std::shared_ptr<ListStoring<DispatchDestination>> destinationsStore;
         std::shared_ptr<ListStoring<Tag>> tagStore;
         std::shared_ptr<ListStoring<SessionTag>> sessionTagsStore;

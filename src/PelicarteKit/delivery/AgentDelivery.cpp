@@ -354,16 +354,16 @@ QCoro::Task<void> AgentDelivery::waitForSessionTurn(
 QCoro::Task<void> AgentDelivery::sendText(QUuid serverId, QString sessionName,
                                           std::optional<QString> socketName, QString payload,
                                           AppModelTaskScope scope) {
-    const Server* found = m_sources.savedServers->savedServer(serverId);
+    const Server* found = m_sources.savedServers.savedServer(serverId);
     if (!found)
         throw DispatchError::noServer();
     const Server server = *found;
     TmuxService::requireSessionName(sessionName);
     const std::shared_ptr<SSHConnection> connection =
-        co_await whileAlive(this, m_sources.connections->connectTo(server));
+        co_await whileAlive(this, m_sources.connections.connectTo(server));
     const BackgroundClose closing{connection};
     const QHash<SessionStateKey, AwaitingState>& states =
-        m_sources.statusSampling->sessionStates().get();
+        m_sources.statusSampling.sessionStates().get();
     const auto state = states.constFind({serverId, sessionName, socketName});
     if (state == states.cend() || !isTurn(*state, SessionTurn::readyPrompt))
         co_await whileAlive(this, waitForSessionTurn(connection, sessionName, socketName,
@@ -377,7 +377,7 @@ QCoro::Task<void> AgentDelivery::sendText(QUuid serverId, QString sessionName,
 std::optional<double>
 AgentDelivery::secondsSinceLastHumanKeystroke(const QUuid& serverId, const QString& sessionName,
                                               const std::optional<QString>& socketName) const {
-    for (const RecentlyUsedSession& entry : m_sources.favorites->recentlyUsedSessions().get())
+    for (const RecentlyUsedSession& entry : m_sources.favorites.recentlyUsedSessions().get())
         if (entry.serverId == serverId && entry.tmuxSessionName == sessionName &&
             entry.socketName == socketName)
             return entry.lastUsedAt.msecsTo(m_sources.clock.now()) / 1000.0;
@@ -389,14 +389,14 @@ AgentDelivery::secondsSinceLastHumanKeystroke(const QUuid& serverId, const QStri
 QCoro::Task<bool> AgentDelivery::sendRenameCommand(QUuid serverId, QString sessionName,
                                                    std::optional<QString> socketName, QString name,
                                                    AgentProfile profile, AppModelTaskScope scope) {
-    const Server* found = m_sources.savedServers->savedServer(serverId);
+    const Server* found = m_sources.savedServers.savedServer(serverId);
     if (!found || !profile.renameCommand)
         co_return false;
     const Server server = *found;
     try {
         TmuxService::requireSessionName(sessionName);
         const std::shared_ptr<SSHConnection> connection =
-            co_await whileAlive(this, m_sources.connections->connectTo(server));
+            co_await whileAlive(this, m_sources.connections.connectTo(server));
         const BackgroundClose closing{connection};
         co_return co_await whileAlive(
             this, typeRenameCommand(connection, socketName, sessionName, name, profile, scope));

@@ -33,10 +33,10 @@ class AgentDelivery : public QObject {
 public:
     // What a delivery reads: the saved servers, the sampled states, the recent use of sessions.
     struct Sources {
-        ServerConnecting* connections = nullptr;
-        const SavedServersReading* savedServers = nullptr;
-        const StatusSamplingReading* statusSampling = nullptr;
-        const Favorites* favorites = nullptr;
+        ServerConnecting& connections;
+        const SavedServersReading& savedServers;
+        const StatusSamplingReading& statusSampling;
+        const Favorites& favorites;
         const Clock& clock;
         std::function<QCoro::Task<void>(quint64 nanoseconds, CancellationToken)>
             commandPollingSleep;

@@ -47,7 +47,7 @@ const DetachedConversationRef* listed(const QList<DetachedConversationRef>& list
 } // namespace detached_assists
 
 DetachedAssists::DetachedAssists(Sources sources) : m_sources(std::move(sources)) {
-    connect(m_sources.conversations, &DetachedConversations::rosterRebuilt, this,
+    connect(&m_sources.conversations, &DetachedConversations::rosterRebuilt, this,
             &DetachedAssists::reconcileWithRoster);
 }
 
@@ -57,7 +57,7 @@ void DetachedAssists::reconcileWithRoster() {
 }
 
 const QList<DetachedConversationRef>& DetachedAssists::listedConversations() const {
-    return m_sources.conversations->detachedClaudeSessions().get();
+    return m_sources.conversations.detachedClaudeSessions().get();
 }
 
 // ---- Titles ----
@@ -66,13 +66,13 @@ QString DetachedAssists::detachedDisplayTitle(const DetachedConversationRef& ref
     if (!ref.entry.looksUnnamed())
         return ref.entry.title;
     const QString provisional =
-        m_sources.titles->provisionalTitlesBySessionId().get().value(ref.entry.sessionId);
+        m_sources.titles.provisionalTitlesBySessionId().get().value(ref.entry.sessionId);
     return provisional.isEmpty() ? detached_assists::unnamedPrefix
                                  : detached_assists::unnamedPrefix + QLatin1Char(' ') + provisional;
 }
 
 bool DetachedAssists::detachedTitleIsProvisional(const DetachedConversationRef& ref) const {
-    return ref.entry.looksUnnamed() && !m_sources.titles->provisionalTitlesBySessionId()
+    return ref.entry.looksUnnamed() && !m_sources.titles.provisionalTitlesBySessionId()
                                             .get()
                                             .value(ref.entry.sessionId)
                                             .isEmpty();
@@ -80,13 +80,13 @@ bool DetachedAssists::detachedTitleIsProvisional(const DetachedConversationRef& 
 
 bool DetachedAssists::canGenerateProvisionalTitle(const DetachedConversationRef& ref) const {
     return ref.entry.looksUnnamed() && detached_assists::usableKey(*m_sources.gatewaySession) &&
-           !m_sources.titles->provisionalTitleInFlight().get().contains(ref.entry.sessionId);
+           !m_sources.titles.provisionalTitleInFlight().get().contains(ref.entry.sessionId);
 }
 
 QCoro::Task<void> DetachedAssists::generateProvisionalTitle(DetachedConversationRef ref) {
     const QString id = ref.entry.sessionId;
     const std::optional<QString> key = detached_assists::usableKey(*m_sources.gatewaySession);
-    SessionTitles& titles = *m_sources.titles;
+    SessionTitles& titles = m_sources.titles;
     if (!ref.entry.looksUnnamed() || !key || titles.provisionalTitleInFlight().get().contains(id))
         co_return;
     titles.noteProvisionalTitleAsked(id);
@@ -95,7 +95,7 @@ QCoro::Task<void> DetachedAssists::generateProvisionalTitle(DetachedConversation
         const QString transcript = co_await whileAlive(this, readDetachedTranscript(ref));
         if (transcript.trimmed().size() >= detached_assists::minimumTranscriptLength) {
             const std::optional<QString> reply = co_await whileAlive(
-                this, m_sources.organizer->askOrganizerChat(
+                this, m_sources.organizer.askOrganizerChat(
                           SessionOrganizer::makeTranscriptTitleRequest(transcript), *key));
             if (reply)
                 name = SessionOrganizer::resolveName(SessionOrganizer::parseNamingReply(*reply));
@@ -134,7 +134,7 @@ void DetachedAssists::persistProvisionalTitles() {
     }
     const QDateTime now = m_sources.clock.now();
     QList<ProvisionalTitle> titles;
-    const auto& current = m_sources.titles->provisionalTitlesBySessionId().get();
+    const auto& current = m_sources.titles.provisionalTitlesBySessionId().get();
     for (auto title = current.cbegin(); title != current.cend(); ++title)
         titles.append({title.key(), title.value(), firstSaved.value(title.key(), now)});
     try {
@@ -145,7 +145,7 @@ void DetachedAssists::persistProvisionalTitles() {
 
 void DetachedAssists::reconcileProvisionalTitles() {
     const Published<QHash<QString, QString>>& titles =
-        m_sources.titles->provisionalTitlesBySessionId();
+        m_sources.titles.provisionalTitlesBySessionId();
     if (titles.get().isEmpty())
         return;
     QSet<QString> named;
@@ -154,7 +154,7 @@ void DetachedAssists::reconcileProvisionalTitles() {
             named.insert(ref.entry.sessionId);
     if (named.isEmpty())
         return;
-    m_sources.titles->dropProvisionalTitles(named);
+    m_sources.titles.dropProvisionalTitles(named);
     persistProvisionalTitles();
 }
 
@@ -202,7 +202,7 @@ QCoro::Task<bool> DetachedAssists::assessDetachedForResume(DetachedConversationR
                      detached_assists::usableKey(*m_sources.gatewaySession)) {
             // The client outlives a service that goes while the call is out.
             const std::shared_ptr<OpenAIChatClienting> chat =
-                m_sources.gateway->client(GatewayFeature::resumeCheck);
+                m_sources.gateway.client(GatewayFeature::resumeCheck);
             const QString reply = co_await whileAlive(
                 this, chat->send(ResumeAssessor::makeAssessmentRequest(transcript), *key));
             verdict = ResumeAssessor::parseAssessmentReply(reply).value_or(

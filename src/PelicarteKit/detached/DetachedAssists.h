@@ -48,14 +48,14 @@ public:
         const Clock& clock;
         // Where the transcripts are read.
         DetachedTranscriptReading& transcripts;
-        const DetachedConversations* conversations = nullptr;
-        SessionTitles* titles = nullptr;
+        const DetachedConversations& conversations;
+        SessionTitles& titles;
         std::shared_ptr<GatewaySession> gatewaySession;
         std::shared_ptr<ProvisionalTitlesStoring> provisionalTitlesStore;
         // The resume checks' client ("pelicarte.resume-check"), made on first use and kept.
-        GatewayClients* gateway = nullptr;
+        GatewayClients& gateway;
         // The organizer, which names a transcript.
-        OrganizerChatting* organizer = nullptr;
+        OrganizerChatting& organizer;
     };
 
     explicit DetachedAssists(Sources sources);

@@ -70,9 +70,9 @@ private:
 } // namespace detached_conversations
 
 DetachedConversations::DetachedConversations(Sources sources) : m_sources(std::move(sources)) {
-    connect(m_sources.savedServers, &SavedServersReading::serverDeleted, this,
+    connect(&m_sources.savedServers, &SavedServersReading::serverDeleted, this,
             &DetachedConversations::forgetDetachedClaudeSessions);
-    connect(m_sources.titles, &SessionTitles::claudeSessionIdsChanged, this,
+    connect(&m_sources.titles, &SessionTitles::claudeSessionIdsChanged, this,
             &DetachedConversations::rebuildDetachedClaudeSessions);
 }
 
@@ -83,21 +83,21 @@ qsizetype DetachedConversations::detachedSessionCount() const {
 // ---- Refresh ----
 
 QCoro::Task<void> DetachedConversations::refreshDetachedClaudeSessions(QUuid serverId) {
-    const Server* found = m_sources.savedServers->savedServer(serverId);
-    if (!found || m_sources.serverConnections->authRetryPausedServerIds().get().contains(serverId))
+    const Server* found = m_sources.savedServers.savedServer(serverId);
+    if (!found || m_sources.serverConnections.authRetryPausedServerIds().get().contains(serverId))
         co_return;
     const Server server = *found;
     std::shared_ptr<SSHConnection> opened;
     try {
-        opened = co_await whileAlive(this, m_sources.connections->connectTo(server));
+        opened = co_await whileAlive(this, m_sources.connections.connectTo(server));
     } catch (const CancellationError&) {
         co_return;
     } catch (...) {
-        m_sources.connections->noteConnectResult(serverId, std::current_exception());
+        m_sources.connections.noteConnectResult(serverId, std::current_exception());
         markDetachedRefreshFailed(serverId);
         co_return;
     }
-    m_sources.connections->noteConnectResult(serverId, nullptr);
+    m_sources.connections.noteConnectResult(serverId, nullptr);
     const BackgroundClose connection{opened};
     const TmuxService service(opened);
     try {
@@ -175,7 +175,7 @@ void DetachedConversations::markDetachedRefreshFailed(const QUuid& serverId) {
 QCoro::Task<void> DetachedConversations::refreshAllDetachedClaudeSessions() {
     noteRefreshStarted();
     QList<QUuid> ids;
-    for (const Server& server : m_sources.savedServers->servers().get())
+    for (const Server& server : m_sources.savedServers.servers().get())
         ids.append(server.id);
     const QPointer<DetachedConversations> alive(this);
     co_await eachServerAtOnce(
@@ -287,8 +287,8 @@ DetachedConversations::visibleDetachedEntries(const QList<KCRScriptParser::Entry
 QSet<QString> DetachedConversations::openConversationIds(const QUuid& serverId) const {
     QSet<QString> ids;
     for (const TmuxSession& session :
-         m_sources.directory->sessionsByServerId().get().value(serverId))
-        if (const std::optional<QString> id = m_sources.labels->resolvedClaudeSessionId(
+         m_sources.directory.sessionsByServerId().get().value(serverId))
+        if (const std::optional<QString> id = m_sources.labels.resolvedClaudeSessionId(
                 serverId, session.name, session.socketName,
                 LiveTitleKey{serverId, session.name, session.socketName});
             id && !id->isEmpty())
@@ -311,12 +311,12 @@ void DetachedConversations::appendVisibleRows(
 
 QSet<QUuid> DetachedConversations::unavailableServerIdsForDetachedDedupe() const {
     QSet<QUuid> unavailable = m_refreshFailedServerIds;
-    const auto& stale = m_sources.staleSnapshots->staleSnapshotSince().get();
+    const auto& stale = m_sources.staleSnapshots.staleSnapshotSince().get();
     for (auto server = stale.cbegin(); server != stale.cend(); ++server)
         unavailable.insert(server.key());
     // A server no connection attempt has published for is idle, which counts as available.
-    const auto& shown = m_sources.serverConnections->serverPresentation().get();
-    for (const Server& server : m_sources.savedServers->servers().get())
+    const auto& shown = m_sources.serverConnections.serverPresentation().get();
+    for (const Server& server : m_sources.savedServers.servers().get())
         if (const auto projection = shown.constFind(server.id);
             projection != shown.cend() &&
             projection->phase.kind() == ServerPresentationProjection::Phase::Kind::failed)
@@ -341,7 +341,7 @@ DetachedConversations::serverOrderPreferringAvailable(const QList<QUuid>& server
 QList<QUuid> DetachedConversations::detachedServerOrder(const VisibleRows& byServer) const {
     QList<QUuid> ids;
     QSet<QUuid> saved;
-    for (const Server& server : m_sources.savedServers->servers().get()) {
+    for (const Server& server : m_sources.savedServers.servers().get()) {
         ids.append(server.id);
         saved.insert(server.id);
     }
@@ -373,7 +373,7 @@ QList<DetachedConversations::PoolRow> DetachedConversations::searchPoolRows() co
         const QList<VisibleRow>* rows;
         DetachedLiveCorrelator::LiveIndex live;
     };
-    const auto& sessions = m_sources.directory->sessionsByServerId().get();
+    const auto& sessions = m_sources.directory.sessionsByServerId().get();
     QList<ServerRows> servers;
     qsizetype rowCount = 0;
     for (const QUuid& id : detachedServerOrder(byServer))
@@ -441,7 +441,7 @@ DetachedConversations::preferredDetachedRef(const QList<DetachedConversationRef>
 DetachedConversationRef
 DetachedConversations::bestAvailableDetachedRef(const DetachedConversationRef& ref) const {
     QList<QUuid> saved;
-    for (const Server& server : m_sources.savedServers->servers().get())
+    for (const Server& server : m_sources.savedServers.servers().get())
         saved.append(server.id);
     return preferredDetachedRef(
         matchingDetachedRefs(ref),
@@ -453,7 +453,7 @@ DetachedConversations::liveAttachTarget(const DetachedConversationRef& ref) cons
     const std::optional<DetachedLiveCorrelator::LiveMatch> match =
         DetachedLiveCorrelator::liveMatch(
             ref.entry.sessionId,
-            m_sources.directory->sessionsByServerId().get().value(ref.serverId));
+            m_sources.directory.sessionsByServerId().get().value(ref.serverId));
     if (!match)
         return std::nullopt;
     return SessionNavigationTarget{ref.serverId, match->sessionName, match->socketName,

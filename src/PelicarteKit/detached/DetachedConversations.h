@@ -54,16 +54,16 @@ public:
 
     // The published values are the model's children; the rest is read through the features given.
     struct Sources {
-        ServerConnecting* connections = nullptr;
+        ServerConnecting& connections;
         QObject* model = nullptr;
-        const SessionDiscoveryReading* directory = nullptr;
-        const SavedServersReading* savedServers = nullptr;
-        const StaleSnapshots* staleSnapshots = nullptr;
-        const ServerConnections* serverConnections = nullptr;
+        const SessionDiscoveryReading& directory;
+        const SavedServersReading& savedServers;
+        const StaleSnapshots& staleSnapshots;
+        const ServerConnections& serverConnections;
         // Whose new Claude conversations bring the listing up to date.
-        const SessionTitles* titles = nullptr;
+        const SessionTitles& titles;
         // The conversations the live sessions run, which the roster leaves out.
-        const SessionLabels* labels = nullptr;
+        const SessionLabels& labels;
         std::function<QCoro::Task<void>(std::chrono::nanoseconds, CancellationToken)> loopSleep;
         const ParentLinksReading& parentLinks;
     };

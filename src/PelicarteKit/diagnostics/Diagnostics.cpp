@@ -54,7 +54,7 @@ QString Diagnostics::appVersionString(const QVariantMap& bundleEntries) {
 
 QList<DiagnosticsServerSummary> Diagnostics::serverSummaries() const {
     QList<DiagnosticsServerSummary> summaries;
-    for (const Server& server : m_sources.savedServers->servers().get())
+    for (const Server& server : m_sources.savedServers.servers().get())
         summaries.append({server.id, server.displayName, server.hostname, int(server.port),
                           server.username, authMethodLabel(server.authMethod), server.isDefault,
                           server.lastConnectedAt});
@@ -68,7 +68,7 @@ AppStateSnapshot Diagnostics::reportFacts() const {
     facts.platform = QStringLiteral("linux");
     facts.osVersion = QSysInfo::prettyProductName();
     facts.deviceName = deviceName();
-    const QString& publicKey = m_sources.deviceKey->publicKeyOpenSSH().get();
+    const QString& publicKey = m_sources.deviceKey.publicKeyOpenSSH().get();
     if (!publicKey.isEmpty())
         facts.deviceKeyFingerprint = DeviceKey::fingerprintSHA256(publicKey);
     facts.servers = serverSummaries();
@@ -105,7 +105,7 @@ QString Diagnostics::diagnosticsBundleOf(const AppStateSnapshot& facts,
 
 AppStateSnapshot Diagnostics::diagnosticsReport(const QDateTime& generatedAt) const {
     AppStateSnapshot report = reportFacts();
-    report.logText = withoutOwnSecrets(m_sources.log->formattedText());
+    report.logText = withoutOwnSecrets(m_sources.log.formattedText());
     report.diagnosticsBundleText = diagnosticsBundleOf(report, generatedAt);
     return report;
 }

@@ -32,12 +32,12 @@ public:
     // The log and the clock are asked for on each use: the model completes its dependencies
     // after building this.
     struct Sources {
-        const SavedServersReading* savedServers = nullptr;
+        const SavedServersReading& savedServers;
         // Its public line.
-        const DeviceKeyService* deviceKey = nullptr;
+        const DeviceKeyService& deviceKey;
         // Its key and cookie are cut out of every text that leaves the device.
         std::shared_ptr<GatewaySession> session;
-        DiagnosticLog* log = nullptr;
+        DiagnosticLog& log;
         const Clock& clock;
         ProblemReportUpload problemReportUpload;
     };

@@ -38,7 +38,7 @@ Favorites::Favorites(Sources sources)
           .saves = m_sources.saves,
           .source = recentlyUsedSource,
           .prefix = QStringLiteral("Couldn't save your recently-used sessions: "),
-          .list = this,
+          .list = *this,
           .sleep = m_sources.loopSleep,
           .pause = recentlyUsedWritePause}) {}
 
@@ -111,7 +111,7 @@ void Favorites::unstar(const QUuid& serverId, const QString& sessionName,
 }
 
 void Favorites::saveStarred() {
-    m_sources.saves->saveList(
+    m_sources.saves.saveList(
         starredSource, QStringLiteral("Couldn't save your starred sessions: "),
         curatedlists::writerOf(m_sources.starredStore, m_starredSessions.get()));
 }
@@ -159,7 +159,7 @@ void Favorites::forgetRecentlyUsed(const QUuid& serverId, const QString& session
 
 QSet<QString> Favorites::liveStarredSessionIds() const {
     QSet<QString> ids;
-    const auto& listed = m_sources.directory->sessionsByServerId().get();
+    const auto& listed = m_sources.directory.sessionsByServerId().get();
     for (auto it = listed.cbegin(); it != listed.cend(); ++it)
         for (const TmuxSession& session : it.value())
             ids.insert(StarredSession::rowId(it.key(), session.socketName, session.name));
@@ -182,7 +182,7 @@ Favorites::favoriteLiveState(const SessionRef& ref) const {
     // One row id against the server's listing, with no set of them all for every row drawn.
     const QString id = star->id();
     const QList<TmuxSession> listed =
-        m_sources.directory->sessionsByServerId().get().value(ref.serverId);
+        m_sources.directory.sessionsByServerId().get().value(ref.serverId);
     return FavoriteReconnect::liveState(
         *star, std::any_of(listed.cbegin(), listed.cend(), [&](const TmuxSession& session) {
             return StarredSession::rowId(ref.serverId, session.socketName, session.name) == id;
@@ -233,13 +233,13 @@ SessionRef Favorites::rekeyFavoriteOntoNewSession(const SessionRef& oldRef,
                                                   const QString& newName) {
     std::optional<QString> socket;
     const QList<TmuxSession> listed =
-        m_sources.directory->sessionsByServerId().get().value(oldRef.serverId);
+        m_sources.directory.sessionsByServerId().get().value(oldRef.serverId);
     const auto session = std::find_if(listed.cbegin(), listed.cend(),
                                       [&](const TmuxSession& s) { return s.name == newName; });
     if (session != listed.cend())
         socket = session->socketName;
     const SessionRef result{oldRef.serverId, newName, socket,
-                            m_sources.sampling->publishedState({oldRef.serverId, newName, socket}),
+                            m_sources.sampling.publishedState({oldRef.serverId, newName, socket}),
                             std::nullopt};
 
     // Found afresh: the star may have gone or been renumbered while the session started.

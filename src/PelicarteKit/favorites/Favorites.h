@@ -42,10 +42,10 @@ public:
     struct Sources {
         QObject* model = nullptr;
         const Clock& clock;
-        const SessionDiscoveryReading* directory = nullptr;
-        const StatusSamplingReading* sampling = nullptr;
+        const SessionDiscoveryReading& directory;
+        const StatusSamplingReading& sampling;
         // Each list's whole write, with its failure reported under the list's source.
-        ListSaving* saves = nullptr;
+        ListSaving& saves;
         std::shared_ptr<ListStoring<StarredSession>> starredStore;
         std::shared_ptr<ListStoring<RecentlyUsedSession>> recentlyUsedStore;
         // The pause that typing's writes of the recently used list wait for.

@@ -27,7 +27,7 @@ template <typename Value> void keepOnly(QHash<QString, Value>& marks, const QSet
 FocusRun::FocusRun(Sources sources) : m_sources(std::move(sources)) {}
 
 QList<SessionRef> FocusRun::focusEligibleSessions() {
-    const QList<SessionRef> needing = m_sources.groups->sessionsNeedingYou();
+    const QList<SessionRef> needing = m_sources.groups.sessionsNeedingYou();
     const QSet<QString> ids = focus_run::idsOf(needing);
     focus_run::keepOnly(m_snoozedUntil, ids);
     focus_run::keepOnly(m_hiddenAtFingerprint, ids);
@@ -55,14 +55,14 @@ QList<SessionRef> FocusRun::focusEligibleSessions() {
 }
 
 qint64 FocusRun::focusContentFingerprint(const SessionRef& ref) const {
-    return static_cast<qint64>(qHash(m_sources.statusSampling->recentScrollbackTails().value(
+    return static_cast<qint64>(qHash(m_sources.statusSampling.recentScrollbackTails().value(
         SessionStateKey{ref.serverId, ref.sessionName, ref.socketName})));
 }
 
 std::optional<SessionRef>
 FocusRun::nextMostImportantSession(const std::optional<SessionRef>& after) {
-    SessionWindows& windows = *m_sources.sessionWindows;
-    const QSet<QString> ids = focus_run::idsOf(m_sources.groups->sessionsNeedingYou());
+    SessionWindows& windows = m_sources.sessionWindows;
+    const QSet<QString> ids = focus_run::idsOf(m_sources.groups.sessionsNeedingYou());
     if (ids != m_lastComputedOrderKeys || windows.lastComputedFocusOrder().get().isEmpty()) {
         windows.noteFocusOrder(focusEligibleSessions());
         m_lastComputedOrderKeys = ids;
@@ -76,9 +76,9 @@ FocusRun::peekNextMostImportantSession(const std::optional<SessionRef>& after) {
 }
 
 QList<SessionRef> FocusRun::currentFocusOrder() {
-    const QList<SessionRef>& cached = m_sources.sessionWindows->lastComputedFocusOrder().get();
+    const QList<SessionRef>& cached = m_sources.sessionWindows.lastComputedFocusOrder().get();
     if (!cached.isEmpty() &&
-        focus_run::idsOf(m_sources.groups->sessionsNeedingYou()) == m_lastComputedOrderKeys)
+        focus_run::idsOf(m_sources.groups.sessionsNeedingYou()) == m_lastComputedOrderKeys)
         return cached;
     return focusEligibleSessions();
 }
@@ -116,12 +116,12 @@ void FocusRun::focusHideUntilChanged(const SessionRef& ref) {
 }
 
 void FocusRun::focusRegisterHandled() {
-    m_sources.preferences->extendFocusStreak();
+    m_sources.preferences.extendFocusStreak();
 }
 
 void FocusRun::focusResetStreakOnCloseIfNeeded() {
-    if (m_sources.preferences->focusStreakResetsOnClose().get())
-        m_sources.preferences->resetFocusStreak();
+    if (m_sources.preferences.focusStreakResetsOnClose().get())
+        m_sources.preferences.resetFocusStreak();
 }
 
 } // namespace pelicarte

@@ -26,10 +26,10 @@ public:
     // The order is cached in the session windows' published value; the streak lives in the
     // preferences.
     struct Sources {
-        const StatusSamplingReading* statusSampling = nullptr;
-        SessionWindows* sessionWindows = nullptr;
-        Preferences* preferences = nullptr;
-        const SessionGroups* groups = nullptr;
+        const StatusSamplingReading& statusSampling;
+        SessionWindows& sessionWindows;
+        Preferences& preferences;
+        const SessionGroups& groups;
         const Clock& clock;
     };
 

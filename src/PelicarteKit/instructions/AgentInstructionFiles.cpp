@@ -73,7 +73,7 @@ QString userFacingMessageOf(const std::exception_ptr& failure) {
 } // namespace AgentInstructionFilesPrivate
 
 AgentInstructionFiles::AgentInstructionFiles(Sources sources) : m_sources(std::move(sources)) {
-    connect(m_sources.savedServers, &SavedServersReading::serverDeleted, this,
+    connect(&m_sources.savedServers, &SavedServersReading::serverDeleted, this,
             &AgentInstructionFiles::forgetServer);
 }
 
@@ -131,7 +131,7 @@ AgentInstructionFiles::refreshAgentInstructionReadiness(QUuid serverId, AppModel
     const quint64 generation = m_agentInstructionReadinessGenerationByServerId.value(serverId) + 1;
     m_agentInstructionReadinessGenerationByServerId.insert(serverId, generation);
     const State previous = previousSettledAgentInstructionReadiness(serverId);
-    const Server* found = m_sources.savedServers->savedServer(serverId);
+    const Server* found = m_sources.savedServers.savedServer(serverId);
     if (!found) {
         settleAgentInstructionReadiness(serverId,
                                         State::failed(AgentInstructionFilesPrivate::serverGone));
@@ -142,7 +142,7 @@ AgentInstructionFiles::refreshAgentInstructionReadiness(QUuid serverId, AppModel
 
     // Named, not temporaries of the awaited call: the compiler destroys such temporaries twice.
     std::function<QCoro::Task<std::shared_ptr<SSHConnection>>()> connect = [this, server] {
-        return m_sources.connections->connectTo(server);
+        return m_sources.connections.connectTo(server);
     };
     std::function<QCoro::Task<QList<AgentInstructionReadinessRow>>(std::shared_ptr<SSHConnection>)>
         check = [cancellation](std::shared_ptr<SSHConnection> connection)
@@ -230,7 +230,7 @@ AgentInstructionFiles::saveAgentInstructionDraft(QUuid serverId, QString draftTe
     if (const std::optional<QString> message = AgentInstructionDraft::validationMessage(draftText))
         co_return Result::invalid(*message);
     const QString trimmed = draftText.trimmed();
-    const Server* found = m_sources.savedServers->savedServer(serverId);
+    const Server* found = m_sources.savedServers.savedServer(serverId);
     if (!found)
         co_return Result::failed(AgentInstructionFilesPrivate::serverGone);
     const Server server = *found;
@@ -238,8 +238,7 @@ AgentInstructionFiles::saveAgentInstructionDraft(QUuid serverId, QString draftTe
     std::exception_ptr failure;
     try {
         co_await whileAlive(
-            this,
-            m_sources.credentialGate->authorizeStoredCredentialAccessBeforeConnection(server));
+            this, m_sources.credentialGate.authorizeStoredCredentialAccessBeforeConnection(server));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -254,7 +253,7 @@ AgentInstructionFiles::saveAgentInstructionDraft(QUuid serverId, QString draftTe
         co_return Result::failed(QStringLiteral("Couldn't prepare the draft for saving."));
 
     const std::shared_ptr<SSHConnectionFactoryProviding> factory =
-        m_sources.serverConnections->backgroundConnectionFactory();
+        m_sources.serverConnections.backgroundConnectionFactory();
     const QString uploadPath = AgentInstructionDraft::remoteTemporaryUploadPath(
         QUuid::createUuid().toString(QUuid::WithoutBraces));
     std::shared_ptr<SSHConnection> connection;

@@ -35,13 +35,13 @@ class AgentInstructionFiles : public QObject {
 public:
     // The published values are the model's children; the saved servers are read from the directory.
     struct Sources {
-        ServerConnecting* connections = nullptr;
+        ServerConnecting& connections;
         QObject* model = nullptr;
-        const SavedServersReading* savedServers = nullptr;
+        const SavedServersReading& savedServers;
         // The save's own connection, opened and closed by the save.
-        const ServerConnections* serverConnections = nullptr;
+        const ServerConnections& serverConnections;
         // Asks the owner before the stored credential is used.
-        CredentialGate* credentialGate = nullptr;
+        CredentialGate& credentialGate;
         std::function<bool(const std::exception_ptr&)> isCancellation;
     };
 

@@ -97,14 +97,14 @@ void LiveDebugSupport::stopLiveDebug() {
 
 AppStateSnapshot LiveDebugSupport::liveDebugSnapshot() const {
     const QDateTime now = m_sources.clock.now();
-    AppStateSnapshot snapshot = m_sources.diagnostics->diagnosticsReport(now);
+    AppStateSnapshot snapshot = m_sources.diagnostics.diagnosticsReport(now);
     snapshot.connectionState =
-        connectionStateWord(m_sources.serverConnections->connectionState().get().kind());
+        connectionStateWord(m_sources.serverConnections.connectionState().get().kind());
 
     QHash<QUuid, QString> names;
     for (const DiagnosticsServerSummary& server : std::as_const(snapshot.servers))
         names.insert(server.id, server.displayName);
-    const StatusSamplingReading& sampling = *m_sources.statusSampling;
+    const StatusSamplingReading& sampling = m_sources.statusSampling;
     const QHash<SessionStateKey, AwaitingState>& states = sampling.sessionStates().get();
     const QHash<SessionStateKey, QString>& dirs = sampling.sessionWorkingDirs().get();
     const QString unknownServer = QStringLiteral("(unknown server)");
@@ -129,7 +129,7 @@ void LiveDebugSupport::handleLiveDebugProposal(const LiveDebugMutationProposal& 
         return;
     }
     const LiveDebugMutationPlanner::Result result =
-        LiveDebugMutationPlanner::plan(proposal, m_sources.diagnostics->serverSummaries());
+        LiveDebugMutationPlanner::plan(proposal, m_sources.diagnostics.serverSummaries());
     if (const auto* invalid = std::get_if<LiveDebugMutationPlanner::Invalid>(&result)) {
         m_liveDebug->sendMutationOutcome(
             LiveDebugMutationOutcome::invalid(proposal, invalid->reason));
@@ -143,7 +143,7 @@ void LiveDebugSupport::handleLiveDebugProposal(const LiveDebugMutationProposal& 
 // "Now": the change is planned afresh against the saved servers and the two befores compared.
 bool LiveDebugSupport::liveDebugSettingChanged(const PendingLiveDebugMutation& pending) const {
     const LiveDebugMutationPlanner::Plan& shown = pending.plan;
-    if (!m_sources.savedServers->savedServer(shown.serverId))
+    if (!m_sources.savedServers.savedServer(shown.serverId))
         return false;
     LiveDebugMutationProposal proposal = proposalOf(pending);
     proposal.type = QString::fromLatin1(liveDebugMutationProposalType);
@@ -153,13 +153,13 @@ bool LiveDebugSupport::liveDebugSettingChanged(const PendingLiveDebugMutation& p
     proposal.stringValue = shown.newStringValue;
     proposal.intValue = shown.newPort;
     const LiveDebugMutationPlanner::Result replanned =
-        LiveDebugMutationPlanner::plan(proposal, m_sources.diagnostics->serverSummaries());
+        LiveDebugMutationPlanner::plan(proposal, m_sources.diagnostics.serverSummaries());
     const auto* plan = std::get_if<LiveDebugMutationPlanner::Plan>(&replanned);
     return !plan || plan->before != shown.before;
 }
 
 bool LiveDebugSupport::applyLiveDebugPlan(const LiveDebugMutationPlanner::Plan& plan) {
-    const Server* saved = m_sources.savedServers->savedServer(plan.serverId);
+    const Server* saved = m_sources.savedServers.savedServer(plan.serverId);
     if (!saved)
         return false;
     Server server = *saved;
@@ -177,10 +177,10 @@ bool LiveDebugSupport::applyLiveDebugPlan(const LiveDebugMutationPlanner::Plan& 
         server.displayName = plan.newStringValue.value_or(server.displayName);
         break;
     case LiveDebugMutationKind::setDefaultServer:
-        m_sources.savedServersAsking->makeDefault(server.id);
+        m_sources.savedServersAsking.makeDefault(server.id);
         return true;
     }
-    m_sources.savedServersAsking->updateServer(server);
+    m_sources.savedServersAsking.updateServer(server);
     return true;
 }
 
@@ -189,7 +189,7 @@ QCoro::Task<void> LiveDebugSupport::approvePendingLiveDebugMutation() {
     if (!waiting)
         co_return;
     const QPointer<LiveDebugSupport> self(this);
-    const bool confirmed = co_await m_sources.credentialGate->confirmOwner(
+    const bool confirmed = co_await m_sources.credentialGate.confirmOwner(
         waiting->plan.description, QStringLiteral("Approving the support change \"") +
                                        waiting->plan.summary + QStringLiteral("\""));
     if (!self || !confirmed)
@@ -206,8 +206,8 @@ QCoro::Task<void> LiveDebugSupport::approvePendingLiveDebugMutation() {
         changed.detail = QStringLiteral("the setting changed since it was proposed");
         m_liveDebug->sendMutationOutcome(changed);
     } else if (applyLiveDebugPlan(waiting->plan)) {
-        m_sources.log->info(QLatin1String(liveDebugCategory),
-                            QStringLiteral("applied support change: ") + waiting->plan.summary);
+        m_sources.log.info(QLatin1String(liveDebugCategory),
+                           QStringLiteral("applied support change: ") + waiting->plan.summary);
         m_liveDebug->sendMutationOutcome(
             LiveDebugMutationOutcome::applied(proposal, waiting->plan));
     } else {
@@ -220,8 +220,8 @@ void LiveDebugSupport::denyPendingLiveDebugMutation() {
     const std::optional<PendingLiveDebugMutation> waiting = m_pendingLiveDebugMutation.get();
     if (!waiting)
         return;
-    m_sources.log->info(QLatin1String(liveDebugCategory),
-                        QStringLiteral("declined support change: ") + waiting->plan.summary);
+    m_sources.log.info(QLatin1String(liveDebugCategory),
+                       QStringLiteral("declined support change: ") + waiting->plan.summary);
     m_liveDebug->sendMutationOutcome(
         LiveDebugMutationOutcome::denied(proposalOf(*waiting), waiting->plan));
     m_pendingLiveDebugMutation.set(std::nullopt);
@@ -242,8 +242,8 @@ QCoro::Task<LiveDebugSupport::LiveDebugStartOutcome> LiveDebugSupport::startLive
     const QString cookie = stored.value_or(QString());
     if (cookie.isEmpty())
         co_return LiveDebugStartOutcome::notSignedIn;
-    if (!co_await m_sources.credentialGate->confirmOwner(QLatin1String(liveDebugStartReason),
-                                                         QStringLiteral("Starting Live Debug")) ||
+    if (!co_await m_sources.credentialGate.confirmOwner(QLatin1String(liveDebugStartReason),
+                                                        QStringLiteral("Starting Live Debug")) ||
         !self)
         co_return LiveDebugStartOutcome::notAuthorized;
     m_liveDebugStartedAt = m_sources.clock.now();
@@ -254,7 +254,7 @@ QCoro::Task<LiveDebugSupport::LiveDebugStartOutcome> LiveDebugSupport::startLive
 QCoro::Task<bool> LiveDebugSupport::liveDebugEnsureSignedIn() {
     if (m_sources.gatewaySession->apiKey().get())
         co_return true;
-    m_sources.signIn->show(*m_sources.gatewaySession);
+    m_sources.signIn.show(*m_sources.gatewaySession);
     co_return co_await waitForSignIn();
 }
 

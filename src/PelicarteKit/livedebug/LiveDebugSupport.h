@@ -48,22 +48,22 @@ public:
     // the owner confirms each sensitive step through the credential gate.
     struct Sources {
         QObject* model = nullptr;
-        const SavedServersReading* savedServers = nullptr;
-        SavedServersAsking* savedServersAsking = nullptr;
-        CredentialGate* credentialGate = nullptr;
+        const SavedServersReading& savedServers;
+        SavedServersAsking& savedServersAsking;
+        CredentialGate& credentialGate;
         // The problem report's facts, its scrubbed log and text included, and the servers'
         // summaries.
-        const Diagnostics* diagnostics = nullptr;
-        const ServerConnections* serverConnections = nullptr;
-        const StatusSamplingReading* statusSampling = nullptr;
+        const Diagnostics& diagnostics;
+        const ServerConnections& serverConnections;
+        const StatusSamplingReading& statusSampling;
         std::shared_ptr<GatewaySession> gatewaySession;
         std::function<std::unique_ptr<LiveDebugSessioning>(LiveDebugSessionCallbacks)>
             sessionFactory;
         const Clock& clock;
         std::function<QCoro::Task<void>(std::chrono::nanoseconds, CancellationToken)> loopSleep;
         // Asked when starting needs a sign-in first.
-        SignInPresenting* signIn = nullptr;
-        DiagnosticLog* log = nullptr;
+        SignInPresenting& signIn;
+        DiagnosticLog& log;
     };
 
     explicit LiveDebugSupport(Sources sources);

@@ -37,9 +37,9 @@ QString withServerLabel(QString body, const std::optional<QString>& serverLabel)
 } // namespace
 
 SessionNotifications::SessionNotifications(Sources sources) : m_sources(std::move(sources)) {
-    connect(m_sources.statusSampling, &StatusSamplingReading::paneSampleApplied, this,
+    connect(&m_sources.statusSampling, &StatusSamplingReading::paneSampleApplied, this,
             &SessionNotifications::tellActivity);
-    connect(m_sources.statusSampling, &StatusSamplingReading::serverRebooted, this,
+    connect(&m_sources.statusSampling, &StatusSamplingReading::serverRebooted, this,
             &SessionNotifications::emitServerRebootNotification);
 }
 
@@ -58,7 +58,7 @@ void SessionNotifications::postNotification(const SystemNotification& notificati
 }
 
 std::optional<QString> SessionNotifications::notificationServerLabel(const QUuid& serverId) const {
-    const Server* server = m_sources.savedServers->savedServer(serverId);
+    const Server* server = m_sources.savedServers.savedServer(serverId);
     return server ? std::optional(server->displayName) : std::nullopt;
 }
 
@@ -66,14 +66,14 @@ SessionWindowKey
 SessionNotifications::labelledTarget(const QUuid& serverId, const QString& sessionName,
                                      const std::optional<QString>& socketName) const {
     return {serverId, sessionName, socketName,
-            m_sources.labels->displayLabel(serverId, sessionName, socketName, std::nullopt)};
+            m_sources.labels.displayLabel(serverId, sessionName, socketName, std::nullopt)};
 }
 
 void SessionNotifications::emitSessionActivityNotification(SessionActivityNotifier::Event event,
                                                            const SessionStateKey& key,
                                                            const QString& rawTail) {
     using Event = SessionActivityNotifier::Event;
-    const Preferences& settings = *m_sources.preferences;
+    const Preferences& settings = m_sources.preferences;
     const bool enabled = event == Event::becameReady   ? settings.notifyOnSessionReady().get()
                          : event == Event::becameStuck ? settings.notifyOnSessionStuck().get()
                          : event == Event::agentExited ? settings.notifyOnSessionExited().get()
@@ -82,7 +82,7 @@ void SessionNotifications::emitSessionActivityNotification(SessionActivityNotifi
         return;
     QString name = key.sessionName;
     for (const TmuxSession& session :
-         m_sources.directory->sessionsByServerId().get().value(key.serverId))
+         m_sources.directory.sessionsByServerId().get().value(key.serverId))
         if (session.name == key.sessionName && session.socketName == key.socketName) {
             name = session.displayName();
             break;
@@ -104,7 +104,7 @@ void SessionNotifications::emitSessionActivityNotification(SessionActivityNotifi
 void SessionNotifications::emitDoSomethingForMeUpdate(DoSomethingForMeWatcher::Event event,
                                                       const SessionStateKey& key,
                                                       const QString& rawTail) {
-    if (!m_sources.preferences->notifyOnDoSomethingForMe().get())
+    if (!m_sources.preferences.notifyOnDoSomethingForMe().get())
         return;
     const bool completed = event == DoSomethingForMeWatcher::Event::completed;
     const DoSomethingForMeUpdate update{
@@ -147,7 +147,7 @@ void SessionNotifications::removeDeliveredNotification(const QString& identifier
 }
 
 bool SessionNotifications::isAttachedToFocusedSession(const SessionStateKey& key) const {
-    const SessionWindows& windows = *m_sources.windows;
+    const SessionWindows& windows = m_sources.windows;
     if (windows.currentlyViewingServerId().get() == key.serverId &&
         windows.currentlyViewingSessionName().get() == key.sessionName &&
         windows.currentlyViewingSocketName().get() == key.socketName)
@@ -195,7 +195,7 @@ void SessionNotifications::postReplyNotDeliveredNotification(
     if (m_sources.storageIsEphemeral)
         return;
     const SessionWindowKey target{serverId, sessionName, socketName,
-                                  title.value_or(m_sources.labels->displayLabel(
+                                  title.value_or(m_sources.labels.displayLabel(
                                       serverId, sessionName, socketName, std::nullopt))};
     postReplyDeliveryNotification(
         replyNotDeliveredNotificationPayload(target, notificationServerLabel(serverId), reason));

@@ -39,18 +39,18 @@ public:
     static constexpr const char* doSomethingForMeNotificationId = "plb.dsfm.notification";
 
     struct Sources {
-        const SessionDiscoveryReading* directory = nullptr;
-        const SavedServersReading* savedServers = nullptr;
-        const SessionWindows* windows = nullptr;
-        const Preferences* preferences = nullptr;
+        const SessionDiscoveryReading& directory;
+        const SavedServersReading& savedServers;
+        const SessionWindows& windows;
+        const Preferences& preferences;
         // The one display name of a live session.
-        const SessionLabels* labels = nullptr;
+        const SessionLabels& labels;
         // None: the process has no notification service.
         std::shared_ptr<SystemNotificationPosting> notifications;
         // Nothing of this run is shown.
         bool storageIsEphemeral = false;
         // The samples whose activity and reboots are told.
-        const StatusSamplingReading* statusSampling = nullptr;
+        const StatusSamplingReading& statusSampling;
     };
 
     explicit SessionNotifications(Sources sources);

@@ -110,18 +110,18 @@ PerformanceSnapshots::publishEarlierPerformanceHistory(QPointer<PerformanceSnaps
 
 QCoro::Task<void> PerformanceSnapshots::takePerformanceSnapshot() {
     const QDateTime now = m_sources.clock.now();
-    if (!m_sources.storageNotices->storageIsEphemeral())
+    if (!m_sources.storageNotices.storageIsEphemeral())
         sampleMemoryWatermark(now);
     QSet<SessionIdentity> live;
     QSet<QUuid> listed;
-    const auto& rosters = m_sources.directory->sessionsByServerId().get();
+    const auto& rosters = m_sources.directory.sessionsByServerId().get();
     for (auto roster = rosters.cbegin(); roster != rosters.cend(); ++roster) {
         listed.insert(roster.key());
         for (const TmuxSession& session : *roster)
             live.insert({roster.key(), session.name, session.socketName});
     }
     // Before the first listing every count would read 0: the minute is left out, as a gap.
-    if (listed.isEmpty() && !m_sources.savedServers->servers().get().isEmpty())
+    if (listed.isEmpty() && !m_sources.savedServers.servers().get().isEmpty())
         co_return;
     const LiveSessionCounts counts = liveSessionCounts();
     performanceTracker();
@@ -145,10 +145,10 @@ void PerformanceSnapshots::watchMemoryWatermark(
 }
 
 void PerformanceSnapshots::sampleMemoryWatermark(const QDateTime& now) {
-    DiagnosticLog& log = *m_sources.log;
+    DiagnosticLog& log = m_sources.log;
     m_memoryWatermarkSampler->sample(
-        int(m_sources.sessionWindows->openSessionWindows().get().size()),
-        int(m_sources.statusSampling->sessionsHidingToolActivity().get().size()), now,
+        int(m_sources.sessionWindows.openSessionWindows().get().size()),
+        int(m_sources.statusSampling.sessionsHidingToolActivity().get().size()), now,
         [&log](const TelemetryContext& context) {
             TelemetryEvents::emitLine(FleetEventType::crashMarker, QStringLiteral("memory"),
                                       context, log);
@@ -156,12 +156,12 @@ void PerformanceSnapshots::sampleMemoryWatermark(const QDateTime& now) {
 }
 
 LiveSessionCounts PerformanceSnapshots::liveSessionCounts() const {
-    return {.waitingForYou = m_sources.groups->sessionsNeedingYou().size(),
-            .inProgress = m_sources.groups->inProgressSessions().size(),
-            .broken = m_sources.groups->brokenConnectionSessions().size(),
-            .detached = m_sources.detachedConversations->detachedSessionCount(),
-            .starred = m_sources.favorites->starredSessions().get().size(),
-            .totalSessions = m_sources.directory->totalLiveSessionCount()};
+    return {.waitingForYou = m_sources.groups.sessionsNeedingYou().size(),
+            .inProgress = m_sources.groups.inProgressSessions().size(),
+            .broken = m_sources.groups.brokenConnectionSessions().size(),
+            .detached = m_sources.detachedConversations.detachedSessionCount(),
+            .starred = m_sources.favorites.starredSessions().get().size(),
+            .totalSessions = m_sources.directory.totalLiveSessionCount()};
 }
 
 QCoro::Task<void> PerformanceSnapshots::publishPerformanceHistory() {

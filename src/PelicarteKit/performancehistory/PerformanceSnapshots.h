@@ -46,15 +46,15 @@ public:
     // asked for on each snapshot.
     struct Sources {
         QObject* model = nullptr;
-        const SessionDiscoveryReading* directory = nullptr;
-        const SavedServersReading* savedServers = nullptr;
-        const SessionWindows* sessionWindows = nullptr;
-        const StatusSamplingReading* statusSampling = nullptr;
-        const DetachedSessionCounting* detachedConversations = nullptr;
-        const Favorites* favorites = nullptr;
-        const StorageNotices* storageNotices = nullptr;
-        const SessionGroups* groups = nullptr;
-        DiagnosticLog* log = nullptr;
+        const SessionDiscoveryReading& directory;
+        const SavedServersReading& savedServers;
+        const SessionWindows& sessionWindows;
+        const StatusSamplingReading& statusSampling;
+        const DetachedSessionCounting& detachedConversations;
+        const Favorites& favorites;
+        const StorageNotices& storageNotices;
+        const SessionGroups& groups;
+        DiagnosticLog& log;
         const Clock& clock;
         std::function<QCoro::Task<void>(std::chrono::nanoseconds, CancellationToken)> loopSleep;
     };

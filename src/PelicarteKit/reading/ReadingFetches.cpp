@@ -222,7 +222,7 @@ QCoro::Task<std::optional<PaneTail>> sampleReadingPane(const QObject* owner,
 } // namespace reading_fetches
 
 ReadingFetches::ReadingFetches(Sources sources) : m_sources(std::move(sources)) {
-    connect(m_sources.identity, &ReadingIdentity::readingViewClosed, this,
+    connect(&m_sources.identity, &ReadingIdentity::readingViewClosed, this,
             [this](const SessionStateKey& key) { m_parseMemos.remove(key); });
 }
 
@@ -237,11 +237,11 @@ ReadingFetches::readingFetchInputs(const Server& server, const QString& sessionN
     inputs.titleKey = {server.id, sessionName, socketName};
     inputs.loginUser = server.username.trimmed();
     inputs.conversationId =
-        m_sources.labels->connectionInfo(server.id, sessionName, socketName, sessionName).sessionId;
-    inputs.kind = m_sources.identity->readingAgentKind(server.id, sessionName, socketName);
+        m_sources.labels.connectionInfo(server.id, sessionName, socketName, sessionName).sessionId;
+    inputs.kind = m_sources.identity.readingAgentKind(server.id, sessionName, socketName);
     inputs.workingDirectory =
-        m_sources.statusSampling->sessionWorkingDirs().get().value(inputs.key).trimmed();
-    const SessionTitles& titles = *m_sources.titles;
+        m_sources.statusSampling.sessionWorkingDirs().get().value(inputs.key).trimmed();
+    const SessionTitles& titles = m_sources.titles;
     const auto titleOf = [](const QHash<LiveTitleKey, QString>& byTmux,
                             const SessionStateKey& key) {
         return SessionLabels::titleAcrossSocketSpellings(byTmux, key.serverId, key.sessionName,
@@ -252,8 +252,8 @@ ReadingFetches::readingFetchInputs(const Server& server, const QString& sessionN
     else if (inputs.kind == AgentKind::gemini || inputs.kind == AgentKind::qwen)
         inputs.exactPath = titleOf(titles.geminiSessionPathsByTmux().get(), inputs.key);
     inputs.claudeOwnerUser =
-        ownerOtherThan(m_sources.labels->resolvedClaudeOwnerUser(server.id, sessionName, socketName,
-                                                                 inputs.titleKey),
+        ownerOtherThan(m_sources.labels.resolvedClaudeOwnerUser(server.id, sessionName, socketName,
+                                                                inputs.titleKey),
                        inputs.loginUser);
     inputs.agentOwnerUser = ownerOtherThan(
         titleOf(titles.agentSessionOwnersByTmux().get(), inputs.key), inputs.loginUser);
@@ -273,10 +273,10 @@ QCoro::Task<ReadingViewState> ReadingFetches::readingViewState(QUuid serverId, Q
     using namespace reading_fetches;
     const CancellationToken cancellation = scope.cancellation();
     const SessionStateKey key{serverId, sessionName, socketName};
-    const auto& states = m_sources.statusSampling->sessionStates().get();
+    const auto& states = m_sources.statusSampling.sessionStates().get();
     const std::optional<AwaitingState> lastSampled =
         states.contains(key) ? std::optional(states.value(key)) : std::nullopt;
-    const Server* found = m_sources.savedServers->savedServer(serverId);
+    const Server* found = m_sources.savedServers.savedServer(serverId);
     if (!found)
         co_return unavailableReadingState(lastSampled);
     const Server server = *found;
@@ -285,10 +285,10 @@ QCoro::Task<ReadingViewState> ReadingFetches::readingViewState(QUuid serverId, Q
 
     const QDateTime now = m_sources.clock.now();
     const bool graceElapsed =
-        m_sources.records->readableOpenedSince(key, now).msecsTo(now) >= identityGraceMs;
+        m_sources.records.readableOpenedSince(key, now).msecsTo(now) >= identityGraceMs;
     if (missing)
-        m_sources.identity->eagerlyResolveReadingIdentity(serverId, sessionName, socketName);
-    if (m_sources.serverConnections->authRetryPausedServerIds().get().contains(serverId))
+        m_sources.identity.eagerlyResolveReadingIdentity(serverId, sessionName, socketName);
+    if (m_sources.serverConnections.authRetryPausedServerIds().get().contains(serverId))
         co_return unavailableReadingState(lastSampled);
 
     const QPointer<ReadingFetches> alive(this);
@@ -296,7 +296,7 @@ QCoro::Task<ReadingViewState> ReadingFetches::readingViewState(QUuid serverId, Q
     std::exception_ptr connectFailure;
     bool connectCancelled = false;
     try {
-        auto connecting = whileAlive(this, m_sources.connections->connectTo(server, cancellation));
+        auto connecting = whileAlive(this, m_sources.connections.connectTo(server, cancellation));
         connection = co_await std::move(connecting);
     } catch (const CancellationError&) {
         connectCancelled = true;
@@ -305,7 +305,7 @@ QCoro::Task<ReadingViewState> ReadingFetches::readingViewState(QUuid serverId, Q
     }
     if (!alive || connectCancelled)
         co_return unavailableReadingState(lastSampled);
-    m_sources.connections->noteConnectResult(serverId, connectFailure);
+    m_sources.connections.noteConnectResult(serverId, connectFailure);
     if (connectFailure)
         co_return unavailableReadingState(lastSampled);
     BackgroundClose closing{connection};
@@ -624,7 +624,7 @@ ReadingFetches::readingScrollbackStage(ReadingScrollbackRequest request,
     const ReadingFetchInputs& inputs = request.inputs;
     const ReadingTranscriptOutcome& outcome = request.outcome;
     const SessionStateKey& key = inputs.key;
-    const StatusSamplingReading& sampling = *m_sources.statusSampling;
+    const StatusSamplingReading& sampling = m_sources.statusSampling;
     const QPointer<ReadingFetches> alive(this);
     BackgroundClose closing{connection};
     const TmuxService service(connection);
@@ -703,7 +703,7 @@ ReadingFetches::readingScrollbackStage(ReadingScrollbackRequest request,
         co_return std::nullopt;
     // The fresh look updates the session's status everywhere else too.
     if (fresh.state)
-        m_sources.statusSamplingAsking->setSessionState(key, fresh.state);
+        m_sources.statusSamplingAsking.setSessionState(key, fresh.state);
     state.content =
         ReadingIdentity::readingContentAfterFreshStatus(std::move(state.content), fresh.state);
     state.isWorking = fresh.state == AwaitingState::agentBusy;
@@ -725,15 +725,15 @@ ReadingFreshLook ReadingFetches::freshLook(const SessionStateKey& key,
     }
     if (!look.currentCommand)
         for (const TmuxSession& session :
-             m_sources.directory->sessionsByServerId().get().value(key.serverId))
+             m_sources.directory.sessionsByServerId().get().value(key.serverId))
             if (session.name == key.sessionName && session.socketName == key.socketName) {
                 look.currentCommand = session.currentCommand;
                 break;
             }
-    const auto& states = m_sources.statusSampling->sessionStates().get();
+    const auto& states = m_sources.statusSampling.sessionStates().get();
     if (const auto previous = states.constFind(key); previous != states.cend())
         look.previousState = *previous;
-    look.hasEverSeenAgent = m_sources.statusSampling->hasEverSeenAgent(key);
+    look.hasEverSeenAgent = m_sources.statusSampling.hasEverSeenAgent(key);
     return look;
 }
 
@@ -761,7 +761,7 @@ void ReadingFetches::captureReadingStuckLoading(const QUuid& serverId, const QSt
                                                 double secondsSinceOpen) {
     using namespace reading_fetches;
     const std::optional<ReadingRemoteSummary> summary =
-        m_sources.records->readingSummary({serverId, sessionName, socketName});
+        m_sources.records.readingSummary({serverId, sessionName, socketName});
     const QDateTime now = m_sources.clock.now();
     const QJsonObject document{
         {QStringLiteral("stuckLoading"), true},
@@ -831,7 +831,7 @@ QCoro::Task<bool> ReadingFetches::reportReadingMisrender(QUuid serverId, QString
     using namespace reading_fetches;
     const CancellationToken cancellation = scope.cancellation();
     cancellation.throwIfCancelled();
-    const Server* found = m_sources.savedServers->savedServer(serverId);
+    const Server* found = m_sources.savedServers.savedServer(serverId);
     if (!found)
         throw ReadingReportError::serverNotConfigured();
     const Server server = *found;
@@ -841,7 +841,7 @@ QCoro::Task<bool> ReadingFetches::reportReadingMisrender(QUuid serverId, QString
     try {
         auto fetching = whileAlive(
             this, withSSHConnection<ReadingReportFetch::Fetched>(
-                      [this, server] { return m_sources.connections->connectTo(server); },
+                      [this, server] { return m_sources.connections.connectTo(server); },
                       [inputs, cancellation](std::shared_ptr<SSHConnection> connection)
                           -> QCoro::Task<ReadingReportFetch::Fetched> {
                           const TmuxService service(connection);

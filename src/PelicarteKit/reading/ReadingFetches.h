@@ -58,21 +58,21 @@ public:
 
     // The features read; the rest of what the model knows of a session comes through functions.
     struct Sources {
-        ServerConnecting* connections = nullptr;
-        const SessionDiscoveryReading* directory = nullptr;
-        const SavedServersReading* savedServers = nullptr;
-        const StatusSamplingReading* statusSampling = nullptr;
+        ServerConnecting& connections;
+        const SessionDiscoveryReading& directory;
+        const SavedServersReading& savedServers;
+        const StatusSamplingReading& statusSampling;
         // Told of a fresh look, which updates the session's status everywhere.
-        StatusSamplingAsking* statusSamplingAsking = nullptr;
-        const SessionTitles* titles = nullptr;
-        const ServerConnections* serverConnections = nullptr;
+        StatusSamplingAsking& statusSamplingAsking;
+        const SessionTitles& titles;
+        const ServerConnections& serverConnections;
         // The session's conversation and the user its Claude conversation runs as.
-        const SessionLabels* labels = nullptr;
+        const SessionLabels& labels;
         // Also asked to resolve where a session's conversation lives when a fetch does not know.
-        ReadingIdentity* identity = nullptr;
+        ReadingIdentity& identity;
         // What the session's readable overlay has done so far, and when it first asked for its
         // state.
-        ReadingViewRecords* records = nullptr;
+        ReadingViewRecords& records;
         const Clock& clock;
     };
 

@@ -38,21 +38,21 @@ bool withinSeconds(const QHash<QUuid, QDateTime>& times, const QUuid& serverId,
 } // namespace reading_identity
 
 ReadingIdentity::ReadingIdentity(Sources sources) : m_sources(std::move(sources)) {
-    connect(m_sources.viewing, &SessionViewing::readingViewShown, this,
+    connect(&m_sources.viewing, &SessionViewing::readingViewShown, this,
             &ReadingIdentity::readingViewShown);
-    connect(m_sources.viewing, &SessionViewing::readingViewLeft, this,
+    connect(&m_sources.viewing, &SessionViewing::readingViewLeft, this,
             &ReadingIdentity::readingViewLeft);
 }
 
 AgentKind ReadingIdentity::readingAgentKind(const QUuid& serverId, const QString& sessionName,
                                             const std::optional<QString>& socketName) const {
-    const auto& kinds = m_sources.statusSampling->sessionAgentKinds().get();
+    const auto& kinds = m_sources.statusSampling.sessionAgentKinds().get();
     if (const auto kind = kinds.constFind({serverId, sessionName, socketName});
         kind != kinds.cend() && *kind != AgentKind::unknown)
         return *kind;
     std::optional<QString> command;
     for (const TmuxSession& session :
-         m_sources.directory->sessionsByServerId().get().value(serverId))
+         m_sources.directory.sessionsByServerId().get().value(serverId))
         if (session.name == sessionName && session.socketName == socketName) {
             command = session.currentCommand;
             break;
@@ -64,7 +64,7 @@ bool ReadingIdentity::readingStructuredInputsResolved(
     const QUuid& serverId, const QString& sessionName,
     const std::optional<QString>& socketName) const {
     const AgentKind kind = readingAgentKind(serverId, sessionName, socketName);
-    const bool hasWorkingDir = !m_sources.statusSampling->sessionWorkingDirs()
+    const bool hasWorkingDir = !m_sources.statusSampling.sessionWorkingDirs()
                                     .get()
                                     .value({serverId, sessionName, socketName})
                                     .trimmed()
@@ -75,14 +75,14 @@ bool ReadingIdentity::readingStructuredInputsResolved(
     };
     switch (kind) {
     case AgentKind::claude:
-        return !m_sources.labels->connectionInfo(serverId, sessionName, socketName, sessionName)
+        return !m_sources.labels.connectionInfo(serverId, sessionName, socketName, sessionName)
                     .sessionId.value_or(QString())
                     .isEmpty();
     case AgentKind::codex:
-        return hasWorkingDir || hasPathIn(m_sources.titles->codexSessionPathsByTmux().get());
+        return hasWorkingDir || hasPathIn(m_sources.titles.codexSessionPathsByTmux().get());
     case AgentKind::gemini:
     case AgentKind::qwen:
-        return hasWorkingDir || hasPathIn(m_sources.titles->geminiSessionPathsByTmux().get());
+        return hasWorkingDir || hasPathIn(m_sources.titles.geminiSessionPathsByTmux().get());
     case AgentKind::grok:
         return hasWorkingDir;
     case AgentKind::unknown:
@@ -101,24 +101,24 @@ void ReadingIdentity::eagerlyResolveReadingIdentity(const QUuid& serverId,
         withinSeconds(m_lastEagerReadingResolveAt, serverId, now, eagerRunCooldownSeconds))
         return;
     m_lastEagerReadingResolveAt.insert(serverId, now);
-    const auto& servers = m_sources.savedServers->servers().get();
+    const auto& servers = m_sources.savedServers.servers().get();
     const auto server = std::find_if(servers.cbegin(), servers.cend(),
                                      [&](const Server& s) { return s.id == serverId; });
     if (server == servers.cend() ||
-        m_sources.serverConnections->authRetryPausedServerIds().get().contains(serverId))
+        m_sources.serverConnections.authRetryPausedServerIds().get().contains(serverId))
         return;
     m_eagerReadingResolveInFlightSince.insert(serverId, now);
     TaskHandle::start([identity = QPointer<ReadingIdentity>(this),
                        target = *server](CancellationToken cancellation) -> QCoro::Task<void> {
         if (!identity)
             co_return;
-        SessionDiscovery& discovery = *identity->m_sources.discovery;
+        SessionDiscovery& discovery = identity->m_sources.discovery;
         try {
             const std::shared_ptr<SSHConnection> connection = co_await whileAlive(
-                identity.data(), identity->m_sources.connections->connectTo(target));
+                identity.data(), identity->m_sources.connections.connectTo(target));
             const BackgroundClose closing{connection};
             const TmuxService service(connection);
-            co_await whileAlive(identity.data(), identity->m_sources.titles->applySidecarTitles(
+            co_await whileAlive(identity.data(), identity->m_sources.titles.applySidecarTitles(
                                                      target.id, service, cancellation));
             co_await whileAlive(identity.data(),
                                 discovery.refreshAgentChildCounts(target.id, service));
@@ -134,37 +134,37 @@ void ReadingIdentity::applyDefaultBriefIfNeeded(const QUuid& serverId, const QSt
     const SessionStateKey key{serverId, sessionName, socketName};
     if (m_defaultBriefAppliedSessions.contains(key))
         return;
-    const bool restoring = m_sources.restoringThisLaunch->contains(key.identity());
+    const bool restoring = m_sources.restoringThisLaunch.contains(key.identity());
     const QHash<QString, SessionViewMode>& persisted =
-        m_sources.viewing->persistedSessionViewModes();
+        m_sources.viewing.persistedSessionViewModes();
     const auto stored = persisted.constFind(key.identity());
     const bool useStored = restoring && stored != persisted.cend();
     const bool wantsReading = useStored ? *stored == SessionViewMode::reading
-                                        : m_sources.preferences->defaultToBriefView().get();
-    const bool hiding = m_sources.statusSampling->sessionsHidingToolActivity().get().contains(key);
+                                        : m_sources.preferences.defaultToBriefView().get();
+    const bool hiding = m_sources.statusSampling.sessionsHidingToolActivity().get().contains(key);
     if (wantsReading) {
         m_defaultBriefAppliedSessions.insert(key);
         if (hiding)
             return;
-        m_sources.statusSamplingAsking->setHidingToolActivity(key, true);
+        m_sources.statusSamplingAsking.setHidingToolActivity(key, true);
         readingViewShown(key);
     } else if (useStored) {
         m_defaultBriefAppliedSessions.insert(key);
         if (!hiding)
             return;
-        m_sources.statusSamplingAsking->setHidingToolActivity(key, false);
+        m_sources.statusSamplingAsking.setHidingToolActivity(key, false);
         readingViewLeft(key);
     }
 }
 
 void ReadingIdentity::readingViewShown(const SessionStateKey& key) {
-    m_sources.records->noteReadableOpened(key, m_sources.clock.now());
-    m_sources.records->recordReadingOverlayOpened(key.serverId, key.sessionName, key.socketName);
+    m_sources.records.noteReadableOpened(key, m_sources.clock.now());
+    m_sources.records.recordReadingOverlayOpened(key.serverId, key.sessionName, key.socketName);
     eagerlyResolveReadingIdentity(key.serverId, key.sessionName, key.socketName);
 }
 
 void ReadingIdentity::readingViewLeft(const SessionStateKey& key) {
-    m_sources.records->forgetReadableOpened(key);
+    m_sources.records.forgetReadableOpened(key);
     Q_EMIT readingViewClosed(key);
 }
 

@@ -51,25 +51,25 @@ public:
     // conversation ids and transcript paths, and the first view writes the sampling's
     // hidden-tool-activity set and the overlay's opening.
     struct Sources {
-        ServerConnecting* connections = nullptr;
+        ServerConnecting& connections;
         const Clock& clock;
-        const SessionDiscoveryReading* directory = nullptr;
-        const SavedServersReading* savedServers = nullptr;
-        const ServerConnections* serverConnections = nullptr;
-        SessionTitles* titles = nullptr;
-        const Preferences* preferences = nullptr;
-        const StatusSamplingReading* statusSampling = nullptr;
+        const SessionDiscoveryReading& directory;
+        const SavedServersReading& savedServers;
+        const ServerConnections& serverConnections;
+        SessionTitles& titles;
+        const Preferences& preferences;
+        const StatusSamplingReading& statusSampling;
         // Told when the default brief view shows or leaves.
-        StatusSamplingAsking* statusSamplingAsking = nullptr;
-        ReadingViewRecords* records = nullptr;
+        StatusSamplingAsking& statusSamplingAsking;
+        ReadingViewRecords& records;
         // The Claude conversation the session runs, if known.
-        const SessionLabels* labels = nullptr;
+        const SessionLabels& labels;
         // Refreshes the server's agent child counts and working directories.
-        SessionDiscovery* discovery = nullptr;
+        SessionDiscovery& discovery;
         // Its reading view switch is followed; its view modes saved by the last run are read.
-        const SessionViewing* viewing = nullptr;
+        const SessionViewing& viewing;
         // The sessions whose windows this launch restores, by session identity.
-        const QSet<QString>* restoringThisLaunch = nullptr;
+        const QSet<QString>& restoringThisLaunch;
     };
 
     explicit ReadingIdentity(Sources sources);

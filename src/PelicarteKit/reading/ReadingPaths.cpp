@@ -145,7 +145,7 @@ QCoro::Task<void> ReadingPaths::openReadingPath(QUuid serverId, QString sessionN
     if (cancellation.isCancelled())
         co_return;
     const QString localPath = QDir::cleanPath(path);
-    const Server* found = m_sources.savedServers->savedServer(serverId);
+    const Server* found = m_sources.savedServers.savedServer(serverId);
     const bool localServer =
         isPositiveLocalServerIdentity(found ? std::optional(found->hostname) : std::nullopt);
     if (QFileInfo::exists(localPath) &&
@@ -164,7 +164,7 @@ QCoro::Task<void> ReadingPaths::openReadingPath(QUuid serverId, QString sessionN
         auto downloading = whileAlive(
             this, withSSHConnection<std::optional<QUrl>>(
                       [this, server] {
-                          return whileAlive(this, m_sources.connections->connectTo(server));
+                          return whileAlive(this, m_sources.connections.connectTo(server));
                       },
                       [this, path, scope](std::shared_ptr<SSHConnection> connection) {
                           return downloadRemoteFile(std::move(connection), path, scope);
@@ -180,7 +180,7 @@ QCoro::Task<void> ReadingPaths::openReadingPath(QUuid serverId, QString sessionN
 }
 
 void ReadingPaths::openLocalFile(const QUrl& url) {
-    ReadingPathOpener::open(url, *m_sources.log, m_sources.launch);
+    ReadingPathOpener::open(url, m_sources.log, m_sources.launch);
 }
 
 } // namespace pelicarte

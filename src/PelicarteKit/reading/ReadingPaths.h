@@ -32,10 +32,10 @@ class ReadingPaths : public QObject, public ReadingPathOpening {
 public:
     // The saved servers are read from the directory.
     struct Sources {
-        ServerConnecting* connections = nullptr;
-        const SavedServersReading* savedServers = nullptr;
+        ServerConnecting& connections;
+        const SavedServersReading& savedServers;
         // Where a refused opening is recorded.
-        DiagnosticLog* log = nullptr;
+        DiagnosticLog& log;
         // How a local file that may be opened is handed over.
         FileLaunching& launch;
     };

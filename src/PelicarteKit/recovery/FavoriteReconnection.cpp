@@ -39,7 +39,7 @@ FavoriteReconnection::FavoriteReconnection(Sources sources) : m_sources(std::mov
 
 QCoro::Task<std::optional<SessionRef>>
 FavoriteReconnection::reconnectFavorite(SessionRef ref, AppModelTaskScope scope) {
-    Favorites& favorites = *m_sources.favorites;
+    Favorites& favorites = m_sources.favorites;
     const std::optional<StarredSession> star = favorites.favorite(ref);
     if (!star)
         co_return ref;
@@ -56,24 +56,24 @@ FavoriteReconnection::reconnectFavorite(SessionRef ref, AppModelTaskScope scope)
         co_await whileAlive(this, startAgain(ref.serverId, plan, std::move(scope)));
     if (!newName)
         co_return std::nullopt;
-    co_return m_sources.favorites->rekeyFavoriteOntoNewSession(ref, *newName);
+    co_return m_sources.favorites.rekeyFavoriteOntoNewSession(ref, *newName);
 }
 
 QCoro::Task<std::optional<QString>> FavoriteReconnection::startAgain(QUuid serverId,
                                                                      FavoriteReconnect::Plan plan,
                                                                      AppModelTaskScope scope) {
     if (const auto* resume = std::get_if<FavoriteReconnect::ResumeConversation>(&plan))
-        return m_sources.recovery->recoverClaudeSession(
+        return m_sources.recovery.recoverClaudeSession(
             serverId, resume->conversationId, resume->ownerUser, std::nullopt, std::move(scope));
     if (const auto* agent = std::get_if<FavoriteReconnect::ResumeAgentConversation>(&plan)) {
         KCRScriptParser::Entry entry{agent->ref.sessionId, QString(),
                                      std::nullopt,         agent->ref.ownerUser,
                                      agent->ref.agentKind, agent->ref.resumeProfile};
-        return m_sources.recovery->recoverAgentSession(serverId, std::move(entry), std::nullopt,
-                                                       std::move(scope));
+        return m_sources.recovery.recoverAgentSession(serverId, std::move(entry), std::nullopt,
+                                                      std::move(scope));
     }
     const auto& fresh = std::get<FavoriteReconnect::FreshSession>(plan);
-    return m_sources.creation->createSession(
+    return m_sources.creation.createSession(
         serverId, {std::nullopt, std::nullopt, fresh.launcherCommand}, std::move(scope));
 }
 

@@ -28,9 +28,9 @@ class FavoriteReconnection : public QObject {
 
 public:
     struct Sources {
-        Favorites* favorites = nullptr;
-        SessionRecovery* recovery = nullptr;
-        SessionCreation* creation = nullptr;
+        Favorites& favorites;
+        SessionRecovery& recovery;
+        SessionCreation& creation;
     };
 
     explicit FavoriteReconnection(Sources sources);

@@ -98,11 +98,11 @@ SessionRecovery::listRecoverableClaudeSessions(QUuid serverId, AppModelTaskScope
 
 QCoro::Task<QList<KCRScriptParser::Entry>> SessionRecovery::listOnServer(QUuid serverId,
                                                                          Listing listing) {
-    const Server* found = m_sources.savedServers->savedServer(serverId);
+    const Server* found = m_sources.savedServers.savedServer(serverId);
     if (!found)
         co_return {};
     const std::shared_ptr<SSHConnection> connection =
-        co_await whileAlive(this, m_sources.connections->connectTo(*found));
+        co_await whileAlive(this, m_sources.connections.connectTo(*found));
     const BackgroundClose closing{connection};
     const TmuxService service(connection);
     co_return co_await whileAlive(this, listing(service));
@@ -139,7 +139,7 @@ QString SessionRecovery::recoveredSessionName(const QUuid& serverId,
     const QString base = QStringLiteral("recover-") + conversationId.left(8);
     QSet<QString> taken;
     for (const TmuxSession& session :
-         m_sources.directory->sessionsByServerId().get().value(serverId))
+         m_sources.directory.sessionsByServerId().get().value(serverId))
         taken.insert(session.name);
     if (!taken.contains(base))
         return base;
@@ -167,7 +167,7 @@ QCoro::Task<std::optional<QString>>
 SessionRecovery::recoverClaudeSession(QUuid serverId, QString sessionId,
                                       std::optional<QString> ownerUser,
                                       std::optional<QUuid> fileInto, AppModelTaskScope scope) {
-    const Server* found = m_sources.savedServers->savedServer(serverId);
+    const Server* found = m_sources.savedServers.savedServer(serverId);
     if (!found)
         co_return std::nullopt;
     const Server server = *found;
@@ -183,11 +183,11 @@ SessionRecovery::recoverClaudeSession(QUuid serverId, QString sessionId,
                         }};
     const auto remember = [&](const TmuxService&) -> QCoro::Task<void> {
         const LiveTitleKey key{serverId, name, std::nullopt};
-        m_sources.sessionTitles->noteSessionConversation(key, sessionId);
+        m_sources.sessionTitles.noteSessionConversation(key, sessionId);
         persistConversationId(sessionId, serverId, name, std::nullopt, ownerUser);
         if (const std::optional<QString> owner = recoverTrimmedOwner(ownerUser))
-            m_sources.sessionTitles->noteSessionConversationOwner(key, *owner);
-        m_sources.detachedConversations->rebuildDetachedClaudeSessions();
+            m_sources.sessionTitles.noteSessionConversationOwner(key, *owner);
+        m_sources.detachedConversations.rebuildDetachedClaudeSessions();
         co_return;
     };
     co_return co_await recoverUnderNewTerminalAttempt(server, name, start, fileInto, remember,
@@ -197,7 +197,7 @@ SessionRecovery::recoverClaudeSession(QUuid serverId, QString sessionId,
 QCoro::Task<std::optional<QString>>
 SessionRecovery::recoverAgentSession(QUuid serverId, KCRScriptParser::Entry entry,
                                      std::optional<QUuid> fileInto, AppModelTaskScope scope) {
-    const Server* found = m_sources.savedServers->savedServer(serverId);
+    const Server* found = m_sources.savedServers.savedServer(serverId);
     if (!found)
         co_return std::nullopt;
     const Server server = *found;
@@ -224,7 +224,7 @@ QCoro::Task<std::optional<QString>>
 SessionRecovery::recoverDetachedConversation(DetachedConversationRef ref,
                                              std::optional<QUuid> fileInto) {
     const DetachedConversationRef chosen =
-        m_sources.detachedConversations->bestAvailableDetachedRef(ref);
+        m_sources.detachedConversations.bestAvailableDetachedRef(ref);
     if (chosen.entry.agentKind == AgentKind::claude)
         co_return co_await recoverClaudeSession(chosen.serverId, chosen.entry.sessionId,
                                                 chosen.entry.ownerUser, fileInto);
@@ -235,7 +235,7 @@ QCoro::Task<std::optional<QString>>
 SessionRecovery::recoverUnderNewTerminalAttempt(Server server, QString name, RecoveryStart start,
                                                 std::optional<QUuid> fileInto,
                                                 AfterFiling afterFiling, AppModelTaskScope scope) {
-    co_return co_await m_sources.sessionCreation->underNewTerminalAttempt(
+    co_return co_await m_sources.sessionCreation.underNewTerminalAttempt(
         server.id,
         [&](const ConnectionStateAttempt& attempt) -> QCoro::Task<std::optional<QString>> {
             if (co_await startRecoveredSession(server, attempt, name, start, fileInto, afterFiling,
@@ -250,7 +250,7 @@ QCoro::Task<SessionRecovery::RecoveredSessionStart> SessionRecovery::startRecove
     const Server& server, const ConnectionStateAttempt& attempt, QString name, RecoveryStart start,
     std::optional<QUuid> fileInto, AfterFiling afterFiling, AppModelTaskScope scope) {
     const std::shared_ptr<SSHConnection> connection =
-        co_await whileAlive(this, m_sources.connections->connectTo(server));
+        co_await whileAlive(this, m_sources.connections.connectTo(server));
     const BackgroundClose closing{connection};
     const QString launcherPath =
         (co_await whileAlive(this, connection->runCommand(start.site + QStringLiteral("#01"),
@@ -259,33 +259,33 @@ QCoro::Task<SessionRecovery::RecoveredSessionStart> SessionRecovery::startRecove
     const std::optional<QString> command =
         launcherPath.isEmpty() ? std::nullopt : start.startCommand(launcherPath);
     if (!command) {
-        m_sources.connections->finishConnectionStateAttempt(attempt,
-                                                            ConnectionState::connected(server.id));
+        m_sources.connections.finishConnectionStateAttempt(attempt,
+                                                           ConnectionState::connected(server.id));
         co_return RecoveredSessionStart::launcherMissing;
     }
     co_await whileAlive(
         this, connection->runCommand(start.site + QStringLiteral("#02"), *command, scope));
     // The launcher may exit at once; only a session that showed is filed and remembered.
     const bool present = co_await whileAlive(
-        this, m_sources.sessionCreation->pollForNewTmuxSession(
+        this, m_sources.sessionCreation.pollForNewTmuxSession(
                   connection, name, recoveredSessionPresenceTimeout, std::nullopt, scope));
     const TmuxService service(connection);
     const QList<TmuxSession> fresh =
         co_await whileAlive(this, service.listSessions(scope.cancellation()));
-    const QList<TmuxSession> merged = m_sources.discovery->mergeSessionList(server.id, fresh);
-    if (m_sources.connections->isCurrent(attempt.dataLease) &&
-        entryDiffers(m_sources.directory->sessionsByServerId().get(), server.id,
+    const QList<TmuxSession> merged = m_sources.discovery.mergeSessionList(server.id, fresh);
+    if (m_sources.connections.isCurrent(attempt.dataLease) &&
+        entryDiffers(m_sources.directory.sessionsByServerId().get(), server.id,
                      std::optional(merged)))
-        m_sources.discovery->adoptRoster(server.id, merged);
-    m_sources.connections->finishConnectionStateAttempt(attempt,
-                                                        ConnectionState::connected(server.id));
+        m_sources.discovery.adoptRoster(server.id, merged);
+    m_sources.connections.finishConnectionStateAttempt(attempt,
+                                                       ConnectionState::connected(server.id));
     if (!present)
         co_return RecoveredSessionStart::notShown;
-    m_sources.sessionCreation->fileNewSession(server.id, name, std::nullopt, fileInto);
-    m_sources.workspaceList->backfillUnfiledSessions(server.id, *m_sources.otherTerminals);
-    m_sources.sessionTitles->backfillCachedTitles(server.id);
-    co_await whileAlive(this, m_sources.sessionTitles->applySidecarTitles(server.id, service,
-                                                                          scope.cancellation()));
+    m_sources.sessionCreation.fileNewSession(server.id, name, std::nullopt, fileInto);
+    m_sources.workspaceList.backfillUnfiledSessions(server.id, m_sources.otherTerminals);
+    m_sources.sessionTitles.backfillCachedTitles(server.id);
+    co_await whileAlive(
+        this, m_sources.sessionTitles.applySidecarTitles(server.id, service, scope.cancellation()));
     if (afterFiling)
         co_await whileAlive(this, afterFiling(service));
     co_return RecoveredSessionStart::shown;
@@ -298,7 +298,7 @@ void SessionRecovery::persistConversationId(const QString& conversationId, const
     if (conversationId.isEmpty())
         return;
     const std::optional<QString> socket = Workspace::canonicalSocket(socketName);
-    const bool changed = m_sources.workspaceList->changeItems([&](WorkspaceItem& item) {
+    const bool changed = m_sources.workspaceList.changeItems([&](WorkspaceItem& item) {
         if (item.serverId != serverId || item.tmuxSessionName != sessionName ||
             Workspace::canonicalSocket(item.socketName) != socket)
             return false;
@@ -317,7 +317,7 @@ void SessionRecovery::persistConversationId(const QString& conversationId, const
         return itemChanged;
     });
     if (changed)
-        m_sources.workspaceList->saveWorkspaces();
+        m_sources.workspaceList.saveWorkspaces();
 }
 
 QuickRecoveryTarget
@@ -325,7 +325,7 @@ SessionRecovery::quickRecoveryTarget(const QUuid& serverId, const QString& sessi
                                      const std::optional<QString>& socketName) const {
     QuickRecoveryTarget target;
     const std::optional<ProviderSessionRef> ref =
-        m_sources.labels->bestKnownProviderSessionRef(serverId, sessionName, socketName);
+        m_sources.labels.bestKnownProviderSessionRef(serverId, sessionName, socketName);
     if (!ref || !ref->isUsable())
         return target;
     switch (ref->agentKind) {
@@ -386,14 +386,14 @@ QCoro::Task<OneClickRecoverOutcome> SessionRecovery::quickRecoverClaudeSession(
     QUuid serverId, QString sessionName, std::optional<QString> socketName,
     std::optional<QUuid> fileInto, std::optional<ProviderSessionRef> providerRef,
     AppModelTaskScope scope) {
-    const Server* server = m_sources.savedServers->savedServer(serverId);
+    const Server* server = m_sources.savedServers.savedServer(serverId);
     if (!server)
         co_return quickRecoverFailure(OneClickRecoverError::Kind::other,
                                       QStringLiteral("Server is no longer in the saved list."));
     const std::optional<ProviderSessionRef> ref =
         providerRef
             ? providerRef
-            : m_sources.labels->bestKnownProviderSessionRef(serverId, sessionName, socketName);
+            : m_sources.labels.bestKnownProviderSessionRef(serverId, sessionName, socketName);
     if (!ref || !ref->isUsable())
         co_return quickRecoverFailure(OneClickRecoverError::Kind::noIdentifyingInfo);
     if (ref->agentKind != AgentKind::claude)
@@ -412,8 +412,8 @@ QCoro::Task<OneClickRecoverOutcome> SessionRecovery::quickRecoverClaudeSessionOn
         co_return quickRecoverFailure(OneClickRecoverError::Kind::cancelled);
     const QString name = recoveredSessionName(server.id, ref.sessionId);
     const ConnectionStateAttempt attempt =
-        m_sources.connections->beginConnectionStateAttempt(server.id, SessionWriteSource::recovery);
-    const std::optional<QString> owner = m_sources.labels->resolvedClaudeOwnerUser(
+        m_sources.connections.beginConnectionStateAttempt(server.id, SessionWriteSource::recovery);
+    const std::optional<QString> owner = m_sources.labels.resolvedClaudeOwnerUser(
         server.id, sessionName, socketName, LiveTitleKey{server.id, sessionName, socketName});
     const bool rescue = isSessionUUID(ref.sessionId);
     const RecoveryStart start{QStringLiteral("quickRecoverClaudeSession"),
@@ -433,12 +433,12 @@ QCoro::Task<OneClickRecoverOutcome> SessionRecovery::quickRecoverClaudeSessionOn
     }
     if (failure && ServerConnections::isCancellation(failure)) {
         if (alive)
-            m_sources.connections->cancelConnectionStateAttempt(attempt);
+            m_sources.connections.cancelConnectionStateAttempt(attempt);
         co_return quickRecoverFailure(OneClickRecoverError::Kind::cancelled);
     }
     if (failure) {
         if (alive)
-            m_sources.connections->finishConnectionStateAttempt(
+            m_sources.connections.finishConnectionStateAttempt(
                 attempt,
                 ConnectionState::failed(server.id, ServerConnections::diagnosticOf(failure)));
         co_return quickRecoverFailure(OneClickRecoverError::Kind::other,
@@ -463,18 +463,18 @@ SessionRecovery::oneClickRecoverHint(const QUuid& serverId, const QString& sessi
                                      const std::optional<QString>& socketName) const {
     using Strategy = OneClickRecoverResult::Strategy;
     if (const std::optional<QString> id =
-            m_sources.labels->bestKnownConversationId(serverId, sessionName, socketName))
+            m_sources.labels.bestKnownConversationId(serverId, sessionName, socketName))
         return OneClickRecoverHint{*id, Strategy::exactSessionId};
     const auto useful = [&](const std::optional<QString>& title) {
         return title && !title->isEmpty() &&
-               m_sources.labels->isUsefulSessionTitle(*title, serverId);
+               m_sources.labels.isUsefulSessionTitle(*title, serverId);
     };
-    const std::optional<QString> live = m_sources.sessionTitles->liveSessionTitles().get().value(
+    const std::optional<QString> live = m_sources.sessionTitles.liveSessionTitles().get().value(
         LiveTitleKey{serverId, sessionName, socketName});
     if (useful(live))
         return OneClickRecoverHint{*live, Strategy::titleSearch};
     for (const TmuxSession& session :
-         m_sources.directory->sessionsByServerId().get().value(serverId)) {
+         m_sources.directory.sessionsByServerId().get().value(serverId)) {
         if (session.name != sessionName || session.socketName != socketName)
             continue;
         if (useful(session.title))
@@ -482,7 +482,7 @@ SessionRecovery::oneClickRecoverHint(const QUuid& serverId, const QString& sessi
         break;
     }
     const std::optional<QString> socket = Workspace::canonicalSocket(socketName);
-    for (const Workspace& workspace : m_sources.workspaceList->workspaces().get())
+    for (const Workspace& workspace : m_sources.workspaceList.workspaces().get())
         for (const WorkspaceItem& item : workspace.items)
             if (item.serverId == serverId && item.tmuxSessionName == sessionName &&
                 Workspace::canonicalSocket(item.socketName) == socket && useful(item.cachedTitle))
@@ -515,21 +515,21 @@ QCoro::Task<SessionRecovery::MarkDoneResult>
 SessionRecovery::markSessionDone(QUuid serverId, QString sessionName,
                                  std::optional<QString> socketName, QString displayName,
                                  AppModelTaskScope scope) {
-    const Server* found = m_sources.savedServers->savedServer(serverId);
+    const Server* found = m_sources.savedServers.savedServer(serverId);
     if (!found)
         co_return MarkDoneResult::failed;
     const Server server = *found;
     const QString doneName = markDoneName(displayName, sessionName);
     const QString command = TmuxCommands::buildMarkDoneCommand(
         sessionName, doneName, socketName, 2,
-        m_sources.labels->agentProfile(serverId, sessionName, socketName));
+        m_sources.labels.agentProfile(serverId, sessionName, socketName));
     const QString probe = TmuxCommands::sessionNamesProbe(socketName);
     std::exception_ptr failure;
     std::optional<QSet<QString>> names;
     bool agentShown = false;
     try {
         const std::shared_ptr<SSHConnection> connection =
-            co_await whileAlive(this, m_sources.connections->connectTo(server));
+            co_await whileAlive(this, m_sources.connections.connectTo(server));
         const BackgroundClose closing{connection};
         const std::optional<QString> pane = co_await whileAlive(
             this, connection->runCommandOptional(QStringLiteral("markSessionDone#01"),
@@ -562,7 +562,7 @@ SessionRecovery::markSessionDone(QUuid serverId, QString sessionName,
         co_return MarkDoneResult::couldNotConfirm;
     // The agent exited as asked: its session, under either name, is done, not broken.
     for (const QString& name : {sessionName, doneName})
-        m_sources.statusSamplingAsking->noteAgentEndedOnRequest({serverId, name, socketName});
+        m_sources.statusSamplingAsking.noteAgentEndedOnRequest({serverId, name, socketName});
     co_return MarkDoneResult::markedDone;
 }
 

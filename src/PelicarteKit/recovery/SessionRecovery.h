@@ -54,24 +54,24 @@ class SessionRecovery : public QObject, public DetachedRecovering {
 
 public:
     struct Sources {
-        const SessionDiscoveryReading* directory = nullptr;
-        const SavedServersReading* savedServers = nullptr;
-        ServerConnecting* connections = nullptr;
-        WorkspaceList* workspaceList = nullptr;
+        const SessionDiscoveryReading& directory;
+        const SavedServersReading& savedServers;
+        ServerConnecting& connections;
+        WorkspaceList& workspaceList;
         // The sessions a fresh listing never files into the default workspace.
-        const OtherTerminalsMembership* otherTerminals = nullptr;
-        SessionTitles* sessionTitles = nullptr;
+        const OtherTerminalsMembership& otherTerminals;
+        SessionTitles& sessionTitles;
         // Rebuilt after a recovery; a detached recovery starts from its best listed copy.
-        DetachedConversations* detachedConversations = nullptr;
-        SessionCreation* sessionCreation = nullptr;
-        StatusSamplingAsking* statusSamplingAsking = nullptr;
+        DetachedConversations& detachedConversations;
+        SessionCreation& sessionCreation;
+        StatusSamplingAsking& statusSamplingAsking;
         // The agents, conversations and owners of sessions, and which titles name them.
-        const SessionLabels* labels = nullptr;
+        const SessionLabels& labels;
         const Clock& clock;
         std::function<QCoro::Task<void>(quint64 nanoseconds, CancellationToken)>
             commandPollingSleep;
         // Merges a recovery's fresh listing with what the server showed and publishes it.
-        SessionDiscoveryAsking* discovery = nullptr;
+        SessionDiscoveryAsking& discovery;
     };
 
     explicit SessionRecovery(Sources sources);

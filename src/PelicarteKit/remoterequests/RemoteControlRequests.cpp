@@ -30,8 +30,8 @@ bool RemoteControlRequests::claimRemoteControlOpen(qint64 token) {
 
 QList<SessionRef> RemoteControlRequests::remoteControlOrderedSessionRefs() const {
     QList<SessionRef> refs;
-    const auto& listed = m_sources.directory->sessionsByServerId().get();
-    for (const Server& server : m_sources.savedServers->servers().get())
+    const auto& listed = m_sources.directory.sessionsByServerId().get();
+    for (const Server& server : m_sources.savedServers.servers().get())
         for (const TmuxSession& session : listed.value(server.id))
             refs.append(SessionRef{server.id, session.name, session.socketName, std::nullopt,
                                    std::nullopt});
@@ -39,8 +39,8 @@ QList<SessionRef> RemoteControlRequests::remoteControlOrderedSessionRefs() const
 }
 
 QString RemoteControlRequests::remoteControlTitle(const SessionRef& ref) const {
-    return m_sources.labels->displayLabel(ref.serverId, ref.sessionName, ref.socketName,
-                                          std::nullopt);
+    return m_sources.labels.displayLabel(ref.serverId, ref.sessionName, ref.socketName,
+                                         std::nullopt);
 }
 
 QString RemoteControlRequests::publishRemoteControlSelect(const SessionRef& ref) {
@@ -64,7 +64,7 @@ RemoteControlRequests::remoteControlSelectSession(const QString& name,
                                                   const std::optional<QString>& socket) {
     const QString serverText = server.value_or(QString()).trimmed();
     const auto displayNameOf = [&](const QUuid& id) {
-        const Server* saved = m_sources.savedServers->savedServer(id);
+        const Server* saved = m_sources.savedServers.savedServer(id);
         return saved ? saved->displayName : QString();
     };
     for (const SessionRef& ref : remoteControlOrderedSessionRefs()) {
@@ -84,34 +84,33 @@ RemoteControlRequests::remoteControlSelectSession(const QString& name,
 
 std::optional<bool>
 RemoteControlRequests::remoteControlSetReading(RemoteControlProtocol::ReadingIntent intent) {
-    const std::optional<SessionStateKey> key = m_sources.viewing->activeTerminal();
+    const std::optional<SessionStateKey> key = m_sources.viewing.activeTerminal();
     if (!key)
         return std::nullopt;
     const bool current =
-        m_sources.viewing->isHidingToolActivity(key->serverId, key->sessionName, key->socketName);
+        m_sources.viewing.isHidingToolActivity(key->serverId, key->sessionName, key->socketName);
     using RemoteControlProtocol::ReadingIntent;
     const bool wanted = intent == ReadingIntent::on    ? true
                         : intent == ReadingIntent::off ? false
                                                        : !current;
     if (wanted != current)
-        m_sources.viewing->toggleHideToolActivity(key->serverId, key->sessionName, key->socketName);
+        m_sources.viewing.toggleHideToolActivity(key->serverId, key->sessionName, key->socketName);
     return wanted;
 }
 
 std::optional<bool> RemoteControlRequests::remoteControlReadingState() const {
-    const std::optional<SessionStateKey> key = m_sources.viewing->activeTerminal();
+    const std::optional<SessionStateKey> key = m_sources.viewing.activeTerminal();
     if (!key)
         return std::nullopt;
-    return m_sources.viewing->isHidingToolActivity(key->serverId, key->sessionName,
-                                                   key->socketName);
+    return m_sources.viewing.isHidingToolActivity(key->serverId, key->sessionName, key->socketName);
 }
 
 std::optional<QString> RemoteControlRequests::remoteControlSelectedSessionTitle() const {
-    const std::optional<SessionStateKey> key = m_sources.viewing->activeTerminal();
+    const std::optional<SessionStateKey> key = m_sources.viewing.activeTerminal();
     if (!key)
         return std::nullopt;
-    return m_sources.labels->displayLabel(key->serverId, key->sessionName, key->socketName,
-                                          std::nullopt);
+    return m_sources.labels.displayLabel(key->serverId, key->sessionName, key->socketName,
+                                         std::nullopt);
 }
 
 } // namespace pelicarte

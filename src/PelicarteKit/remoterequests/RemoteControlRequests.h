@@ -31,13 +31,13 @@ public:
     // The published values are the model's children; the rest is read through the features given.
     struct Sources {
         QObject* model = nullptr;
-        const SessionDiscoveryReading* directory = nullptr;
-        const SavedServersReading* savedServers = nullptr;
+        const SessionDiscoveryReading& directory;
+        const SavedServersReading& savedServers;
         // Sessions' display names, with no live title.
-        const SessionLabels* labels = nullptr;
+        const SessionLabels& labels;
         // The active terminal's session, and its switch between the reading view and the
         // terminal.
-        SessionViewing* viewing = nullptr;
+        SessionViewing& viewing;
     };
 
     explicit RemoteControlRequests(Sources sources);

@@ -79,11 +79,11 @@ autoResumeSampledState(const QHash<SessionStateKey, AwaitingState>& states,
 } // namespace
 
 AccountResume::AccountResume(Sources sources) : m_sources(std::move(sources)) {
-    connect(m_sources.statusSampling, &StatusSamplingReading::autoResumeStartsAfresh, this,
+    connect(&m_sources.statusSampling, &StatusSamplingReading::autoResumeStartsAfresh, this,
             &AccountResume::resetAutoResumeInPlace);
-    connect(m_sources.statusSampling, &StatusSamplingReading::sessionRateLimited, this,
+    connect(&m_sources.statusSampling, &StatusSamplingReading::sessionRateLimited, this,
             &AccountResume::resumeRateLimited);
-    connect(m_sources.notifications, &SessionNotifications::agentExitNoticed, this,
+    connect(&m_sources.notifications, &SessionNotifications::agentExitNoticed, this,
             &AccountResume::resumeDeadShell);
 }
 
@@ -103,23 +103,23 @@ QCoro::Task<bool> AccountResume::typeResumeAndAwaitAgent(Server server, QString 
                                                          AgentProfile profile,
                                                          AppModelTaskScope scope) {
     const std::shared_ptr<SSHConnection> connection =
-        co_await whileAlive(this, m_sources.connections->connectTo(server));
+        co_await whileAlive(this, m_sources.connections.connectTo(server));
     const BackgroundClose closing{connection};
     co_await whileAlive(this, connection->runCommand(site, command, scope));
     co_return co_await whileAlive(
-        this, m_sources.delivery->waitForAgentReady(connection, socketName, sessionName,
-                                                    resumeReadyTimeout, profile, scope));
+        this, m_sources.delivery.waitForAgentReady(connection, socketName, sessionName,
+                                                   resumeReadyTimeout, profile, scope));
 }
 
 QCoro::Task<AccountResume::InPlaceResumeResult>
 AccountResume::resumeInPlace(QUuid serverId, QString sessionName, std::optional<QString> socketName,
                              QString command, AppModelTaskScope scope) {
-    const Server* found = m_sources.savedServers->savedServer(serverId);
+    const Server* found = m_sources.savedServers.savedServer(serverId);
     if (!found)
         co_return InPlaceResumeResult{InPlaceResumeKind::unreachable,
                                       QStringLiteral("This server is no longer configured.")};
     const Server server = *found;
-    const AgentProfile profile = m_sources.labels->agentProfile(serverId, sessionName, socketName);
+    const AgentProfile profile = m_sources.labels.agentProfile(serverId, sessionName, socketName);
     const QString typing =
         TmuxCommands::buildInPlaceResumeSendKeys(sessionName, command, socketName);
     bool cancelled = false;
@@ -149,11 +149,11 @@ AccountResume::resumeOnAnotherAccount(QUuid serverId, QString sessionName,
     const QString errorKey =
         PerSessionSteeringConfig::storageKey(serverId, socketName, sessionName);
     auto& errors = m_resumeOnAnotherAccountErrors;
-    const Server* found = m_sources.savedServers->savedServer(serverId);
+    const Server* found = m_sources.savedServers.savedServer(serverId);
     if (!found)
         co_return ResumeOnAnotherAccountResult::failed;
     const Server server = *found;
-    const AgentProfile profile = m_sources.labels->agentProfile(serverId, sessionName, socketName);
+    const AgentProfile profile = m_sources.labels.agentProfile(serverId, sessionName, socketName);
     if (profile.kind != AgentKind::claude) {
         setEntry(errors, errorKey,
                  std::optional(QStringLiteral("Switching accounts only works for Claude Code "
@@ -164,7 +164,7 @@ AccountResume::resumeOnAnotherAccount(QUuid serverId, QString sessionName,
         co_return ResumeOnAnotherAccountResult::failed;
     }
     const SessionConnectionInfo info =
-        m_sources.labels->connectionInfo(serverId, sessionName, socketName, displayName);
+        m_sources.labels.connectionInfo(serverId, sessionName, socketName, displayName);
     std::optional<QString> conversation = info.sessionId;
     if (!conversation || conversation->isEmpty())
         conversation = recoverableConversationId({serverId, sessionName, socketName});
@@ -175,7 +175,7 @@ AccountResume::resumeOnAnotherAccount(QUuid serverId, QString sessionName,
         co_return ResumeOnAnotherAccountResult::failed;
     }
     const QString label = account.trimmed().isEmpty() ? QStringLiteral("next") : account.trimmed();
-    m_sources.log->info(
+    m_sources.log.info(
         QStringLiteral("resume-account"),
         QStringLiteral("Resuming '") + info.displayName + QStringLiteral("' on account '") + label +
             QStringLiteral("' — conversation ") + *conversation + QStringLiteral(", folder ") +
@@ -231,7 +231,7 @@ AccountResume::resumeOnAnotherAccountError(const QUuid& serverId, const QString&
 
 std::optional<QString> AccountResume::recoverableConversationId(const SessionStateKey& key) const {
     const std::optional<SessionRecovery::OneClickRecoverHint> hint =
-        m_sources.recovery->oneClickRecoverHint(key.serverId, key.sessionName, key.socketName);
+        m_sources.recovery.oneClickRecoverHint(key.serverId, key.sessionName, key.socketName);
     return hint ? std::optional(hint->value) : std::nullopt;
 }
 
@@ -239,23 +239,23 @@ std::optional<QString> AccountResume::recoverableConversationId(const SessionSta
 
 void AccountResume::considerAutoResumeInPlace(const SessionStateKey& key,
                                               AutoResumeTrigger trigger) {
-    if (m_sources.serverConnections->authRetryPausedServerIds().get().contains(key.serverId))
+    if (m_sources.serverConnections.authRetryPausedServerIds().get().contains(key.serverId))
         return;
     std::optional<QString> conversationId;
-    const std::optional<ProviderSessionRef> ref = m_sources.labels->bestKnownProviderSessionRef(
-        key.serverId, key.sessionName, key.socketName);
+    const std::optional<ProviderSessionRef> ref =
+        m_sources.labels.bestKnownProviderSessionRef(key.serverId, key.sessionName, key.socketName);
     if (ref && ref->isUsable() && ref->agentKind == AgentKind::claude)
         conversationId = ref->sessionId;
     const int attemptsSoFar = m_autoResumeAttemptCounts.value(key);
     const DeadAgentAutoResumePolicy::Decision decision = m_autoResumeInPlace.policy.decide(
-        m_sources.preferences->autoResumeExitedAgents().get(), conversationId,
+        m_sources.preferences.autoResumeExitedAgents().get(), conversationId,
         m_sessionsAutoResumedInPlace.contains(key),
-        m_sources.notifications->isAttachedToFocusedSession(key), attemptsSoFar);
+        m_sources.notifications.isAttachedToFocusedSession(key), attemptsSoFar);
     if (!decision.shouldResume || !conversationId)
         return;
     m_sessionsAutoResumedInPlace.insert(key);
     m_autoResumeAttemptCounts.insert(key, attemptsSoFar + 1);
-    const Server* server = m_sources.savedServers->savedServer(key.serverId);
+    const Server* server = m_sources.savedServers.savedServer(key.serverId);
     if (!server)
         return;
     TaskHandle::start(
@@ -304,16 +304,15 @@ QCoro::Task<void> AccountResume::runAutoResumeAttempt(AutoResumeAttempt attempt)
             co_return;
         }
     }
-    if (m_sources.notifications->isAttachedToFocusedSession(key) ||
+    if (m_sources.notifications.isAttachedToFocusedSession(key) ||
         !DeadAgentAutoResumePolicy::isStillStuck(
-            trigger,
-            autoResumeSampledState(m_sources.statusSampling->sessionStates().get(), key))) {
-        m_sources.log->info(
+            trigger, autoResumeSampledState(m_sources.statusSampling.sessionStates().get(), key))) {
+        m_sources.log.info(
             autoResumeCategory,
             QStringLiteral("Aborted for '") + key.sessionName +
                 QStringLiteral("': no longer safe to resume (attached or recovered during "
                                "delay) (PLI-352)"));
-        autoResumeOutcomeLine(*m_sources.log, key.sessionName, triggerText,
+        autoResumeOutcomeLine(m_sources.log, key.sessionName, triggerText,
                               QStringLiteral("aborted"), std::nullopt);
         cancelAutomaticResumeAttempt(key);
         complete();
@@ -334,11 +333,11 @@ QCoro::Task<void> AccountResume::runAutoResumeAttempt(AutoResumeAttempt attempt)
     if (cancelled) {
         cancelAutomaticResumeAttempt(key);
     } else if (failure) {
-        m_sources.log->error(autoResumeCategory, QStringLiteral("Failed for '") + key.sessionName +
-                                                     QStringLiteral("': ") +
-                                                     m_sources.messageOf(failure));
-        autoResumeOutcomeLine(*m_sources.log, key.sessionName, triggerText,
-                              QStringLiteral("failed"), std::nullopt);
+        m_sources.log.error(autoResumeCategory, QStringLiteral("Failed for '") + key.sessionName +
+                                                    QStringLiteral("': ") +
+                                                    m_sources.messageOf(failure));
+        autoResumeOutcomeLine(m_sources.log, key.sessionName, triggerText, QStringLiteral("failed"),
+                              std::nullopt);
         try {
             co_await whileAlive(
                 this, cancellableSleep(m_autoResumeInPlace.failurePause, attempt.cancellation));
@@ -358,7 +357,7 @@ QCoro::Task<void> AccountResume::typeAutoResumeCommand(const AutoResumeAttempt& 
     const DeadAgentAutoResumePolicy::Trigger trigger = autoResumePolicyTrigger(attempt.trigger);
     const QString triggerText = DeadAgentAutoResumePolicy::triggerText(trigger);
     const std::shared_ptr<SSHConnection> connection =
-        co_await whileAlive(this, m_sources.connections->connectTo(attempt.server));
+        co_await whileAlive(this, m_sources.connections.connectTo(attempt.server));
     const BackgroundClose closing{connection};
     const QString resume = ExternalTerminalLaunch::inPlaceResumeCommand(
         attempt.conversationId, ExternalTerminalLaunch::AnyAvailableIncludingReserve{});
@@ -366,27 +365,27 @@ QCoro::Task<void> AccountResume::typeAutoResumeCommand(const AutoResumeAttempt& 
         TmuxCommands::sendTextThenEnter(key.sessionName, key.socketName, resume.trimmed());
     co_await whileAlive(
         this, connection->runCommand(QStringLiteral("considerAutoResumeInPlace#01"), typing, {}));
-    m_sources.log->info(autoResumeCategory, QStringLiteral("Typed '") + resume +
-                                                QStringLiteral("' into '") + key.sessionName +
-                                                QStringLiteral("' (trigger: ") + triggerText +
-                                                QLatin1Char(')'));
+    m_sources.log.info(autoResumeCategory, QStringLiteral("Typed '") + resume +
+                                               QStringLiteral("' into '") + key.sessionName +
+                                               QStringLiteral("' (trigger: ") + triggerText +
+                                               QLatin1Char(')'));
     co_await whileAlive(
         this, m_sources.commandPollingSleep(autoResumeVerificationWait, attempt.cancellation));
 
     const std::optional<AwaitingState> state =
-        autoResumeSampledState(m_sources.statusSampling->sessionStates().get(), key);
+        autoResumeSampledState(m_sources.statusSampling.sessionStates().get(), key);
     if (DeadAgentAutoResumePolicy::didRecover(trigger, state)) {
-        autoResumeOutcomeLine(*m_sources.log, key.sessionName, triggerText,
+        autoResumeOutcomeLine(m_sources.log, key.sessionName, triggerText,
                               QStringLiteral("recovered"), std::nullopt);
         co_return;
     }
     const QString stateText = autoResumeStateText(state);
     m_sessionsAutoResumedInPlace.remove(key);
-    m_sources.log->warning(autoResumeCategory,
-                           QLatin1Char('\'') + key.sessionName +
-                               QStringLiteral("' not recovered (state: ") + stateText +
-                               QStringLiteral("); retrying if attempts remain"));
-    autoResumeOutcomeLine(*m_sources.log, key.sessionName, triggerText,
+    m_sources.log.warning(autoResumeCategory, QLatin1Char('\'') + key.sessionName +
+                                                  QStringLiteral("' not recovered (state: ") +
+                                                  stateText +
+                                                  QStringLiteral("); retrying if attempts remain"));
+    autoResumeOutcomeLine(m_sources.log, key.sessionName, triggerText,
                           QStringLiteral("not_recovered"), stateText);
     considerAutoResumeInPlace(key, attempt.trigger);
 }

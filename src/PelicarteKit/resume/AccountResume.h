@@ -45,22 +45,22 @@ public:
     // The published values are the model's children; the rest is read through the features and
     // functions given.
     struct Sources {
-        ServerConnecting* connections = nullptr;
+        ServerConnecting& connections;
         QObject* model = nullptr;
-        const SavedServersReading* savedServers = nullptr;
-        const ServerConnections* serverConnections = nullptr;
-        const StatusSamplingReading* statusSampling = nullptr;
+        const SavedServersReading& savedServers;
+        const ServerConnections& serverConnections;
+        const StatusSamplingReading& statusSampling;
         // Holds the preference that allows the automatic resume.
-        const Preferences* preferences = nullptr;
+        const Preferences& preferences;
         // The profile the session is taken to run (Claude Code when nothing tells), its
         // conversation and its provider's session.
-        const SessionLabels* labels = nullptr;
+        const SessionLabels& labels;
         // The conversation a one-click recovery of the session would bring back, if any.
-        const SessionRecovery* recovery = nullptr;
-        const SessionNotifications* notifications = nullptr;
+        const SessionRecovery& recovery;
+        const SessionNotifications& notifications;
         // Waits for the agent of a resumed session to be ready.
-        AgentDelivery* delivery = nullptr;
-        DiagnosticLog* log = nullptr;
+        AgentDelivery& delivery;
+        DiagnosticLog& log;
         std::function<QCoro::Task<void>(quint64 nanoseconds, CancellationToken)>
             commandPollingSleep;
         // The transport's raw message, else the error's full text.

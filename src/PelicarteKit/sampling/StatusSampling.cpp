@@ -163,7 +163,7 @@ QSet<SessionStateKey> changedKeys(const QHash<SessionStateKey, Value>& before,
 } // namespace
 
 StatusSampling::StatusSampling(Sources sources) : m_sources(std::move(sources)) {
-    connect(m_sources.savedServers, &SavedServersReading::serverDeleted, this,
+    connect(&m_sources.savedServers, &SavedServersReading::serverDeleted, this,
             &StatusSampling::forgetServer);
 }
 
@@ -502,7 +502,7 @@ QSet<SessionStateKey> StatusSampling::confirmedMissing(const QUuid& serverId,
 void StatusSampling::prunePaneSamples(const QList<PaneTail>& rows, const QUuid& serverId) {
     QSet<SessionStateKey> listed;
     for (const TmuxSession& session :
-         m_sources.directory->sessionsByServerId().get().value(serverId))
+         m_sources.directory.sessionsByServerId().get().value(serverId))
         listed.insert({serverId, session.name, session.socketName});
     QSet<SessionStateKey> sampled;
     for (const PaneTail& row : rows)

@@ -40,9 +40,9 @@ public:
     struct Sources {
         QObject* model = nullptr;
         const Clock& clock;
-        const SessionDiscoveryReading* directory = nullptr;
+        const SessionDiscoveryReading& directory;
         // Whose deletions it forgets.
-        const SavedServersReading* savedServers = nullptr;
+        const SavedServersReading& savedServers;
     };
 
     explicit StatusSampling(Sources sources);

@@ -31,13 +31,13 @@ void SharedServerViewer::setMultiuserIdentity(IdentityResolver identity) {
 }
 
 QString SharedServerViewer::viewerLogin(const QUuid& serverId) const {
-    const Server* server = m_sources.savedServers->savedServer(serverId);
+    const Server* server = m_sources.savedServers.savedServer(serverId);
     return server ? server->username : QString();
 }
 
 const QHash<QString, QSet<QString>>*
 SharedServerViewer::recordedOwners(const QUuid& serverId) const {
-    const auto& owners = m_sources.directory->sessionOwnersByServerId().get();
+    const auto& owners = m_sources.directory.sessionOwnersByServerId().get();
     const auto entry = owners.constFind(serverId);
     return entry == owners.cend() || entry->isEmpty() ? nullptr : &*entry;
 }
@@ -47,15 +47,15 @@ bool SharedServerViewer::sessionVisibleToCurrentViewer(const QUuid& serverId,
     const auto* owners = recordedOwners(serverId);
     return !owners || SessionVisibility::isVisible(
                           owners->value(sessionName), viewerLogin(serverId), m_multiuserIdentity,
-                          m_sources.preferences->showAllUsersSessions().get());
+                          m_sources.preferences.showAllUsersSessions().get());
 }
 
 // The inputs of sessionVisibleToCurrentViewer: each revision only grows, so their sum changes
 // with any of them.
 quint64 SharedServerViewer::visibilityRevision() const {
-    return m_identityRevision + m_sources.directory->sessionOwnersByServerId().revision() +
-           m_sources.savedServers->servers().revision() +
-           m_sources.preferences->showAllUsersSessions().revision();
+    return m_identityRevision + m_sources.directory.sessionOwnersByServerId().revision() +
+           m_sources.savedServers.servers().revision() +
+           m_sources.preferences.showAllUsersSessions().revision();
 }
 
 bool SharedServerViewer::currentViewerOwnsSession(const QUuid& serverId,
@@ -66,7 +66,7 @@ bool SharedServerViewer::currentViewerOwnsSession(const QUuid& serverId,
 }
 
 bool SharedServerViewer::currentViewerIsAdmin() const {
-    const QList<Server>& servers = m_sources.savedServers->servers().get();
+    const QList<Server>& servers = m_sources.savedServers.servers().get();
     return std::any_of(servers.cbegin(), servers.cend(), [this](const Server& server) {
         return m_multiuserIdentity.isAdmin(server.username);
     });

@@ -20,9 +20,9 @@ class SessionDiscoveryReading;
 class SharedServerViewer {
 public:
     struct Sources {
-        const SessionDiscoveryReading* directory = nullptr;
-        const SavedServersReading* savedServers = nullptr;
-        const Preferences* preferences = nullptr;
+        const SessionDiscoveryReading& directory;
+        const SavedServersReading& savedServers;
+        const Preferences& preferences;
     };
 
     explicit SharedServerViewer(Sources sources);

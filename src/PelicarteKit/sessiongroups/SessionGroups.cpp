@@ -50,15 +50,14 @@ bool insertedNewKey(QSet<QString>& seen, const QString& key) {
 SessionGroups::SessionGroups(Sources sources) : m_sources(std::move(sources)) {}
 
 bool SessionGroups::shownInGroups(const QUuid& serverId, const QString& sessionName) const {
-    return !m_sources.savedServers->hiddenServerIds().get().contains(serverId) &&
-           m_sources.viewer->sessionVisibleToCurrentViewer(serverId, sessionName);
+    return !m_sources.savedServers.hiddenServerIds().get().contains(serverId) &&
+           m_sources.viewer.sessionVisibleToCurrentViewer(serverId, sessionName);
 }
 
 std::optional<QDateTime>
 SessionGroups::sessionCreatedAt(const QUuid& serverId, const QString& sessionName,
                                 const std::optional<QString>& socketName) const {
-    const TmuxSession* session =
-        m_sources.listedSessions->find({serverId, sessionName, socketName});
+    const TmuxSession* session = m_sources.listedSessions.find({serverId, sessionName, socketName});
     return session ? session->createdAt : std::nullopt;
 }
 
@@ -66,7 +65,7 @@ template <typename Addressable>
 QList<SessionRef> SessionGroups::sessionRefsFrom(const QList<Addressable>& values) const {
     QList<SessionRef> refs;
     refs.reserve(values.size());
-    const auto& states = m_sources.statusSampling->sessionStates().get();
+    const auto& states = m_sources.statusSampling.sessionStates().get();
     for (const Addressable& value : values) {
         if (!shownInGroups(value.serverId, value.tmuxSessionName))
             continue;
@@ -81,21 +80,21 @@ QList<SessionRef> SessionGroups::sessionRefsFrom(const QList<Addressable>& value
 
 QList<SessionRef> SessionGroups::starredSessionRefs() const {
     return sessionRefsFrom(SidebarFavoritesPlan::prioritySorted(
-        m_sources.favorites->starredSessions().get(),
+        m_sources.favorites.starredSessions().get(),
         [](const StarredSession& star) { return star.priority; }));
 }
 
 QList<SessionRef> SessionGroups::recentlyUsedSessionRefs() const {
-    return sessionRefsFrom(m_sources.favorites->recentlyUsedSessions().get());
+    return sessionRefsFrom(m_sources.favorites.recentlyUsedSessions().get());
 }
 
 QHash<QString, QDateTime> SessionGroups::recentlyUsedHumanTurnById() const {
     QHash<QString, QDateTime> turns;
-    const auto& lastTurns = m_sources.titles->lastHumanTurnBySessionId().get();
+    const auto& lastTurns = m_sources.titles.lastHumanTurnBySessionId().get();
     if (lastTurns.isEmpty())
         return turns;
-    for (const RecentlyUsedSession& recent : m_sources.favorites->recentlyUsedSessions().get()) {
-        const auto conversation = m_sources.titles->resolvedClaudeSessionId(
+    for (const RecentlyUsedSession& recent : m_sources.favorites.recentlyUsedSessions().get()) {
+        const auto conversation = m_sources.titles.resolvedClaudeSessionId(
             recent.serverId, recent.tmuxSessionName, recent.socketName,
             {recent.serverId, recent.tmuxSessionName, recent.socketName});
         if (!conversation)
@@ -127,7 +126,7 @@ QList<SessionRef> SessionGroups::recentlyUsedSessionRefsOrdered() const {
 
 QHash<QString, QDateTime> SessionGroups::recentlyUsedLastUsedById() const {
     QHash<QString, QDateTime> lastUsed;
-    for (const RecentlyUsedSession& recent : m_sources.favorites->recentlyUsedSessions().get())
+    for (const RecentlyUsedSession& recent : m_sources.favorites.recentlyUsedSessions().get())
         if (const QString id = recent.id(); !lastUsed.contains(id))
             lastUsed.insert(id, recent.lastUsedAt);
     return lastUsed;
@@ -150,7 +149,7 @@ QList<SessionRef> SessionGroups::orderedByRecentActivity(const QList<SessionRef>
     for (qsizetype position = 0; position < refs.size(); ++position) {
         const SessionRef& ref = refs[position];
         const TmuxSession* session =
-            m_sources.listedSessions->find({ref.serverId, ref.sessionName, ref.socketName});
+            m_sources.listedSessions.find({ref.serverId, ref.sessionName, ref.socketName});
         std::optional<QDateTime> activity = ref.createdAt;
         if (session && (session->lastActivityAt || session->createdAt))
             activity = session->lastActivityAt ? session->lastActivityAt : session->createdAt;
@@ -183,7 +182,7 @@ QList<SessionRef> SessionGroups::orderedByRecentActivity(const QList<SessionRef>
 template <typename Preferred>
 QList<SessionRef> SessionGroups::withoutTwins(const QList<SessionRef>& refs,
                                               Preferred preferred) const {
-    const Workspace::ServerKey serverKey = m_sources.workspaces->endpointServerKey();
+    const Workspace::ServerKey serverKey = m_sources.workspaces.endpointServerKey();
     // Where each key's reference is kept, plus one: a new key reads zero.
     QHash<QString, qsizetype> keptAfter;
     keptAfter.reserve(refs.size());
@@ -210,7 +209,7 @@ QList<SessionRef> SessionGroups::withoutTwins(const QList<SessionRef>& refs) con
 }
 
 bool SessionGroups::hasLiveTitle(const SessionRef& ref) const {
-    return m_sources.titles->liveSessionTitles().get().contains(
+    return m_sources.titles.liveSessionTitles().get().contains(
         {ref.serverId, ref.sessionName, ref.socketName});
 }
 
@@ -253,12 +252,12 @@ quint64 SessionGroups::sampledGroupsInputsRevision() const {
     // Revisions only grow, so the sum changes with any of them. The listing stands for what
     // listedSessions reads, the servers for the endpoint keys of twins; of the live titles, twins
     // only ask which sessions have one.
-    return m_sources.statusSampling->sessionStates().revision() +
-           m_sources.statusSampling->rateLimitedSessionKeys().revision() +
-           m_sources.directory->sessionsByServerId().revision() +
-           m_sources.savedServers->hiddenServerIds().revision() +
-           m_sources.savedServers->servers().revision() +
-           m_sources.titles->liveTitleKeysRevision() + m_sources.viewer->visibilityRevision();
+    return m_sources.statusSampling.sessionStates().revision() +
+           m_sources.statusSampling.rateLimitedSessionKeys().revision() +
+           m_sources.directory.sessionsByServerId().revision() +
+           m_sources.savedServers.hiddenServerIds().revision() +
+           m_sources.savedServers.servers().revision() + m_sources.titles.liveTitleKeysRevision() +
+           m_sources.viewer.visibilityRevision();
 }
 
 const SessionGroups::SampledGroups& SessionGroups::sampledGroups() const {
@@ -271,8 +270,8 @@ const SessionGroups::SampledGroups& SessionGroups::sampledGroups() const {
 }
 
 SessionGroups::SampledGroups SessionGroups::workedOutSampledGroups() const {
-    const auto& rateLimited = m_sources.statusSampling->rateLimitedSessionKeys().get();
-    const auto& states = m_sources.statusSampling->sessionStates().get();
+    const auto& rateLimited = m_sources.statusSampling.rateLimitedSessionKeys().get();
+    const auto& states = m_sources.statusSampling.sessionStates().get();
     SampledGroups groups;
     for (auto it = states.cbegin(); it != states.cend(); ++it) {
         const SessionStateKey& key = it.key();
@@ -320,23 +319,23 @@ QList<SessionRef> SessionGroups::sessionsNeedingYou() const {
 }
 
 bool SessionGroups::hasListedTitle(const TmuxSession& session, const QUuid& serverId) const {
-    return session.title && m_sources.titles->isUsefulSessionTitle(*session.title, serverId);
+    return session.title && m_sources.titles.isUsefulSessionTitle(*session.title, serverId);
 }
 
 QList<SessionRef> SessionGroups::otherTerminalSessions() const {
     const QSet<SessionStateKey> filed = sessionsShownInWorkspaces();
     QList<SessionRef> refs;
     forEachListedSession(
-        m_sources.directory->sessionsByServerId().get(),
-        m_sources.savedServers->hiddenServerIds().get(),
+        m_sources.directory.sessionsByServerId().get(),
+        m_sources.savedServers.hiddenServerIds().get(),
         [&](const QUuid& serverId, const TmuxSession& session) {
-            if (!m_sources.viewer->sessionVisibleToCurrentViewer(serverId, session.name) ||
+            if (!m_sources.viewer.sessionVisibleToCurrentViewer(serverId, session.name) ||
                 DeputySessionFilter::isDeputySession(session.socketName, session.name))
                 return;
             const SessionStateKey key{serverId, session.name, session.socketName};
-            if (m_sources.statusSampling->sessionStates().get().contains(key) ||
-                m_sources.statusSampling->hasEverSeenAgent(key) ||
-                m_sources.titles->liveSessionTitles().get().contains(
+            if (m_sources.statusSampling.sessionStates().get().contains(key) ||
+                m_sources.statusSampling.hasEverSeenAgent(key) ||
+                m_sources.titles.liveSessionTitles().get().contains(
                     {serverId, session.name, session.socketName}) ||
                 hasListedTitle(session, serverId) ||
                 filed.contains(
@@ -350,12 +349,12 @@ QList<SessionRef> SessionGroups::otherTerminalSessions() const {
 
 QString SessionGroups::otherTerminalLabel(const SessionRef& ref) const {
     const TmuxSession* session =
-        m_sources.listedSessions->find({ref.serverId, ref.sessionName, ref.socketName});
+        m_sources.listedSessions.find({ref.serverId, ref.sessionName, ref.socketName});
     if (!session)
         return ref.sessionName;
     // tmux titles a pane with the host name until a program sets one: that names no session.
     const bool useful =
-        session->title && m_sources.titles->isUsefulSessionTitle(*session->title, ref.serverId);
+        session->title && m_sources.titles.isUsefulSessionTitle(*session->title, ref.serverId);
     return SessionRowKinds::otherTerminalLabel(useful ? session->title : std::nullopt,
                                                session->currentCommand, ref.sessionName);
 }
@@ -363,13 +362,13 @@ QString SessionGroups::otherTerminalLabel(const SessionRef& ref) const {
 QList<SessionRef> SessionGroups::deputySessions() const {
     QList<SessionRef> refs;
     forEachListedSession(
-        m_sources.directory->sessionsByServerId().get(),
-        m_sources.savedServers->hiddenServerIds().get(),
+        m_sources.directory.sessionsByServerId().get(),
+        m_sources.savedServers.hiddenServerIds().get(),
         [&](const QUuid& serverId, const TmuxSession& session) {
             if (!DeputySessionFilter::isDeputySession(session.socketName, session.name) ||
-                !m_sources.viewer->sessionVisibleToCurrentViewer(serverId, session.name))
+                !m_sources.viewer.sessionVisibleToCurrentViewer(serverId, session.name))
                 return;
-            const auto& states = m_sources.statusSampling->sessionStates().get();
+            const auto& states = m_sources.statusSampling.sessionStates().get();
             const auto state = states.constFind({serverId, session.name, session.socketName});
             refs.append({serverId, session.name, session.socketName,
                          state == states.cend() ? std::nullopt : std::optional(*state),
@@ -388,14 +387,14 @@ std::optional<DeputyDirectoryCard> SessionGroups::deputyDirectoryCard(const QStr
                                                                       const QUuid& serverId) const {
     QStringList hostnames;
     if (const auto remote =
-            m_sources.directory->remoteHostnamesByServerId().get().constFind(serverId);
-        remote != m_sources.directory->remoteHostnamesByServerId().get().cend())
+            m_sources.directory.remoteHostnamesByServerId().get().constFind(serverId);
+        remote != m_sources.directory.remoteHostnamesByServerId().get().cend())
         hostnames.append(*remote);
-    if (const Server* server = m_sources.savedServers->savedServer(serverId))
+    if (const Server* server = m_sources.savedServers.savedServer(serverId))
         hostnames.append(server->hostname);
     return DeputyDirectoryParser::card(
         slug, hostnames,
-        m_sources.directory->deputyDirectoryCardsByServerId().get().value(serverId));
+        m_sources.directory.deputyDirectoryCardsByServerId().get().value(serverId));
 }
 
 bool SessionGroups::hasDeputyCard(const SessionRef& ref) const {
@@ -421,7 +420,7 @@ std::optional<QString> SessionGroups::deputyDescription(const SessionRef& ref) c
 }
 
 std::optional<QString> SessionGroups::deputySubtitle(const SessionRef& ref) const {
-    const Server* server = m_sources.savedServers->savedServer(ref.serverId);
+    const Server* server = m_sources.savedServers.savedServer(ref.serverId);
     const QString serverName = server ? trimmedText(server->displayName) : QString();
     const std::optional<QString> description = deputyDescription(ref);
     if (description && !serverName.isEmpty())
@@ -432,17 +431,17 @@ std::optional<QString> SessionGroups::deputySubtitle(const SessionRef& ref) cons
 }
 
 std::optional<QString> SessionGroups::serverOfRepeatedName(const SessionRef& ref) const {
-    const Server* const own = m_sources.savedServers->savedServer(ref.serverId);
+    const Server* const own = m_sources.savedServers.savedServer(ref.serverId);
     const QString name = own ? trimmedText(own->displayName) : QString();
     if (name.isEmpty())
         return std::nullopt;
     // Saved twins of one endpoint are one server, and show once.
-    const Workspace::ServerKey serverKey = m_sources.workspaces->endpointServerKey();
+    const Workspace::ServerKey serverKey = m_sources.workspaces.endpointServerKey();
     const QString endpoint = serverKey(ref.serverId);
-    const QSet<QUuid>& hidden = m_sources.savedServers->hiddenServerIds().get();
-    for (const Server& other : m_sources.savedServers->servers().get())
+    const QSet<QUuid>& hidden = m_sources.savedServers.hiddenServerIds().get();
+    for (const Server& other : m_sources.savedServers.servers().get())
         if (!hidden.contains(other.id) && serverKey(other.id) != endpoint &&
-            m_sources.listedSessions->find({other.id, ref.sessionName, ref.socketName}))
+            m_sources.listedSessions.find({other.id, ref.sessionName, ref.socketName}))
             return name;
     return std::nullopt;
 }
@@ -451,20 +450,19 @@ bool SessionGroups::sessionBelongsOnlyInOtherTerminals(
     const QUuid& serverId, const QString& sessionName,
     const std::optional<QString>& socketName) const {
     const SessionStateKey key{serverId, sessionName, socketName};
-    if (!m_sources.statusSampling->recentScrollbackTails().contains(key) ||
-        m_sources.statusSampling->sessionStates().get().contains(key) ||
-        m_sources.statusSampling->hasEverSeenAgent(key) ||
-        m_sources.titles->liveSessionTitles().get().contains({serverId, sessionName, socketName}))
+    if (!m_sources.statusSampling.recentScrollbackTails().contains(key) ||
+        m_sources.statusSampling.sessionStates().get().contains(key) ||
+        m_sources.statusSampling.hasEverSeenAgent(key) ||
+        m_sources.titles.liveSessionTitles().get().contains({serverId, sessionName, socketName}))
         return false;
-    const TmuxSession* session =
-        m_sources.listedSessions->find({serverId, sessionName, socketName});
+    const TmuxSession* session = m_sources.listedSessions.find({serverId, sessionName, socketName});
     return !(session && hasListedTitle(*session, serverId));
 }
 
 // Only the default workspace receives sessions nobody filed, and so only there is a plain shell
 // left to the other terminals; in any other workspace the user filed it, and it shows there.
 QList<WorkspaceItem> SessionGroups::visibleWorkspaceItems(const Workspace& workspace) const {
-    const bool catchAll = workspace.id == m_sources.workspaces->defaultWorkspaceId();
+    const bool catchAll = workspace.id == m_sources.workspaces.defaultWorkspaceId();
     QList<WorkspaceItem> shown;
     for (const WorkspaceItem& item : workspace.items) {
         const bool named = !catchAll ||
@@ -480,7 +478,7 @@ QList<WorkspaceItem> SessionGroups::visibleWorkspaceItems(const Workspace& works
 
 QSet<SessionStateKey> SessionGroups::sessionsShownInWorkspaces() const {
     QSet<SessionStateKey> shown;
-    for (const Workspace& workspace : m_sources.workspaces->workspaces().get())
+    for (const Workspace& workspace : m_sources.workspaces.workspaces().get())
         for (const WorkspaceItem& item : visibleWorkspaceItems(workspace))
             shown.insert(
                 {item.serverId, item.tmuxSessionName, Workspace::canonicalSocket(item.socketName)});
@@ -496,17 +494,17 @@ QList<WorkspaceItem> SessionGroups::shownWorkspaceItems(const Workspace& workspa
 }
 
 QList<SessionRef> SessionGroups::sessionRefsInWorkspace(const QUuid& workspaceId) const {
-    const qsizetype index = m_sources.workspaces->workspaceIndex(workspaceId);
+    const qsizetype index = m_sources.workspaces.workspaceIndex(workspaceId);
     return index < 0 ? QList<SessionRef>()
                      : sessionRefsFrom(visibleWorkspaceItems(
-                           m_sources.workspaces->workspaces().get().at(index)));
+                           m_sources.workspaces.workspaces().get().at(index)));
 }
 
 bool SessionGroups::workspaceFiles(const QUuid& workspaceId, const SessionStateKey& key) const {
-    const qsizetype index = m_sources.workspaces->workspaceIndex(workspaceId);
+    const qsizetype index = m_sources.workspaces.workspaceIndex(workspaceId);
     if (index < 0)
         return false;
-    const QList<WorkspaceItem>& items = m_sources.workspaces->workspaces().get().at(index).items;
+    const QList<WorkspaceItem>& items = m_sources.workspaces.workspaces().get().at(index).items;
     return std::any_of(items.cbegin(), items.cend(), [&key](const WorkspaceItem& item) {
         return item.serverId == key.serverId && item.tmuxSessionName == key.sessionName &&
                item.socketName == key.socketName;

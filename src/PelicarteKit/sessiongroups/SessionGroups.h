@@ -35,14 +35,14 @@ class SessionGroups final : public OtherTerminalsMembership {
 public:
     // The features read.
     struct Sources {
-        const SessionDiscoveryReading* directory = nullptr;
-        const SavedServersReading* savedServers = nullptr;
-        const WorkspaceList* workspaces = nullptr;
-        const Favorites* favorites = nullptr;
-        const StatusSamplingReading* statusSampling = nullptr;
-        const SessionTitles* titles = nullptr;
-        const ListedSessionIndex* listedSessions = nullptr;
-        const SharedServerViewer* viewer = nullptr;
+        const SessionDiscoveryReading& directory;
+        const SavedServersReading& savedServers;
+        const WorkspaceList& workspaces;
+        const Favorites& favorites;
+        const StatusSamplingReading& statusSampling;
+        const SessionTitles& titles;
+        const ListedSessionIndex& listedSessions;
+        const SharedServerViewer& viewer;
     };
 
     explicit SessionGroups(Sources sources);

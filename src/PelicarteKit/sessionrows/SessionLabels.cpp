@@ -30,14 +30,14 @@ SessionLabels::SessionLabels(Sources sources) : m_sources(std::move(sources)) {}
 
 const TmuxSession* SessionLabels::listedSession(const QUuid& serverId, const QString& sessionName,
                                                 const std::optional<QString>& socketName) const {
-    return m_sources.listedSessions->find({serverId, sessionName, socketName});
+    return m_sources.listedSessions.find({serverId, sessionName, socketName});
 }
 
 // ---- Assistant labels and the sessions the viewer sees ----
 
 std::optional<QString> SessionLabels::sessionAssistantLabel(const QUuid& serverId,
                                                             const QString& sessionName) const {
-    const auto labels = m_sources.directory->sessionLabelsByServerId().get().value(serverId);
+    const auto labels = m_sources.directory.sessionLabelsByServerId().get().value(serverId);
     const auto label = labels.constFind(sessionName);
     if (label == labels.cend() || isBlankLabel(*label))
         return std::nullopt;
@@ -45,9 +45,9 @@ std::optional<QString> SessionLabels::sessionAssistantLabel(const QUuid& serverI
 }
 
 QList<TmuxSession> SessionLabels::visibleSessions(const QUuid& serverId) const {
-    QList<TmuxSession> visible = m_sources.directory->sessionsByServerId().get().value(serverId);
+    QList<TmuxSession> visible = m_sources.directory.sessionsByServerId().get().value(serverId);
     visible.removeIf([&](const TmuxSession& session) {
-        return !m_sources.viewer->sessionVisibleToCurrentViewer(serverId, session.name);
+        return !m_sources.viewer.sessionVisibleToCurrentViewer(serverId, session.name);
     });
     return visible;
 }
@@ -63,9 +63,9 @@ SessionLabels::switchableOtherSessions(const QUuid& serverId, const QString& exc
 }
 
 QList<RecentlyUsedSession> SessionLabels::switchableRecentSessions() const {
-    QList<RecentlyUsedSession> recents = m_sources.favorites->recentlyUsedSessions().get();
+    QList<RecentlyUsedSession> recents = m_sources.favorites.recentlyUsedSessions().get();
     recents.removeIf([this](const RecentlyUsedSession& recent) {
-        return !m_sources.groups->shownInGroups(recent.serverId, recent.tmuxSessionName);
+        return !m_sources.groups.shownInGroups(recent.serverId, recent.tmuxSessionName);
     });
     return recents;
 }
@@ -73,14 +73,13 @@ QList<RecentlyUsedSession> SessionLabels::switchableRecentSessions() const {
 QList<WorkspaceItem> SessionLabels::switchableWorkspaceItems(const Workspace& workspace) const {
     QList<WorkspaceItem> items = workspace.items;
     items.removeIf([this](const WorkspaceItem& item) {
-        return !m_sources.viewer->sessionVisibleToCurrentViewer(item.serverId,
-                                                                item.tmuxSessionName);
+        return !m_sources.viewer.sessionVisibleToCurrentViewer(item.serverId, item.tmuxSessionName);
     });
     return items;
 }
 
 bool SessionLabels::isUsefulSessionTitle(const QString& title, const QUuid& serverId) const {
-    return m_sources.titles->isUsefulSessionTitle(title, serverId);
+    return m_sources.titles.isUsefulSessionTitle(title, serverId);
 }
 
 std::optional<QString>
@@ -96,7 +95,7 @@ SessionLabels::titleAcrossSocketSpellings(const QHash<LiveTitleKey, QString>& ti
 std::optional<AgentKind>
 SessionLabels::agentKindAcrossSocketSpellings(const QUuid& serverId, const QString& sessionName,
                                               const std::optional<QString>& socketName) const {
-    const auto& kinds = m_sources.statusSampling->sessionAgentKinds().get();
+    const auto& kinds = m_sources.statusSampling.sessionAgentKinds().get();
     for (const LiveTitleKey& key : LiveTitleKey::socketSpellings(serverId, sessionName, socketName))
         if (const auto kind = kinds.constFind({key.serverId, key.sessionName, key.socketName});
             kind != kinds.cend() && *kind != AgentKind::unknown)
@@ -108,7 +107,7 @@ std::optional<QString>
 SessionLabels::resolvedClaudeSessionId(const QUuid& serverId, const QString& sessionName,
                                        const std::optional<QString>& socketName,
                                        const LiveTitleKey& exactKey) const {
-    return m_sources.titles->resolvedClaudeSessionId(serverId, sessionName, socketName, exactKey);
+    return m_sources.titles.resolvedClaudeSessionId(serverId, sessionName, socketName, exactKey);
 }
 
 SessionConnectionInfo SessionLabels::connectionInfo(const QUuid& serverId,
@@ -120,7 +119,7 @@ SessionConnectionInfo SessionLabels::connectionInfo(const QUuid& serverId,
     info.sessionName = sessionName;
     info.sessionId = resolvedClaudeSessionId(serverId, sessionName, socketName,
                                              LiveTitleKey{serverId, sessionName, socketName});
-    if (const Server* server = m_sources.savedServers->savedServer(serverId)) {
+    if (const Server* server = m_sources.savedServers.savedServer(serverId)) {
         info.username = server->username;
         info.serverDisplayName = server->displayName;
         info.hostname = server->hostname;
@@ -128,7 +127,7 @@ SessionConnectionInfo SessionLabels::connectionInfo(const QUuid& serverId,
     }
     const SessionStateKey key{serverId, sessionName, socketName};
     const QHash<SessionStateKey, QString>& dirs =
-        m_sources.statusSampling->sessionWorkingDirs().get();
+        m_sources.statusSampling.sessionWorkingDirs().get();
     if (dirs.contains(key))
         info.workingDirectory = dirs.value(key);
     return info;
@@ -139,13 +138,13 @@ SessionLabels::resolvedClaudeOwnerUser(const QUuid& serverId, const QString& ses
                                        const std::optional<QString>& socketName,
                                        const LiveTitleKey& exactKey) const {
     const std::optional<QString> socket = Workspace::canonicalSocket(socketName);
-    const auto& owners = m_sources.titles->claudeOwnerUsersByTmux().get();
+    const auto& owners = m_sources.titles.claudeOwnerUsersByTmux().get();
     for (const LiveTitleKey& key : {exactKey, LiveTitleKey{serverId, sessionName, std::nullopt},
                                     LiveTitleKey{serverId, sessionName, socket}})
         if (const auto owner = owners.constFind(key);
             owner != owners.cend() && !owner->trimmed().isEmpty())
             return owner->trimmed();
-    for (const Workspace& workspace : m_sources.workspaceList->workspaces().get())
+    for (const Workspace& workspace : m_sources.workspaceList.workspaces().get())
         for (const WorkspaceItem& item : workspace.items) {
             if (item.serverId != serverId || item.tmuxSessionName != sessionName ||
                 Workspace::canonicalSocket(item.socketName) != socket)
@@ -176,13 +175,13 @@ QString SessionLabels::displayLabel(const QUuid& serverId, const QString& sessio
     return resolvedDisplayLabel(
         serverId, sessionName, socketName,
         {.liveTitle = liveTitle,
-         .cachedTitle = m_sources.titles->firstCachedTitle(serverId, sessionName, socketName),
+         .cachedTitle = m_sources.titles.firstCachedTitle(serverId, sessionName, socketName),
          .paneTitle = listed ? listed->title : std::nullopt});
 }
 
 std::optional<QString> SessionLabels::workspaceName(const QUuid& serverId, const QString& name,
                                                     const std::optional<QString>& socket) const {
-    for (const Workspace& workspace : m_sources.workspaceList->workspaces().get())
+    for (const Workspace& workspace : m_sources.workspaceList.workspaces().get())
         for (const WorkspaceItem& item : workspace.items)
             if (item.serverId == serverId && item.tmuxSessionName == name &&
                 item.socketName == socket)
@@ -198,11 +197,11 @@ QString SessionLabels::resolvedDisplayLabel(const QUuid& serverId, const QString
     const SessionNameResolver::Inputs inputs{
         .assistantLabel = sessionAssistantLabel(serverId, sessionName),
         .liveTitle = titles.liveTitle,
-        .sharedLiveTitle = titleAcrossSocketSpellings(m_sources.titles->liveSessionTitles().get(),
+        .sharedLiveTitle = titleAcrossSocketSpellings(m_sources.titles.liveSessionTitles().get(),
                                                       serverId, sessionName, socketName),
         .cachedTitle = titles.cachedTitle,
         .paneTitle = titles.paneTitle,
-        .restoredTitle = titleAcrossSocketSpellings(m_sources.titles->restoredSessionTitles().get(),
+        .restoredTitle = titleAcrossSocketSpellings(m_sources.titles.restoredSessionTitles().get(),
                                                     serverId, sessionName, socketName),
         .sessionName = sessionName,
         .fallbackAgentLabel =
@@ -218,15 +217,15 @@ std::optional<QDateTime> SessionLabels::lastActivity(const WorkspaceItem& item) 
 
 bool SessionLabels::sessionHasRunningSubagents(const QUuid& serverId, const QString& sessionName,
                                                const std::optional<QString>& socketName) const {
-    return m_sources.statusSampling->sessionsWithRunningSubagents().get().contains(
+    return m_sources.statusSampling.sessionsWithRunningSubagents().get().contains(
         {serverId, sessionName, socketName});
 }
 
 qint64 SessionLabels::sessionRunningSubagentCount(const QUuid& serverId, const QString& sessionName,
                                                   const std::optional<QString>& socketName) const {
     const SessionStateKey key{serverId, sessionName, socketName};
-    return m_sources.statusSampling->sessionRunningSubagentCounts().get().value(key, 0) +
-           m_sources.statusSampling->sessionAgentChildCounts().get().value(key, 0);
+    return m_sources.statusSampling.sessionRunningSubagentCounts().get().value(key, 0) +
+           m_sources.statusSampling.sessionAgentChildCounts().get().value(key, 0);
 }
 
 // ---- Best-known conversation and provider references ----
@@ -234,12 +233,12 @@ qint64 SessionLabels::sessionRunningSubagentCount(const QUuid& serverId, const Q
 std::optional<QString>
 SessionLabels::bestKnownConversationId(const QUuid& serverId, const QString& sessionName,
                                        const std::optional<QString>& socketName) const {
-    const auto& live = m_sources.titles->claudeSessionIdsByTmux().get();
+    const auto& live = m_sources.titles.claudeSessionIdsByTmux().get();
     if (const auto id = live.constFind({serverId, sessionName, socketName});
         id != live.cend() && !id->isEmpty())
         return *id;
     const std::optional<QString> socket = Workspace::canonicalSocket(socketName);
-    for (const Workspace& workspace : m_sources.workspaceList->workspaces().get())
+    for (const Workspace& workspace : m_sources.workspaceList.workspaces().get())
         for (const WorkspaceItem& item : workspace.items)
             if (item.serverId == serverId && item.tmuxSessionName == sessionName &&
                 Workspace::canonicalSocket(item.socketName) == socket &&
@@ -251,12 +250,12 @@ SessionLabels::bestKnownConversationId(const QUuid& serverId, const QString& ses
 std::optional<ProviderSessionRef>
 SessionLabels::bestKnownProviderSessionRef(const QUuid& serverId, const QString& sessionName,
                                            const std::optional<QString>& socketName) const {
-    const auto& live = m_sources.titles->providerSessionRefsByTmux().get();
+    const auto& live = m_sources.titles.providerSessionRefsByTmux().get();
     for (const LiveTitleKey& key : LiveTitleKey::socketSpellings(serverId, sessionName, socketName))
         if (const auto ref = live.constFind(key); ref != live.cend() && ref->isUsable())
             return *ref;
     const std::optional<QString> socket = Workspace::canonicalSocket(socketName);
-    for (const Workspace& workspace : m_sources.workspaceList->workspaces().get())
+    for (const Workspace& workspace : m_sources.workspaceList.workspaces().get())
         for (const WorkspaceItem& item : workspace.items) {
             if (item.serverId != serverId || item.tmuxSessionName != sessionName ||
                 Workspace::canonicalSocket(item.socketName) != socket)
@@ -276,16 +275,16 @@ SessionLabels::bestKnownProviderSessionRef(const QUuid& serverId, const QString&
 QList<SessionScrollbackSnapshot> SessionLabels::sessionScrollbackSnapshots(
     const std::optional<SessionStateKey>& excludingCurrent) const {
     QHash<QUuid, QString> serverNames;
-    for (const Server& server : m_sources.savedServers->servers().get())
+    for (const Server& server : m_sources.savedServers.servers().get())
         serverNames.insert(server.id, server.displayName);
     QList<SessionScrollbackSnapshot> snapshots;
-    const auto& lists = m_sources.directory->sessionsByServerId().get();
+    const auto& lists = m_sources.directory.sessionsByServerId().get();
     for (auto list = lists.cbegin(); list != lists.cend(); ++list)
         for (const TmuxSession& session : visibleSessions(list.key())) {
             const SessionStateKey key{list.key(), session.name, session.socketName};
             if (excludingCurrent == key)
                 continue;
-            const QString text = m_sources.statusSampling->recentScrollbackTails().value(key);
+            const QString text = m_sources.statusSampling.recentScrollbackTails().value(key);
             if (text.isEmpty())
                 continue;
             snapshots.append(
@@ -297,7 +296,7 @@ QList<SessionScrollbackSnapshot> SessionLabels::sessionScrollbackSnapshots(
 
 QString SessionLabels::displayLabel(const TmuxSession& session, const QUuid& serverId) const {
     return resolvedDisplayLabel(serverId, session.name, session.socketName,
-                                {.cachedTitle = m_sources.titles->firstCachedTitle(
+                                {.cachedTitle = m_sources.titles.firstCachedTitle(
                                      serverId, session.name, session.socketName),
                                  .paneTitle = session.title});
 }
@@ -306,12 +305,12 @@ AgentProfile SessionLabels::agentProfile(const QUuid& serverId, const QString& s
                                          const std::optional<QString>& socketName) const {
     std::optional<QString> currentCommand;
     for (const TmuxSession& session :
-         m_sources.directory->sessionsByServerId().get().value(serverId))
+         m_sources.directory.sessionsByServerId().get().value(serverId))
         if (session.name == sessionName && session.socketName == socketName) {
             currentCommand = session.currentCommand;
             break;
         }
-    const QString tail = m_sources.statusSampling->recentScrollbackTails().value(
+    const QString tail = m_sources.statusSampling.recentScrollbackTails().value(
         SessionStateKey{serverId, sessionName, socketName});
     const AgentProfile& identified =
         AgentProfile::identify(currentCommand, std::nullopt, SessionStatus::stripANSI(tail));

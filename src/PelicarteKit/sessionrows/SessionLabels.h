@@ -40,15 +40,15 @@ struct SessionTitles;
 class SessionLabels final : public BestKnownConversations {
 public:
     struct Sources {
-        const SessionDiscoveryReading* directory = nullptr;
-        const SavedServersReading* savedServers = nullptr;
-        const WorkspaceList* workspaceList = nullptr;
-        const Favorites* favorites = nullptr;
-        const SessionTitles* titles = nullptr;
-        const StatusSamplingReading* statusSampling = nullptr;
-        const SharedServerViewer* viewer = nullptr;
-        const ListedSessionIndex* listedSessions = nullptr;
-        const SessionGroups* groups = nullptr;
+        const SessionDiscoveryReading& directory;
+        const SavedServersReading& savedServers;
+        const WorkspaceList& workspaceList;
+        const Favorites& favorites;
+        const SessionTitles& titles;
+        const StatusSamplingReading& statusSampling;
+        const SharedServerViewer& viewer;
+        const ListedSessionIndex& listedSessions;
+        const SessionGroups& groups;
     };
 
     explicit SessionLabels(Sources sources);
@@ -56,7 +56,7 @@ public:
     SessionLabels& operator=(const SessionLabels&) = delete;
 
     // The viewer on shared servers, whose sight the lists here keep to.
-    const SharedServerViewer& viewer() const { return *m_sources.viewer; }
+    const SharedServerViewer& viewer() const { return m_sources.viewer; }
 
     std::optional<QString> sessionAssistantLabel(const QUuid& serverId,
                                                  const QString& sessionName) const;

@@ -131,7 +131,7 @@ using DefaultsBinding::preferenceKey;
 } // namespace
 
 Steering::Steering(Sources sources) : m_sources(std::move(sources)) {
-    connect(m_sources.statusSampling, &StatusSamplingReading::paneSampleApplied, this,
+    connect(&m_sources.statusSampling, &StatusSamplingReading::paneSampleApplied, this,
             [this](const AppliedSample& sample) {
                 considerSteering(sample.key, sample.sampled, sample.cleanedTail);
             });
@@ -164,7 +164,7 @@ void Steering::applySteeringKeyAvailability(const std::optional<QString>& apiKey
 
 void Steering::keepPreferencesIn(const std::shared_ptr<DefaultsStore>& standard) {
     // An ephemeral run leaves no trace.
-    if (m_sources.storageNotices->storageIsEphemeral())
+    if (m_sources.storageNotices.storageIsEphemeral())
         return;
     persistOnChange(m_steeringModelName, standard, steeringModelKey, plain<QString>);
     persistOnChange(m_steeringEscalationEnabled, standard, preferenceKey(steeringEscalationName),
@@ -315,12 +315,12 @@ void Steering::saveList(const std::shared_ptr<ListStoring<T>>& store, const QLis
         try {
             store->saveAll(list);
         } catch (const std::exception& error) {
-            m_sources.storageNotices->reportSaveFailure(source,
-                                                        prefix + QString::fromUtf8(error.what()));
+            m_sources.storageNotices.reportSaveFailure(source,
+                                                       prefix + QString::fromUtf8(error.what()));
             return;
         }
     }
-    m_sources.storageNotices->noteSaveSucceeded(source);
+    m_sources.storageNotices.noteSaveSucceeded(source);
 }
 
 void Steering::forgetSteering(const QString& key) {
@@ -393,13 +393,13 @@ void Steering::regenerateSteeringSuggestion(const QUuid& serverId, const QString
         return;
     }
     const SteeringPrompt* chosen = ss::promptWithId(prompts, config.promptId);
-    SteeringSample sample{serverId,
-                          socketName,
-                          sessionName,
-                          state,
-                          m_sources.statusSampling->recentScrollbackTails().value(
-                              {serverId, sessionName, socketName}),
-                          m_sources.clock.now()};
+    SteeringSample sample{
+        serverId,
+        socketName,
+        sessionName,
+        state,
+        m_sources.statusSampling.recentScrollbackTails().value({serverId, sessionName, socketName}),
+        m_sources.clock.now()};
     SteeringContext context{config,
                             chosen ? *chosen : prompts.first(),
                             *apiKey,

@@ -56,8 +56,8 @@ public:
         // Its key and expiry are read; a 401 marks it expired.
         std::shared_ptr<GatewaySession> session;
         // The screens suggestions on demand are made from, and the samples that steer.
-        const StatusSamplingReading* statusSampling = nullptr;
-        StorageNotices* storageNotices = nullptr;
+        const StatusSamplingReading& statusSampling;
+        StorageNotices& storageNotices;
         std::shared_ptr<OpenAIChatClienting> chatClient;
         const Clock& clock;
         // Takes each run of the automatic road; none: the engine.

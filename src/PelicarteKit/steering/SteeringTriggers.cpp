@@ -27,9 +27,9 @@ size_t fingerprintOf(const QString& scrollbackTail, const QString& context) {
 
 SteeringTriggers::SteeringTriggers(Sources sources, Summarizer requests)
     : m_sources(std::move(sources)), m_summarizer(std::move(requests)) {
-    connect(m_sources.statusSampling, &StatusSamplingReading::paneSampleApplied, this,
+    connect(&m_sources.statusSampling, &StatusSamplingReading::paneSampleApplied, this,
             &SteeringTriggers::followSample);
-    connect(m_sources.statusSampling, &StatusSamplingReading::sessionDropped, this,
+    connect(&m_sources.statusSampling, &StatusSamplingReading::sessionDropped, this,
             &SteeringTriggers::evictWaitingDecisionState);
 }
 
@@ -53,12 +53,12 @@ void SteeringTriggers::ensureWaitingDecisionSummary(const QUuid& serverId,
     const std::optional<QString> apiKey = m_sources.session->apiKey().get();
     if (!apiKey || apiKey->isEmpty())
         return;
-    const QString tail = m_sources.statusSampling->recentScrollbackTails().value(
-        {serverId, sessionName, socketName});
+    const QString tail =
+        m_sources.statusSampling.recentScrollbackTails().value({serverId, sessionName, socketName});
     if (tail.isEmpty())
         return;
     const QString key = PerSessionSteeringConfig::storageKey(serverId, socketName, sessionName);
-    const QString context = m_sources.steering->steeringConfigs().get().value(key).context;
+    const QString context = m_sources.steering.steeringConfigs().get().value(key).context;
     if (m_waitingSummaryInFlight.get().contains(key))
         return;
     const size_t fingerprint = waiting_summaries::fingerprintOf(tail, context);
@@ -74,7 +74,7 @@ void SteeringTriggers::ensureWaitingDecisionSummary(const QUuid& serverId,
     m_lastAttemptAt.insert(key, now);
     OpenAIChatRequest request;
     request.systemPrompt = m_summarizer.systemPrompt(idle);
-    request.model = m_sources.steering->steeringModelName().get();
+    request.model = m_sources.steering.steeringModelName().get();
     request.userContent = m_summarizer.userContent(tail, idle, context);
     request.requireJSON = true;
     request.timeoutSeconds = waiting_summaries::summaryTimeoutSeconds;

@@ -42,9 +42,9 @@ public:
         // Its key is read; no request while there is none.
         std::shared_ptr<GatewaySession> session;
         // The sessions' recent scrollback tails.
-        const StatusSamplingReading* statusSampling = nullptr;
+        const StatusSamplingReading& statusSampling;
         // The session's steering context note, by steering key, and the model asked.
-        const Steering* steering = nullptr;
+        const Steering& steering;
         const Clock& clock;
         // Takes every ask for a summary; none: the request below.
         std::shared_ptr<WaitingSummaryAsking> asker;

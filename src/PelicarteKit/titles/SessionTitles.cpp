@@ -98,7 +98,7 @@ SessionTitles::SessionTitles(Sources sources) : m_sources(std::move(sources)) {
         if (!sameKeys(old, m_liveSessionTitles.get()))
             ++m_liveTitleKeysRevision;
     });
-    connect(m_sources.statusSampling, &StatusSamplingReading::paneTitleSeen, this,
+    connect(&m_sources.statusSampling, &StatusSamplingReading::paneTitleSeen, this,
             &SessionTitles::notePaneTitle);
 }
 
@@ -192,7 +192,7 @@ void SessionTitles::loadSessionTitles() {
 
 bool SessionTitles::changeItemsOf(const QUuid& serverId,
                                   const std::function<bool(WorkspaceItem&)>& change) {
-    return m_sources.workspaceList->changeItems(
+    return m_sources.workspaceList.changeItems(
         [&](WorkspaceItem& item) { return item.serverId == serverId && change(item); });
 }
 
@@ -281,7 +281,7 @@ void SessionTitles::landRecordedTitles() {
         m_restoredSessionTitles.announceChanges();
         persistSessionTitles();
     }
-    if (m_sources.workspaceList->changeItems([&](WorkspaceItem& item) {
+    if (m_sources.workspaceList.changeItems([&](WorkspaceItem& item) {
             const auto cached = recorded.cached.constFind(
                 {item.serverId, item.tmuxSessionName, Workspace::canonicalSocket(item.socketName)});
             if (cached == recorded.cached.cend() || item.cachedTitle == *cached)
@@ -289,12 +289,12 @@ void SessionTitles::landRecordedTitles() {
             item.cachedTitle = *cached;
             return true;
         }))
-        m_sources.workspaceList->saveWorkspaces();
+        m_sources.workspaceList.saveWorkspaces();
 }
 
 void SessionTitles::backfillCachedTitles(const QUuid& serverId) {
     const QList<TmuxSession> sessions =
-        m_sources.directory->sessionsByServerId().get().value(serverId);
+        m_sources.directory.sessionsByServerId().get().value(serverId);
     bool titlesChanged = false;
     bool workspacesChanged = false;
     for (const TmuxSession& session : sessions) {
@@ -317,7 +317,7 @@ void SessionTitles::backfillCachedTitles(const QUuid& serverId) {
             workspacesChanged = true;
     }
     if (workspacesChanged)
-        m_sources.workspaceList->saveWorkspaces();
+        m_sources.workspaceList.saveWorkspaces();
     if (titlesChanged)
         persistSessionTitles();
 }
@@ -329,7 +329,7 @@ void SessionTitles::scrubCachedTitleNoise(const QUuid& serverId) {
             item.cachedTitle.reset();
             return true;
         }))
-        m_sources.workspaceList->saveWorkspaces();
+        m_sources.workspaceList.saveWorkspaces();
 
     // Keys are collected first, so no map changes while it is walked.
     const auto noise = [&](const QHash<LiveTitleKey, QString>& titles) {
@@ -359,7 +359,7 @@ void SessionTitles::scrubCachedTitleNoise(const QUuid& serverId) {
 std::optional<QString>
 SessionTitles::firstCachedTitle(const QUuid& serverId, const QString& sessionName,
                                 const std::optional<QString>& socketName) const {
-    for (const Workspace& workspace : m_sources.workspaceList->workspaces().get()) {
+    for (const Workspace& workspace : m_sources.workspaceList.workspaces().get()) {
         const auto item = std::find_if(
             workspace.items.cbegin(), workspace.items.cend(), [&](const WorkspaceItem& candidate) {
                 return candidate.serverId == serverId && candidate.tmuxSessionName == sessionName &&
@@ -372,13 +372,13 @@ SessionTitles::firstCachedTitle(const QUuid& serverId, const QString& sessionNam
 }
 
 bool SessionTitles::isUsefulSessionTitle(const QString& title, const QUuid& serverId) const {
-    const Server* server = m_sources.savedServers->savedServer(serverId);
+    const Server* server = m_sources.savedServers.savedServer(serverId);
     if (!server)
         return !title.trimmed().isEmpty();
     QList<QString> additional;
     if (const auto remote =
-            m_sources.directory->remoteHostnamesByServerId().get().constFind(serverId);
-        remote != m_sources.directory->remoteHostnamesByServerId().get().cend())
+            m_sources.directory.remoteHostnamesByServerId().get().constFind(serverId);
+        remote != m_sources.directory.remoteHostnamesByServerId().get().cend())
         additional.append(*remote);
     if (server->authMethod.kind == ServerAuthMethod::Kind::systemSSHConfig)
         additional.append(server->authMethod.payload);
@@ -406,12 +406,12 @@ SessionTitles::resolvedClaudeSessionId(const QUuid& serverId, const QString& ses
         return id == serverId && name == sessionName &&
                Workspace::canonicalSocket(itemSocket) == socket;
     };
-    for (const Workspace& workspace : m_sources.workspaceList->workspaces().get())
+    for (const Workspace& workspace : m_sources.workspaceList.workspaces().get())
         for (const WorkspaceItem& item : workspace.items)
             if (sameSession(item.serverId, item.tmuxSessionName, item.socketName) &&
                 !item.claudeConversationId.value_or(QString()).isEmpty())
                 return item.claudeConversationId;
-    for (const StarredSession& star : m_sources.favorites->starredSessions().get())
+    for (const StarredSession& star : m_sources.favorites.starredSessions().get())
         if (sameSession(star.serverId, star.tmuxSessionName, star.socketName) &&
             !star.claudeConversationId.value_or(QString()).isEmpty())
             return star.claudeConversationId;
@@ -472,7 +472,7 @@ void SessionTitles::applySidecarRecords(const QUuid& serverId,
             reference = ProviderSessionRef::claude(*id, record.ownerUser);
             const ProviderSessionRef merged = mergedReference(
                 *reference, m_sources.workspaceList
-                                ->savedItemFields(serverId, record.sessionName, record.socketName)
+                                .savedItemFields(serverId, record.sessionName, record.socketName)
                                 .providerSessionRef);
             storeIfDifferent(m_providerSessionRefsByTmux, key, merged);
         }
@@ -486,8 +486,8 @@ void SessionTitles::applySidecarRecords(const QUuid& serverId,
         if (record.claudeSessionId)
             live.providerSessionRef =
                 ProviderSessionRef::claude(*record.claudeSessionId, record.ownerUser);
-        if (m_sources.favorites->captureFavoriteSnapshot(serverId, record.sessionName,
-                                                         record.socketName, live))
+        if (m_sources.favorites.captureFavoriteSnapshot(serverId, record.sessionName,
+                                                        record.socketName, live))
             starredChanged = true;
         if (changeItemsOf(serverId, [&](WorkspaceItem& item) {
                 if (!sameSession(record.sessionName, record.socketName, item.tmuxSessionName,
@@ -515,11 +515,11 @@ void SessionTitles::applySidecarRecords(const QUuid& serverId,
             workspacesChanged = true;
     }
     if (workspacesChanged)
-        m_sources.workspaceList->saveWorkspaces();
+        m_sources.workspaceList.saveWorkspaces();
     if (titlesChanged)
         persistSessionTitles();
     if (starredChanged)
-        m_sources.favorites->saveStarred();
+        m_sources.favorites.saveStarred();
     if (idsChanged)
         Q_EMIT claudeSessionIdsChanged();
 }
@@ -554,8 +554,7 @@ void SessionTitles::ingestAgentSessionIds(const QList<TmuxListParser::AgentSessi
             continue;
         const ProviderSessionRef merged = mergedReference(
             ProviderSessionRef{*kind, record.sessionId, record.ownerUser, record.resumeProfile},
-            m_sources.workspaceList
-                ->savedItemFields(serverId, record.sessionName, record.socketName)
+            m_sources.workspaceList.savedItemFields(serverId, record.sessionName, record.socketName)
                 .providerSessionRef);
         references.insert(key, merged);
         if (changeItemsOf(serverId, [&](WorkspaceItem& item) {
@@ -573,8 +572,8 @@ void SessionTitles::ingestAgentSessionIds(const QList<TmuxListParser::AgentSessi
         FavoriteReconnect::LiveSnapshot live;
         live.ownerUser = record.ownerUser;
         live.providerSessionRef = merged;
-        if (m_sources.favorites->captureFavoriteSnapshot(serverId, record.sessionName,
-                                                         record.socketName, live))
+        if (m_sources.favorites.captureFavoriteSnapshot(serverId, record.sessionName,
+                                                        record.socketName, live))
             starredChanged = true;
     }
     m_codexSessionPathsByTmux.set(codexPaths);
@@ -582,9 +581,9 @@ void SessionTitles::ingestAgentSessionIds(const QList<TmuxListParser::AgentSessi
     m_agentSessionOwnersByTmux.set(owners);
     m_providerSessionRefsByTmux.set(references);
     if (workspacesChanged)
-        m_sources.workspaceList->saveWorkspaces();
+        m_sources.workspaceList.saveWorkspaces();
     if (starredChanged)
-        m_sources.favorites->saveStarred();
+        m_sources.favorites.saveStarred();
 }
 
 } // namespace pelicarte

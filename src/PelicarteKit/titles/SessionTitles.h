@@ -4,6 +4,7 @@
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/events/Clock.h"
 #include "PelicarteKit/events/Published.h"
+#include "PelicarteKit/titles/SessionTitlesAsking.h"
 
 #include "PelicarteCore/concurrency/CancellationToken.h"
 #include "PelicarteCore/model/ProviderSessionRef.h"
@@ -39,7 +40,7 @@ struct WorkspaceItem;
 // Session titles, live and remembered, and the agent conversations behind each tmux session:
 // what the panes and the sidecars report, the remembered titles on file and the cached titles of
 // filed sessions.
-class SessionTitles : public QObject {
+class SessionTitles : public QObject, public SessionTitlesAsking {
     Q_OBJECT
 
 public:
@@ -49,13 +50,13 @@ public:
     struct Sources {
         QObject* model = nullptr;
         const Clock& clock;
-        const SessionDiscoveryReading* directory = nullptr;
-        WorkspaceList* workspaceList = nullptr;
-        Favorites* favorites = nullptr;
-        const SavedServersReading* savedServers = nullptr;
+        const SessionDiscoveryReading& directory;
+        WorkspaceList& workspaceList;
+        Favorites& favorites;
+        const SavedServersReading& savedServers;
         std::shared_ptr<ListStoring<PersistedSessionTitle>> store;
         // Whose pane titles become live titles.
-        const StatusSamplingReading* statusSampling = nullptr;
+        const StatusSamplingReading& statusSampling;
     };
 
     explicit SessionTitles(Sources sources);
@@ -144,8 +145,7 @@ public:
                                 const std::optional<QString>& socketName, const QString& title);
     // Leading "*" and "✳" busy marks and surrounding blanks removed.
     static QString cleanAssistantTitle(const QString& title);
-    // The listed titles of the server's sessions, remembered and cached where none was.
-    void backfillCachedTitles(const QUuid& serverId);
+    void backfillCachedTitles(const QUuid& serverId) override;
     // Drops cached, live and remembered titles of the server that its own name, learnt since,
     // makes noise.
     void scrubCachedTitleNoise(const QUuid& serverId);
@@ -161,9 +161,8 @@ public:
                                                    const std::optional<QString>& socketName,
                                                    const LiveTitleKey& exactKey) const;
 
-    // Reads the sidecars and applies them; a failed read changes nothing.
     QCoro::Task<void> applySidecarTitles(QUuid serverId, const TmuxService& service,
-                                         CancellationToken cancellation);
+                                         CancellationToken cancellation) override;
     void applySidecarReads(const QUuid& serverId, const SidecarReads& reads);
     // The sidecar pass over what the agents publish beside their sessions, with its saves.
     void applySidecarRecords(const QUuid& serverId,

@@ -142,7 +142,7 @@ QCoro::Task<bool> stillThere(const TmuxService& service, WorkspaceItem item,
 } // namespace session_upkeep
 
 SessionUpkeep::SessionUpkeep(Sources sources) : m_sources(std::move(sources)) {
-    connect(m_sources.discovery, &SessionRefreshing::serverSweptInFull, this,
+    connect(&m_sources.discovery, &SessionRefreshing::serverSweptInFull, this,
             &SessionUpkeep::followSweep);
 }
 
@@ -169,28 +169,28 @@ QString SessionUpkeep::signedInKey() const {
 }
 
 bool SessionUpkeep::isAgentReady(const SessionStateKey& key) const {
-    const auto& states = m_sources.statusSampling->sessionStates().get();
+    const auto& states = m_sources.statusSampling.sessionStates().get();
     const auto state = states.constFind(key);
     return state != states.cend() && *state == AwaitingState::agentReady;
 }
 
 QStringList SessionUpkeep::filingTargetNames() const {
     QStringList names;
-    for (const Workspace& workspace : m_sources.workspaces->workspaces().get())
+    for (const Workspace& workspace : m_sources.workspaces.workspaces().get())
         if (!isCatchAllWorkspace(workspace.name))
             names.append(workspace.name);
     return names;
 }
 
 std::optional<QUuid> SessionUpkeep::workspaceNamed(const QString& name) const {
-    for (const Workspace& workspace : m_sources.workspaces->workspaces().get())
+    for (const Workspace& workspace : m_sources.workspaces.workspaces().get())
         if (workspace.name.compare(name, Qt::CaseInsensitive) == 0)
             return workspace.id;
     return std::nullopt;
 }
 
 std::shared_ptr<OpenAIChatClienting> SessionUpkeep::organizerChat() {
-    return m_sources.gateway->client(GatewayFeature::organizing);
+    return m_sources.gateway.client(GatewayFeature::organizing);
 }
 
 QCoro::Task<std::optional<QString>> SessionUpkeep::askOrganizerChat(OpenAIChatRequest request,
@@ -209,25 +209,24 @@ QCoro::Task<std::optional<QString>> SessionUpkeep::askOrganizerChat(OpenAIChatRe
 // ---- The organizer ----
 
 QCoro::Task<void> SessionUpkeep::runSessionOrganizer(QUuid serverId) {
-    const bool filing = m_sources.preferences->autoFileSessionsEnabled().get();
-    const bool naming = m_sources.preferences->autoNameUnnamedSessionsEnabled().get();
+    const bool filing = m_sources.preferences.autoFileSessionsEnabled().get();
+    const bool naming = m_sources.preferences.autoNameUnnamedSessionsEnabled().get();
     if (!filing && !naming)
         co_return;
     const QString apiKey = signedInKey();
     if (apiKey.isEmpty() || m_organizerRunningServers.contains(serverId))
         co_return;
     const QList<TmuxSession> sessions =
-        m_sources.directory->sessionsByServerId().get().value(serverId);
+        m_sources.directory.sessionsByServerId().get().value(serverId);
     if (sessions.isEmpty())
         co_return;
     m_organizerRunningServers.insert(serverId);
     const QPointer<SessionUpkeep> alive(this);
     const QStringList allowed = filingTargetNames();
-    const WorkspaceList& list = *m_sources.workspaces;
+    const WorkspaceList& list = m_sources.workspaces;
     QSet<SessionStateKey> inCatchAll =
         session_upkeep::filedInCatchAll(list.workspaces().get(), serverId);
-    const QHash<SessionStateKey, QString>& tails =
-        m_sources.statusSampling->recentScrollbackTails();
+    const QHash<SessionStateKey, QString>& tails = m_sources.statusSampling.recentScrollbackTails();
     int calls = 0;
     try {
         for (const TmuxSession& session : sessions) {
@@ -267,7 +266,7 @@ bool SessionUpkeep::wantsOrganizerName(const OrganizerVisit& visit,
     if (session_upkeep::askedOnThisScreen(m_organizerNameFingerprints, visit.key, visit.activity))
         return false;
     return session_upkeep::isGenericLabel(
-               m_sources.labels->displayLabel(session, visit.key.serverId), session.name) &&
+               m_sources.labels.displayLabel(session, visit.key.serverId), session.name) &&
            AgentProfile::identify(visit.currentCommand, std::nullopt,
                                   SessionStatus::stripANSI(visit.activity))
                .supportsRenameCommand;
@@ -284,8 +283,8 @@ bool SessionUpkeep::wantsOrganizerFiling(const OrganizerVisit& visit,
 
 QCoro::Task<bool> SessionUpkeep::sendRenameCommand(const SessionStateKey& key, const QString& name,
                                                    const AgentProfile& profile) {
-    return m_sources.delivery->sendRenameCommand(key.serverId, key.sessionName, key.socketName,
-                                                 name, profile);
+    return m_sources.delivery.sendRenameCommand(key.serverId, key.sessionName, key.socketName, name,
+                                                profile);
 }
 
 QCoro::Task<void> SessionUpkeep::organizerNameSession(const OrganizerVisit& visit) {
@@ -321,15 +320,15 @@ QCoro::Task<void> SessionUpkeep::organizerFileSession(const OrganizerVisit& visi
     } catch (...) {
     }
     // Moved meanwhile by the user or another path: left where it is.
-    const QList<Workspace>& workspaces = m_sources.workspaces->workspaces().get();
+    const QList<Workspace>& workspaces = m_sources.workspaces.workspaces().get();
     const qsizetype home = session_upkeep::homeWorkspaceIndex(workspaces, visit.key);
     const std::optional<QUuid> to = target ? workspaceNamed(*target) : std::nullopt;
     if (!to || home < 0 || !isCatchAllWorkspace(workspaces[home].name)) {
         ++m_organizerFileUnclearCounts[visit.key];
         co_return;
     }
-    m_sources.workspaces->moveItemAcrossWorkspaces(visit.key.serverId, visit.key.sessionName,
-                                                   visit.key.socketName, *to);
+    m_sources.workspaces.moveItemAcrossWorkspaces(visit.key.serverId, visit.key.sessionName,
+                                                  visit.key.socketName, *to);
     m_organizerFileUnclearCounts.remove(visit.key);
 }
 
@@ -337,11 +336,11 @@ QCoro::Task<void> SessionUpkeep::organizerFileSession(const OrganizerVisit& visi
 
 QCoro::Task<void> SessionUpkeep::reconcileDerivedSessionNames(QUuid serverId) {
     // Read again: the setting may have changed since the sweep started this run.
-    if (!m_sources.preferences->autoNameUnnamedSessionsEnabled().get() ||
+    if (!m_sources.preferences.autoNameUnnamedSessionsEnabled().get() ||
         m_reconcilingRenameServers.contains(serverId))
         co_return;
     const QList<TmuxSession> sessions =
-        m_sources.directory->sessionsByServerId().get().value(serverId);
+        m_sources.directory.sessionsByServerId().get().value(serverId);
     if (sessions.isEmpty())
         co_return;
     m_reconcilingRenameServers.insert(serverId);
@@ -365,12 +364,12 @@ QCoro::Task<void> SessionUpkeep::reconcileDerivedSessionNames(QUuid serverId) {
             // and the agent is identified only for a name not yet delivered: the same outcome,
             // at a fraction of the cost.
             const std::optional<QString> agentTitle = SessionLabels::titleAcrossSocketSpellings(
-                m_sources.titles->liveSessionTitles().get(), key.serverId, key.sessionName,
+                m_sources.titles.liveSessionTitles().get(), key.serverId, key.sessionName,
                 key.socketName);
             if (agentTitle && !session_upkeep::agentTitleIsUnset(*agentTitle))
                 continue;
             const std::optional<QString> name = SessionRenameReconciler::nameToPush(
-                {.displayedName = m_sources.labels->displayLabel(session, serverId),
+                {.displayedName = m_sources.labels.displayLabel(session, serverId),
                  .agentLiveTitle = agentTitle,
                  .rawSessionName = session.name,
                  .supportsRename = true});
@@ -379,7 +378,7 @@ QCoro::Task<void> SessionUpkeep::reconcileDerivedSessionNames(QUuid serverId) {
             const AgentProfile& profile = AgentProfile::identify(
                 session.currentCommand, std::nullopt,
                 SessionStatus::stripANSI(
-                    m_sources.statusSampling->recentScrollbackTails().value(key)));
+                    m_sources.statusSampling.recentScrollbackTails().value(key)));
             if (!profile.supportsRenameCommand)
                 continue;
             if (co_await whileAlive(this, sendRenameCommand(key, *name, profile)))
@@ -396,8 +395,7 @@ QCoro::Task<void> SessionUpkeep::reconcileDerivedSessionNames(QUuid serverId) {
 
 QHash<SessionStateKey, QString> SessionUpkeep::bulkScrollbacks(const QList<WorkspaceItem>& items,
                                                                const QUuid& serverId) const {
-    const QHash<SessionStateKey, QString>& tails =
-        m_sources.statusSampling->recentScrollbackTails();
+    const QHash<SessionStateKey, QString>& tails = m_sources.statusSampling.recentScrollbackTails();
     QHash<SessionStateKey, QString> activities;
     for (const WorkspaceItem& item : items) {
         const SessionStateKey key{serverId, item.tmuxSessionName, item.socketName};
@@ -409,7 +407,7 @@ QHash<SessionStateKey, QString> SessionUpkeep::bulkScrollbacks(const QList<Works
 }
 
 QCoro::Task<void> SessionUpkeep::autoCategorizeAllSessions(QUuid workspaceId) {
-    WorkspaceList& list = *m_sources.workspaces;
+    WorkspaceList& list = m_sources.workspaces;
     const QString apiKey = signedInKey();
     if (apiKey.isEmpty() || list.bulkCategorizingWorkspaceIds().get().contains(workspaceId))
         co_return;
@@ -468,12 +466,12 @@ QCoro::Task<void> SessionUpkeep::categorizeItem(const Workspace& sorted, const Q
         co_return;
     }
     if (const std::optional<QUuid> to = target ? workspaceNamed(*target) : std::nullopt)
-        m_sources.workspaces->moveItemAcrossWorkspaces(key.serverId, key.sessionName,
-                                                       key.socketName, *to);
+        m_sources.workspaces.moveItemAcrossWorkspaces(key.serverId, key.sessionName, key.socketName,
+                                                      *to);
 }
 
 QCoro::Task<void> SessionUpkeep::autoCategorizeAllWorkspaces() {
-    WorkspaceList& list = *m_sources.workspaces;
+    WorkspaceList& list = m_sources.workspaces;
     if (signedInKey().isEmpty() || list.isCategorizingAllWorkspaces().get())
         co_return;
     list.noteCategorizingAll(true);
@@ -493,7 +491,7 @@ QCoro::Task<void> SessionUpkeep::autoCategorizeAllWorkspaces() {
 
 QCoro::Task<void> SessionUpkeep::cleanUpContentlessSessions(QUuid workspaceId,
                                                             AppModelTaskScope scope) {
-    WorkspaceList& list = *m_sources.workspaces;
+    WorkspaceList& list = m_sources.workspaces;
     if (list.bulkCleaningWorkspaceIds().get().contains(workspaceId))
         co_return;
     const qsizetype index = list.workspaceIndex(workspaceId);
@@ -507,7 +505,7 @@ QCoro::Task<void> SessionUpkeep::cleanUpContentlessSessions(QUuid workspaceId,
         co_await cleanUpServers(run, scope);
         // The refresh is what takes the closed sessions off the lists and the workspace.
         for (const QUuid& serverId : run.touchedServers)
-            co_await whileAlive(this, m_sources.discovery->refreshSessions(serverId, scope));
+            co_await whileAlive(this, m_sources.discovery.refreshSessions(serverId, scope));
     } catch (...) {
         // Cancelled (or the upkeep went): the servers catch up at their next refresh.
     }
@@ -519,12 +517,12 @@ QCoro::Task<void> SessionUpkeep::cleanUpServers(CleanUpRun& run, AppModelTaskSco
     for (const auto& group : run.groups) {
         const QUuid serverId = group.first;
         scope.cancellation().throwIfCancelled();
-        const Server* saved = m_sources.savedServers->savedServer(serverId);
+        const Server* saved = m_sources.savedServers.savedServer(serverId);
         if (!saved)
             continue;
         const Server server = *saved;
         const std::shared_ptr<SSHConnectionFactoryProviding> factory =
-            m_sources.connections->backgroundConnectionFactory();
+            m_sources.connections.backgroundConnectionFactory();
         std::shared_ptr<SSHConnection> connection;
         try {
             connection = co_await whileAlive(this, factory->connect(server));
@@ -590,8 +588,8 @@ QCoro::Task<void> SessionUpkeep::closeShell(std::shared_ptr<SSHConnection> conne
 
 QCoro::Task<void> SessionUpkeep::exitThenPause(std::shared_ptr<SSHConnection> connection,
                                                WorkspaceItem item, AppModelTaskScope scope) {
-    co_await whileAlive(this, m_sources.delivery->sendExitKeys(connection, item.tmuxSessionName,
-                                                               item.socketName, scope));
+    co_await whileAlive(this, m_sources.delivery.sendExitKeys(connection, item.tmuxSessionName,
+                                                              item.socketName, scope));
     co_await whileAlive(this,
                         m_sources.pause(session_upkeep::cleanUpExitPause, scope.cancellation()));
 }

@@ -58,25 +58,25 @@ public:
     struct Sources {
         // Whose full sweeps set off the organizer and the reconciliation, and which refreshes the
         // servers a clean-up typed into.
-        SessionRefreshing* discovery = nullptr;
-        const SessionDiscoveryReading* directory = nullptr;
-        const SavedServersReading* savedServers = nullptr;
+        SessionRefreshing& discovery;
+        const SessionDiscoveryReading& directory;
+        const SavedServersReading& savedServers;
         // Its workspaces are filed into and its bulk flags set.
-        WorkspaceList* workspaces = nullptr;
-        const StatusSamplingReading* statusSampling = nullptr;
-        const Preferences* preferences = nullptr;
+        WorkspaceList& workspaces;
+        const StatusSamplingReading& statusSampling;
+        const Preferences& preferences;
         // The titles the sessions' agents report.
-        const SessionTitles* titles = nullptr;
+        const SessionTitles& titles;
         // The one display name of a listed session.
-        const SessionLabels* labels = nullptr;
+        const SessionLabels& labels;
         // Its key is read at the start of each run.
         std::shared_ptr<GatewaySession> gatewaySession;
         // Its "pelicarte.organizing" client, made on first use and kept.
-        GatewayClients* gateway = nullptr;
+        GatewayClients& gateway;
         // The clean-up's connections.
-        const ServerConnections* connections = nullptr;
+        const ServerConnections& connections;
         // Types the agent's rename command and the name into its prompt, and "exit" and Enter.
-        AgentDelivery* delivery = nullptr;
+        AgentDelivery& delivery;
         // The clean-up's pause after each exit.
         std::function<QCoro::Task<void>(quint64 nanoseconds, CancellationToken cancellation)> pause;
     };

@@ -29,12 +29,12 @@ QString cleanRepaintKey(const QUuid& serverId, const QString& sessionName,
 
 SessionViewing::SessionViewing(Sources sources) : m_sources(std::move(sources)) {
     m_samplesPruned = QObject::connect(
-        m_sources.statusSampling, &StatusSamplingReading::samplesPruned, m_sources.statusSampling,
+        &m_sources.statusSampling, &StatusSamplingReading::samplesPruned, &m_sources.statusSampling,
         [this](const QUuid& serverId, const QSet<QString>& liveIdentities) {
             pruneSessionViewModes(serverId, liveIdentities, restorableIdentities(serverId));
         });
     m_restoringWindows = QObject::connect(
-        m_sources.sessionWindows, &SessionWindows::restoringWindows, m_sources.sessionWindows,
+        &m_sources.sessionWindows, &SessionWindows::restoringWindows, &m_sources.sessionWindows,
         [this](const QList<OpenSessionWindow>& restored) {
             migrateRenamedSessionViewModes(restored);
         });
@@ -50,19 +50,19 @@ SessionViewing::~SessionViewing() {
 
 void SessionViewing::markCurrentlyViewing(const QUuid& serverId, const QString& sessionName,
                                           const std::optional<QString>& socketName) {
-    m_sources.sessionWindows->noteCurrentlyViewing(serverId, sessionName, socketName);
-    WorkspaceList& list = *m_sources.workspaceList;
+    m_sources.sessionWindows.noteCurrentlyViewing(serverId, sessionName, socketName);
+    WorkspaceList& list = m_sources.workspaceList;
     const QList<Workspace> holding =
         list.workspacesContainingSession(sessionName, serverId, socketName);
     if (!holding.isEmpty()) {
         list.setActiveWorkspace(holding.first().id);
         return;
     }
-    m_sources.creation->fileNewSession(serverId, sessionName, socketName, std::nullopt);
+    m_sources.creation.fileNewSession(serverId, sessionName, socketName, std::nullopt);
 }
 
 void SessionViewing::clearCurrentlyViewing() {
-    m_sources.sessionWindows->clearCurrentlyViewing();
+    m_sources.sessionWindows.clearCurrentlyViewing();
 }
 
 void SessionViewing::requestCleanRepaint(const QUuid& serverId, const QString& sessionName,
@@ -106,7 +106,7 @@ bool SessionViewing::typeIntoActiveTerminal(const QByteArray& bytes) const {
 
 bool SessionViewing::isHidingToolActivity(const QUuid& serverId, const QString& sessionName,
                                           const std::optional<QString>& socketName) const {
-    return m_sources.statusSampling->sessionsHidingToolActivity().get().contains(
+    return m_sources.statusSampling.sessionsHidingToolActivity().get().contains(
         SessionStateKey{serverId, sessionName, socketName});
 }
 
@@ -115,12 +115,12 @@ void SessionViewing::toggleHideToolActivity(const QUuid& serverId, const QString
     const SessionStateKey key{serverId, sessionName, socketName};
     const QString identity = StarredSession::rowId(serverId, socketName, sessionName);
     if (isHidingToolActivity(serverId, sessionName, socketName)) {
-        m_sources.statusSamplingAsking->setHidingToolActivity(key, false);
+        m_sources.statusSamplingAsking.setHidingToolActivity(key, false);
         recordSessionViewMode(identity, SessionViewMode::terminal);
         Q_EMIT readingViewLeft(key);
         return;
     }
-    m_sources.statusSamplingAsking->setHidingToolActivity(key, true);
+    m_sources.statusSamplingAsking.setHidingToolActivity(key, true);
     recordSessionViewMode(identity, SessionViewMode::reading);
     Q_EMIT readingViewShown(key);
 }
@@ -129,21 +129,21 @@ void SessionViewing::toggleHideToolActivity(const QUuid& serverId, const QString
 
 void SessionViewing::noteUserTyped(const QUuid& serverId, const QString& sessionName,
                                    const std::optional<QString>& socketName) {
-    m_sources.favorites->noteRecentlyUsed(serverId, sessionName, socketName, m_sources.clock.now());
+    m_sources.favorites.noteRecentlyUsed(serverId, sessionName, socketName, m_sources.clock.now());
 }
 
 void SessionViewing::noteReplyComposing(const QString& paneIdentity, bool hasText) {
-    m_sources.sessionWindows->noteComposingReply(paneIdentity, hasText);
+    m_sources.sessionWindows.noteComposingReply(paneIdentity, hasText);
 }
 
 bool SessionViewing::isComposingReply(const QString& paneIdentity) const {
-    return m_sources.sessionWindows->sessionsComposingReply().get().contains(paneIdentity);
+    return m_sources.sessionWindows.sessionsComposingReply().get().contains(paneIdentity);
 }
 
 // ---- Remembered view modes ----
 
 void SessionViewing::loadStoredViewModes() {
-    if (!m_sources.storageNotices->storageIsEphemeral())
+    if (!m_sources.storageNotices.storageIsEphemeral())
         m_persistedSessionViewModes =
             Preferences::loadSessionViewModes(*m_sources.standardDefaults);
 }
@@ -163,7 +163,7 @@ void SessionViewing::removeSessionViewMode(const QString& identity) {
 
 void SessionViewing::migrateRenamedSessionViewModes(const QList<OpenSessionWindow>& restored) {
     for (const auto& migration : OpenSessionWindowRestore::renamedViewModeMigrations(
-             restored, m_sources.sessionWindows->openSessionWindows().get())) {
+             restored, m_sources.sessionWindows.openSessionWindows().get())) {
         if (m_persistedSessionViewModes.contains(migration.newIdentity))
             continue;
         const auto old = m_persistedSessionViewModes.constFind(migration.oldIdentity);
@@ -177,7 +177,7 @@ void SessionViewing::migrateRenamedSessionViewModes(const QList<OpenSessionWindo
 
 QSet<QString> SessionViewing::restorableIdentities(const QUuid& serverId) const {
     QSet<QString> identities;
-    for (const OpenSessionWindow& window : m_sources.sessionWindows->openSessionWindows().get())
+    for (const OpenSessionWindow& window : m_sources.sessionWindows.openSessionWindows().get())
         if (window.serverId == serverId)
             identities.insert(window.identity());
     return identities;
@@ -198,7 +198,7 @@ void SessionViewing::pruneSessionViewModes(const QUuid& serverId,
 }
 
 void SessionViewing::persistSessionViewModes() {
-    if (m_sources.storageNotices->storageIsEphemeral())
+    if (m_sources.storageNotices.storageIsEphemeral())
         return;
     Preferences::saveSessionViewModes(*m_sources.standardDefaults, m_persistedSessionViewModes);
 }

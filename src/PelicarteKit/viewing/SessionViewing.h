@@ -39,15 +39,15 @@ class SessionViewing : public QObject {
 
 public:
     struct Sources {
-        SessionWindows* sessionWindows = nullptr;
-        WorkspaceList* workspaceList = nullptr;
-        const StatusSamplingReading* statusSampling = nullptr;
+        SessionWindows& sessionWindows;
+        WorkspaceList& workspaceList;
+        const StatusSamplingReading& statusSampling;
         // Told when the reading view shows or leaves.
-        StatusSamplingAsking* statusSamplingAsking = nullptr;
-        Favorites* favorites = nullptr;
-        const StorageNotices* storageNotices = nullptr;
+        StatusSamplingAsking& statusSamplingAsking;
+        Favorites& favorites;
+        const StorageNotices& storageNotices;
         // Files an unfiled session on screen into the active workspace, if any.
-        SessionCreation* creation = nullptr;
+        SessionCreation& creation;
         std::shared_ptr<DefaultsStore> standardDefaults;
         const Clock& clock;
     };

@@ -83,11 +83,11 @@ void SessionWindows::persistOpenSessionWindows() {
         return;
     QList<OpenSessionWindow> enriched = m_openSessionWindows.get();
     for (OpenSessionWindow& window : enriched) {
-        if (const auto id = m_sources.conversations->bestKnownConversationId(
+        if (const auto id = m_sources.conversations.bestKnownConversationId(
                 window.serverId, window.sessionName, window.socketName);
             id && !id->isEmpty())
             window.claudeConversationId = id;
-        if (const auto ref = m_sources.conversations->bestKnownProviderSessionRef(
+        if (const auto ref = m_sources.conversations.bestKnownProviderSessionRef(
                 window.serverId, window.sessionName, window.socketName))
             window.providerSessionRef = ref;
     }
@@ -227,7 +227,7 @@ void SessionWindows::noteFocusOrder(const QList<SessionRef>& order) {
 
 QSet<ExistingSessionRef> SessionWindows::currentExistingSessionRefs() const {
     QSet<ExistingSessionRef> refs;
-    const auto& lists = m_sources.directory->sessionsByServerId().get();
+    const auto& lists = m_sources.directory.sessionsByServerId().get();
     for (auto list = lists.cbegin(); list != lists.cend(); ++list)
         for (const TmuxSession& session : list.value())
             refs.insert({list.key(), session.name, session.socketName});
@@ -237,7 +237,7 @@ QSet<ExistingSessionRef> SessionWindows::currentExistingSessionRefs() const {
 QHash<ExistingSessionRef, QString> SessionWindows::currentLiveConversationIds() const {
     QHash<ExistingSessionRef, QString> ids;
     for (const ExistingSessionRef& ref : currentExistingSessionRefs())
-        if (const auto id = m_sources.conversations->bestKnownConversationId(
+        if (const auto id = m_sources.conversations.bestKnownConversationId(
                 ref.serverId, ref.sessionName, ref.socketName);
             id && !id->isEmpty())
             ids.insert(ref, *id);
@@ -248,7 +248,7 @@ QHash<ExistingSessionRef, ProviderSessionRef>
 SessionWindows::currentLiveProviderSessionRefs() const {
     QHash<ExistingSessionRef, ProviderSessionRef> refs;
     for (const ExistingSessionRef& ref : currentExistingSessionRefs())
-        if (const auto provider = m_sources.conversations->bestKnownProviderSessionRef(
+        if (const auto provider = m_sources.conversations.bestKnownProviderSessionRef(
                 ref.serverId, ref.sessionName, ref.socketName);
             provider && provider->isUsable())
             refs.insert(ref, *provider);
@@ -274,9 +274,9 @@ SessionWindows::consumeSessionWindowsToRestore(const QSet<QUuid>& sweptServerIds
     OpenSessionWindowRestore::ReadinessInputs inputs;
     inputs.loaded = m_openSessionWindowsLoaded;
     inputs.persisted = m_openSessionWindows.get();
-    for (const Server& server : m_sources.savedServers->servers().get())
+    for (const Server& server : m_sources.savedServers.servers().get())
         inputs.configuredServerIds.insert(server.id);
-    const auto& lists = m_sources.directory->sessionsByServerId().get();
+    const auto& lists = m_sources.directory.sessionsByServerId().get();
     for (auto list = lists.cbegin(); list != lists.cend(); ++list)
         inputs.reportedServerIds.insert(list.key());
     inputs.live = liveSessionsForRestore();

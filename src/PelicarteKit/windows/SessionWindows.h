@@ -43,12 +43,12 @@ public:
     // is saved.
     struct Sources {
         QObject* model = nullptr;
-        const SessionDiscoveryReading* directory = nullptr;
-        const SavedServersReading* savedServers = nullptr;
+        const SessionDiscoveryReading& directory;
+        const SavedServersReading& savedServers;
         std::shared_ptr<OpenSessionWindowsStoring> openWindowsStore;
         std::shared_ptr<FrontmostWindowStoring> frontmostStore;
         // What the saved copy of each window carries.
-        const BestKnownConversations* conversations = nullptr;
+        const BestKnownConversations& conversations;
     };
 
     explicit SessionWindows(Sources sources);

@@ -336,12 +336,12 @@ void WorkspaceList::loadWorkspaces() {
         std::stable_sort(repaired.begin(), repaired.end(), bySortIndex);
         m_workspaces.set(repaired);
         if (result.recoveredFromBackup)
-            m_sources.notices->reportWorkspaceLoadNotice(WorkspaceLoadNotice::restoredFromBackup);
+            m_sources.notices.reportWorkspaceLoadNotice(WorkspaceLoadNotice::restoredFromBackup);
         if (result.recoveredFromBackup || repaired != result.workspaces)
             saveWorkspaces();
     } catch (const std::exception&) {
         m_workspaces.set({});
-        m_sources.notices->reportWorkspaceLoadNotice(WorkspaceLoadNotice::couldNotRead);
+        m_sources.notices.reportWorkspaceLoadNotice(WorkspaceLoadNotice::couldNotRead);
     }
     if (!m_workspaces.get().isEmpty())
         return;
@@ -369,7 +369,7 @@ void WorkspaceList::restoreActiveWorkspace(const std::optional<QUuid>& stored) {
 }
 
 void WorkspaceList::keepActiveWorkspaceIn(const std::shared_ptr<DefaultsStore>& preferences) {
-    if (m_sources.notices->storageIsEphemeral())
+    if (m_sources.notices.storageIsEphemeral())
         return;
     DefaultsBinding::persistOnChange(m_activeWorkspaceId, preferences, activeWorkspaceKey,
                                      DefaultsBinding::uuidOrNothing);
@@ -377,14 +377,14 @@ void WorkspaceList::keepActiveWorkspaceIn(const std::shared_ptr<DefaultsStore>& 
 
 void WorkspaceList::restoreActiveWorkspace(const DefaultsStore& preferences) {
     std::optional<QUuid> stored;
-    if (!m_sources.notices->storageIsEphemeral())
+    if (!m_sources.notices.storageIsEphemeral())
         stored = uuidFrom(preferences.string(activeWorkspaceKey).value_or(QString()));
     restoreActiveWorkspace(stored);
 }
 
 Workspace::ServerKey WorkspaceList::endpointServerKey() const {
     QHash<QUuid, QString> keys;
-    for (const Server& server : m_sources.savedServers->servers().get())
+    for (const Server& server : m_sources.savedServers.servers().get())
         keys.insert(server.id, endpointKeyOf(server));
     return [keys](const QUuid& id) {
         const auto key = keys.constFind(id);
@@ -400,13 +400,13 @@ void WorkspaceList::saveWorkspaces() {
     try {
         m_sources.workspaceStore->saveAll(m_workspaces.get());
     } catch (const std::exception& error) {
-        m_sources.notices->reportSaveFailure(
+        m_sources.notices.reportSaveFailure(
             workspacesSource,
             QStringLiteral("Couldn't save your workspaces: ") + QString::fromUtf8(error.what()) +
                 QStringLiteral(". Recent changes may be lost when the app quits."));
         return;
     }
-    m_sources.notices->noteSaveSucceeded(workspacesSource);
+    m_sources.notices.noteSaveSucceeded(workspacesSource);
 }
 
 void WorkspaceList::deduplicateWorkspaceItems() {
@@ -700,10 +700,10 @@ void WorkspaceList::fileSessionsBySyncedHash(const QUuid& serverId) {
     QList<Workspace> list = m_workspaces.get();
     if (std::none_of(list.cbegin(), list.cend(), carriesHashes))
         return;
-    const QList<Server>& servers = m_sources.savedServers->servers().get();
+    const QList<Server>& servers = m_sources.savedServers.servers().get();
     const auto server = std::find_if(servers.cbegin(), servers.cend(),
                                      [&](const Server& saved) { return saved.id == serverId; });
-    const auto& rosters = m_sources.directory->sessionsByServerId().get();
+    const auto& rosters = m_sources.directory.sessionsByServerId().get();
     const auto roster = rosters.constFind(serverId);
     if (server == servers.cend() || roster == rosters.cend())
         return;
@@ -738,7 +738,7 @@ void WorkspaceList::backfillUnfiledSessions(const QUuid& serverId,
                                             const OtherTerminalsMembership& otherTerminals) {
     fileSessionsBySyncedHash(serverId);
     const std::optional<QUuid> defaultId = defaultWorkspaceId();
-    const auto& rosters = m_sources.directory->sessionsByServerId().get();
+    const auto& rosters = m_sources.directory.sessionsByServerId().get();
     const auto roster = rosters.constFind(serverId);
     if (!defaultId || roster == rosters.cend())
         return;
@@ -787,7 +787,7 @@ WorkspaceExportBundle WorkspaceList::buildExportBundle() const {
     bundle.exportedAt = m_sources.clock.now();
     bundle.exportedFromHost = QSysInfo::machineHostName();
     bundle.workspaces = m_workspaces.get();
-    for (const Server& server : m_sources.savedServers->servers().get()) {
+    for (const Server& server : m_sources.savedServers.servers().get()) {
         std::optional<QString> fingerprint;
         try {
             if (m_sources.knownHosts)
@@ -821,7 +821,7 @@ WorkspaceImportResult WorkspaceList::importBundle(const QString& path, Workspace
         result.serversAdded = static_cast<int>(servers.size());
         result.workspacesAdded = static_cast<int>(importedWorkspaces.size());
     } else {
-        servers = m_sources.savedServers->servers().get();
+        servers = m_sources.savedServers.servers().get();
         exportMergeById(
             servers, bundle.servers, result.serversAdded, result.serversUpdated,
             result.serversSkipped,
@@ -857,16 +857,16 @@ WorkspaceImportResult WorkspaceList::importBundle(const QString& path, Workspace
 
     try {
         ImportedWorkspacesSave workspacesSave(*m_sources.workspaceStore, importedWorkspaces);
-        m_sources.savedServersAsking->importServers(std::move(servers), workspacesSave);
+        m_sources.savedServersAsking.importServers(std::move(servers), workspacesSave);
     } catch (const std::exception& error) {
-        m_sources.notices->reportSaveFailure(importedSource,
-                                             QStringLiteral("Couldn't save the imported data: ") +
-                                                 QString::fromUtf8(error.what()));
+        m_sources.notices.reportSaveFailure(importedSource,
+                                            QStringLiteral("Couldn't save the imported data: ") +
+                                                QString::fromUtf8(error.what()));
         throw;
     }
 
-    m_sources.notices->noteSaveSucceeded(QStringLiteral("workspaces"));
-    m_sources.notices->noteSaveSucceeded(importedSource);
+    m_sources.notices.noteSaveSucceeded(QStringLiteral("workspaces"));
+    m_sources.notices.noteSaveSucceeded(importedSource);
     std::stable_sort(importedWorkspaces.begin(), importedWorkspaces.end(), bySortIndex);
     m_workspaces.set(importedWorkspaces);
     return result;

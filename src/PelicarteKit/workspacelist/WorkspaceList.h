@@ -44,13 +44,13 @@ public:
         QObject* model = nullptr;
         const Clock& clock;
         // Each save's outcome under its source, and how the load went.
-        WorkspaceListNotices* notices = nullptr;
-        const SessionDiscoveryReading* directory = nullptr;
+        WorkspaceListNotices& notices;
+        const SessionDiscoveryReading& directory;
         // An import writes its servers into their file, and shows them once the workspaces are
         // written too.
-        const SavedServersReading* savedServers = nullptr;
+        const SavedServersReading& savedServers;
         // Asked to save and show an import's servers.
-        SavedServersAsking* savedServersAsking = nullptr;
+        SavedServersAsking& savedServersAsking;
         std::shared_ptr<WorkspaceStoring> workspaceStore;
         std::shared_ptr<KnownHostsStoring> knownHosts;
     };

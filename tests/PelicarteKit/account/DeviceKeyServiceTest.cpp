@@ -52,7 +52,7 @@ TEST(DeviceKeyService, WithoutItsFileTheSecretStoresKeyServesOrANewOneIsSaved) {
         DeviceKeyService service({.model = &model,
                                   .secretStore = secretStore,
                                   .fileStore = noKeyFile,
-                                  .warnings = &warnings});
+                                  .warnings = warnings});
         pelicarte::testing::runTask(service.ensureDeviceKey());
         EXPECT_EQ(warnings.messages, QStringList{QStringLiteral("no folder")});
         const std::optional<QByteArray> saved = secretStore->load(DeviceKey::secretStoreAccount);
@@ -68,7 +68,7 @@ TEST(DeviceKeyService, WithoutItsFileTheSecretStoresKeyServesOrANewOneIsSaved) {
     locked->failReads = true;
     RecordedWarnings warnings;
     DeviceKeyService service(
-        {.model = &model, .secretStore = locked, .fileStore = noKeyFile, .warnings = &warnings});
+        {.model = &model, .secretStore = locked, .fileStore = noKeyFile, .warnings = warnings});
     pelicarte::testing::runTask(service.ensureDeviceKey());
     EXPECT_EQ(warnings.messages, QStringList{QStringLiteral("no folder")});
     EXPECT_TRUE(service.publicKeyOpenSSH().get().startsWith(QStringLiteral("ssh-ed25519 ")));

@@ -5,7 +5,9 @@
 #include "PelicarteKit/agents/views/DispatchStyle.h"
 #include "PelicarteKit/agents/views/DispatchWindowView.h"
 #include "PelicarteKit/dictation/MicLevelMeter.h"
+#include "PelicarteKit/model/AppModel.h"
 #include "support/OnboardingScreenshots.h"
+#include "support/model/AppModelFixture.h"
 
 #include "PelicarteCore/concurrency/TimerTimeout.h"
 
@@ -187,7 +189,8 @@ protected:
     QString draft() const { return view->editor()->toPlainText(); }
     QList<DispatchHistoryEntry> history() const { return commands.dispatchHistory().get(); }
 
-    AgentCommands commands{AgentCommands::Sources{}};
+    testing::AppModelFixture fixture;
+    AgentCommands& commands = fixture.make().agentCommands();
     HeldDispatch dispatch{commands};
     std::shared_ptr<DictationRequests> dictationRequests = std::make_shared<DictationRequests>();
     ScriptedDictation* speaker = nullptr;

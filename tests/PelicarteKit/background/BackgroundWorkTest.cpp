@@ -129,14 +129,14 @@ protected:
     RecoveryTriggerSources triggers;
     RecordedPasses passes{saved, sleeper};
     std::unique_ptr<BackgroundWork> work =
-        std::make_unique<BackgroundWork>(BackgroundWork::Sources{.directory = &directory,
-                                                                 .savedServers = &saved,
-                                                                 .connections = &connections,
-                                                                 .sessions = &passes,
-                                                                 .detached = &passes,
-                                                                 .recoveryTriggers = &triggers,
+        std::make_unique<BackgroundWork>(BackgroundWork::Sources{.directory = directory,
+                                                                 .savedServers = saved,
+                                                                 .connections = connections,
+                                                                 .sessions = passes,
+                                                                 .detached = passes,
+                                                                 .recoveryTriggers = triggers,
                                                                  .clock = clock,
-                                                                 .log = &log,
+                                                                 .log = log,
                                                                  .loopSleep = sleeper.function()});
     const Server a = namedServer(QStringLiteral("A"));
     const Server b = namedServer(QStringLiteral("B"));

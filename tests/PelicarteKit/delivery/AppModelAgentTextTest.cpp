@@ -10,6 +10,7 @@
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/notifications/SessionNotifications.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/sessionrows/SessionLabels.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
@@ -267,7 +268,12 @@ TEST_F(AgentTextTest, AFaintPlaceholderIsNoDraft) {
 
 TEST_F(AgentTextTest, APasteStopsWithItsServiceBeforeTypingAnything) {
     auto delivery = std::make_unique<AgentDelivery>(
-        AgentDelivery::Sources{.clock = *fixture.dependencies.clock, .commandPollingSleep = {}});
+        AgentDelivery::Sources{.connections = model->serverConnections(),
+                               .savedServers = model->savedServers(),
+                               .statusSampling = model->statusSampling(),
+                               .favorites = model->favorites(),
+                               .clock = *fixture.dependencies.clock,
+                               .commandPollingSleep = {}});
     screens({agentScreen("claude-ready-after-turn")});
     scripted.hold = [](const QString& command) { return command.contains("capture-pane"); };
     auto pasting =

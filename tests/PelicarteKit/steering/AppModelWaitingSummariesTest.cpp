@@ -67,16 +67,16 @@ protected:
                                         .promptStore = nullptr,
                                         .configStore = nullptr,
                                         .session = fixture.dependencies.gatewaySession,
-                                        .statusSampling = &model->statusSampling(),
-                                        .storageNotices = &model->storageNotices(),
+                                        .statusSampling = model->statusSampling(),
+                                        .storageNotices = model->storageNotices(),
                                         .chatClient = chat,
                                         .clock = *fixture.dependencies.clock,
                                         .runner = runs}};
     SteeringTriggers triggers{
         SteeringTriggers::Sources{.model = &owner,
                                   .session = fixture.dependencies.gatewaySession,
-                                  .statusSampling = &model->statusSampling(),
-                                  .steering = &steering,
+                                  .statusSampling = model->statusSampling(),
+                                  .steering = steering,
                                   .clock = *fixture.dependencies.clock,
                                   .asker = nullptr},
         SteeringTriggers::Summarizer{

@@ -1,12 +1,20 @@
 #include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/events/SystemClock.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/storage/StorageNotices.h"
+
+#include "PelicarteCore/persistence/InMemorySecretStore.h"
+#include "PelicarteCore/persistence/InMemoryServerStore.h"
 
 #include "support/model/IsolatedGatewaySession.h"
 
 #include <QCoreApplication>
 #include <QObject>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -21,12 +29,22 @@ TEST(Steering, TheKeyFlagFollowsTheSessionsKeyAndExpiryOnALaterTurn) {
     const pelicarte::testing::IsolatedGatewaySession gateway;
     StorageNotices notices({.model = &model, .storageIsEphemeral = true});
     const SystemClock clock;
+    QTemporaryDir folder;
+    const SavedServers saved(
+        {.model = &model,
+         .serverStore = std::make_shared<InMemoryServerStore>(),
+         .secretStore = std::make_shared<InMemorySecretStore>(),
+         .standardDefaults = DefaultsStore::inFile(folder.filePath(QStringLiteral("d.ini")))},
+        notices);
+    const SessionDirectory directory(&model);
+    const StatusSampling sampling(
+        {.model = &model, .clock = clock, .directory = directory, .savedServers = saved});
     Steering steering({.model = &model,
                        .promptStore = nullptr,
                        .configStore = nullptr,
                        .session = gateway.session(),
-                       .statusSampling = nullptr,
-                       .storageNotices = &notices,
+                       .statusSampling = sampling,
+                       .storageNotices = notices,
                        .chatClient = {},
                        .clock = clock,
                        .runner = nullptr});

@@ -86,18 +86,18 @@ protected:
         model = &fixture.make();
         // The model's features, and a refresh that is only recorded.
         upkeep = std::make_unique<SessionUpkeep>(
-            SessionUpkeep::Sources{.discovery = &refreshes,
-                                   .directory = &model->sessionDirectory(),
-                                   .savedServers = &model->savedServers(),
-                                   .workspaces = &model->workspaceList(),
-                                   .statusSampling = &model->statusSampling(),
-                                   .preferences = &model->preferences(),
-                                   .titles = &model->sessionTitles(),
-                                   .labels = &model->sessionLabels(),
+            SessionUpkeep::Sources{.discovery = refreshes,
+                                   .directory = model->sessionDirectory(),
+                                   .savedServers = model->savedServers(),
+                                   .workspaces = model->workspaceList(),
+                                   .statusSampling = model->statusSampling(),
+                                   .preferences = model->preferences(),
+                                   .titles = model->sessionTitles(),
+                                   .labels = model->sessionLabels(),
                                    .gatewaySession = fixture.dependencies.gatewaySession,
-                                   .gateway = &model->gatewayClients(),
-                                   .connections = &model->serverConnections(),
-                                   .delivery = &model->agentDelivery(),
+                                   .gateway = model->gatewayClients(),
+                                   .connections = model->serverConnections(),
+                                   .delivery = model->agentDelivery(),
                                    .pause = fixture.dependencies.commandPollingSleep});
         saveServers(model->savedServersService(), {box, spare});
     }

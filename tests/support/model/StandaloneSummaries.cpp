@@ -16,8 +16,8 @@ StandaloneSummaries::StandaloneSummaries(StatusSampling& sampling, const Steerin
       m_triggers(
           SteeringTriggers::Sources{.model = &m_owner,
                                     .session = m_account.session(),
-                                    .statusSampling = &sampling,
-                                    .steering = &steering,
+                                    .statusSampling = sampling,
+                                    .steering = steering,
                                     .clock = m_clock,
                                     .asker = std::move(asker)},
           SteeringTriggers::Summarizer{

@@ -47,8 +47,8 @@ public:
         summaryScreens = std::make_unique<StatusSampling>(
             StatusSampling::Sources{.model = nullptr,
                                     .clock = *fixture.dependencies.clock,
-                                    .directory = &model->sessionDirectory(),
-                                    .savedServers = &model->savedServers()});
+                                    .directory = model->sessionDirectory(),
+                                    .savedServers = model->savedServers()});
         summaries = std::make_unique<StandaloneSummaries>(*summaryScreens, model->steering(), asks);
     }
 
