@@ -166,8 +166,12 @@ const QString discoveryLibrary =
            script(tmuxscripts::procTable) + script(tmuxscripts::discoveryLib)) +
     QStringLiteral("\neval \"$PL_LIB\"\n") + socketDirectory + QLatin1Char('\n');
 
-// The command lines that may hold a relay or a user switch, for the scripts that follow them.
-const QString hopLines = QStringLiteral("HOP_LINES=$(pl_hop_lines)\n");
+// The process table of the listed panes, once for the command, for the scripts that walk it.
+const QString processTable = QStringLiteral("pl_table\n");
+// That and the command lines in it that may hold a relay or a user switch, for the scripts that
+// follow them.
+const QString processTableAndHopLines =
+    processTable + QStringLiteral("HOP_LINES=$(pl_hop_lines)\n");
 
 // Every pane of every socket, for the scripts that find a process's pane, and the sockets, for
 // those that visit them; the agent files, the bindings and the working folders need each pane's
@@ -260,20 +264,21 @@ QString ownClientsOfEverySocket() {
 } // namespace
 
 const QString TmuxCommands::discoverSidecarTitles =
-    discoveryScript(hopLines + paneIndexWithTitles + sidecarTitlesBody);
+    discoveryScript(paneIndexWithTitles + processTableAndHopLines + sidecarTitlesBody);
 
 const QString TmuxCommands::discoverAgentSessionIds = discoverAgentSessionIdsKeeping({});
 
 QString TmuxCommands::discoverAgentSessionIdsKeeping(const QString& boundStates) {
     return QStringLiteral("{ kctmux --pelicarte-session-identities 2>/dev/null || true; ") +
-           discoveryScript(hopLines + paneIndexWithStates + agentSessionIdsBody(boundStates)) +
+           discoveryScript(paneIndexWithStates + processTableAndHopLines +
+                           agentSessionIdsBody(boundStates)) +
            QStringLiteral("; }");
 }
 
 QString TmuxCommands::discoveryRound(const QString& filesBound, const QString& bindingsBound,
                                      const QString& titlesBound, const QString& agentList) {
     return discoveryScript(
-        hopLines + paneIndexListingSessions() +
+        paneIndexListingSessions() + processTableAndHopLines +
         together(QStringList{
                      QStringLiteral("printf %s \"$PL_LISTING\"; ") + ownClientsOfEverySocket(),
                      boundStatesLine(titlesBound) + sidecarTitlesBody,
@@ -283,11 +288,12 @@ QString TmuxCommands::discoveryRound(const QString& filesBound, const QString& b
 }
 
 QString TmuxCommands::paneExtras(const QString& boundStates) {
-    return discoveryScript(paneIndexWithStates + together(paneExtrasParts(boundStates)));
+    return discoveryScript(paneIndexWithStates + processTable +
+                           together(paneExtrasParts(boundStates)));
 }
 
 QString TmuxCommands::paneAgentBindings(const QString& boundStates) {
-    return discoveryScript(paneIndexWithStates + paneAgentBindingsBody(boundStates));
+    return discoveryScript(paneIndexWithStates + processTable + paneAgentBindingsBody(boundStates));
 }
 
 const QString TmuxCommands::paneWorkingDirs =
