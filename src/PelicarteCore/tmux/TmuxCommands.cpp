@@ -241,11 +241,13 @@ QString agentListThen(const QString& failed) {
 // For each client of the socket $name whose environment holds the attach variable: the own-client
 // marker, the socket, the session and the variable's value. Only lines that start with a process
 // id are read, a few hundred at most, so a server answering with anything else costs no program
-// start per line.
+// start per line; a server without clients, the most common, costs none for reading them.
 QString ownClientLines() {
     return QStringLiteral(
-               "tmux -u -L \"$name\" list-clients -F '#{client_pid}\x1f#{session_name}' "
-               "2>/dev/null | grep -a '^[0-9][0-9]*\x1f' | head -n 256 | while IFS=$(printf "
+               "pl_clients=$(tmux -u -L \"$name\" list-clients -F "
+               "'#{client_pid}\x1f#{session_name}' "
+               "2>/dev/null); [ -z \"$pl_clients\" ] || printf '%s\\n' \"$pl_clients\" | "
+               "grep -a '^[0-9][0-9]*\x1f' | head -n 256 | while IFS=$(printf "
                "'\\037') read -r pl_pid pl_sess; do pl_mark=$(tr '\\0' '\\n' < "
                "\"/proc/$pl_pid/environ\" 2>/dev/null | grep -a -m 1 '^") +
            QLatin1String(TmuxCommands::attachVariable) +
