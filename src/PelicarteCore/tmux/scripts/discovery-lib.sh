@@ -180,18 +180,15 @@ pl_sidecar_titles() {
 # (PL_TD) read there, while it was read for these panes (each one's process and foreground command
 # the same, in the same order) and is under a minute old, since the sweeps read it again every few
 # sweeps; else it is read now, once for the command, and kept there for the next. Reading it, the
-# command lines of every process above all, dominated a discovery round. Without that folder it is
-# read into the command's own; for an index without the panes' states it is read and not kept.
-# Without a pane, nothing needs it.
+# command lines of every process above all, dominated a discovery round. For an index without the
+# panes' states it is read and not kept. Without a pane nothing needs it, and without that folder
+# (PL_TABLE empty) each script reads what it needs of /proc itself, since a folder of the command's
+# own and a whole reading cost more than those reads.
 pl_table() {
   PL_TABLE=
   [ "$idx" = "$NL" ] && return 0
-  PL_TABLE=${PL_TD-}
-  if [ -z "$PL_TABLE" ] || [ ! -d "$PL_TABLE" ]; then
-    PL_TABLE=$(mktemp -d 2>/dev/null) || PL_TABLE=
-    [ -n "$PL_TABLE" ] && [ -d "$PL_TABLE" ] || { PL_TABLE=; return 0; }
-    trap 'rm -rf "$PL_TABLE"' EXIT
-  fi
+  [ -n "${PL_TD-}" ] && [ -d "$PL_TD" ] || return 0
+  PL_TABLE=$PL_TD
   _stamp=$(printf "%s" "${idx#"$NL"}" | LC_ALL=C awk -v R="$PL_TABLE/roots" -v S="$PL_TABLE/table" "$PL_PANE_AWK$PL_SUM_AWK"'
     BEGIN { printf "" > R }
     {
@@ -214,12 +211,34 @@ pl_table() {
   [ "$_stamp" = "=" ] || pl_read_table "$PL_TABLE" "$_stamp"
 }
 
-# "pid args" of the processes below the panes whose command lines may hold a relay or a user
-# switch, from the table that pl_table took: most servers have none, and the shell reads them
-# without a program.
+# "pid args" of the processes whose command lines may hold a relay or a user switch: a
+# fixed-string test that every such command line passes, so the shell reads a few lines instead
+# of every process. Where /proc has command lines, grep picks the candidates from those, whose
+# arguments end at NULs (a string holds within one argument, or spans two as an argument that ends
+# in su or sudo), and their arguments are joined as ps shows them, control characters as "?",
+# since a ps, which reads every process, dominated these scripts on a busy server. The brackets
+# keep grep from finding its own command line, which would start the pipeline below for nothing.
+# With the table that pl_table took, those below the panes were picked out as it was read: most
+# servers have none, and the shell reads them without a program.
 pl_hop_lines() {
-  [ -n "${PL_TABLE-}" ] && [ -s "$PL_TABLE/hoplines" ] || return 0
-  while IFS= read -r _l; do printf "%s\n" "$_l"; done < "$PL_TABLE/hoplines"
+  if [ -n "${PL_TABLE-}" ]; then
+    [ -s "$PL_TABLE/hoplines" ] || return 0
+    while IFS= read -r _l; do printf "%s\n" "$_l"; done < "$PL_TABLE/hoplines"
+    return 0
+  fi
+  if [ -r /proc/self/cmdline ]; then
+    _files=$(LC_ALL=C grep -a -l -z -E -e "@localhos[t]|s[u] -|sud[o] -|s[u]\$|sud[o]\$" /proc/[0-9]*/cmdline 2>/dev/null)
+    [ -n "$_files" ] || return 0
+    # shellcheck disable=SC2086
+    _lines=$(LC_ALL=C grep -a -z -H "" $_files 2>/dev/null | tr "\n\000" "?\n" | LC_ALL=C awk '
+      { k = index($0, ":"); f = substr($0, 1, k - 1); a = substr($0, k + 1); gsub(/[\001-\037\177]/, "?", a) }
+      f == last { out = out " " a; next }
+      { if (last != "") print out; split(f, w, "/"); out = w[3] " " a; last = f }
+      END { if (last != "") print out }')
+  else
+    _lines=$(ps -eo pid=,args= 2>/dev/null)
+  fi
+  printf "%s\n" "$_lines" | LC_ALL=C grep -a -F -e @localhost -e "su -" -e "sudo -"
 }
 
 # "pid|id|name" for every sidecar's process and its ancestors, at most 12 entries each.

@@ -101,16 +101,24 @@ pl_scrollback_panes() {
     }
     END { if (capture) exit 1; printf "%s", kept }'
 }
-# The captures go to a folder in the command's table folder (pl_table), emptied first, since a
-# folder of their own cost two programs a round.
+# The captures go to a folder in the folder of the command's table (pl_table) where it has one,
+# emptied first, since a folder of their own cost two programs a round.
 if ! pl_scrollback_panes ""; then
-  td=${PL_TABLE:+$PL_TABLE/titles}
-  [ -z "$td" ] || [ -d "$td" ] || mkdir -m 700 "$td" 2>/dev/null || td=""
+  if [ -n "${PL_TABLE-}" ]; then
+    td=$PL_TABLE/titles
+    if [ -d "$td" ] || mkdir -m 700 "$td" 2>/dev/null; then
+      for f in "$td"/*; do [ -f "$f" ] && : > "$f"; done
+    else
+      td=""
+    fi
+  else
+    td=$(mktemp -d 2>/dev/null) || td=""
+    [ -n "$td" ] && trap 'rm -rf "$td"' EXIT
+  fi
   case "$td" in
     ''|*[!A-Za-z0-9/._-]*) ;;
     *)
-      for f in "$td"/*; do [ -f "$f" ] && : > "$f"; done
-      mark="pl-${PL_TABLE##*/}-s"
+      mark=${td%/titles}; mark="pl-${mark##*/}-s"
       pl_scrollback_panes "$td" "$mark"
       (IFS=$NL; set -f; n=0
       for sock in $PL_SOCKETS; do
