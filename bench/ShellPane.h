@@ -9,6 +9,7 @@
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/ssh/SSHConnection.h"
+#include "PelicarteCore/tmux/TmuxAttachPreambleFilter.h"
 
 #include "Kestrix/view/TerminalView.h"
 
@@ -41,6 +42,10 @@ public:
                                          model->attachGate().currentGeneration()},
                                         TerminalReplyMode::liveTUI);
         model->pumpOutput(channel);
+        // The pump holds back what a login shell prints before the attach's marker, as a pane
+        // does before tmux: the shell prints it first, so that what follows reaches the view.
+        model->writeUserInput(channel,
+                              (TmuxAttachPreambleFilter::markerCommand() + '\n').toUtf8());
     }
     ~ShellPane() { end(); }
     ShellPane(const ShellPane&) = delete;

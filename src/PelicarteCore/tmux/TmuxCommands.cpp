@@ -166,8 +166,12 @@ const QString discoveryLibrary =
            script(tmuxscripts::procTable) + script(tmuxscripts::discoveryLib)) +
     QStringLiteral("\neval \"$PL_LIB\"\n") + socketDirectory + QLatin1Char('\n');
 
-// The command lines that may hold a relay or a user switch, for the scripts that follow them.
-const QString hopLines = QStringLiteral("HOP_LINES=$(pl_hop_lines)\n");
+// The process table of the listed panes, once for the command, for the scripts that walk it.
+const QString processTable = QStringLiteral("pl_table\n");
+// That and the command lines in it that may hold a relay or a user switch, for the scripts that
+// follow them.
+const QString processTableAndHopLines =
+    processTable + QStringLiteral("HOP_LINES=$(pl_hop_lines)\n");
 
 // Every pane of every socket, for the scripts that find a process's pane, and the sockets, for
 // those that visit them; the agent files, the bindings and the working folders need each pane's
@@ -237,11 +241,13 @@ QString agentListThen(const QString& failed) {
 // For each client of the socket $name whose environment holds the attach variable: the own-client
 // marker, the socket, the session and the variable's value. Only lines that start with a process
 // id are read, a few hundred at most, so a server answering with anything else costs no program
-// start per line.
+// start per line; a server without clients, the most common, costs none for reading them.
 QString ownClientLines() {
     return QStringLiteral(
-               "tmux -u -L \"$name\" list-clients -F '#{client_pid}\x1f#{session_name}' "
-               "2>/dev/null | grep -a '^[0-9][0-9]*\x1f' | head -n 256 | while IFS=$(printf "
+               "pl_clients=$(tmux -u -L \"$name\" list-clients -F "
+               "'#{client_pid}\x1f#{session_name}' "
+               "2>/dev/null); [ -z \"$pl_clients\" ] || printf '%s\\n' \"$pl_clients\" | "
+               "grep -a '^[0-9][0-9]*\x1f' | head -n 256 | while IFS=$(printf "
                "'\\037') read -r pl_pid pl_sess; do pl_mark=$(tr '\\0' '\\n' < "
                "\"/proc/$pl_pid/environ\" 2>/dev/null | grep -a -m 1 '^") +
            QLatin1String(TmuxCommands::attachVariable) +
@@ -260,20 +266,21 @@ QString ownClientsOfEverySocket() {
 } // namespace
 
 const QString TmuxCommands::discoverSidecarTitles =
-    discoveryScript(hopLines + paneIndexWithTitles + sidecarTitlesBody);
+    discoveryScript(paneIndexWithTitles + processTableAndHopLines + sidecarTitlesBody);
 
 const QString TmuxCommands::discoverAgentSessionIds = discoverAgentSessionIdsKeeping({});
 
 QString TmuxCommands::discoverAgentSessionIdsKeeping(const QString& boundStates) {
     return QStringLiteral("{ kctmux --pelicarte-session-identities 2>/dev/null || true; ") +
-           discoveryScript(hopLines + paneIndexWithStates + agentSessionIdsBody(boundStates)) +
+           discoveryScript(paneIndexWithStates + processTableAndHopLines +
+                           agentSessionIdsBody(boundStates)) +
            QStringLiteral("; }");
 }
 
 QString TmuxCommands::discoveryRound(const QString& filesBound, const QString& bindingsBound,
                                      const QString& titlesBound, const QString& agentList) {
     return discoveryScript(
-        hopLines + paneIndexListingSessions() +
+        paneIndexListingSessions() + processTableAndHopLines +
         together(QStringList{
                      QStringLiteral("printf %s \"$PL_LISTING\"; ") + ownClientsOfEverySocket(),
                      boundStatesLine(titlesBound) + sidecarTitlesBody,
@@ -283,11 +290,12 @@ QString TmuxCommands::discoveryRound(const QString& filesBound, const QString& b
 }
 
 QString TmuxCommands::paneExtras(const QString& boundStates) {
-    return discoveryScript(paneIndexWithStates + together(paneExtrasParts(boundStates)));
+    return discoveryScript(paneIndexWithStates + processTable +
+                           together(paneExtrasParts(boundStates)));
 }
 
 QString TmuxCommands::paneAgentBindings(const QString& boundStates) {
-    return discoveryScript(paneIndexWithStates + paneAgentBindingsBody(boundStates));
+    return discoveryScript(paneIndexWithStates + processTable + paneAgentBindingsBody(boundStates));
 }
 
 const QString TmuxCommands::paneWorkingDirs =

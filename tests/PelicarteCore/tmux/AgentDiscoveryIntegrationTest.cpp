@@ -2,7 +2,9 @@
 #include "PelicarteCore/ssh/SSHConnection.h"
 #include "PelicarteCore/tmux/AgentListMemory.h"
 #include "PelicarteCore/tmux/PaneBindingMemory.h"
+#include "PelicarteCore/tmux/PaneSweepMemory.h"
 #include "PelicarteCore/tmux/TmuxService.h"
+#include "support/InProcessTestConnection.h"
 #include "support/RunTask.h"
 #include "support/SshServerSuite.h"
 #include "support/SystemSshTestConnection.h"
@@ -170,9 +172,11 @@ TEST_F(AgentDiscovery, SidecarsNameTheirSessionsAndScrollbackNamesExitedOnes) {
     startSession("quoted", "printf \"\\\"Refactor\\\" 10:42 and \\\"Deploy\\\" 11:05\\n\"; "
                            "exec sleep 1000");
     awaitFiles(home + "/.claude/sessions", 3);
-    const std::pair<QString, QString> lastShown[] = {
-        {"old", "beta"}, {"prompt", "$ ls"}, {"scrolled", "100"}, {"boxed", "Ship it"},
-        {"quoted", "Deploy"}};
+    const std::pair<QString, QString> lastShown[] = {{"old", "beta"},
+                                                     {"prompt", "$ ls"},
+                                                     {"scrolled", "100"},
+                                                     {"boxed", "Ship it"},
+                                                     {"quoted", "Deploy"}};
     for (const auto& [session, text] : lastShown)
         awaitShown(session, text);
 
@@ -383,6 +387,71 @@ TEST_F(AgentDiscovery, CodexIsFoundByItsOpenRolloutAndKctmuxLinesWin) {
     EXPECT_EQ(ids[0],
               (TmuxListParser::AgentSessionId{"codex", std::nullopt, "api", "kc-id",
                                               "/srv/kc.jsonl", std::nullopt, QString("fast")}));
+}
+
+// In the long-lived shell of an in-process connection, a round takes the process table that the
+// sweep or round before it read in the shell's folder for the same panes, and otherwise reads it
+// once and keeps it there: with an agent's process taken out of the kept table, the round no
+// longer finds that agent; a pane that runs something new has the table read again.
+TEST_F(AgentDiscovery, ARoundTakesTheProcessTableReadBeforeItForTheSamePanes) {
+    const auto rolloutOf = [&](const QString& uuid) {
+        const QString path =
+            home + "/.codex/sessions/2025/03/01/rollout-2025-03-01T10-00-00-" + uuid + ".jsonl";
+        write(path.mid(home.size() + 1), "{}\n");
+        return path;
+    };
+    startSession("work", "$HOME/bin/claude " + idWork + " \"Fix login\"");
+    startSession("api",
+                 "exec $HOME/bin/codex " + rolloutOf("01234567-89ab-4def-8123-456789abcdef"));
+    awaitFiles(home + "/.claude/sessions", 1);
+    runTask(connection->close());
+    connection = pelicarte::testing::inProcessSshConnection(*server);
+    service = std::make_unique<TmuxService>(connection);
+    const auto onShell = [&](const QString& command) {
+        return runTask(connection->runCommand(command));
+    };
+    const auto leaveOut = [&](const QString& session) {
+        const QByteArray pid =
+            server->runAsKeyUser("tmux display-message -p -t '=" + session + ":' '#{pane_pid}'")
+                .trimmed();
+        onShell("sed -i '/^" + pid + " /d' \"$PL_TD/tree\"");
+    };
+    // The sessions whose Codex files the round finds, once the Claude sidecar's title is found too.
+    const auto codexSessions = [&] {
+        const auto round = runTask(service->discoveryRound(
+            std::make_shared<PaneBindingMemory>(), std::make_shared<PaneBindingMemory>(),
+            std::make_shared<PaneBindingMemory>(), std::make_shared<AgentListMemory>()));
+        QStringList found;
+        for (const auto& id : round.agentIds.value_or(QList<TmuxListParser::AgentSessionId>{}))
+            found << id.sessionName;
+        found.sort();
+        const auto title = titleOf(round.sidecars.value_or(QList<Title>{}), "work");
+        return title && title->title == "Fix login" ? found : QStringList{"no title"};
+    };
+    const auto eventually = [&](const QStringList& expected) {
+        QElapsedTimer timer;
+        timer.start();
+        QStringList found;
+        while ((found = codexSessions()) != expected && timer.elapsed() < 10000)
+            QThread::msleep(50);
+        return found;
+    };
+
+    EXPECT_TRUE(onShell("cat \"$PL_TD/table\" 2>/dev/null; true").isEmpty());
+    EXPECT_EQ(eventually({"api"}), QStringList{"api"});
+    EXPECT_FALSE(onShell("cat \"$PL_TD/table\"").isEmpty()) << "the round keeps what it read";
+    leaveOut("api");
+    EXPECT_EQ(codexSessions(), QStringList{}) << "the next round takes the kept table";
+
+    runTask(service->sampleAllPaneTails(std::make_shared<PaneSweepMemory>()));
+    EXPECT_EQ(codexSessions(), QStringList{"api"}) << "the sweep read the table again";
+    leaveOut("api");
+    EXPECT_EQ(codexSessions(), QStringList{}) << "the round takes the sweep's table";
+
+    startSession("late",
+                 "exec $HOME/bin/codex " + rolloutOf("7c9e6679-7425-40de-944b-e07fc1f90ae7"));
+    EXPECT_EQ(eventually({"api", "late"}), (QStringList{"api", "late"}))
+        << "a pane runs something new: the table is read again";
 }
 
 // A relay over ssh to another local user's tmux, and a switch to that user inside a pane: both

@@ -275,9 +275,9 @@ TEST(TmuxCommands, ListingScriptsAreByteExact) {
         R"X(pl_uid=; [ -r /proc/self/status ] && while read -r pl_k pl_r pl_e pl_x; do [ "$pl_k" = Uid: ] && pl_uid=$pl_e && break; done < /proc/self/status; dir="${TMUX_TMPDIR:-/tmp}/tmux-${pl_uid:-$(id -u 2>/dev/null)}"; if [ -d "$dir" ]; then   for s in "$dir"/*; do     [ -e "$s" ] || continue;     name=${s##*/};     if ! { err=$(tmux -u -L "$name" list-sessions -F "$name)X"
         "\x1f#{session_id}\x1f#{session_name}\x1f#{session_windows}\x1f#{session_attached}\x1f#{"
         "session_created}\x1f#{session_activity}\x1f#{pane_current_command}\x1f#{=256:pane_title}"
-        R"X(" 2>&1 1>&3 3>&-); } 3>&1; then case "$err" in *"no server running on "*|*"(No such file or directory)"*) ;; *) printf '%s\037%s\n' '@@PELICARTE-LIST-FAILED' "$name";; esac; fi; tmux -u -L "$name" list-clients -F '#{client_pid})X"
+        R"X(" 2>&1 1>&3 3>&-); } 3>&1; then case "$err" in *"no server running on "*|*"(No such file or directory)"*) ;; *) printf '%s\037%s\n' '@@PELICARTE-LIST-FAILED' "$name";; esac; fi; pl_clients=$(tmux -u -L "$name" list-clients -F '#{client_pid})X"
         "\x1f"
-        R"X(#{session_name}' 2>/dev/null | grep -a '^[0-9][0-9]*)X"
+        R"X(#{session_name}' 2>/dev/null); [ -z "$pl_clients" ] || printf '%s\n' "$pl_clients" | grep -a '^[0-9][0-9]*)X"
         "\x1f"
         R"X(' | head -n 256 | while IFS=$(printf '\037') read -r pl_pid pl_sess; do pl_mark=$(tr '\0' '\n' < "/proc/$pl_pid/environ" 2>/dev/null | grep -a -m 1 '^PELICARTE_CLIENT='); [ -n "$pl_mark" ] && printf '%s\037%s\037%s\037%s\n' '@@PELICARTE-OWN-CLIENT' "$name" "$pl_sess" "${pl_mark#*=}"; done;   done; fi; true)X");
     EXPECT_EQ(

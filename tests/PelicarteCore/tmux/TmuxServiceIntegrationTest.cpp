@@ -1,5 +1,3 @@
-#include "PelicarteCore/persistence/InMemoryKnownHostsStore.h"
-#include "PelicarteCore/ssh/InProcessSSHConnection.h"
 #include "PelicarteCore/ssh/SSHError.h"
 #include "PelicarteCore/tmux/AgentChildCounts.h"
 #include "PelicarteCore/tmux/AgentListMemory.h"
@@ -8,6 +6,7 @@
 #include "PelicarteCore/tmux/TmuxCommands.h"
 #include "PelicarteCore/tmux/TmuxScripts.h"
 #include "PelicarteCore/tmux/TmuxService.h"
+#include "support/InProcessTestConnection.h"
 #include "support/RunTask.h"
 #include "support/SshServerSuite.h"
 #include "support/SystemSshTestConnection.h"
@@ -61,12 +60,7 @@ protected:
     // The test goes on over an in-process connection, whose commands run in its long-lived shell.
     void useInProcessConnection() {
         runTask(connection->close());
-        const SSHConnectionParameters login{
-            server->host(), server->port(), server->keyUser(),
-            SSHConnectionParameters::PrivateKeyBytes{server->clientPrivateKey(), std::nullopt},
-            std::nullopt};
-        connection = runTask(
-            InProcessSSHConnection::open(login, std::make_shared<InMemoryKnownHostsStore>()));
+        connection = pelicarte::testing::inProcessSshConnection(*server);
         service =
             std::make_unique<TmuxService>(connection, TmuxService::Timing{50ms, 10000ms, 20ms, {}});
     }

@@ -1,6 +1,7 @@
 # Relays in local panes to another local user's tmux: outer socket|outer session|inner session.
 idx=$NL
 pl_index "$(pl_sockets)"
+pl_table
 pl_hop_lines | while read -r rpid rargs; do
   case "$rargs" in *ssh*@localhost*tmux*) ;; *) continue ;; esac
   pl_hop "$rargs"

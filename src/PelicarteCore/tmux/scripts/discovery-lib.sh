@@ -138,14 +138,16 @@ pl_pane_of() {
 
 # For each line "pid<TAB>rest" on stdin whose pid or one of its first $1 - 1 ancestors is a
 # pane's process in idx, two lines: that pane's "socket|session" (without idx's format), then rest. pl_pane_of over one
-# process table for all lines, since a ps per step is a program per agent.
+# process table for all lines (the command's, when pl_table took one), since a ps per step is a
+# program per agent.
 pl_panes_of() {
   _n=$1
-  set -- /proc/[0-9]*
+  set --
+  [ -n "${PL_TABLE-}" ] || set -- /proc/[0-9]*
   { printf "%s\n" "$idx"; printf "%s\n" "$US"; cat; } |
-    N="$_n" PL_STATS="$*" awk "$PL_PROC_AWK"'
+    N="$_n" PL_TREE="${PL_TABLE:+$PL_TABLE/tree}" PL_STATS="$*" awk "$PL_PROC_AWK"'
       function row(p, pp, name) { parent[p] = pp }
-      BEGIN { proctable(ENVIRON["PL_STATS"]); part = 1 }
+      BEGIN { processes(); part = 1 }
       part == 1 {
         if ($0 == "\037") { part = 2; next }
         k = index($0, "|"); p = substr($0, k + 1); sub(/\037.*/, "", p)
@@ -173,6 +175,42 @@ pl_sidecar_titles() {
   done
 }
 
+# The process table of the panes in idx, in the folder PL_TABLE for the scripts of the command:
+# the one that the last sweep or round in the private folder of the shell that runs the commands
+# (PL_TD) read there, while it was read for these panes (each one's process and foreground command
+# the same, in the same order) and is under a minute old, since the sweeps read it again every few
+# sweeps; else it is read now, once for the command, and kept there for the next. Reading it, the
+# command lines of every process above all, dominated a discovery round. For an index without the
+# panes' states it is read and not kept. Without a pane nothing needs it, and without that folder
+# (PL_TABLE empty) each script reads what it needs of /proc itself, since a folder of the command's
+# own and a whole reading cost more than those reads.
+pl_table() {
+  PL_TABLE=
+  [ "$idx" = "$NL" ] && return 0
+  [ -n "${PL_TD-}" ] && [ -d "$PL_TD" ] || return 0
+  PL_TABLE=$PL_TD
+  _stamp=$(printf "%s" "${idx#"$NL"}" | LC_ALL=C awk -v R="$PL_TABLE/roots" -v S="$PL_TABLE/table" "$PL_PANE_AWK$PL_SUM_AWK"'
+    BEGIN { printf "" > R }
+    {
+      k = index($0, "|"); p = substr($0, 1, k - 1)
+      if (p !~ /^[0-9]+$/) next
+      print p > R
+      c = pane($0) ? state : ""
+      if (sub(/^[0-9]+[.]%[0-9]+[.][0-9]+[.]/, "", c)) panesum(p, c)
+      else plain = 1
+    }
+    END {
+      close(R); srand(); now = srand()
+      if (plain) exit
+      if ((getline t < S) > 0 && split(t, w, " ") == 3 && w[1] " " w[2] == panesums() && now >= w[3] && now - w[3] < 60) {
+        print "="
+        exit
+      }
+      print panesums(), now
+    }')
+  [ "$_stamp" = "=" ] || pl_read_table "$PL_TABLE" "$_stamp"
+}
+
 # "pid args" of the processes whose command lines may hold a relay or a user switch: a
 # fixed-string test that every such command line passes, so the shell reads a few lines instead
 # of every process. Where /proc has command lines, grep picks the candidates from those, whose
@@ -180,7 +218,14 @@ pl_sidecar_titles() {
 # in su or sudo), and their arguments are joined as ps shows them, control characters as "?",
 # since a ps, which reads every process, dominated these scripts on a busy server. The brackets
 # keep grep from finding its own command line, which would start the pipeline below for nothing.
+# With the table that pl_table took, those below the panes were picked out as it was read: most
+# servers have none, and the shell reads them without a program.
 pl_hop_lines() {
+  if [ -n "${PL_TABLE-}" ]; then
+    [ -s "$PL_TABLE/hoplines" ] || return 0
+    while IFS= read -r _l; do printf "%s\n" "$_l"; done < "$PL_TABLE/hoplines"
+    return 0
+  fi
   if [ -r /proc/self/cmdline ]; then
     _files=$(LC_ALL=C grep -a -l -z -E -e "@localhos[t]|s[u] -|sud[o] -|s[u]\$|sud[o]\$" /proc/[0-9]*/cmdline 2>/dev/null)
     [ -n "$_files" ] || return 0
@@ -240,10 +285,11 @@ pl_first_after() {
 # whose name is an agent's; a breadth-first walk of at most 400 steps from each pid. One pass for
 # every pane, since a program start per pane dominates a server with many sessions.
 pl_candidates() {
-  set -- /proc/[0-9]*
-  PL_STATS="$*" awk "$PL_PROC_AWK"'
+  set --
+  [ -n "${PL_TABLE-}" ] || set -- /proc/[0-9]*
+  PL_TREE="${PL_TABLE:+$PL_TABLE/tree}" PL_STATS="$*" awk "$PL_PROC_AWK"'
     function row(p, pp, n,   w) { kids[pp] = kids[pp] " " p; split(n, w, " "); n = w[1]; sub(/.*\//, "", n); name[p] = n }
-    BEGIN { proctable(ENVIRON["PL_STATS"]) }
+    BEGIN { processes() }
     {
       root = $0; sub(/\|.*/, "", root); key = substr($0, length(root) + 2)
       split("", q); split("", seen)

@@ -1,15 +1,16 @@
 # Which agent runs in each pane: the first AGENT_ID in the environment of the pane's process,
 # else of each of its children in pid order and, for a child without one, of that child's
-# children. A program per process dominated the server's load, so one process table, one awk and
-# one grep over the candidates' environments serve every pane of every socket.
+# children. A program per process dominated the server's load, so one process table (the
+# command's, when pl_table took one), one awk and one grep over the candidates' environments serve
+# every pane of every socket.
 # Each pane prints its state too (server, pane, process, foreground command); a caller that knows
 # a state's binding sends it in PL_BOUND, and that pane prints "=" instead of being walked: its
 # processes, and so their environments, are most likely those of that run. Without a pane to
 # walk, the process table is not read at all.
 # idx holds what pl_index added of every socket, each pane with its folder and state.
 [ "$idx" = "$NL" ] && exit 0
-set -- /proc/[0-9]*
-printf "%s" "${idx#"$NL"}" | PL_BOUND=" ${PL_BOUND-} " PL_STATS="$*" LC_ALL=C awk "$PL_PANE_AWK$PL_PROC_AWK"'
+[ -n "${PL_TABLE-}" ] || set -- /proc/[0-9]*
+printf "%s" "${idx#"$NL"}" | PL_BOUND=" ${PL_BOUND-} " PL_TREE="${PL_TABLE:+$PL_TABLE/tree}" PL_STATS="$*" LC_ALL=C awk "$PL_PANE_AWK$PL_PROC_AWK"'
 # The first AGENT_ID of each readable environment, cut at a line break as a line-wise read would.
 # grep reads its own environment first: without that line it cannot split at NULs, and ps reads
 # those processes instead.
@@ -62,7 +63,7 @@ pane($0) {
   if (index(ENVIRON["PL_BOUND"], " " st " ")) known[np] = 1; else unknown++
 }
 END {
-  if (unknown) proctable(ENVIRON["PL_STATS"])
+  if (unknown) processes()
   for (i = 1; i <= np; i++) if (!(i in known)) walk(i)
   if (files != "") fromenviron(files)
   if (fallback != "") fromps()

@@ -3,7 +3,7 @@
 # the host's names. hostname prints the kernel's name and hostname -s cuts it at the first dot, so
 # where /proc has that name no program is started for either.
 # HOP_LINES holds what pl_hop_lines printed, idx and PL_TITLES what pl_index added of every
-# socket, PL_SOCKETS those sockets.
+# socket, PL_SOCKETS those sockets, PL_TABLE the folder of the process table that pl_table took.
 HL=
 [ -r /proc/sys/kernel/hostname ] && read -r HL < /proc/sys/kernel/hostname
 [ -n "$HL" ] || HL=$(hostname 2>/dev/null)
@@ -101,13 +101,24 @@ pl_scrollback_panes() {
     }
     END { if (capture) exit 1; printf "%s", kept }'
 }
+# The captures go to a folder in the folder of the command's table (pl_table) where it has one,
+# emptied first, since a folder of their own cost two programs a round.
 if ! pl_scrollback_panes ""; then
-  td=$(mktemp -d 2>/dev/null) || td=""
+  if [ -n "${PL_TABLE-}" ]; then
+    td=$PL_TABLE/titles
+    if [ -d "$td" ] || mkdir -m 700 "$td" 2>/dev/null; then
+      for f in "$td"/*; do [ -f "$f" ] && : > "$f"; done
+    else
+      td=""
+    fi
+  else
+    td=$(mktemp -d 2>/dev/null) || td=""
+    [ -n "$td" ] && trap 'rm -rf "$td"' EXIT
+  fi
   case "$td" in
     ''|*[!A-Za-z0-9/._-]*) ;;
     *)
-      trap 'rm -rf "$td"' EXIT
-      mark="pl-${td##*/}-s"
+      mark=${td%/titles}; mark="pl-${mark##*/}-s"
       pl_scrollback_panes "$td" "$mark"
       (IFS=$NL; set -f; n=0
       for sock in $PL_SOCKETS; do

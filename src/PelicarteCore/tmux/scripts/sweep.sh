@@ -85,7 +85,8 @@ case "$mark" in *[!A-Za-z0-9._-]*) exit 0;; esac
 set -- "$td"/panes_*
 [ -e "$1" ] && M="$mark" K="$kept" PL_SEEN="${PL_SEEN-}" LC_ALL=C awk -F "$US" "$PL_LIB"'
   BEGIN {
-    td = ENVIRON["TD"]; loadtree(td "/tree"); kept = ENVIRON["K"] != ""; chunkpanes = 100
+    td = ENVIRON["TD"]; kept = ENVIRON["K"] != ""; chunkpanes = 100
+    if (!kept) loadtree(td "/tree")
     c = split(ENVIRON["PL_SEEN"], states, " "); for (i = 1; i <= c; i++) seenstate[states[i]] = 1
   }
   FNR == 1 { n++; s = substr(FILENAME, length(td "/panes_") + 1); caps = 0; print "S" s >> (td "/records") }
@@ -187,7 +188,8 @@ function seenbefore(r) {
   next_record++
 }
 BEGIN {
-  td = ENVIRON["TD"]; loadtree(td "/tree"); loadargs(td "/args")
+  td = ENVIRON["TD"]; kept = ENVIRON["K"] != ""
+  if (!kept) { loadtree(td "/tree"); loadargs(td "/args") }
   # The first liveness entry of a session holds.
   while ((getline l < (td "/live")) > 0) {
     k = l; sub(/\037[^\037]*$/, "", k)
@@ -203,7 +205,7 @@ BEGIN {
     state[r] = f[7]; t = f[8]; for (j = 9; j <= c; j++) t = t "\037" f[j]; title[r] = t
   }
   close(td "/records")
-  mark = ENVIRON["M"] " "; id = ""; kept = ENVIRON["K"] != ""; next_record = 1
+  mark = ENVIRON["M"] " "; id = ""; next_record = 1
   if ((getline now < (td "/tree.now")) <= 0) now = ""
 }
 # The end of a chunk: its lines go out at once, then the line that says so.
