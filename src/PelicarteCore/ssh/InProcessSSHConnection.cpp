@@ -451,11 +451,13 @@ QCoro::Task<std::shared_ptr<SSHTerminalChannel>>
 InProcessSSHConnection::doOpenTerminal(int initialColumns, int initialRows) {
     constexpr int retriesAfterGivingBack = 10;
     constexpr auto settling = std::chrono::milliseconds(100);
+    // The waits between tries must not outlive the connection they try on.
+    const std::shared_ptr<InProcessSSHConnection> self = shared_from_this();
     for (int retry = 0;; ++retry) {
         try {
             auto opening = InProcessTerminalChannel::openWatched(
-                shared_from_this(), initialColumns, initialRows,
-                ChannelLivenessWatchdog::standardPolicy(), m_options.terminalSetupSeconds);
+                self, initialColumns, initialRows, ChannelLivenessWatchdog::standardPolicy(),
+                m_options.terminalSetupSeconds);
             co_return co_await std::move(opening);
         } catch (const SSHError&) {
             const bool refused = isChannelRefusal(std::current_exception());
