@@ -7,7 +7,7 @@
 
 #include "PelicarteKit/reading/views/ReadingDecisionGist.h"
 #include "PelicarteKit/reading/views/ToolReadingOverlay.h"
-#include "PelicarteKit/steering/SteerPopover.h"
+#include "PelicarteKit/steering/views/SteerPopover.h"
 #include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/steering/SteeringTriggers.h"
 

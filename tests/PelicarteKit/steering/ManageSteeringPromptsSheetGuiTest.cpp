@@ -1,7 +1,7 @@
 #include "SteeringTestSupport.h"
 
 #include "PelicarteKit/model/AppModelDependencies.h"
-#include "PelicarteKit/steering/ManageSteeringPromptsSheet.h"
+#include "PelicarteKit/steering/views/ManageSteeringPromptsSheet.h"
 #include "PelicarteKit/steering/Steering.h"
 #include "support/OnboardingScreenshots.h"
 

@@ -4,10 +4,10 @@
 #include "PelicarteKit/account/LoginWindow.h"
 #include "PelicarteKit/account/LoginWindowController.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
-#include "PelicarteKit/steering/ManageSteeringPromptsSheet.h"
-#include "PelicarteKit/steering/SteerPopover.h"
+#include "PelicarteKit/steering/views/ManageSteeringPromptsSheet.h"
+#include "PelicarteKit/steering/views/SteerPopover.h"
 #include "PelicarteKit/steering/Steering.h"
-#include "PelicarteKit/steering/SteeringSuggestionBanner.h"
+#include "PelicarteKit/steering/views/SteeringSuggestionBanner.h"
 #include "support/OnboardingScreenshots.h"
 
 #include "PelicarteCore/persistence/SteeringConfigStore.h"

@@ -2,8 +2,8 @@
 
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"
 #include "PelicarteKit/steering/Steering.h"
-#include "PelicarteKit/steering/SteeringSuggestionBanner.h"
-#include "PelicarteKit/steering/SteeringViewStyle.h"
+#include "PelicarteKit/steering/views/SteeringSuggestionBanner.h"
+#include "PelicarteKit/steering/views/SteeringViewStyle.h"
 
 #include "support/AccessibilityAudit.h"
 #include "support/SuiteWindowManager.h"

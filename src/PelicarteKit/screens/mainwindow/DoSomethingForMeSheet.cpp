@@ -3,7 +3,7 @@
 #include "PelicarteKit/agents/DoSomethingForMe.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/preferences/Preferences.h"
-#include "PelicarteKit/steering/SteeringViewStyle.h"
+#include "PelicarteKit/steering/views/SteeringViewStyle.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 

@@ -2,8 +2,8 @@
 
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/screens/pane/TerminalPaneView.h"
-#include "PelicarteKit/steering/SteerPopover.h"
-#include "PelicarteKit/steering/SteeringSuggestionBanner.h"
+#include "PelicarteKit/steering/views/SteerPopover.h"
+#include "PelicarteKit/steering/views/SteeringSuggestionBanner.h"
 #include "PelicarteKit/viewing/SessionViewing.h"
 
 #include <QTimer>

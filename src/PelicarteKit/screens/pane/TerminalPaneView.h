@@ -10,7 +10,7 @@
 #include "PelicarteKit/screens/pane/TerminalFindBar.h"
 #include "PelicarteKit/screens/pane/TerminalPaneServices.h"
 #include "PelicarteKit/screens/pane/TerminalSessionModel.h"
-#include "PelicarteKit/steering/SteeringSuggestionSending.h"
+#include "PelicarteKit/steering/views/SteeringSuggestionSending.h"
 #include "PelicarteKit/ui/HelpLinks.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"

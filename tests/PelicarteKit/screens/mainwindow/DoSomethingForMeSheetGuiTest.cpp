@@ -3,7 +3,7 @@
 #include "PelicarteKit/dictation/DictationHarness.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/screens/mainwindow/DoSomethingForMeSheet.h"
-#include "PelicarteKit/steering/SteeringViewStyle.h"
+#include "PelicarteKit/steering/views/SteeringViewStyle.h"
 #include "support/OnboardingScreenshots.h"
 
 #include "support/AccessibilityAudit.h"

@@ -9,7 +9,7 @@
 #include "PelicarteKit/screens/pane/TerminalDictationHotkey.h"
 #include "PelicarteKit/screens/pane/TerminalPaneView.h"
 #include "PelicarteKit/steering/Steering.h"
-#include "PelicarteKit/steering/SteeringSuggestionBanner.h"
+#include "PelicarteKit/steering/views/SteeringSuggestionBanner.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/ui/PaneContributions.h"
 #include "PelicarteKit/ui/WindowEventBus.h"

@@ -1,11 +1,11 @@
-#include "PelicarteKit/steering/SteerPopover.h"
+#include "PelicarteKit/steering/views/SteerPopover.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/LoginWindow.h"
 #include "PelicarteKit/account/LoginWindowController.h"
-#include "PelicarteKit/steering/ManageSteeringPromptsSheet.h"
+#include "PelicarteKit/steering/views/ManageSteeringPromptsSheet.h"
 #include "PelicarteKit/steering/Steering.h"
-#include "PelicarteKit/steering/SteeringViewStyle.h"
+#include "PelicarteKit/steering/views/SteeringViewStyle.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

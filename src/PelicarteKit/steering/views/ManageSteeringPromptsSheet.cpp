@@ -1,8 +1,8 @@
-#include "PelicarteKit/steering/ManageSteeringPromptsSheet.h"
+#include "PelicarteKit/steering/views/ManageSteeringPromptsSheet.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/steering/Steering.h"
-#include "PelicarteKit/steering/SteeringViewStyle.h"
+#include "PelicarteKit/steering/views/SteeringViewStyle.h"
 
 #include "PelicarteCore/model/ManageSteeringPromptDraft.h"
 

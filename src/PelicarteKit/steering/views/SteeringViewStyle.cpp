@@ -1,4 +1,4 @@
-#include "PelicarteKit/steering/SteeringViewStyle.h"
+#include "PelicarteKit/steering/views/SteeringViewStyle.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/icons/SymbolLabel.h"

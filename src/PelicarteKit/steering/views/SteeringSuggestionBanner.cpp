@@ -1,9 +1,9 @@
-#include "PelicarteKit/steering/SteeringSuggestionBanner.h"
+#include "PelicarteKit/steering/views/SteeringSuggestionBanner.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/steering/Steering.h"
-#include "PelicarteKit/steering/SteeringSuggestionSending.h"
-#include "PelicarteKit/steering/SteeringViewStyle.h"
+#include "PelicarteKit/steering/views/SteeringSuggestionSending.h"
+#include "PelicarteKit/steering/views/SteeringViewStyle.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"
