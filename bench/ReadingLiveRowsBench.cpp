@@ -10,10 +10,10 @@
 #include "PelicarteKit/reading/views/ReadingTodoStrip.h"
 #include "PelicarteKit/reading/views/ToolReadingOverlay.h"
 #include "PelicarteKit/reading/views/TypingIndicatorRow.h"
-#include "PelicarteKit/screens/mainwindow/PaneFeatureViews.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "support/model/KeptDraft.h"
+#include "support/model/OverlayServices.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -60,7 +60,7 @@ struct LiveOverlay {
                                        std::nullopt,
                                        ReadingPaneConnectionStatus::connected,
                                        {}},
-            draft, readingOverlayServices(*model), std::move(dependencies));
+            draft, pelicarte::testing::overlayServicesOf(*model), std::move(dependencies));
         overlay->resize(900, 800);
         overlay->show();
         overlay->state = workingConversation();

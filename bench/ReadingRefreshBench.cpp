@@ -7,11 +7,11 @@
 #include "OffscreenBenchMain.h"
 
 #include "PelicarteKit/reading/views/ToolReadingOverlay.h"
-#include "PelicarteKit/screens/mainwindow/PaneFeatureViews.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 
 #include "support/model/KeptDraft.h"
+#include "support/model/OverlayServices.h"
 
 #include <QApplication>
 
@@ -59,7 +59,7 @@ void unchangedRefreshOfALongConversation(benchmark::State& state) {
     dependencies.fetches = &fetched;
     dependencies.owner = &owner;
     dependencies.log = &log;
-    ToolReadingOverlay overlay(inputs(), draft, readingOverlayServices(*model),
+    ToolReadingOverlay overlay(inputs(), draft, pelicarte::testing::overlayServicesOf(*model),
                                std::move(dependencies));
     finished(overlay.refresh(CancellationToken()));
     for (auto _ : state) {
@@ -96,7 +96,7 @@ void rawTranscriptOf20000LinesOnScreen(benchmark::State& state) {
     ToolReadingOverlay::Dependencies dependencies;
     FixedReadingState loading;
     dependencies.fetches = &loading;
-    ToolReadingOverlay overlay(inputs(), draft, readingOverlayServices(*model),
+    ToolReadingOverlay overlay(inputs(), draft, pelicarte::testing::overlayServicesOf(*model),
                                std::move(dependencies));
     overlay.resize(900, 700);
     QStringList lines;

@@ -8,17 +8,20 @@
 #include "PelicarteKit/dictation/DictationSessionModel.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
+#include "PelicarteKit/reading/views/ToolReadingOverlay.h"
 #include "PelicarteKit/remoterequests/views/RemoteControlResponder.h"
 #include "PelicarteKit/remoterequests/views/SelfScreenshotResponder.h"
 #include "PelicarteKit/screens/mainwindow/NewSessionTrigger.h"
-#include "PelicarteKit/screens/mainwindow/PaneFeatureViews.h"
 #include "PelicarteKit/screens/mainwindow/RootView.h"
 #include "PelicarteKit/screens/pane/EndedConversationBanner.h"
 #include "PelicarteKit/screens/pane/MissingLauncherHintBanner.h"
 #include "PelicarteKit/screens/pane/PaneBannerOf.h"
+#include "PelicarteKit/screens/pane/PaneViewOf.h"
 #include "PelicarteKit/screens/pane/TerminalDictationHotkey.h"
 #include "PelicarteKit/screens/sessions/TerminalPaneSessionProviders.h"
 #include "PelicarteKit/shell/RestorableTerminalSelection.h"
+#include "PelicarteKit/steering/views/SteerPopover.h"
+#include "PelicarteKit/steering/views/SteeringSuggestionBanner.h"
 #include "PelicarteKit/ui/PaneContributions.h"
 #include "PelicarteKit/welcome/SplashController.h"
 #include "PelicarteKit/welcome/SplashHost.h"
@@ -33,16 +36,18 @@ namespace {
 // What the features put into every terminal pane: the readable overlay, the banners, the
 // popovers and the session list's toolbar items.
 void registerPaneContributions(PaneContributions& contributions) {
-    static const PaneFeatureViews featureViews;
+    static const PaneViewOf<ToolReadingOverlay> readingOverlay;
+    static const PaneViewOf<SteeringSuggestionBanner> steeringBanner;
+    static const PaneViewOf<SteerPopover> steerPopover;
     static const TerminalPaneSessionProviders sessionViews;
     static const PaneBannerOf<EndedConversationBanner> endedConversation;
     static const PaneBannerOf<MissingLauncherHintBanner> missingLauncherHint;
-    contributions.setOverlay(featureViews);
-    contributions.addTopBanner(featureViews);
+    contributions.setOverlay(readingOverlay);
+    contributions.addTopBanner(steeringBanner);
     // The ended conversation is weighed before the missing launcher.
     contributions.addBottomBanner(endedConversation);
     contributions.addBottomBanner(missingLauncherHint);
-    contributions.setPopover(PanePopoverContribution::Opener::steerButton, featureViews);
+    contributions.setPopover(PanePopoverContribution::Opener::steerButton, steerPopover);
     contributions.setPopover(PanePopoverContribution::Opener::sessionInfo, sessionViews);
     contributions.setToolbarItems(sessionViews);
 }

@@ -8,6 +8,7 @@
 #include "PelicarteKit/screens/pane/TerminalPaneOverflowMenu.h"
 #include "PelicarteKit/screens/pane/TerminalPaneToolbar.h"
 #include "PelicarteKit/screens/pane/TerminalPaneView.h"
+#include "PelicarteKit/steering/views/SteerPopover.h"
 #include "PelicarteKit/ui/PaneContributions.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"
@@ -19,6 +20,7 @@
 
 #include <QAction>
 #include <QMainWindow>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +100,11 @@ TEST_F(PaneContributionsGuiTest, ThePanesOfTheRootShowEveryFeaturesPartsAndOther
         EXPECT_EQ(pane.toolbar().overflowMenu().infoPopover() != nullptr, registered);
         if (QWidget* const info = pane.toolbar().overflowMenu().infoPopover())
             info->close();
+        pane.toolbar().steerButton().click();
+        EXPECT_EQ(qobject_cast<SteerPopover*>(pane.toolbar().steerPopover()) != nullptr,
+                  registered);
+        if (QWidget* const steer = pane.toolbar().steerPopover())
+            steer->close();
         delete &pane;
     }
 }

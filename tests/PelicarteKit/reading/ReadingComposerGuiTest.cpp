@@ -11,7 +11,6 @@
 #include "PelicarteKit/reading/views/ReadingDropTargetCue.h"
 #include "PelicarteKit/reading/views/ReadingTodoStrip.h"
 #include "PelicarteKit/reading/views/ToolReadingOverlay.h"
-#include "PelicarteKit/screens/mainwindow/PaneFeatureViews.h"
 #include "support/OnboardingScreenshots.h"
 #include <QFile>
 
@@ -22,6 +21,7 @@
 #include "support/WaitUntil.h"
 #include "support/model/AppModelFixture.h"
 #include "support/model/KeptDraft.h"
+#include "support/model/OverlayServices.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -140,8 +140,8 @@ protected:
         dependencies.clock = [this] { return fixture.now; };
         dependencies.log = &fixture.log;
         dependencies.owner = &owner;
-        overlay = new ToolReadingOverlay(std::move(inputs), draft, readingOverlayServices(model),
-                                         std::move(dependencies));
+        overlay = new ToolReadingOverlay(
+            std::move(inputs), draft, testing::overlayServicesOf(model), std::move(dependencies));
         window.setCentralWidget(overlay);
         window.resize(640, 480);
         window.setWindowTitle(QStringLiteral("Work"));

@@ -1,7 +1,6 @@
 #include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/reading/views/ReadingComposer.h"
 #include "PelicarteKit/reading/views/ToolReadingOverlay.h"
-#include "PelicarteKit/screens/mainwindow/PaneFeatureViews.h"
 #include "PelicarteKit/screens/pane/TerminalPaneView.h"
 #include "PelicarteKit/ui/PaneContributions.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
@@ -74,7 +73,7 @@ protected:
                                       std::nullopt},
             terminalPaneServicesOf(fixture), contributions, bus, focus, std::move(seams));
         auto* const overlay =
-            qobject_cast<ToolReadingOverlay*>(PaneFeatureViews().makeOverlay(*pane, nullptr));
+            qobject_cast<ToolReadingOverlay*>(ToolReadingOverlay::makeForPane(*pane, nullptr));
         window.setCentralWidget(overlay);
         window.resize(640, 480);
         EXPECT_TRUE(testing::SuiteWindowManager::showExposed(window));

@@ -13,7 +13,7 @@
 #include "PelicarteKit/reading/views/ToolReadingOverlay.h"
 #include "PelicarteKit/reading/views/TypingIndicatorRow.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
-#include "PelicarteKit/screens/mainwindow/PaneFeatureViews.h"
+#include "PelicarteKit/screens/pane/PaneViewOf.h"
 #include "PelicarteKit/screens/pane/TerminalPaneView.h"
 #include "PelicarteKit/ui/PaneContributions.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
@@ -29,6 +29,7 @@
 #include "support/WaitUntil.h"
 #include "support/model/AppModelFixture.h"
 #include "support/model/KeptDraft.h"
+#include "support/model/OverlayServices.h"
 
 #include <QDragEnterEvent>
 #include <QLabel>
@@ -82,8 +83,8 @@ protected:
         dependencies.clock = [this] { return fixture.now; };
         dependencies.log = &fixture.log;
         dependencies.owner = &owner;
-        overlay = new ToolReadingOverlay(std::move(inputs), draft, readingOverlayServices(model),
-                                         std::move(dependencies));
+        overlay = new ToolReadingOverlay(
+            std::move(inputs), draft, testing::overlayServicesOf(model), std::move(dependencies));
         QObject::connect(overlay, &ToolReadingOverlay::closeRequested, [this] { ++closes; });
         window.setCentralWidget(overlay);
         window.setWindowTitle(QStringLiteral("Work"));
@@ -624,9 +625,9 @@ TEST_F(ToolReadingOverlayGuiTest, Screenshots) {
 
 TEST_F(ToolReadingOverlayGuiTest,
        APaneShowsTheRegisteredOverlayAndDetailedViewReturnsToTheTerminal) {
-    const PaneFeatureViews featureViews;
+    const PaneViewOf<ToolReadingOverlay> readingOverlay;
     PaneContributions contributions;
-    contributions.setOverlay(featureViews);
+    contributions.setOverlay(readingOverlay);
     TerminalPaneView::Seams seams;
     seams.log = &fixture.log;
     seams.sessionModel.log = &fixture.log;

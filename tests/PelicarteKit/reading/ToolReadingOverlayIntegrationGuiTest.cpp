@@ -2,7 +2,6 @@
 #include "PelicarteKit/reading/ReadingFetches.h"
 #include "PelicarteKit/reading/views/ToolReadingOverlay.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
-#include "PelicarteKit/screens/mainwindow/PaneFeatureViews.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 #include <QCoreApplication>
 
@@ -13,6 +12,7 @@
 #include "support/SuiteWindowManager.h"
 #include "support/WaitUntil.h"
 #include "support/model/KeptDraft.h"
+#include "support/model/OverlayServices.h"
 #include "support/model/SampledValues.h"
 #include "support/model/WindowedModelOverSshd.h"
 
@@ -78,14 +78,14 @@ protected:
         dependencies.clock = [this] { return fixture.now; };
         dependencies.log = &fixture.log;
         auto& window = *windows.emplace_back(std::make_unique<QMainWindow>());
-        auto* const overlay =
-            new ToolReadingOverlay({remote.id,
-                                    QStringLiteral("work"),
-                                    std::nullopt,
-                                    std::nullopt,
-                                    ReadingPaneConnectionStatus::connected,
-                                    {}},
-                                   draft, readingOverlayServices(*model), std::move(dependencies));
+        auto* const overlay = new ToolReadingOverlay({remote.id,
+                                                      QStringLiteral("work"),
+                                                      std::nullopt,
+                                                      std::nullopt,
+                                                      ReadingPaneConnectionStatus::connected,
+                                                      {}},
+                                                     draft, testing::overlayServicesOf(*model),
+                                                     std::move(dependencies));
         window.setCentralWidget(overlay);
         window.setWindowTitle(QStringLiteral("work"));
         window.resize(600, 420);

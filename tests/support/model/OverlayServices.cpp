@@ -1,11 +1,16 @@
 #include "support/model/OverlayServices.h"
 
-#include "PelicarteKit/screens/mainwindow/PaneFeatureViews.h"
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/screens/pane/TerminalPaneServices.h"
 
 namespace pelicarte::testing {
 
-ToolReadingOverlay::Services overlayServicesWith(AppModel& model, SteeringTriggers& summaries) {
-    const ToolReadingOverlay::Services all = readingOverlayServices(model);
+ReadingOverlayServices overlayServicesOf(AppModel& model) {
+    return readingOverlayServices(terminalPaneServicesOf(model));
+}
+
+ReadingOverlayServices overlayServicesWith(AppModel& model, SteeringTriggers& summaries) {
+    const ReadingOverlayServices all = overlayServicesOf(model);
     return {.preferences = all.preferences,
             .sessionLabels = all.sessionLabels,
             .profileAvatar = all.profileAvatar,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/reading/views/ToolReadingOverlay.h"
+#include "PelicarteKit/reading/views/ReadingOverlayServices.h"
 
 namespace pelicarte {
 class AppModel;
@@ -9,7 +9,9 @@ class SteeringTriggers;
 
 namespace pelicarte::testing {
 
-// What a reading overlay reads of the model, with waiting summaries of the test's own.
-ToolReadingOverlay::Services overlayServicesWith(AppModel& model, SteeringTriggers& summaries);
+// What a reading overlay reads of the model, as a pane over it hands it.
+ReadingOverlayServices overlayServicesOf(AppModel& model);
+// The same, with waiting summaries of the test's own.
+ReadingOverlayServices overlayServicesWith(AppModel& model, SteeringTriggers& summaries);
 
 } // namespace pelicarte::testing

@@ -49,7 +49,7 @@ QCoro::Task<QString> uploadWithoutConnection(QString, QString, Server) {
 }
 
 ToolReadingOverlay::Dependencies completed(ToolReadingOverlay::Dependencies dependencies,
-                                           const ToolReadingOverlay::Services& services) {
+                                           const ReadingOverlayServices& services) {
     if (!dependencies.fetches)
         dependencies.fetches = &services.readingFetches;
     if (!dependencies.paths)
@@ -79,8 +79,9 @@ bool opensWithSystem(const QUrl& link) {
 
 } // namespace
 
-ToolReadingOverlay::ToolReadingOverlay(Inputs inputs, BriefDraftKeeping& draft, Services services,
-                                       Dependencies dependencies, QWidget* parent)
+ToolReadingOverlay::ToolReadingOverlay(Inputs inputs, BriefDraftKeeping& draft,
+                                       ReadingOverlayServices services, Dependencies dependencies,
+                                       QWidget* parent)
     : QWidget(parent), m_inputs(std::move(inputs)), m_draft(draft), m_services(std::move(services)),
       m_dependencies(completed(std::move(dependencies), m_services)) {
     setObjectName(QStringLiteral("readingOverlay"));

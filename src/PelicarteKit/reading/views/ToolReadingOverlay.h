@@ -4,6 +4,7 @@
 #include "PelicarteKit/agents/InstructionSendResult.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/reading/views/NumberedRowsCache.h"
+#include "PelicarteKit/reading/views/ReadingOverlayServices.h"
 #include "PelicarteKit/reading/views/ReadingPaneConnectionStatus.h"
 #include "PelicarteKit/reading/views/ReadingRefreshCadence.h"
 #include "PelicarteKit/reading/views/ReadingRefreshOwner.h"
@@ -43,22 +44,13 @@ class QVBoxLayout;
 namespace pelicarte {
 
 struct AgentProfile;
-class AgentCommands;
 class BriefDraftKeeping;
 class ComposerPasteMonitor;
 class DiagnosticLog;
 class InstructionSending;
-class Preferences;
-class ProfileAvatar;
-class ReadingFetches;
-class ReadingViewRecords;
+class ReadingPane;
 class ReadingPathOpening;
-class ReadingPaths;
 class ReadingStateFetching;
-class SavedServersReading;
-class SessionLabels;
-class SessionNotifications;
-class SteeringTriggers;
 class ReadingComposer;
 class ReadingConversationView;
 class ReadingDropTargetCue;
@@ -85,20 +77,6 @@ public:
         ReadingPaneConnectionStatus connection = ReadingPaneConnectionStatus::connected;
         // The identity of the session the pane shows now; read by the composer after a send.
         std::function<QString()> paneCurrentIdentity;
-    };
-
-    // What the overlay reads and changes of the model.
-    struct Services {
-        Preferences& preferences;
-        SessionLabels& sessionLabels;
-        ProfileAvatar& profileAvatar;
-        const SavedServersReading& savedServers;
-        SteeringTriggers& steeringTriggers;
-        ReadingViewRecords& readingViewRecords;
-        ReadingFetches& readingFetches;
-        ReadingPaths& readingPaths;
-        AgentCommands& agentCommands;
-        SessionNotifications& sessionNotifications;
     };
 
     // Waits the duration or less when cancelled, then throws CancellationError.
@@ -132,9 +110,14 @@ public:
     static constexpr std::chrono::seconds pasteStatusDuration{6};
     static constexpr double stuckLoadingSeconds = 90;
 
-    ToolReadingOverlay(Inputs inputs, BriefDraftKeeping& draft, Services services,
+    ToolReadingOverlay(Inputs inputs, BriefDraftKeeping& draft, ReadingOverlayServices services,
                        Dependencies dependencies, QWidget* parent = nullptr);
     ~ToolReadingOverlay() override;
+
+    // The overlay of a pane's session, uploading through the pane and following its connection;
+    // its close hides the session's tool activity. The parent is inside the pane (or none, where
+    // the caller keeps the pane), so the pane outlives the overlay.
+    static QWidget* makeForPane(ReadingPane& pane, QWidget* parent);
 
     // ---- The refresh machinery ----
 
@@ -366,7 +349,7 @@ private:
 
     Inputs m_inputs;
     BriefDraftKeeping& m_draft;
-    const Services m_services;
+    const ReadingOverlayServices m_services;
     Dependencies m_dependencies;
     QString m_loopKey;
     std::optional<TaskHandle> m_loop;

@@ -15,6 +15,7 @@ class FocusRun;
 class GatewaySession;
 class Preferences;
 class ProfileAvatar;
+struct ReadingOverlayServices;
 class ReadingFetches;
 class ReadingIdentity;
 class ReadingViewRecords;
@@ -100,5 +101,8 @@ template <typename Holder> TerminalPaneServices terminalPaneServicesOf(Holder& h
             holder.agentCommands(),
             holder.gatewaySession()};
 }
+
+// What a readable overlay reads and changes of these.
+ReadingOverlayServices readingOverlayServices(const TerminalPaneServices& services);
 
 } // namespace pelicarte

@@ -9,6 +9,7 @@
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/reading/ReadingIdentity.h"
 #include "PelicarteKit/reading/ReadingViewRecords.h"
+#include "PelicarteKit/reading/views/ReadingOverlayServices.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/screens/pane/SpeechPlayer.h"
 #include "PelicarteKit/screens/pane/StartupErrorBanner.h"
@@ -134,6 +135,22 @@ QString TerminalPaneView::paneIdentity() const {
 
 SessionStateKey TerminalPaneView::stateKey() const {
     return {m_session.serverId, m_session.sessionName, m_session.socketName};
+}
+
+ReadingOverlayServices TerminalPaneView::readingServices() const {
+    return readingOverlayServices(m_services);
+}
+
+SessionViewing& TerminalPaneView::viewing() const {
+    return m_services.viewing;
+}
+
+const Published<bool>& TerminalPaneView::connectionEnded() const {
+    return m_sessionModel->connectionEnded();
+}
+
+const Published<bool>& TerminalPaneView::reconnectLoopActive() const {
+    return m_sessionModel->reconnectLoopActive();
 }
 
 QPointer<const StatusSamplingReading> TerminalPaneView::servicesAlive() const {

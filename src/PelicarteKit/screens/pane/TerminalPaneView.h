@@ -5,12 +5,12 @@
 #include "PelicarteKit/dictation/DictationPopover.h"
 #include "PelicarteKit/dictation/DictationSessionModel.h"
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/reading/views/BriefDraftKeeping.h"
+#include "PelicarteKit/reading/views/ReadingPane.h"
 #include "PelicarteKit/screens/pane/PaneSessionNeighbours.h"
 #include "PelicarteKit/screens/pane/TerminalFindBar.h"
 #include "PelicarteKit/screens/pane/TerminalPaneServices.h"
 #include "PelicarteKit/screens/pane/TerminalSessionModel.h"
-#include "PelicarteKit/steering/views/SteeringSuggestionSending.h"
+#include "PelicarteKit/steering/views/SteeringPane.h"
 #include "PelicarteKit/ui/HelpLinks.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -61,9 +61,7 @@ class WindowFocus;
 // or the terminal (with their overlay over it and a banner slot at its bottom edge). The pane owns
 // its session model for as long as it stays in place; a host that shows another session in the same
 // place calls setSession. GUI thread only.
-class TerminalPaneView : public QWidget,
-                         public BriefDraftKeeping,
-                         public SteeringSuggestionSending {
+class TerminalPaneView : public QWidget, public ReadingPane, public SteeringPane {
     Q_OBJECT
 
 public:
@@ -180,7 +178,8 @@ public:
     void uploadDroppedFiles(QList<QUrl> items);
     // Uploads a file for the readable view into this pane's private folder on the server, under
     // a name not yet handed out this second; the remote path. Throws RemoteFileUploadError.
-    QCoro::Task<QString> uploadForReading(QString localFile, QString extension, Server server);
+    QCoro::Task<QString> uploadForReading(QString localFile, QString extension,
+                                          Server server) override;
     // The toast at the bottom for six seconds, unless a newer one replaces it.
     void showPasteStatus(const QString& text);
     // Opens the session in the user's own terminal; a failure shows as the toast.
@@ -203,8 +202,9 @@ public:
     SessionRef sessionRef() const;
     // The window's title: the session's display label, the live title weighed first.
     QString displayLabel() const;
-    QString paneIdentity() const;
-    SessionStateKey stateKey() const;
+    QString paneIdentity() const override;
+    SessionStateKey stateKey() const override;
+    const std::optional<QString>& sessionTitle() const override { return m_session.title; }
     TerminalSessionModel& sessionModel() const { return *m_sessionModel; }
     TerminalSurface* surface() const { return m_surface; }
     QWidget* readableOverlay() const { return m_readableOverlay; }
@@ -219,7 +219,7 @@ public:
     QColor backdropColor() const;
     TerminalTheme theme() const;
     // The identity of the session last appeared, empty before.
-    const QString& paneSessionIdentity() const { return m_paneSessionIdentity; }
+    const QString& paneSessionIdentity() const override { return m_paneSessionIdentity; }
     bool readableViewOn() const;
 
     // The reply typed in the readable overlay, kept while it closes; the overlay edits it.
@@ -235,6 +235,13 @@ public:
     const Published<bool>& reconnectInFlight() const { return m_reconnectInFlight; }
     const Published<std::optional<QString>>& reconnectError() const { return m_reconnectError; }
     const Published<bool>& accountSwitchInFlight() const { return m_accountSwitchInFlight; }
+    // What the readable overlay and steering's views read of the pane's services and session.
+    ReadingOverlayServices readingServices() const override;
+    SessionViewing& viewing() const override;
+    const Published<bool>& connectionEnded() const override;
+    const Published<bool>& reconnectLoopActive() const override;
+    Steering& steering() const override;
+    GatewaySession& gatewaySession() const override;
     const Published<bool>& steeringSendInFlight() const override { return m_steeringSendInFlight; }
     const Published<std::optional<QString>>& steeringSendError() const override {
         return m_steeringSendError;

@@ -25,6 +25,14 @@ QString steeringTextFailure(InstructionSendResult result) {
 
 } // namespace
 
+Steering& TerminalPaneView::steering() const {
+    return m_services.steering;
+}
+
+GatewaySession& TerminalPaneView::gatewaySession() const {
+    return *m_services.gatewaySession;
+}
+
 void TerminalPaneView::clearSteeringSuggestion() {
     m_services.steering.dismissSteeringSuggestion(m_session.serverId, m_session.sessionName,
                                                   m_session.socketName);

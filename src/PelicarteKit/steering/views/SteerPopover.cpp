@@ -3,8 +3,9 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/LoginWindow.h"
 #include "PelicarteKit/account/LoginWindowController.h"
-#include "PelicarteKit/steering/views/ManageSteeringPromptsSheet.h"
 #include "PelicarteKit/steering/Steering.h"
+#include "PelicarteKit/steering/views/ManageSteeringPromptsSheet.h"
+#include "PelicarteKit/steering/views/SteeringPane.h"
 #include "PelicarteKit/steering/views/SteeringViewStyle.h"
 
 #include <QComboBox>
@@ -77,9 +78,10 @@ SteerPopover::SteerPopover(Steering& steering, GatewaySession& account, Session 
     hydrateLocalsFromModel();
 }
 
-QWidget* SteerPopover::makeForPane(Steering& steering, GatewaySession& gatewaySession,
-                                   Session session, QWidget* anchor) {
-    auto* const popover = new SteerPopover(steering, gatewaySession, std::move(session), anchor);
+QWidget* SteerPopover::makeForPane(const SteeringPane& pane, QWidget* anchor) {
+    const SessionStateKey key = pane.stateKey();
+    auto* const popover = new SteerPopover(pane.steering(), pane.gatewaySession(),
+                                           {key.serverId, key.sessionName, key.socketName}, anchor);
     popover->setAttribute(Qt::WA_DeleteOnClose);
     if (anchor)
         popover->showUnder(*anchor);

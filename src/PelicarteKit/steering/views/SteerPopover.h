@@ -22,6 +22,7 @@ namespace pelicarte {
 class GatewaySession;
 class ManageSteeringPromptsSheet;
 class Steering;
+class SteeringPane;
 
 // The panel under a pane's steering button that sets up steering for its session: mode, prompt
 // from the library and extra instructions. Every change is saved at once, keeping the session's
@@ -45,8 +46,7 @@ public:
                  QWidget* parent = nullptr, SignIn signIn = {});
 
     // Opens under the anchor for a pane's session; closes and deletes itself when done.
-    static QWidget* makeForPane(Steering& steering, GatewaySession& gatewaySession, Session session,
-                                QWidget* anchor);
+    static QWidget* makeForPane(const SteeringPane& pane, QWidget* anchor);
     void showUnder(QWidget& anchor);
 
     void hydrateLocalsFromModel();

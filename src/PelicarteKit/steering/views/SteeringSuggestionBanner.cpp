@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/steering/Steering.h"
-#include "PelicarteKit/steering/views/SteeringSuggestionSending.h"
+#include "PelicarteKit/steering/views/SteeringPane.h"
 #include "PelicarteKit/steering/views/SteeringViewStyle.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -65,10 +65,10 @@ SteeringSuggestionBanner::SteeringSuggestionBanner(Steering& steering, Session s
         });
 }
 
-QWidget* SteeringSuggestionBanner::makeForPane(SteeringSuggestionSending& pane, Steering& steering,
-                                               Session session, QWidget* parent) {
+QWidget* SteeringSuggestionBanner::makeForPane(SteeringPane& pane, QWidget* parent) {
+    const SessionStateKey key = pane.stateKey();
     auto* const banner = new SteeringSuggestionBanner(
-        steering, std::move(session),
+        pane.steering(), {key.serverId, key.sessionName, key.socketName},
         [&pane](const SteeringSuggestion& suggestion) {
             TaskHandle::start([&pane, suggestion](CancellationToken) -> QCoro::Task<void> {
                 co_await pane.deliverSteeringSuggestion(suggestion);

@@ -16,7 +16,7 @@ class QPushButton;
 namespace pelicarte {
 
 class Steering;
-class SteeringSuggestionSending;
+class SteeringPane;
 
 // The latest steering suggestion of one session, above its terminal: whether it would submit or
 // only suggest, the prompt it came from, its age, why, and the proposed message or menu choice,
@@ -38,8 +38,7 @@ public:
 
     // The banner of a pane's session, sending through the pane and showing its send state. The
     // parent is the pane or inside it, so the pane outlives the banner.
-    static QWidget* makeForPane(SteeringSuggestionSending& pane, Steering& steering,
-                                Session session, QWidget* parent);
+    static QWidget* makeForPane(SteeringPane& pane, QWidget* parent);
 
     // "just now" under a minute (the future included), else whole minutes and "m ago".
     static QString relativeTime(const QDateTime& producedAt, const QDateTime& now);

@@ -5,7 +5,7 @@
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/reading/views/ReadingDecisionGist.h"
 #include "PelicarteKit/reading/views/ToolReadingOverlay.h"
-#include "PelicarteKit/screens/mainwindow/PaneFeatureViews.h"
+#include "PelicarteKit/screens/pane/PaneViewOf.h"
 #include "PelicarteKit/screens/pane/TerminalDictationHotkey.h"
 #include "PelicarteKit/screens/pane/TerminalPaneView.h"
 #include "PelicarteKit/steering/Steering.h"
@@ -24,6 +24,7 @@
 #include "support/StandInAgent.h"
 #include "support/SuiteWindowManager.h"
 #include "support/model/KeptDraft.h"
+#include "support/model/OverlayServices.h"
 #include "support/model/WindowedModelOverSshd.h"
 
 #include <QDir>
@@ -66,7 +67,7 @@ protected:
         });
         fixture.gateway.signIn();
         model = &makeModel();
-        contributions.addTopBanner(featureViews);
+        contributions.addTopBanner(steeringBanner);
     }
     void TearDown() override {
         delete pane;
@@ -116,7 +117,7 @@ protected:
     WindowEventBus bus;
     WindowFocus focus;
     testing::DictationHarness dictation;
-    const PaneFeatureViews featureViews;
+    const PaneViewOf<SteeringSuggestionBanner> steeringBanner;
     PaneContributions contributions;
     TerminalDictationHotkey hotkey{
         DefaultsStore::inFile(fixture.standardPath() + QStringLiteral(".hotkey")), nullptr};
@@ -191,7 +192,7 @@ TEST_F(SteeringLive, TheGatewaysSummaryReachesTheGistWithoutARefresh) {
     pelicarte::testing::KeptDraft draft;
     auto* const overlay = new ToolReadingOverlay(
         {box.id, "work", std::nullopt, std::nullopt, ReadingPaneConnectionStatus::connected, {}},
-        draft, readingOverlayServices(*model), std::move(dependencies));
+        draft, testing::overlayServicesOf(*model), std::move(dependencies));
     QMainWindow& host = window();
     host.setCentralWidget(overlay);
     ASSERT_TRUE(testing::SuiteWindowManager::showExposed(host));
