@@ -28,8 +28,8 @@ namespace pelicarte {
 
 class GatewayClients;
 class AgentDelivery;
-class Curation;
-class Favorites;
+class CurationReading;
+class FavoritesReading;
 class GatewaySession;
 class SSHConnection;
 class SessionCreation;
@@ -54,8 +54,8 @@ public:
         QObject* model = nullptr;
         const SavedServersReading& savedServers;
         const StatusSamplingReading& statusSampling;
-        const Favorites& favorites;
-        const Curation& curation;
+        const FavoritesReading& favorites;
+        const CurationReading& curation;
         // Sessions' display names (no live title weighed) and the workspaces filing them.
         const SessionLabels& labels;
         AgentDelivery& delivery;

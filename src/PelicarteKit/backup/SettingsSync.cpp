@@ -4,12 +4,17 @@
 #include "PelicarteKit/account/SessionExpiry.h"
 #include "PelicarteKit/account/SettingsSyncFetching.h"
 #include "PelicarteKit/backup/CloudBackup.h"
-#include "PelicarteKit/curation/Curation.h"
+#include "PelicarteKit/curation/CurationAsking.h"
+#include "PelicarteKit/curation/CurationReading.h"
 #include "PelicarteKit/discovery/SessionDiscoveryReading.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/preferences/PreferencesAsking.h"
+#include "PelicarteKit/preferences/PreferencesReading.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
-#include "PelicarteKit/steering/Steering.h"
-#include "PelicarteKit/workspacelist/WorkspaceList.h"
+#include "PelicarteKit/steering/SteeringAsking.h"
+#include "PelicarteKit/steering/SteeringReading.h"
+#include "PelicarteKit/workspacelist/WorkspaceListAsking.h"
+#include "PelicarteKit/workspacelist/WorkspaceListReading.h"
 
 #include "PelicarteCore/concurrency/WhileAlive.h"
 #include "PelicarteCore/json/JsonCoding.h"
@@ -137,7 +142,9 @@ SettingsSync::~SettingsSync() {
 }
 
 SettingsSyncPayload SettingsSync::snapshotSettingsForSync() const {
-    const Preferences& prefs = m_sources.preferences;
+    const PreferencesReading& prefs = m_sources.preferences;
+    using Switch = PreferencesReading::Switch;
+    const auto on = [&prefs](Switch which) { return prefs.switchValue(which).get(); };
     const std::optional<TerminalLauncher> defaultOne = prefs.defaultLauncher();
     const std::optional<QUuid> defaultId = prefs.defaultLauncherId().get();
     SettingsSyncPayload payload;
@@ -148,15 +155,15 @@ SettingsSyncPayload SettingsSync::snapshotSettingsForSync() const {
     payload.defaultNewTerminalCommand = defaultOne ? defaultOne->command : QString();
     payload.steeringModelName = m_sources.steering.steeringModelName().get();
     payload.steeringEscalationEnabled = m_sources.steering.steeringEscalationEnabled().get();
-    payload.autoFileSessionsEnabled = prefs.autoFileSessionsEnabled().get();
-    payload.autoNameUnnamedSessionsEnabled = prefs.autoNameUnnamedSessionsEnabled().get();
+    payload.autoFileSessionsEnabled = on(Switch::autoFileSessionsEnabled);
+    payload.autoNameUnnamedSessionsEnabled = on(Switch::autoNameUnnamedSessionsEnabled);
     payload.workspaces = snapshotWorkspacesForSync();
-    payload.notifyOnSessionReady = prefs.notifyOnSessionReady().get();
-    payload.notifyOnSessionStuck = prefs.notifyOnSessionStuck().get();
-    payload.notifyOnDoSomethingForMe = prefs.notifyOnDoSomethingForMe().get();
-    payload.notifyOnSessionExited = prefs.notifyOnSessionExited().get();
-    payload.notifyOnSessionQuestion = prefs.notifyOnSessionQuestion().get();
-    payload.autoResumeExitedAgents = prefs.autoResumeExitedAgents().get();
+    payload.notifyOnSessionReady = on(Switch::notifyOnSessionReady);
+    payload.notifyOnSessionStuck = on(Switch::notifyOnSessionStuck);
+    payload.notifyOnDoSomethingForMe = on(Switch::notifyOnDoSomethingForMe);
+    payload.notifyOnSessionExited = on(Switch::notifyOnSessionExited);
+    payload.notifyOnSessionQuestion = on(Switch::notifyOnSessionQuestion);
+    payload.autoResumeExitedAgents = on(Switch::autoResumeExitedAgents);
     payload.alternateNewTerminalCommands = syncAlternateCommands(
         prefs.terminalLaunchers().get(), defaultOne ? std::optional(defaultOne->id) : std::nullopt);
     payload.terminalLaunchers = prefs.terminalLaunchers().get();
@@ -228,45 +235,44 @@ void SettingsSync::applySyncedSettings(const SettingsSyncPayload& payload,
                                      .toStdString());
     }
 
-    m_sources.curation.replaceTags(tags);
-    m_sources.curation.replaceCannedPrompts(prompts);
-    m_sources.steering.replaceSteeringPrompts(steeringPrompts);
-    Preferences& prefs = m_sources.preferences;
+    m_sources.curationAsking.replaceTags(tags);
+    m_sources.curationAsking.replaceCannedPrompts(prompts);
+    m_sources.steeringAsking.replaceSteeringPrompts(steeringPrompts);
+    PreferencesAsking& prefs = m_sources.preferencesAsking;
+    using Switch = PreferencesReading::Switch;
     prefs.replaceTerminalLaunchers(launchers.launchers);
     prefs.chooseDefaultLauncher(launchers.defaultId);
     if (!payload.steeringModelName.isEmpty())
-        m_sources.steering.setSteeringModelName(payload.steeringModelName);
-    m_sources.steering.setSteeringEscalationEnabled(payload.steeringEscalationEnabled);
-    prefs.setSwitch(Preferences::Switch::autoFileSessionsEnabled, payload.autoFileSessionsEnabled);
-    prefs.setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled,
-                    payload.autoNameUnnamedSessionsEnabled);
-    prefs.setSwitch(Preferences::Switch::notifyOnSessionReady, payload.notifyOnSessionReady);
-    prefs.setSwitch(Preferences::Switch::notifyOnSessionStuck, payload.notifyOnSessionStuck);
-    prefs.setSwitch(Preferences::Switch::notifyOnDoSomethingForMe,
-                    payload.notifyOnDoSomethingForMe);
-    prefs.setSwitch(Preferences::Switch::notifyOnSessionExited, payload.notifyOnSessionExited);
-    prefs.setSwitch(Preferences::Switch::notifyOnSessionQuestion, payload.notifyOnSessionQuestion);
-    prefs.setSwitch(Preferences::Switch::autoResumeExitedAgents, payload.autoResumeExitedAgents);
+        m_sources.steeringAsking.setSteeringModelName(payload.steeringModelName);
+    m_sources.steeringAsking.setSteeringEscalationEnabled(payload.steeringEscalationEnabled);
+    prefs.setSwitch(Switch::autoFileSessionsEnabled, payload.autoFileSessionsEnabled);
+    prefs.setSwitch(Switch::autoNameUnnamedSessionsEnabled, payload.autoNameUnnamedSessionsEnabled);
+    prefs.setSwitch(Switch::notifyOnSessionReady, payload.notifyOnSessionReady);
+    prefs.setSwitch(Switch::notifyOnSessionStuck, payload.notifyOnSessionStuck);
+    prefs.setSwitch(Switch::notifyOnDoSomethingForMe, payload.notifyOnDoSomethingForMe);
+    prefs.setSwitch(Switch::notifyOnSessionExited, payload.notifyOnSessionExited);
+    prefs.setSwitch(Switch::notifyOnSessionQuestion, payload.notifyOnSessionQuestion);
+    prefs.setSwitch(Switch::autoResumeExitedAgents, payload.autoResumeExitedAgents);
     mergeSyncedWorkspaces(payload.workspaces);
 }
 
 void SettingsSync::mergeTagsAdditively(const QList<Tag>& incoming) {
     if (auto merged = mergedAdditively(m_sources.curation.tags().get(), incoming)) {
-        m_sources.curation.replaceTags(*merged);
+        m_sources.curationAsking.replaceTags(*merged);
         saveMerged(m_sources.tagStore, *merged);
     }
 }
 
 void SettingsSync::mergeCannedPromptsAdditively(const QList<CannedPrompt>& incoming) {
     if (auto merged = mergedAdditively(m_sources.curation.cannedPrompts().get(), incoming)) {
-        m_sources.curation.replaceCannedPrompts(*merged);
+        m_sources.curationAsking.replaceCannedPrompts(*merged);
         saveMerged(m_sources.cannedPromptsStore, *merged);
     }
 }
 
 void SettingsSync::mergeSteeringPromptsAdditively(const QList<SteeringPrompt>& incoming) {
     if (auto merged = mergedAdditively(m_sources.steering.steeringPrompts().get(), incoming)) {
-        m_sources.steering.replaceSteeringPrompts(*merged);
+        m_sources.steeringAsking.replaceSteeringPrompts(*merged);
         saveMerged(m_sources.steeringPromptStore, *merged);
     }
 }
@@ -311,7 +317,7 @@ void SettingsSync::mergeSyncedWorkspaces(const QList<SyncedWorkspace>& incoming)
                               .items = {},
                               .sortIndex = entry.sortIndex >= 0
                                                ? entry.sortIndex
-                                               : WorkspaceList::nextWorkspaceSortIndex(list),
+                                               : WorkspaceListReading::nextWorkspaceSortIndex(list),
                               .createdAt = now,
                               .updatedAt = now,
                               .syncedSessionHashes = unlessEmpty(ascending(entry.itemHashes))});
@@ -319,10 +325,10 @@ void SettingsSync::mergeSyncedWorkspaces(const QList<SyncedWorkspace>& incoming)
     }
     if (!changed)
         return;
-    m_sources.workspaceList.replaceWorkspaces(list);
-    m_sources.workspaceList.saveWorkspaces();
+    m_sources.workspaceListAsking.replaceWorkspaces(list);
+    m_sources.workspaceListAsking.saveWorkspaces();
     for (const QUuid& serverId : m_sources.directory.sessionsByServerId().get().keys())
-        m_sources.workspaceList.fileSessionsBySyncedHash(serverId);
+        m_sources.workspaceListAsking.fileSessionsBySyncedHash(serverId);
 }
 
 // ---- Settings sync at launch ----
@@ -375,8 +381,8 @@ void SettingsSync::startAutoCloudBackup() {
         debounceAutoBackup();
     };
     QObject* context = m_autoBackupSubscription;
-    const Preferences& prefs = m_sources.preferences;
-    Steering& steering = m_sources.steering;
+    const PreferencesReading& prefs = m_sources.preferences;
+    const SteeringReading& steering = m_sources.steering;
     m_sources.workspaceList.workspaces().subscribe(context, changed);
     m_sources.curation.tags().subscribe(context, changed);
     m_sources.curation.cannedPrompts().subscribe(context, changed);
@@ -385,12 +391,13 @@ void SettingsSync::startAutoCloudBackup() {
     prefs.defaultLauncherId().subscribe(context, changed);
     steering.steeringModelName().subscribe(context, changed);
     steering.steeringEscalationEnabled().subscribe(context, changed);
-    for (const Published<bool>* property :
-         {&prefs.autoFileSessionsEnabled(), &prefs.autoNameUnnamedSessionsEnabled(),
-          &prefs.notifyOnSessionReady(), &prefs.notifyOnSessionStuck(),
-          &prefs.notifyOnSessionExited(), &prefs.notifyOnSessionQuestion(),
-          &prefs.notifyOnDoSomethingForMe(), &prefs.autoResumeExitedAgents()})
-        property->subscribe(context, changed);
+    using Switch = PreferencesReading::Switch;
+    for (const Switch which :
+         {Switch::autoFileSessionsEnabled, Switch::autoNameUnnamedSessionsEnabled,
+          Switch::notifyOnSessionReady, Switch::notifyOnSessionStuck, Switch::notifyOnSessionExited,
+          Switch::notifyOnSessionQuestion, Switch::notifyOnDoSomethingForMe,
+          Switch::autoResumeExitedAgents})
+        prefs.switchValue(which).subscribe(context, changed);
 }
 
 void SettingsSync::debounceAutoBackup() {

@@ -27,14 +27,18 @@
 namespace pelicarte {
 
 class CloudBackup;
-class Curation;
+class CurationAsking;
+class CurationReading;
 class GatewaySession;
-class Preferences;
+class PreferencesAsking;
+class PreferencesReading;
 class SavedServersReading;
 class SessionDiscoveryReading;
 class SettingsSyncFetching;
-class Steering;
-class WorkspaceList;
+class SteeringAsking;
+class SteeringReading;
+class WorkspaceListAsking;
+class WorkspaceListReading;
 
 // The settings document of this device, laid over it by a restore or merged into it from the
 // account at launch, and the automatic backup that follows its edits.
@@ -45,10 +49,14 @@ public:
     struct Sources {
         const SessionDiscoveryReading& directory;
         const SavedServersReading& savedServers;
-        WorkspaceList& workspaceList;
-        Curation& curation;
-        Steering& steering;
-        Preferences& preferences;
+        const WorkspaceListReading& workspaceList;
+        WorkspaceListAsking& workspaceListAsking;
+        const CurationReading& curation;
+        CurationAsking& curationAsking;
+        const SteeringReading& steering;
+        SteeringAsking& steeringAsking;
+        const PreferencesReading& preferences;
+        PreferencesAsking& preferencesAsking;
         // Keeps the account's version and the time of the last sync, and runs the backup.
         CloudBackup& cloudBackup;
         // Its key is read; a 401 marks it expired.

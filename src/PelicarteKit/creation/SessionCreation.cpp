@@ -7,7 +7,7 @@
 #include "PelicarteKit/discovery/ListedSessionIndex.h"
 #include "PelicarteKit/discovery/SessionDiscoveryAsking.h"
 #include "PelicarteKit/discovery/SessionDiscoveryReading.h"
-#include "PelicarteKit/favorites/Favorites.h"
+#include "PelicarteKit/favorites/FavoritesReading.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/ConnectionState.h"
@@ -15,7 +15,8 @@
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/sessionrows/SessionLabels.h"
 #include "PelicarteKit/titles/SessionTitlesAsking.h"
-#include "PelicarteKit/workspacelist/WorkspaceList.h"
+#include "PelicarteKit/workspacelist/WorkspaceListAsking.h"
+#include "PelicarteKit/workspacelist/WorkspaceListReading.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/concurrency/WhileAlive.h"
@@ -368,7 +369,7 @@ void SessionCreation::fileNewSession(const QUuid& serverId, const QString& name,
     item.serverId = serverId;
     item.tmuxSessionName = name;
     item.socketName = socketName;
-    m_sources.workspaceList.addItem(item, *target);
+    m_sources.workspaceListAsking.addItem(item, *target);
 }
 
 QCoro::Task<void> SessionCreation::followUpCreation(CreationFollowUp followUp,
@@ -391,7 +392,7 @@ QCoro::Task<void> SessionCreation::followUpCreation(CreationFollowUp followUp,
     else if (current)
         m_sources.discovery.withdrawCreatedSession(serverId, followUp.provisional);
     if (fresh && current) {
-        m_sources.workspaceList.backfillUnfiledSessions(serverId, m_sources.otherTerminals);
+        m_sources.workspaceListAsking.backfillUnfiledSessions(serverId, m_sources.otherTerminals);
         m_sources.titles.backfillCachedTitles(serverId);
     }
     if (fresh)

@@ -41,12 +41,13 @@ class SavedServersReading;
 class SessionDiscoveryAsking;
 class SessionDiscoveryReading;
 class SessionTitlesAsking;
-class Favorites;
+class FavoritesReading;
 class ListedSessionIndex;
 class OtherTerminalsMembership;
 class Preferences;
 class SessionLabels;
-class WorkspaceList;
+class WorkspaceListAsking;
+class WorkspaceListReading;
 
 // New sessions, duplicates and new agent sessions: the name proposal, the one-round-trip creation
 // with its launcher checks, the duplicate and its status, and the agent session a delivery starts.
@@ -68,11 +69,12 @@ public:
         DuplicateSessionRunning& duplicates;
         // Publishes a creation's fresh listing and the sessions it started before a listing tells.
         SessionDiscoveryAsking& discovery;
-        WorkspaceList& workspaceList;
+        const WorkspaceListReading& workspaceList;
+        WorkspaceListAsking& workspaceListAsking;
         // The sessions a fresh listing never files into the default workspace.
         const OtherTerminalsMembership& otherTerminals;
         const Preferences& preferences;
-        const Favorites& favorites;
+        const FavoritesReading& favorites;
         AgentDelivery& agentDelivery;
         SessionTitlesAsking& titles;
         // How to reach a session that is duplicated.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PelicarteKit/curation/CurationAsking.h"
+#include "PelicarteKit/curation/CurationReading.h"
 #include "PelicarteKit/events/Clock.h"
 #include "PelicarteKit/events/Published.h"
 
@@ -25,7 +27,7 @@ class ListSaving;
 
 // Tags and their memberships, canned prompts, and the places of dispatched prompts.
 // Sessions compare by exact socket.
-class Curation : public QObject {
+class Curation : public QObject, public CurationReading, public CurationAsking {
     Q_OBJECT
 
 public:
@@ -48,10 +50,10 @@ private:
     const Sources m_sources;
 
 public:
-    const Published<QList<Tag>>& tags() const { return m_tags; }
+    const Published<QList<Tag>>& tags() const override { return m_tags; }
     const Published<QList<SessionTag>>& sessionTags() const { return m_sessionTags; }
-    const Published<QList<CannedPrompt>>& cannedPrompts() const { return m_cannedPrompts; }
-    const Published<QList<DispatchDestination>>& dispatchDestinations() const {
+    const Published<QList<CannedPrompt>>& cannedPrompts() const override { return m_cannedPrompts; }
+    const Published<QList<DispatchDestination>>& dispatchDestinations() const override {
         return m_dispatchDestinations;
     }
 
@@ -81,8 +83,7 @@ public:
     void toggleTag(const QUuid& tagId, const QUuid& serverId, const QString& sessionName,
                    const std::optional<QString>& socketName);
     void saveTags();
-    // Shows a list that is already in the store, as a restore wrote it.
-    void replaceTags(QList<Tag> tags);
+    void replaceTags(QList<Tag> tags) override;
     void saveSessionTags();
     std::optional<CannedPrompt> createCannedPrompt(const QString& label, const QString& body);
     void updateCannedPrompt(const QUuid& id, const QString& label, const QString& body);
@@ -91,8 +92,7 @@ public:
     // prompt at destination (counted before the move, clamped), keeping their order.
     void moveCannedPrompt(const QList<qsizetype>& from, qsizetype destination);
     void saveCannedPrompts();
-    // Shows a list that is already in the store, as a restore wrote it.
-    void replaceCannedPrompts(QList<CannedPrompt> prompts);
+    void replaceCannedPrompts(QList<CannedPrompt> prompts) override;
 
 private:
     Published<QList<Tag>> m_tags{m_sources.model, {}};

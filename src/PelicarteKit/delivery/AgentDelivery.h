@@ -20,7 +20,7 @@
 
 namespace pelicarte {
 
-class Favorites;
+class FavoritesReading;
 class SSHConnection;
 class StatusSamplingReading;
 class SavedServersReading;
@@ -36,7 +36,7 @@ public:
         ServerConnecting& connections;
         const SavedServersReading& savedServers;
         const StatusSamplingReading& statusSampling;
-        const Favorites& favorites;
+        const FavoritesReading& favorites;
         const Clock& clock;
         std::function<QCoro::Task<void>(quint64 nanoseconds, CancellationToken)>
             commandPollingSleep;

@@ -155,6 +155,19 @@ void Favorites::forgetRecentlyUsed(const QUuid& serverId, const QString& session
     saveRecentlyUsed();
 }
 
+void Favorites::forgetRecentlyUsedNoLongerListed(
+    const QUuid& serverId,
+    const std::function<bool(const QString&, const std::optional<QString>&)>& stillListed) {
+    QList<RecentlyUsedSession> kept = m_recentlyUsedSessions.get();
+    if (kept.removeIf([&](const RecentlyUsedSession& entry) {
+            return entry.serverId == serverId &&
+                   !stillListed(entry.tmuxSessionName, entry.socketName);
+        }) == 0)
+        return;
+    m_recentlyUsedSessions.set(kept);
+    saveRecentlyUsed();
+}
+
 // ---- Live state ----
 
 QSet<QString> Favorites::liveStarredSessionIds() const {

@@ -5,6 +5,8 @@
 #include "PelicarteKit/discovery/SessionRef.h"
 #include "PelicarteKit/events/Clock.h"
 #include "PelicarteKit/events/Published.h"
+#include "PelicarteKit/favorites/FavoritesAsking.h"
+#include "PelicarteKit/favorites/FavoritesReading.h"
 
 #include "PelicarteCore/concurrency/CancellationToken.h"
 #include "PelicarteCore/model/RecentlyUsedSession.h"
@@ -34,7 +36,10 @@ class StatusSamplingReading;
 
 // The starred and recently used sessions: the stars' live state, what they remember of their
 // session, and the move of a star onto the session that follows its ended one.
-class Favorites : public QObject, private SavedList {
+class Favorites : public QObject,
+                  public FavoritesReading,
+                  public FavoritesAsking,
+                  private SavedList {
     Q_OBJECT
 
 public:
@@ -59,10 +64,12 @@ private:
     const Sources m_sources;
 
 public:
-    const Published<QList<RecentlyUsedSession>>& recentlyUsedSessions() const {
+    const Published<QList<RecentlyUsedSession>>& recentlyUsedSessions() const override {
         return m_recentlyUsedSessions;
     }
-    const Published<QList<StarredSession>>& starredSessions() const { return m_starredSessions; }
+    const Published<QList<StarredSession>>& starredSessions() const override {
+        return m_starredSessions;
+    }
 
     // Replaces both lists with the stored ones, newest first; empty when a store cannot be read,
     // untouched without a store.
@@ -83,50 +90,33 @@ public:
                     const std::optional<QString>& socketName);
     void unstar(const QUuid& serverId, const QString& sessionName,
                 const std::optional<QString>& socketName);
-    void saveStarred();
+    void saveStarred() override;
     // Writes the recently used list now, after a write of it still running.
     void saveRecentlyUsed();
     // Writes now what typing left for later, as the program ends.
     void flushRecentlyUsed();
-    // Puts the session first in the recent list, used at that time (the list keeps the 25
-    // latest). A session already first only takes the time, which nothing follows, so nothing is
-    // announced. The list is written once the uses pause for a second, off this thread, so that
-    // a run of keys costs each key next to nothing.
     void noteRecentlyUsed(const QUuid& serverId, const QString& sessionName,
-                          const std::optional<QString>& socketName, const QDateTime& at);
-    // Removes recent entries of exactly this server, name and stored socket spelling.
+                          const std::optional<QString>& socketName, const QDateTime& at) override;
     void forgetRecentlyUsed(const QUuid& serverId, const QString& sessionName,
-                            const std::optional<QString>& socketName);
-    // Removes the server's recent entries whose session stillListed(name, socket) rejects, and
-    // saves the list when any went.
-    template <typename Listed>
-    void forgetRecentlyUsedNoLongerListed(const QUuid& serverId, Listed stillListed) {
-        QList<RecentlyUsedSession> kept = m_recentlyUsedSessions.get();
-        if (kept.removeIf([&](const RecentlyUsedSession& entry) {
-                return entry.serverId == serverId &&
-                       !stillListed(entry.tmuxSessionName, entry.socketName);
-            }) == 0)
-            return;
-        m_recentlyUsedSessions.set(kept);
-        saveRecentlyUsed();
-    }
+                            const std::optional<QString>& socketName) override;
+    void forgetRecentlyUsedNoLongerListed(
+        const QUuid& serverId,
+        const std::function<bool(const QString&, const std::optional<QString>&)>& stillListed)
+        override;
 
-    // The row ids of every session listed now, starred or not.
-    QSet<QString> liveStarredSessionIds() const;
-    std::optional<StarredSession> favorite(const SessionRef& ref) const;
+    QSet<QString> liveStarredSessionIds() const override;
+    std::optional<StarredSession> favorite(const SessionRef& ref) const override;
     // None when the session is not starred.
     std::optional<FavoriteReconnect::LiveState> favoriteLiveState(const SessionRef& ref) const;
     // Both absent for a session that is not starred or is live.
     std::optional<QDateTime> disconnectedFavoriteLastSeen(const SessionRef& ref) const;
     std::optional<QString> rememberedFavoriteTitle(const SessionRef& ref) const;
-    // The first favourite of the session (canonical socket) takes the live snapshot when it is
-    // worth saving; true when it did. Nothing is saved.
     bool captureFavoriteSnapshot(const QUuid& serverId, const QString& sessionName,
                                  const std::optional<QString>& socketName,
-                                 const FavoriteReconnect::LiveSnapshot& live);
+                                 const FavoriteReconnect::LiveSnapshot& live) override;
 
-    // Moves the star of oldRef onto the new session in place; the new session's reference.
-    SessionRef rekeyFavoriteOntoNewSession(const SessionRef& oldRef, const QString& newName);
+    SessionRef rekeyFavoriteOntoNewSession(const SessionRef& oldRef,
+                                           const QString& newName) override;
 
 private:
     std::shared_ptr<const ListWrite> writerAsItStands() const override;

@@ -1,9 +1,11 @@
 // The focus run's order and its marks: skip, snooze and hide, and the streak of handled sessions.
 #include "PelicarteKit/focus/FocusRun.h"
-#include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/preferences/PreferencesAsking.h"
+#include "PelicarteKit/preferences/PreferencesReading.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
-#include "PelicarteKit/windows/SessionWindows.h"
+#include "PelicarteKit/windows/SessionWindowsAsking.h"
+#include "PelicarteKit/windows/SessionWindowsReading.h"
 
 #include "PelicarteCore/presentation/FocusRotation.h"
 
@@ -61,10 +63,10 @@ qint64 FocusRun::focusContentFingerprint(const SessionRef& ref) const {
 
 std::optional<SessionRef>
 FocusRun::nextMostImportantSession(const std::optional<SessionRef>& after) {
-    SessionWindows& windows = m_sources.sessionWindows;
+    const SessionWindowsReading& windows = m_sources.sessionWindows;
     const QSet<QString> ids = focus_run::idsOf(m_sources.groups.sessionsNeedingYou());
     if (ids != m_lastComputedOrderKeys || windows.lastComputedFocusOrder().get().isEmpty()) {
-        windows.noteFocusOrder(focusEligibleSessions());
+        m_sources.sessionWindowsAsking.noteFocusOrder(focusEligibleSessions());
         m_lastComputedOrderKeys = ids;
     }
     return nextInOrder(windows.lastComputedFocusOrder().get(), after);
@@ -116,12 +118,13 @@ void FocusRun::focusHideUntilChanged(const SessionRef& ref) {
 }
 
 void FocusRun::focusRegisterHandled() {
-    m_sources.preferences.extendFocusStreak();
+    m_sources.preferencesAsking.extendFocusStreak();
 }
 
 void FocusRun::focusResetStreakOnCloseIfNeeded() {
-    if (m_sources.preferences.focusStreakResetsOnClose().get())
-        m_sources.preferences.resetFocusStreak();
+    if (m_sources.preferences.switchValue(PreferencesReading::Switch::focusStreakResetsOnClose)
+            .get())
+        m_sources.preferencesAsking.resetFocusStreak();
 }
 
 } // namespace pelicarte

@@ -13,10 +13,12 @@
 
 namespace pelicarte {
 
-class Preferences;
+class PreferencesAsking;
+class PreferencesReading;
 class SessionGroups;
 class StatusSamplingReading;
-class SessionWindows;
+class SessionWindowsAsking;
+class SessionWindowsReading;
 
 // The focus run: the sessions that need the user, one at a time, with skip, snooze and hide. Its
 // marks are keyed by session id and kept in memory only; a session that stops needing the user
@@ -27,8 +29,10 @@ public:
     // preferences.
     struct Sources {
         const StatusSamplingReading& statusSampling;
-        SessionWindows& sessionWindows;
-        Preferences& preferences;
+        const SessionWindowsReading& sessionWindows;
+        SessionWindowsAsking& sessionWindowsAsking;
+        const PreferencesReading& preferences;
+        PreferencesAsking& preferencesAsking;
         const SessionGroups& groups;
         const Clock& clock;
     };

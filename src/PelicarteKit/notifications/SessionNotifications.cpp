@@ -7,7 +7,7 @@
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/sessionrows/SessionLabels.h"
-#include "PelicarteKit/windows/SessionWindows.h"
+#include "PelicarteKit/windows/SessionWindowsReading.h"
 
 #include "PelicarteCore/dictation/GraphemeText.h"
 #include "PelicarteCore/json/JsonCoding.h"
@@ -147,7 +147,7 @@ void SessionNotifications::removeDeliveredNotification(const QString& identifier
 }
 
 bool SessionNotifications::isAttachedToFocusedSession(const SessionStateKey& key) const {
-    const SessionWindows& windows = m_sources.windows;
+    const SessionWindowsReading& windows = m_sources.windows;
     if (windows.currentlyViewingServerId().get() == key.serverId &&
         windows.currentlyViewingSessionName().get() == key.sessionName &&
         windows.currentlyViewingSocketName().get() == key.socketName)

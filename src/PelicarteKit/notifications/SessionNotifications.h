@@ -23,7 +23,7 @@ namespace pelicarte {
 
 class Preferences;
 class SessionLabels;
-class SessionWindows;
+class SessionWindowsReading;
 class SavedServersReading;
 class StatusSamplingReading;
 class SessionDiscoveryReading;
@@ -41,7 +41,7 @@ public:
     struct Sources {
         const SessionDiscoveryReading& directory;
         const SavedServersReading& savedServers;
-        const SessionWindows& windows;
+        const SessionWindowsReading& windows;
         const Preferences& preferences;
         // The one display name of a live session.
         const SessionLabels& labels;

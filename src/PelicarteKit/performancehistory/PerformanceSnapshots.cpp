@@ -3,13 +3,13 @@
 
 #include "PelicarteCore/concurrency/UtilityPool.h"
 #include "PelicarteKit/discovery/SessionDiscoveryReading.h"
-#include "PelicarteKit/favorites/Favorites.h"
+#include "PelicarteKit/favorites/FavoritesReading.h"
 #include "PelicarteKit/performancehistory/DetachedSessionCounting.h"
 #include "PelicarteKit/performancehistory/LiveSessionCounts.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/storage/StorageNotices.h"
-#include "PelicarteKit/windows/SessionWindows.h"
+#include "PelicarteKit/windows/SessionWindowsReading.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/diagnostics/TelemetryEvents.h"

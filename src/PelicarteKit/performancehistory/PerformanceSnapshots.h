@@ -26,9 +26,9 @@ namespace pelicarte {
 
 class DetachedSessionCounting;
 class DiagnosticLog;
-class Favorites;
+class FavoritesReading;
 class PerformanceTracker;
-class SessionWindows;
+class SessionWindowsReading;
 class SessionGroups;
 class StatusSamplingReading;
 class StorageNotices;
@@ -48,10 +48,10 @@ public:
         QObject* model = nullptr;
         const SessionDiscoveryReading& directory;
         const SavedServersReading& savedServers;
-        const SessionWindows& sessionWindows;
+        const SessionWindowsReading& sessionWindows;
         const StatusSamplingReading& statusSampling;
         const DetachedSessionCounting& detachedConversations;
-        const Favorites& favorites;
+        const FavoritesReading& favorites;
         const StorageNotices& storageNotices;
         const SessionGroups& groups;
         DiagnosticLog& log;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "PelicarteKit/events/Published.h"
+#include "PelicarteKit/preferences/PreferencesAsking.h"
+#include "PelicarteKit/preferences/PreferencesReading.h"
 
 #include "PelicarteCore/model/TerminalLauncher.h"
 #include "PelicarteCore/model/TerminalTheme.h"
@@ -25,7 +27,7 @@ class DefaultsStore;
 // shared servers and the focus game, with the launchers, the per-terminal themes and the view
 // preferences that are read and written in the user defaults. Only it writes its values: each
 // change goes to the defaults as it happens.
-class Preferences : public QObject {
+class Preferences : public QObject, public PreferencesReading, public PreferencesAsking {
     Q_OBJECT
 
 public:
@@ -47,23 +49,6 @@ public:
         std::shared_ptr<DefaultsStore> preference;
     };
 
-    // The on-off preferences, each stored as "pelicarte." and its name.
-    enum class Switch {
-        autoFileSessionsEnabled,
-        autoNameUnnamedSessionsEnabled,
-        notifyOnSessionReady,
-        notifyOnSessionStuck,
-        notifyOnSessionExited,
-        notifyOnSessionQuestion,
-        autoResumeExitedAgents,
-        notifyOnDoSomethingForMe,
-        defaultToBriefView,
-        hideContentWhileWorking,
-        preferCloudDictation,
-        showAllUsersSessions,
-        focusStreakResetsOnClose,
-    };
-
     // The published values are the owner's children (the model's, so that one probe of it hears
     // every feature). A run whose storage is ephemeral reads and writes only the terminal themes.
     Preferences(Stores stores, bool storageIsEphemeral, QObject* owner);
@@ -75,16 +60,18 @@ public:
     const Published<QHash<QString, TerminalTheme>>& terminalThemeOverrides() const {
         return m_terminalThemeOverrides;
     }
-    const Published<QList<TerminalLauncher>>& terminalLaunchers() const {
+    const Published<QList<TerminalLauncher>>& terminalLaunchers() const override {
         return m_terminalLaunchers;
     }
-    const Published<std::optional<QUuid>>& defaultLauncherId() const { return m_defaultLauncherId; }
+    const Published<std::optional<QUuid>>& defaultLauncherId() const override {
+        return m_defaultLauncherId;
+    }
     const Published<qint64>& dictationSilenceTimeoutMinutes() const {
         return m_dictationSilenceTimeoutMinutes;
     }
     const Published<qint64>& focusStreak() const { return m_focusStreak; }
 
-    const Published<bool>& switchValue(Switch which) const;
+    const Published<bool>& switchValue(Switch which) const override;
     const Published<bool>& autoFileSessionsEnabled() const { return m_autoFileSessionsEnabled; }
     const Published<bool>& autoNameUnnamedSessionsEnabled() const {
         return m_autoNameUnnamedSessionsEnabled;
@@ -101,13 +88,11 @@ public:
     const Published<bool>& showAllUsersSessions() const { return m_showAllUsersSessions; }
     const Published<bool>& focusStreakResetsOnClose() const { return m_focusStreakResetsOnClose; }
 
-    // Each write publishes, an equal one too.
-    void setSwitch(Switch which, bool on);
+    void setSwitch(Switch which, bool on) override;
     void setTerminalTheme(TerminalTheme theme);
     void setDictationSilenceTimeoutMinutes(qint64 minutes);
-    // The focus game's run of handled items: one more, or back to none.
-    void extendFocusStreak();
-    void resetFocusStreak();
+    void extendFocusStreak() override;
+    void resetFocusStreak() override;
 
     bool hasSeenWelcomeTour() const;
     void markWelcomeTourSeen();
@@ -125,13 +110,11 @@ public:
     static void saveSessionViewModes(DefaultsStore& defaults,
                                      const QHash<QString, SessionViewMode>& modes);
 
-    // Launchers: the default one, else the first; none for an empty list.
-    std::optional<TerminalLauncher> defaultLauncher() const;
+    std::optional<TerminalLauncher> defaultLauncher() const override;
     QString defaultNewTerminalCommand() const;
     void setDefaultNewTerminalCommand(const QString& command);
-    // The whole list, as the user or a restore leaves it; the default id stays as it is.
-    void replaceTerminalLaunchers(QList<TerminalLauncher> launchers);
-    void chooseDefaultLauncher(std::optional<QUuid> id);
+    void replaceTerminalLaunchers(QList<TerminalLauncher> launchers) override;
+    void chooseDefaultLauncher(std::optional<QUuid> id) override;
     struct LaunchersAtLaunch {
         QList<TerminalLauncher> launchers;
         std::optional<QUuid> defaultId;

@@ -11,7 +11,7 @@
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/sessionrows/SessionLabels.h"
 #include "PelicarteKit/titles/SessionTitles.h"
-#include "PelicarteKit/viewing/SessionViewing.h"
+#include "PelicarteKit/viewing/SessionViewingReading.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/concurrency/WhileAlive.h"
@@ -38,9 +38,9 @@ bool withinSeconds(const QHash<QUuid, QDateTime>& times, const QUuid& serverId,
 } // namespace reading_identity
 
 ReadingIdentity::ReadingIdentity(Sources sources) : m_sources(std::move(sources)) {
-    connect(&m_sources.viewing, &SessionViewing::readingViewShown, this,
+    connect(&m_sources.viewing, &SessionViewingReading::readingViewShown, this,
             &ReadingIdentity::readingViewShown);
-    connect(&m_sources.viewing, &SessionViewing::readingViewLeft, this,
+    connect(&m_sources.viewing, &SessionViewingReading::readingViewLeft, this,
             &ReadingIdentity::readingViewLeft);
 }
 

@@ -35,7 +35,7 @@ class SessionDiscoveryReading;
 class SessionDiscovery;
 class SessionLabels;
 class SessionTitles;
-class SessionViewing;
+class SessionViewingReading;
 class StatusSamplingAsking;
 class StatusSamplingReading;
 class TmuxService;
@@ -67,7 +67,7 @@ public:
         // Refreshes the server's agent child counts and working directories.
         SessionDiscovery& discovery;
         // Its reading view switch is followed; its view modes saved by the last run are read.
-        const SessionViewing& viewing;
+        const SessionViewingReading& viewing;
         // The sessions whose windows this launch restores, by session identity.
         const QSet<QString>& restoringThisLaunch;
     };

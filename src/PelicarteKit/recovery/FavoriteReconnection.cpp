@@ -1,7 +1,8 @@
 #include "PelicarteKit/recovery/FavoriteReconnection.h"
 
 #include "PelicarteKit/creation/SessionCreation.h"
-#include "PelicarteKit/favorites/Favorites.h"
+#include "PelicarteKit/favorites/FavoritesAsking.h"
+#include "PelicarteKit/favorites/FavoritesReading.h"
 #include "PelicarteKit/recovery/SessionRecovery.h"
 
 #include "PelicarteCore/concurrency/WhileAlive.h"
@@ -39,7 +40,7 @@ FavoriteReconnection::FavoriteReconnection(Sources sources) : m_sources(std::mov
 
 QCoro::Task<std::optional<SessionRef>>
 FavoriteReconnection::reconnectFavorite(SessionRef ref, AppModelTaskScope scope) {
-    Favorites& favorites = m_sources.favorites;
+    const FavoritesReading& favorites = m_sources.favorites;
     const std::optional<StarredSession> star = favorites.favorite(ref);
     if (!star)
         co_return ref;
@@ -56,7 +57,7 @@ FavoriteReconnection::reconnectFavorite(SessionRef ref, AppModelTaskScope scope)
         co_await whileAlive(this, startAgain(ref.serverId, plan, std::move(scope)));
     if (!newName)
         co_return std::nullopt;
-    co_return m_sources.favorites.rekeyFavoriteOntoNewSession(ref, *newName);
+    co_return m_sources.favoritesAsking.rekeyFavoriteOntoNewSession(ref, *newName);
 }
 
 QCoro::Task<std::optional<QString>> FavoriteReconnection::startAgain(QUuid serverId,

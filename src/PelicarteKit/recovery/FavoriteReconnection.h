@@ -17,7 +17,8 @@
 
 namespace pelicarte {
 
-class Favorites;
+class FavoritesAsking;
+class FavoritesReading;
 class SessionCreation;
 class SessionRecovery;
 
@@ -28,7 +29,8 @@ class FavoriteReconnection : public QObject {
 
 public:
     struct Sources {
-        Favorites& favorites;
+        const FavoritesReading& favorites;
+        FavoritesAsking& favoritesAsking;
         SessionRecovery& recovery;
         SessionCreation& creation;
     };

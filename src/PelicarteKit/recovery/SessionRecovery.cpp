@@ -16,7 +16,8 @@
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/sessionrows/SessionLabels.h"
 #include "PelicarteKit/titles/SessionTitles.h"
-#include "PelicarteKit/workspacelist/WorkspaceList.h"
+#include "PelicarteKit/workspacelist/WorkspaceListAsking.h"
+#include "PelicarteKit/workspacelist/WorkspaceListReading.h"
 
 #include "PelicarteCore/concurrency/WhileAlive.h"
 #include "PelicarteCore/model/Workspace.h"
@@ -282,7 +283,7 @@ QCoro::Task<SessionRecovery::RecoveredSessionStart> SessionRecovery::startRecove
     if (!present)
         co_return RecoveredSessionStart::notShown;
     m_sources.sessionCreation.fileNewSession(server.id, name, std::nullopt, fileInto);
-    m_sources.workspaceList.backfillUnfiledSessions(server.id, m_sources.otherTerminals);
+    m_sources.workspaceListAsking.backfillUnfiledSessions(server.id, m_sources.otherTerminals);
     m_sources.sessionTitles.backfillCachedTitles(server.id);
     co_await whileAlive(
         this, m_sources.sessionTitles.applySidecarTitles(server.id, service, scope.cancellation()));
@@ -298,7 +299,7 @@ void SessionRecovery::persistConversationId(const QString& conversationId, const
     if (conversationId.isEmpty())
         return;
     const std::optional<QString> socket = Workspace::canonicalSocket(socketName);
-    const bool changed = m_sources.workspaceList.changeItems([&](WorkspaceItem& item) {
+    const bool changed = m_sources.workspaceListAsking.changeItems([&](WorkspaceItem& item) {
         if (item.serverId != serverId || item.tmuxSessionName != sessionName ||
             Workspace::canonicalSocket(item.socketName) != socket)
             return false;
@@ -317,7 +318,7 @@ void SessionRecovery::persistConversationId(const QString& conversationId, const
         return itemChanged;
     });
     if (changed)
-        m_sources.workspaceList.saveWorkspaces();
+        m_sources.workspaceListAsking.saveWorkspaces();
 }
 
 QuickRecoveryTarget

@@ -39,7 +39,8 @@ class SessionCreation;
 class StatusSamplingAsking;
 class SSHConnection;
 class TmuxService;
-class WorkspaceList;
+class WorkspaceListAsking;
+class WorkspaceListReading;
 class SavedServersReading;
 class SessionDiscoveryAsking;
 class SessionDiscoveryReading;
@@ -57,7 +58,8 @@ public:
         const SessionDiscoveryReading& directory;
         const SavedServersReading& savedServers;
         ServerConnecting& connections;
-        WorkspaceList& workspaceList;
+        const WorkspaceListReading& workspaceList;
+        WorkspaceListAsking& workspaceListAsking;
         // The sessions a fresh listing never files into the default workspace.
         const OtherTerminalsMembership& otherTerminals;
         SessionTitles& sessionTitles;

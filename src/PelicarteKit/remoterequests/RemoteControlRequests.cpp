@@ -3,7 +3,8 @@
 #include "PelicarteKit/discovery/SessionDiscoveryReading.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/sessionrows/SessionLabels.h"
-#include "PelicarteKit/viewing/SessionViewing.h"
+#include "PelicarteKit/viewing/SessionViewingAsking.h"
+#include "PelicarteKit/viewing/SessionViewingReading.h"
 
 namespace pelicarte {
 
@@ -94,7 +95,8 @@ RemoteControlRequests::remoteControlSetReading(RemoteControlProtocol::ReadingInt
                         : intent == ReadingIntent::off ? false
                                                        : !current;
     if (wanted != current)
-        m_sources.viewing.toggleHideToolActivity(key->serverId, key->sessionName, key->socketName);
+        m_sources.viewingAsking.toggleHideToolActivity(key->serverId, key->sessionName,
+                                                       key->socketName);
     return wanted;
 }
 

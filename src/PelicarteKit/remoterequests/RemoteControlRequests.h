@@ -19,7 +19,8 @@ namespace pelicarte {
 class SavedServersReading;
 class SessionDiscoveryReading;
 class SessionLabels;
-class SessionViewing;
+class SessionViewingAsking;
+class SessionViewingReading;
 
 // The remote-control channel's side of the model: the numbered list of the sessions, the
 // requests to the main windows to show one and which of them a window took, and the reading view
@@ -37,7 +38,8 @@ public:
         const SessionLabels& labels;
         // The active terminal's session, and its switch between the reading view and the
         // terminal.
-        SessionViewing& viewing;
+        const SessionViewingReading& viewing;
+        SessionViewingAsking& viewingAsking;
     };
 
     explicit RemoteControlRequests(Sources sources);

@@ -18,10 +18,10 @@
 
 namespace pelicarte {
 
-class Favorites;
+class FavoritesReading;
 class ListedSessionIndex;
 class StatusSamplingReading;
-class WorkspaceList;
+class WorkspaceListReading;
 struct DeputyDirectoryCard;
 class SavedServersReading;
 class SessionDiscoveryReading;
@@ -37,8 +37,8 @@ public:
     struct Sources {
         const SessionDiscoveryReading& directory;
         const SavedServersReading& savedServers;
-        const WorkspaceList& workspaces;
-        const Favorites& favorites;
+        const WorkspaceListReading& workspaces;
+        const FavoritesReading& favorites;
         const StatusSamplingReading& statusSampling;
         const SessionTitles& titles;
         const ListedSessionIndex& listedSessions;

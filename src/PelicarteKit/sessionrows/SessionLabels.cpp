@@ -3,12 +3,12 @@
 
 #include "PelicarteKit/discovery/ListedSessionIndex.h"
 #include "PelicarteKit/discovery/SessionDiscoveryReading.h"
-#include "PelicarteKit/favorites/Favorites.h"
+#include "PelicarteKit/favorites/FavoritesReading.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/servers/SharedServerViewer.h"
 #include "PelicarteKit/titles/SessionTitles.h"
-#include "PelicarteKit/workspacelist/WorkspaceList.h"
+#include "PelicarteKit/workspacelist/WorkspaceListReading.h"
 
 #include "PelicarteCore/status/SessionStatus.h"
 #include "PelicarteCore/tmux/AgentProfile.h"

@@ -24,12 +24,12 @@
 namespace pelicarte {
 
 struct AgentProfile;
-class Favorites;
+class FavoritesReading;
 class ListedSessionIndex;
 class SessionGroups;
 class SharedServerViewer;
 class StatusSamplingReading;
-class WorkspaceList;
+class WorkspaceListReading;
 class SavedServersReading;
 class SessionDiscoveryReading;
 struct SessionTitles;
@@ -42,8 +42,8 @@ public:
     struct Sources {
         const SessionDiscoveryReading& directory;
         const SavedServersReading& savedServers;
-        const WorkspaceList& workspaceList;
-        const Favorites& favorites;
+        const WorkspaceListReading& workspaceList;
+        const FavoritesReading& favorites;
         const SessionTitles& titles;
         const StatusSamplingReading& statusSampling;
         const SharedServerViewer& viewer;

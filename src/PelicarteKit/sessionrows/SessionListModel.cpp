@@ -6,7 +6,7 @@
 #include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/sessionrows/SessionLabels.h"
 #include "PelicarteKit/titles/SessionTitles.h"
-#include "PelicarteKit/workspacelist/WorkspaceList.h"
+#include "PelicarteKit/workspacelist/WorkspaceListReading.h"
 
 #include "PelicarteCore/status/ActivityLines.h"
 #include "PelicarteCore/status/SessionStatus.h"

@@ -19,7 +19,7 @@ class SavedServersReading;
 class SessionLabels;
 class SessionTitles;
 class StatusSamplingReading;
-class WorkspaceList;
+class WorkspaceListReading;
 class SessionDiscoveryReading;
 class StaleSnapshots;
 
@@ -47,7 +47,7 @@ public:
         const SessionDiscoveryReading& directory;
         const StaleSnapshots& staleSnapshots;
         const StatusSamplingReading& statusSampling;
-        const WorkspaceList& workspaces;
+        const WorkspaceListReading& workspaces;
         const SessionTitles& titles;
         const SessionLabels& labels;
     };

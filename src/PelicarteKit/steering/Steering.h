@@ -3,6 +3,8 @@
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/events/Clock.h"
 #include "PelicarteKit/events/Published.h"
+#include "PelicarteKit/steering/SteeringAsking.h"
+#include "PelicarteKit/steering/SteeringReading.h"
 #include "PelicarteKit/steering/SteeringRun.h"
 
 #include "PelicarteCore/dispatch/OpenAIChatClienting.h"
@@ -37,7 +39,7 @@ class StorageNotices;
 // Steering: the model, its prompts, per-session settings and the context note, and the
 // suggestions of both roads — asked for on demand, and made by the engine at the agent's
 // stopping points, some of them staged to be sent by their terminal pane.
-class Steering : public QObject {
+class Steering : public QObject, public SteeringReading, public SteeringAsking {
     Q_OBJECT
 
 public:
@@ -73,14 +75,18 @@ private:
     const Sources m_sources;
 
 public:
-    const Published<QString>& steeringModelName() const { return m_steeringModelName; }
-    const Published<QList<SteeringPrompt>>& steeringPrompts() const { return m_steeringPrompts; }
+    const Published<QString>& steeringModelName() const override { return m_steeringModelName; }
+    const Published<QList<SteeringPrompt>>& steeringPrompts() const override {
+        return m_steeringPrompts;
+    }
     const Published<QHash<QString, PerSessionSteeringConfig>>& steeringConfigs() const {
         return m_steeringConfigs;
     }
-    const Published<bool>& steeringEscalationEnabled() const { return m_steeringEscalationEnabled; }
-    void setSteeringModelName(const QString& name);
-    void setSteeringEscalationEnabled(bool enabled);
+    const Published<bool>& steeringEscalationEnabled() const override {
+        return m_steeringEscalationEnabled;
+    }
+    void setSteeringModelName(const QString& name) override;
+    void setSteeringEscalationEnabled(bool enabled) override;
     // Steering suggestions staged to be sent by their terminal pane, by steering key.
     const Published<QHash<QString, SteeringSuggestion>>& autoSubmitRequests() const {
         return m_autoSubmitRequests;
@@ -111,8 +117,7 @@ public:
                            const std::optional<QString>& socketName, const QString& context);
     void updateSteeringConfig(const PerSessionSteeringConfig& config);
     void updateSteeringPrompts(const QList<SteeringPrompt>& prompts);
-    // Shows a library that is already in the store, as a restore wrote it.
-    void replaceSteeringPrompts(const QList<SteeringPrompt>& prompts);
+    void replaceSteeringPrompts(const QList<SteeringPrompt>& prompts) override;
     // After the prompt left the library: the sessions that used it lose it, and stop steering.
     void handleSteeringPromptDeleted(const QUuid& promptId);
     void persistSteeringConfigs();

@@ -4,11 +4,13 @@
 #include "PelicarteKit/curation/CuratedLists.h"
 #include "PelicarteKit/discovery/SessionDiscoveryReading.h"
 #include "PelicarteKit/events/PublishedChanges.h"
-#include "PelicarteKit/favorites/Favorites.h"
+#include "PelicarteKit/favorites/FavoritesAsking.h"
+#include "PelicarteKit/favorites/FavoritesReading.h"
 #include "PelicarteKit/sampling/SidecarReads.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
-#include "PelicarteKit/workspacelist/WorkspaceList.h"
+#include "PelicarteKit/workspacelist/WorkspaceListAsking.h"
+#include "PelicarteKit/workspacelist/WorkspaceListReading.h"
 
 #include "PelicarteCore/concurrency/WhileAlive.h"
 #include "PelicarteCore/model/SessionTitleFilter.h"
@@ -192,7 +194,7 @@ void SessionTitles::loadSessionTitles() {
 
 bool SessionTitles::changeItemsOf(const QUuid& serverId,
                                   const std::function<bool(WorkspaceItem&)>& change) {
-    return m_sources.workspaceList.changeItems(
+    return m_sources.workspaceListAsking.changeItems(
         [&](WorkspaceItem& item) { return item.serverId == serverId && change(item); });
 }
 
@@ -281,7 +283,7 @@ void SessionTitles::landRecordedTitles() {
         m_restoredSessionTitles.announceChanges();
         persistSessionTitles();
     }
-    if (m_sources.workspaceList.changeItems([&](WorkspaceItem& item) {
+    if (m_sources.workspaceListAsking.changeItems([&](WorkspaceItem& item) {
             const auto cached = recorded.cached.constFind(
                 {item.serverId, item.tmuxSessionName, Workspace::canonicalSocket(item.socketName)});
             if (cached == recorded.cached.cend() || item.cachedTitle == *cached)
@@ -289,7 +291,7 @@ void SessionTitles::landRecordedTitles() {
             item.cachedTitle = *cached;
             return true;
         }))
-        m_sources.workspaceList.saveWorkspaces();
+        m_sources.workspaceListAsking.saveWorkspaces();
 }
 
 void SessionTitles::backfillCachedTitles(const QUuid& serverId) {
@@ -317,7 +319,7 @@ void SessionTitles::backfillCachedTitles(const QUuid& serverId) {
             workspacesChanged = true;
     }
     if (workspacesChanged)
-        m_sources.workspaceList.saveWorkspaces();
+        m_sources.workspaceListAsking.saveWorkspaces();
     if (titlesChanged)
         persistSessionTitles();
 }
@@ -329,7 +331,7 @@ void SessionTitles::scrubCachedTitleNoise(const QUuid& serverId) {
             item.cachedTitle.reset();
             return true;
         }))
-        m_sources.workspaceList.saveWorkspaces();
+        m_sources.workspaceListAsking.saveWorkspaces();
 
     // Keys are collected first, so no map changes while it is walked.
     const auto noise = [&](const QHash<LiveTitleKey, QString>& titles) {
@@ -486,8 +488,8 @@ void SessionTitles::applySidecarRecords(const QUuid& serverId,
         if (record.claudeSessionId)
             live.providerSessionRef =
                 ProviderSessionRef::claude(*record.claudeSessionId, record.ownerUser);
-        if (m_sources.favorites.captureFavoriteSnapshot(serverId, record.sessionName,
-                                                        record.socketName, live))
+        if (m_sources.favoritesAsking.captureFavoriteSnapshot(serverId, record.sessionName,
+                                                              record.socketName, live))
             starredChanged = true;
         if (changeItemsOf(serverId, [&](WorkspaceItem& item) {
                 if (!sameSession(record.sessionName, record.socketName, item.tmuxSessionName,
@@ -515,11 +517,11 @@ void SessionTitles::applySidecarRecords(const QUuid& serverId,
             workspacesChanged = true;
     }
     if (workspacesChanged)
-        m_sources.workspaceList.saveWorkspaces();
+        m_sources.workspaceListAsking.saveWorkspaces();
     if (titlesChanged)
         persistSessionTitles();
     if (starredChanged)
-        m_sources.favorites.saveStarred();
+        m_sources.favoritesAsking.saveStarred();
     if (idsChanged)
         Q_EMIT claudeSessionIdsChanged();
 }
@@ -572,8 +574,8 @@ void SessionTitles::ingestAgentSessionIds(const QList<TmuxListParser::AgentSessi
         FavoriteReconnect::LiveSnapshot live;
         live.ownerUser = record.ownerUser;
         live.providerSessionRef = merged;
-        if (m_sources.favorites.captureFavoriteSnapshot(serverId, record.sessionName,
-                                                        record.socketName, live))
+        if (m_sources.favoritesAsking.captureFavoriteSnapshot(serverId, record.sessionName,
+                                                              record.socketName, live))
             starredChanged = true;
     }
     m_codexSessionPathsByTmux.set(codexPaths);
@@ -581,9 +583,9 @@ void SessionTitles::ingestAgentSessionIds(const QList<TmuxListParser::AgentSessi
     m_agentSessionOwnersByTmux.set(owners);
     m_providerSessionRefsByTmux.set(references);
     if (workspacesChanged)
-        m_sources.workspaceList.saveWorkspaces();
+        m_sources.workspaceListAsking.saveWorkspaces();
     if (starredChanged)
-        m_sources.favorites.saveStarred();
+        m_sources.favoritesAsking.saveStarred();
 }
 
 } // namespace pelicarte

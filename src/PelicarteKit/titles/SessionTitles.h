@@ -26,10 +26,12 @@
 
 namespace pelicarte {
 
-class Favorites;
+class FavoritesAsking;
+class FavoritesReading;
 class SavedServersReading;
 class TmuxService;
-class WorkspaceList;
+class WorkspaceListAsking;
+class WorkspaceListReading;
 struct PersistedSessionTitle;
 struct ProvisionalTitle;
 class SessionDiscoveryReading;
@@ -51,8 +53,10 @@ public:
         QObject* model = nullptr;
         const Clock& clock;
         const SessionDiscoveryReading& directory;
-        WorkspaceList& workspaceList;
-        Favorites& favorites;
+        const WorkspaceListReading& workspaceList;
+        WorkspaceListAsking& workspaceListAsking;
+        const FavoritesReading& favorites;
+        FavoritesAsking& favoritesAsking;
         const SavedServersReading& savedServers;
         std::shared_ptr<ListStoring<PersistedSessionTitle>> store;
         // Whose pane titles become live titles.

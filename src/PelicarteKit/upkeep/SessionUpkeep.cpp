@@ -11,7 +11,8 @@
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/sessionrows/SessionLabels.h"
 #include "PelicarteKit/titles/SessionTitles.h"
-#include "PelicarteKit/workspacelist/WorkspaceList.h"
+#include "PelicarteKit/workspacelist/WorkspaceListAsking.h"
+#include "PelicarteKit/workspacelist/WorkspaceListReading.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/concurrency/WhileAlive.h"
@@ -223,7 +224,7 @@ QCoro::Task<void> SessionUpkeep::runSessionOrganizer(QUuid serverId) {
     m_organizerRunningServers.insert(serverId);
     const QPointer<SessionUpkeep> alive(this);
     const QStringList allowed = filingTargetNames();
-    const WorkspaceList& list = m_sources.workspaces;
+    const WorkspaceListReading& list = m_sources.workspaces;
     QSet<SessionStateKey> inCatchAll =
         session_upkeep::filedInCatchAll(list.workspaces().get(), serverId);
     const QHash<SessionStateKey, QString>& tails = m_sources.statusSampling.recentScrollbackTails();
@@ -327,8 +328,8 @@ QCoro::Task<void> SessionUpkeep::organizerFileSession(const OrganizerVisit& visi
         ++m_organizerFileUnclearCounts[visit.key];
         co_return;
     }
-    m_sources.workspaces.moveItemAcrossWorkspaces(visit.key.serverId, visit.key.sessionName,
-                                                  visit.key.socketName, *to);
+    m_sources.workspacesAsking.moveItemAcrossWorkspaces(visit.key.serverId, visit.key.sessionName,
+                                                        visit.key.socketName, *to);
     m_organizerFileUnclearCounts.remove(visit.key);
 }
 
@@ -407,7 +408,7 @@ QHash<SessionStateKey, QString> SessionUpkeep::bulkScrollbacks(const QList<Works
 }
 
 QCoro::Task<void> SessionUpkeep::autoCategorizeAllSessions(QUuid workspaceId) {
-    WorkspaceList& list = m_sources.workspaces;
+    const WorkspaceListReading& list = m_sources.workspaces;
     const QString apiKey = signedInKey();
     if (apiKey.isEmpty() || list.bulkCategorizingWorkspaceIds().get().contains(workspaceId))
         co_return;
@@ -420,12 +421,12 @@ QCoro::Task<void> SessionUpkeep::autoCategorizeAllSessions(QUuid workspaceId) {
     const QStringList allowed = filingTargetNames();
     if (allowed.isEmpty())
         co_return;
-    list.noteCategorizing(workspaceId, true);
+    m_sources.workspacesAsking.noteCategorizing(workspaceId, true);
 
     const QPointer<SessionUpkeep> alive(this);
     int calls = 0;
     try {
-        for (const auto& [serverId, items] : WorkspaceList::itemsByServer(sorted.items)) {
+        for (const auto& [serverId, items] : WorkspaceListReading::itemsByServer(sorted.items)) {
             const QHash<SessionStateKey, QString> activities = bulkScrollbacks(items, serverId);
             for (const WorkspaceItem& item : items) {
                 if (calls >= session_upkeep::callsPerWorkspaceRun)
@@ -448,7 +449,7 @@ QCoro::Task<void> SessionUpkeep::autoCategorizeAllSessions(QUuid workspaceId) {
         // The upkeep went while a call was out.
     }
     if (alive)
-        list.noteCategorizing(workspaceId, false);
+        m_sources.workspacesAsking.noteCategorizing(workspaceId, false);
 }
 
 QCoro::Task<void> SessionUpkeep::categorizeItem(const Workspace& sorted, const QStringList& allowed,
@@ -466,15 +467,15 @@ QCoro::Task<void> SessionUpkeep::categorizeItem(const Workspace& sorted, const Q
         co_return;
     }
     if (const std::optional<QUuid> to = target ? workspaceNamed(*target) : std::nullopt)
-        m_sources.workspaces.moveItemAcrossWorkspaces(key.serverId, key.sessionName, key.socketName,
-                                                      *to);
+        m_sources.workspacesAsking.moveItemAcrossWorkspaces(key.serverId, key.sessionName,
+                                                            key.socketName, *to);
 }
 
 QCoro::Task<void> SessionUpkeep::autoCategorizeAllWorkspaces() {
-    WorkspaceList& list = m_sources.workspaces;
+    const WorkspaceListReading& list = m_sources.workspaces;
     if (signedInKey().isEmpty() || list.isCategorizingAllWorkspaces().get())
         co_return;
-    list.noteCategorizingAll(true);
+    m_sources.workspacesAsking.noteCategorizingAll(true);
     m_bulkSweepHandledKeys = QSet<SessionStateKey>();
     QList<QUuid> ids;
     for (const Workspace& workspace : list.workspaces().get())
@@ -486,20 +487,20 @@ QCoro::Task<void> SessionUpkeep::autoCategorizeAllWorkspaces() {
             co_return;
     }
     m_bulkSweepHandledKeys.reset();
-    list.noteCategorizingAll(false);
+    m_sources.workspacesAsking.noteCategorizingAll(false);
 }
 
 QCoro::Task<void> SessionUpkeep::cleanUpContentlessSessions(QUuid workspaceId,
                                                             AppModelTaskScope scope) {
-    WorkspaceList& list = m_sources.workspaces;
+    const WorkspaceListReading& list = m_sources.workspaces;
     if (list.bulkCleaningWorkspaceIds().get().contains(workspaceId))
         co_return;
     const qsizetype index = list.workspaceIndex(workspaceId);
     if (index < 0)
         co_return;
     CleanUpRun run;
-    run.groups = WorkspaceList::itemsByServer(list.workspaces().get().at(index).items);
-    list.noteCleaning(workspaceId, true);
+    run.groups = WorkspaceListReading::itemsByServer(list.workspaces().get().at(index).items);
+    m_sources.workspacesAsking.noteCleaning(workspaceId, true);
     const QPointer<SessionUpkeep> alive(this);
     try {
         co_await cleanUpServers(run, scope);
@@ -510,7 +511,7 @@ QCoro::Task<void> SessionUpkeep::cleanUpContentlessSessions(QUuid workspaceId,
         // Cancelled (or the upkeep went): the servers catch up at their next refresh.
     }
     if (alive)
-        list.noteCleaning(workspaceId, false);
+        m_sources.workspacesAsking.noteCleaning(workspaceId, false);
 }
 
 QCoro::Task<void> SessionUpkeep::cleanUpServers(CleanUpRun& run, AppModelTaskScope scope) {

@@ -38,7 +38,8 @@ class SessionTitles;
 class SessionLabels;
 class SessionRefreshing;
 class StatusSamplingReading;
-class WorkspaceList;
+class WorkspaceListAsking;
+class WorkspaceListReading;
 
 // The upkeep of sessions: after a server's sweep the derived-name reconciliation types the shown
 // name into agents that lack a title of their own, and the organizer names sessions that still
@@ -62,7 +63,8 @@ public:
         const SessionDiscoveryReading& directory;
         const SavedServersReading& savedServers;
         // Its workspaces are filed into and its bulk flags set.
-        WorkspaceList& workspaces;
+        const WorkspaceListReading& workspaces;
+        WorkspaceListAsking& workspacesAsking;
         const StatusSamplingReading& statusSampling;
         const Preferences& preferences;
         // The titles the sessions' agents report.

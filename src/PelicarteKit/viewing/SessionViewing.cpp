@@ -1,14 +1,16 @@
 #include "PelicarteKit/viewing/SessionViewing.h"
 
 #include "PelicarteKit/creation/SessionCreation.h"
-#include "PelicarteKit/favorites/Favorites.h"
+#include "PelicarteKit/favorites/FavoritesAsking.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSamplingAsking.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/storage/StorageNotices.h"
-#include "PelicarteKit/windows/SessionWindows.h"
-#include "PelicarteKit/workspacelist/WorkspaceList.h"
+#include "PelicarteKit/windows/SessionWindowsAsking.h"
+#include "PelicarteKit/windows/SessionWindowsReading.h"
+#include "PelicarteKit/workspacelist/WorkspaceListAsking.h"
+#include "PelicarteKit/workspacelist/WorkspaceListReading.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/presentation/OpenSessionWindowRestore.h"
@@ -34,8 +36,8 @@ SessionViewing::SessionViewing(Sources sources) : m_sources(std::move(sources)) 
             pruneSessionViewModes(serverId, liveIdentities, restorableIdentities(serverId));
         });
     m_restoringWindows = QObject::connect(
-        &m_sources.sessionWindows, &SessionWindows::restoringWindows, &m_sources.sessionWindows,
-        [this](const QList<OpenSessionWindow>& restored) {
+        &m_sources.sessionWindows, &SessionWindowsReading::restoringWindows,
+        &m_sources.sessionWindows, [this](const QList<OpenSessionWindow>& restored) {
             migrateRenamedSessionViewModes(restored);
         });
 }
@@ -50,19 +52,18 @@ SessionViewing::~SessionViewing() {
 
 void SessionViewing::markCurrentlyViewing(const QUuid& serverId, const QString& sessionName,
                                           const std::optional<QString>& socketName) {
-    m_sources.sessionWindows.noteCurrentlyViewing(serverId, sessionName, socketName);
-    WorkspaceList& list = m_sources.workspaceList;
+    m_sources.sessionWindowsAsking.noteCurrentlyViewing(serverId, sessionName, socketName);
     const QList<Workspace> holding =
-        list.workspacesContainingSession(sessionName, serverId, socketName);
+        m_sources.workspaceList.workspacesContainingSession(sessionName, serverId, socketName);
     if (!holding.isEmpty()) {
-        list.setActiveWorkspace(holding.first().id);
+        m_sources.workspaceListAsking.setActiveWorkspace(holding.first().id);
         return;
     }
     m_sources.creation.fileNewSession(serverId, sessionName, socketName, std::nullopt);
 }
 
 void SessionViewing::clearCurrentlyViewing() {
-    m_sources.sessionWindows.clearCurrentlyViewing();
+    m_sources.sessionWindowsAsking.clearCurrentlyViewing();
 }
 
 void SessionViewing::requestCleanRepaint(const QUuid& serverId, const QString& sessionName,
@@ -133,7 +134,7 @@ void SessionViewing::noteUserTyped(const QUuid& serverId, const QString& session
 }
 
 void SessionViewing::noteReplyComposing(const QString& paneIdentity, bool hasText) {
-    m_sources.sessionWindows.noteComposingReply(paneIdentity, hasText);
+    m_sources.sessionWindowsAsking.noteComposingReply(paneIdentity, hasText);
 }
 
 bool SessionViewing::isComposingReply(const QString& paneIdentity) const {

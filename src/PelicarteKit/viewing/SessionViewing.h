@@ -1,6 +1,8 @@
 #pragma once
 
 #include "PelicarteKit/events/Clock.h"
+#include "PelicarteKit/viewing/SessionViewingAsking.h"
+#include "PelicarteKit/viewing/SessionViewingReading.h"
 
 #include "PelicarteCore/model/SessionStateKey.h"
 
@@ -22,29 +24,33 @@
 namespace pelicarte {
 
 class DefaultsStore;
-class Favorites;
+class FavoritesAsking;
 class SessionCreation;
-class SessionWindows;
+class SessionWindowsAsking;
+class SessionWindowsReading;
 class StatusSamplingAsking;
 class StatusSamplingReading;
 class StorageNotices;
-class WorkspaceList;
+class WorkspaceListAsking;
+class WorkspaceListReading;
 struct OpenSessionWindow;
 
 // What the user looks at and how: the session on screen, the pane with the keyboard, reply
 // boxes holding text, the reading view switch with the view modes remembered per session, and
 // one-shot clean repaints of a session's next terminal start.
-class SessionViewing : public QObject {
+class SessionViewing : public SessionViewingReading, public SessionViewingAsking {
     Q_OBJECT
 
 public:
     struct Sources {
-        SessionWindows& sessionWindows;
-        WorkspaceList& workspaceList;
+        const SessionWindowsReading& sessionWindows;
+        SessionWindowsAsking& sessionWindowsAsking;
+        const WorkspaceListReading& workspaceList;
+        WorkspaceListAsking& workspaceListAsking;
         const StatusSamplingReading& statusSampling;
         // Told when the reading view shows or leaves.
         StatusSamplingAsking& statusSamplingAsking;
-        Favorites& favorites;
+        FavoritesAsking& favorites;
         const StorageNotices& storageNotices;
         // Files an unfiled session on screen into the active workspace, if any.
         SessionCreation& creation;
@@ -74,14 +80,14 @@ public:
                                 std::function<void(const QByteArray&)> send);
     void clearActiveTerminal(const QUuid& serverId, const QString& sessionName,
                              const std::optional<QString>& socketName);
-    std::optional<SessionStateKey> activeTerminal() const;
+    std::optional<SessionStateKey> activeTerminal() const override;
     // Types bytes into the active terminal as if the user typed them; false without one.
     bool typeIntoActiveTerminal(const QByteArray& bytes) const;
     bool isHidingToolActivity(const QUuid& serverId, const QString& sessionName,
-                              const std::optional<QString>& socketName) const;
+                              const std::optional<QString>& socketName) const override;
     // Switches the session between the reading view and the terminal.
     void toggleHideToolActivity(const QUuid& serverId, const QString& sessionName,
-                                const std::optional<QString>& socketName);
+                                const std::optional<QString>& socketName) override;
     // Puts the session first among the recently used (25 kept), used now; typing into the first
     // one again announces nothing, and the list is written once the keys pause.
     void noteUserTyped(const QUuid& serverId, const QString& sessionName,
@@ -91,8 +97,7 @@ public:
     void noteReplyComposing(const QString& paneIdentity, bool hasText);
     bool isComposingReply(const QString& paneIdentity) const;
 
-    // Remembered view modes, written whole to the standard defaults unless storage is ephemeral.
-    const QHash<QString, SessionViewMode>& persistedSessionViewModes() const {
+    const QHash<QString, SessionViewMode>& persistedSessionViewModes() const override {
         return m_persistedSessionViewModes;
     }
     // Reads what an earlier run remembered, none in an ephemeral run; nothing is written.
@@ -104,11 +109,6 @@ public:
     void migrateRenamedSessionViewModes(const QList<OpenSessionWindow>& restored);
     void pruneSessionViewModes(const QUuid& serverId, const QSet<QString>& liveIdentities,
                                const QSet<QString>& restorableIdentities);
-
-Q_SIGNALS:
-    // The session's reading view switch has just turned on, or off.
-    void readingViewShown(const SessionStateKey& key);
-    void readingViewLeft(const SessionStateKey& key);
 
 private:
     void persistSessionViewModes();

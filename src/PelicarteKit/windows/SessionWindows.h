@@ -2,6 +2,8 @@
 
 #include "PelicarteKit/discovery/SessionRef.h"
 #include "PelicarteKit/events/Published.h"
+#include "PelicarteKit/windows/SessionWindowsAsking.h"
+#include "PelicarteKit/windows/SessionWindowsReading.h"
 
 #include "PelicarteCore/model/ProviderSessionRef.h"
 #include "PelicarteCore/model/SessionIdentity.h"
@@ -35,7 +37,7 @@ class SessionDiscoveryReading;
 // Session windows and their coordination: the open and popped-out ones, requests between
 // windows, the viewed session, reply boxes holding text and the focus game's last order. The
 // open windows are saved on every change; the frontmost one is remembered and restored first.
-class SessionWindows : public QObject {
+class SessionWindows : public SessionWindowsReading, public SessionWindowsAsking {
     Q_OBJECT
 
 public:
@@ -70,10 +72,10 @@ private:
     Published<QSet<QString>> m_sessionsComposingReply{m_sources.model, {}};
 
 public:
-    const Published<QList<OpenSessionWindow>>& openSessionWindows() const {
+    const Published<QList<OpenSessionWindow>>& openSessionWindows() const override {
         return m_openSessionWindows;
     }
-    const Published<QSet<SessionIdentity>>& poppedOutSessions() const {
+    const Published<QSet<SessionIdentity>>& poppedOutSessions() const override {
         return m_poppedOutSessions;
     }
     // The session a window handed over to the main window's sidebar, until the sidebar takes it.
@@ -88,29 +90,26 @@ public:
     const Published<SessionWindowExpandSignal>& sessionWindowExpandSignal() const {
         return m_sessionWindowExpandSignal;
     }
-    // The focus game's order as last worked out.
-    const Published<QList<SessionRef>>& lastComputedFocusOrder() const {
+    const Published<QList<SessionRef>>& lastComputedFocusOrder() const override {
         return m_lastComputedFocusOrder;
     }
-    void noteFocusOrder(const QList<SessionRef>& order);
-    // The session on screen, all three absent when none is.
-    const Published<std::optional<QUuid>>& currentlyViewingServerId() const {
+    void noteFocusOrder(const QList<SessionRef>& order) override;
+    const Published<std::optional<QUuid>>& currentlyViewingServerId() const override {
         return m_currentlyViewingServerId;
     }
-    const Published<std::optional<QString>>& currentlyViewingSessionName() const {
+    const Published<std::optional<QString>>& currentlyViewingSessionName() const override {
         return m_currentlyViewingSessionName;
     }
-    const Published<std::optional<QString>>& currentlyViewingSocketName() const {
+    const Published<std::optional<QString>>& currentlyViewingSocketName() const override {
         return m_currentlyViewingSocketName;
     }
     void noteCurrentlyViewing(const QUuid& serverId, const QString& sessionName,
-                              const std::optional<QString>& socketName);
-    void clearCurrentlyViewing();
-    // The panes whose reply box holds text.
-    const Published<QSet<QString>>& sessionsComposingReply() const {
+                              const std::optional<QString>& socketName) override;
+    void clearCurrentlyViewing() override;
+    const Published<QSet<QString>>& sessionsComposingReply() const override {
         return m_sessionsComposingReply;
     }
-    void noteComposingReply(const QString& paneIdentity, bool composing);
+    void noteComposingReply(const QString& paneIdentity, bool composing) override;
 
     // How many windows show each session; popped out while at least one does.
     void registerPoppedOutWindow(const QUuid& serverId, const QString& sessionName,
@@ -129,7 +128,7 @@ public:
     void forgetOpenSessionWindow(const QUuid& serverId, const QString& sessionName,
                                  const std::optional<QString>& socketName);
     bool hasOpenSessionWindow(const QUuid& serverId, const QString& sessionName,
-                              const std::optional<QString>& socketName) const;
+                              const std::optional<QString>& socketName) const override;
     void noteFrontmostWindow(const FrontmostWindowMarker& marker);
 
     // Publishes a new open request for the key and raises its window's expand signal.
@@ -166,10 +165,6 @@ public:
     QSet<ExistingSessionRef> currentExistingSessionRefs() const;
     QHash<ExistingSessionRef, QString> currentLiveConversationIds() const;
     QHash<ExistingSessionRef, ProviderSessionRef> currentLiveProviderSessionRefs() const;
-
-Q_SIGNALS:
-    // Each time windows are handed out to reopen.
-    void restoringWindows(const QList<OpenSessionWindow>& windows);
 
 private:
     OpenSessionWindowRestore::LiveSessions liveSessionsForRestore() const;

@@ -200,7 +200,7 @@ bool bySortIndex(const Workspace& a, const Workspace& b) {
 WorkspaceList::WorkspaceList(Sources sources) : m_sources(std::move(sources)) {}
 
 // ---- Workspaces ----
-qint64 WorkspaceList::nextWorkspaceSortIndex(const QList<Workspace>& list) {
+qint64 WorkspaceListReading::nextWorkspaceSortIndex(const QList<Workspace>& list) {
     if (list.isEmpty())
         return 0;
     const qint64 largest =
@@ -681,7 +681,7 @@ bool WorkspaceList::removeItems(const std::function<bool(const WorkspaceItem&)>&
 }
 
 QList<std::pair<QUuid, QList<WorkspaceItem>>>
-WorkspaceList::itemsByServer(const QList<WorkspaceItem>& items) {
+WorkspaceListReading::itemsByServer(const QList<WorkspaceItem>& items) {
     QList<std::pair<QUuid, QList<WorkspaceItem>>> groups;
     for (const WorkspaceItem& item : items) {
         const auto group = std::find_if(groups.begin(), groups.end(),

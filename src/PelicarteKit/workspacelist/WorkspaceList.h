@@ -3,8 +3,9 @@
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/events/Clock.h"
 #include "PelicarteKit/events/Published.h"
+#include "PelicarteKit/workspacelist/WorkspaceListAsking.h"
+#include "PelicarteKit/workspacelist/WorkspaceListReading.h"
 
-#include "PelicarteCore/model/ProviderSessionRef.h"
 #include "PelicarteCore/model/Server.h"
 #include "PelicarteCore/model/SessionNavigationTarget.h"
 #include "PelicarteCore/model/Workspace.h"
@@ -20,7 +21,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <utility>
 
 namespace pelicarte {
 
@@ -35,7 +35,7 @@ class WorkspaceStoring;
 
 // The workspaces and the sessions filed in them: creating, renaming, deleting and ordering them,
 // the active one, filing and moving sessions, their saving, repair, export and import.
-class WorkspaceList : public QObject {
+class WorkspaceList : public QObject, public WorkspaceListReading, public WorkspaceListAsking {
     Q_OBJECT
 
 public:
@@ -68,22 +68,22 @@ private:
     Published<bool> m_isCategorizingAllWorkspaces{m_sources.model, false};
 
 public:
-    const Published<QList<Workspace>>& workspaces() const { return m_workspaces; }
-    const Published<std::optional<QUuid>>& activeWorkspaceId() const { return m_activeWorkspaceId; }
-    // The workspaces whose sessions are being sorted or cleaned up now, and whether a sort of
-    // every workspace runs.
-    const Published<QSet<QUuid>>& bulkCategorizingWorkspaceIds() const {
+    const Published<QList<Workspace>>& workspaces() const override { return m_workspaces; }
+    const Published<std::optional<QUuid>>& activeWorkspaceId() const override {
+        return m_activeWorkspaceId;
+    }
+    const Published<QSet<QUuid>>& bulkCategorizingWorkspaceIds() const override {
         return m_bulkCategorizingWorkspaceIds;
     }
-    const Published<QSet<QUuid>>& bulkCleaningWorkspaceIds() const {
+    const Published<QSet<QUuid>>& bulkCleaningWorkspaceIds() const override {
         return m_bulkCleaningWorkspaceIds;
     }
-    const Published<bool>& isCategorizingAllWorkspaces() const {
+    const Published<bool>& isCategorizingAllWorkspaces() const override {
         return m_isCategorizingAllWorkspaces;
     }
-    void noteCategorizing(const QUuid& workspaceId, bool running);
-    void noteCleaning(const QUuid& workspaceId, bool running);
-    void noteCategorizingAll(bool running);
+    void noteCategorizing(const QUuid& workspaceId, bool running) override;
+    void noteCleaning(const QUuid& workspaceId, bool running) override;
+    void noteCategorizingAll(bool running) override;
 
     // Workspaces: names are stored as given; a new one becomes active.
     QUuid addWorkspace(const QString& name);
@@ -91,36 +91,25 @@ public:
     void deleteWorkspace(const QUuid& workspaceId);
     // A list view's reorder: the workspaces at offsets go before the one at destination.
     void moveWorkspaces(const QSet<qsizetype>& offsets, qsizetype destination);
-    // None when absent.
-    void setActiveWorkspace(const std::optional<QUuid>& workspaceId);
-    // A list worked out from this one, such as a merge of a backup's: published as given, nothing
-    // repaired or saved.
-    void replaceWorkspaces(const QList<Workspace>& list);
-    // The workspace's position in the list, -1 when none has that id.
-    qsizetype workspaceIndex(const QUuid& workspaceId) const;
-    // One more than the largest sortIndex of list; 0 for an empty list.
-    static qint64 nextWorkspaceSortIndex(const QList<Workspace>& list);
-    // Where unfiled sessions go: lowest sortIndex, then earliest created, then list order.
-    std::optional<QUuid> defaultWorkspaceId() const;
-    // The workspaces filing that session (socket names compared canonically), in their order.
-    QList<Workspace> workspacesContainingSession(const QString& sessionName, const QUuid& serverId,
-                                                 const std::optional<QString>& socketName) const;
+    void setActiveWorkspace(const std::optional<QUuid>& workspaceId) override;
+    void replaceWorkspaces(const QList<Workspace>& list) override;
+    qsizetype workspaceIndex(const QUuid& workspaceId) const override;
+    std::optional<QUuid> defaultWorkspaceId() const override;
+    QList<Workspace>
+    workspacesContainingSession(const QString& sessionName, const QUuid& serverId,
+                                const std::optional<QString>& socketName) const override;
 
     // Workspace items. A session is (server, name, canonical socket); its title, conversation id
     // and agent reference travel with it, its item id and layout do not.
-    struct SavedItemFields {
-        std::optional<QString> cachedTitle;
-        std::optional<QString> claudeConversationId;
-        std::optional<ProviderSessionRef> providerSessionRef;
-    };
     SavedItemFields savedItemFields(const QUuid& serverId, const QString& sessionName,
-                                    const std::optional<QString>& socketName) const;
-    void addItem(const WorkspaceItem& item, const QUuid& workspaceId);
+                                    const std::optional<QString>& socketName) const override;
+    void addItem(const WorkspaceItem& item, const QUuid& workspaceId) override;
     void moveItem(const QUuid& serverId, const QString& sessionName,
                   const std::optional<QString>& socketName, const std::optional<QUuid>& from,
                   const QUuid& to);
     void moveItemAcrossWorkspaces(const QUuid& serverId, const QString& sessionName,
-                                  const std::optional<QString>& socketName, const QUuid& to);
+                                  const std::optional<QString>& socketName,
+                                  const QUuid& to) override;
     // Files the session into that workspace alone, as the user asked with a menu or a drag. A
     // plain shell filed so into the default workspace, which leaves plain shells to the other
     // terminals, keeps the label it was filed under (else its name) as its title, and with it its
@@ -133,15 +122,9 @@ public:
     void removeItem(const QUuid& itemId, const QUuid& workspaceId);
     void moveAllItems(const QUuid& from, const QUuid& to);
     void updatePaneLayout(const PaneLayout& layout, const QUuid& itemId, const QUuid& workspaceId);
-    // Apply change to every item, or remove the items that match (from the one workspace given,
-    // else from all), dating the workspaces changed; true when any changed. Nothing is saved.
-    bool changeItems(const std::function<bool(WorkspaceItem&)>& change);
+    bool changeItems(const std::function<bool(WorkspaceItem&)>& change) override;
     bool removeItems(const std::function<bool(const WorkspaceItem&)>& matches,
-                     const std::optional<QUuid>& fromWorkspace = std::nullopt);
-    // The items grouped by server, the groups in the order their servers first appear and each
-    // group in the items' order.
-    static QList<std::pair<QUuid, QList<WorkspaceItem>>>
-    itemsByServer(const QList<WorkspaceItem>& items);
+                     const std::optional<QUuid>& fromWorkspace = std::nullopt) override;
 
     // Reads the store, repairs and sorts what it holds; an empty or unreadable store gives a
     // list of one "Default" workspace.
@@ -153,16 +136,14 @@ public:
     void keepActiveWorkspaceIn(const std::shared_ptr<DefaultsStore>& preferences);
     void restoreActiveWorkspace(const DefaultsStore& preferences);
     // Repair and saving. Items compare by endpoint, so twins of one saved server are one.
-    Workspace::ServerKey endpointServerKey() const;
-    void saveWorkspaces();
+    Workspace::ServerKey endpointServerKey() const override;
+    void saveWorkspaces() override;
     // A session filed in several workspaces stays only in the one changed last.
     void deduplicateWorkspaceItems();
 
-    // Filing listed sessions that no workspace holds: by synced hash, else into the default
-    // workspace unless only the other terminals' group shows them.
-    void fileSessionsBySyncedHash(const QUuid& serverId);
+    void fileSessionsBySyncedHash(const QUuid& serverId) override;
     void backfillUnfiledSessions(const QUuid& serverId,
-                                 const OtherTerminalsMembership& otherTerminals);
+                                 const OtherTerminalsMembership& otherTerminals) override;
     // Ended sessions the user dismissed: never filed into the default workspace while listed.
     const QSet<SessionStateKey>& dismissedEndedSessions() const { return m_dismissedEndedSessions; }
     void dismissEndedSession(const SessionStateKey& key);

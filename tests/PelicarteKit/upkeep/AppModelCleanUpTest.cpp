@@ -90,6 +90,7 @@ protected:
                                    .directory = model->sessionDirectory(),
                                    .savedServers = model->savedServers(),
                                    .workspaces = model->workspaceList(),
+                                   .workspacesAsking = model->workspaceList(),
                                    .statusSampling = model->statusSampling(),
                                    .preferences = model->preferences(),
                                    .titles = model->sessionTitles(),

@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/discovery/StaleSnapshots.h"
-#include "PelicarteKit/favorites/Favorites.h"
+#include "PelicarteKit/favorites/FavoritesAsking.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/SamplingExtras.h"
 #include "PelicarteKit/sampling/SlowerHalfReads.h"
@@ -16,7 +16,8 @@
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
 #include "PelicarteKit/sessionrows/SessionLabels.h"
 #include "PelicarteKit/titles/SessionTitles.h"
-#include "PelicarteKit/workspacelist/WorkspaceList.h"
+#include "PelicarteKit/workspacelist/WorkspaceListAsking.h"
+#include "PelicarteKit/workspacelist/WorkspaceListReading.h"
 
 #include "PelicarteCore/concurrency/NoneOnFailure.h"
 #include "PelicarteCore/concurrency/WhileAlive.h"
@@ -182,7 +183,7 @@ QCoro::Task<void> SessionDiscovery::refreshSessionsOn(const Server& server,
     }
 
     pruneStaleWorkspaceItems(serverId, merged, listing.failedSockets);
-    m_sources.workspaceList.backfillUnfiledSessions(serverId, m_sources.groups);
+    m_sources.workspaceListAsking.backfillUnfiledSessions(serverId, m_sources.groups);
     m_sources.sessionTitles.backfillCachedTitles(serverId);
     // The titles' pass and the sample both capture panes: they wait for the server's sweep.
     const TakingTurns::Turn captureTurn = co_await whileAlive(
@@ -653,14 +654,14 @@ void SessionDiscovery::applyPaneExtras(const QUuid& serverId,
 }
 
 void SessionDiscovery::evictOtherTerminalsFromCatchAll() {
-    WorkspaceList& workspaceList = m_sources.workspaceList;
-    const std::optional<QUuid> catchAllId = workspaceList.defaultWorkspaceId();
+    const std::optional<QUuid> catchAllId = m_sources.workspaceList.defaultWorkspaceId();
     if (!catchAllId)
         return;
     const auto evicted = [&](const WorkspaceItem& item) {
         return !keepsCatchAllItem(item, m_sources.groups.sessionBelongsOnlyInOtherTerminals(
                                             item.serverId, item.tmuxSessionName, item.socketName));
     };
+    WorkspaceListAsking& workspaceList = m_sources.workspaceListAsking;
     if (workspaceList.removeItems(evicted, catchAllId))
         workspaceList.saveWorkspaces();
 }
@@ -796,8 +797,8 @@ void SessionDiscovery::pruneStaleWorkspaceItems(
     const QUuid& serverId, const QList<TmuxSession>& liveSessions,
     const QList<std::optional<QString>>& unansweredSockets) {
     const ListedSessions listed(serverId, liveSessions, unansweredSockets);
-    WorkspaceList& workspaceList = m_sources.workspaceList;
-    Favorites& favorites = m_sources.favorites;
+    WorkspaceListAsking& workspaceList = m_sources.workspaceListAsking;
+    FavoritesAsking& favorites = m_sources.favorites;
     if (workspaceList.removeItems([&](const WorkspaceItem& item) {
             return item.serverId == serverId &&
                    !listed.keeps(item.tmuxSessionName, item.socketName);
@@ -813,7 +814,7 @@ void SessionDiscovery::pruneStaleWorkspaceItems(
 void SessionDiscovery::forgetSessionEverywhere(const QUuid& serverId, const QString& sessionName,
                                                const std::optional<QString>& socketName) {
     const std::optional<QString> socket = Workspace::canonicalSocket(socketName);
-    WorkspaceList& workspaceList = m_sources.workspaceList;
+    WorkspaceListAsking& workspaceList = m_sources.workspaceListAsking;
     if (workspaceList.removeItems([&](const WorkspaceItem& item) {
             return item.serverId == serverId && item.tmuxSessionName == sessionName &&
                    Workspace::canonicalSocket(item.socketName) == socket;

@@ -31,12 +31,13 @@
 namespace pelicarte {
 
 class DiagnosticLog;
-class Favorites;
+class FavoritesAsking;
 class ServerConnections;
 class SSHConnection;
 class StatusSamplingAsking;
 class StatusSamplingReading;
-class WorkspaceList;
+class WorkspaceListAsking;
+class WorkspaceListReading;
 struct SamplingExtras;
 class SavedServersReading;
 class SessionDirectory;
@@ -58,8 +59,9 @@ public:
         SessionDirectory& directory;
         const SavedServersReading& savedServers;
         StaleSnapshots& staleSnapshots;
-        WorkspaceList& workspaceList;
-        Favorites& favorites;
+        const WorkspaceListReading& workspaceList;
+        WorkspaceListAsking& workspaceListAsking;
+        FavoritesAsking& favorites;
         const StatusSamplingReading& statusSampling;
         // Given each sweep's rows and facts to publish.
         StatusSamplingAsking& statusSamplingAsking;
