@@ -1,6 +1,6 @@
 // Model-written titles for unnamed detached conversations, and whether each looks unfinished.
 #include "PelicarteKit/detached/DetachedAssists.h"
-#include "PelicarteKit/account/GatewayClients.h"
+#include "PelicarteKit/account/GatewayClientsAsking.h"
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/detached/OrganizerChatting.h"

@@ -23,7 +23,7 @@
 
 namespace pelicarte {
 
-class GatewayClients;
+class GatewayClientsAsking;
 class DetachedConversations;
 class GatewaySession;
 class OpenAIChatClienting;
@@ -53,7 +53,7 @@ public:
         std::shared_ptr<GatewaySession> gatewaySession;
         std::shared_ptr<ProvisionalTitlesStoring> provisionalTitlesStore;
         // The resume checks' client ("pelicarte.resume-check"), made on first use and kept.
-        GatewayClients& gateway;
+        GatewayClientsAsking& gateway;
         // The organizer, which names a transcript.
         OrganizerChatting& organizer;
     };
