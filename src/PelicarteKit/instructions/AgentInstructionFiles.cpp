@@ -1,6 +1,6 @@
 #include "PelicarteKit/instructions/AgentInstructionFiles.h"
 
-#include "PelicarteKit/account/CredentialGate.h"
+#include "PelicarteKit/account/CredentialGateAsking.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 
