@@ -283,6 +283,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                             .session = m_dependencies.gatewaySession,
                             .statusSampling = *m_statusSampling,
                             .storageNotices = *m_storageNotices,
+                            .storageNoticesAsking = *m_storageNotices,
                             .chatClient = steeringClientOf(m_dependencies, *m_gatewayClients),
                             .clock = *m_dependencies.clock,
                             .runner = nullptr})),
@@ -666,6 +667,10 @@ const SessionDiscoveryReading& AppModel::sessionDirectory() const {
 
 const StatusSamplingReading& AppModel::statusSampling() const {
     return *m_statusSampling;
+}
+
+const StorageNoticesReading& AppModel::storageNotices() const {
+    return *m_storageNotices;
 }
 
 // Nothing the model started outlives it.

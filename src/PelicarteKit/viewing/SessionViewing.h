@@ -27,7 +27,7 @@ class SessionCreation;
 class SessionWindows;
 class StatusSamplingAsking;
 class StatusSamplingReading;
-class StorageNotices;
+class StorageNoticesReading;
 class WorkspaceList;
 struct OpenSessionWindow;
 
@@ -45,7 +45,7 @@ public:
         // Told when the reading view shows or leaves.
         StatusSamplingAsking& statusSamplingAsking;
         Favorites& favorites;
-        const StorageNotices& storageNotices;
+        const StorageNoticesReading& storageNotices;
         // Files an unfiled session on screen into the active workspace, if any.
         SessionCreation& creation;
         std::shared_ptr<DefaultsStore> standardDefaults;

@@ -26,7 +26,7 @@
 #include "PelicarteKit/servers/views/GuideLinkButton.h"
 #include "PelicarteKit/servers/views/QuickStartRowButton.h"
 #include "PelicarteKit/servers/views/SymbolLabel.h"
-#include "PelicarteKit/storage/StorageNotices.h"
+#include "PelicarteKit/storage/StorageNoticesReading.h"
 
 #include <QClipboard>
 #include <QDialogButtonBox>
