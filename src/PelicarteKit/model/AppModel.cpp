@@ -354,6 +354,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                     .statusSampling = *m_statusSampling,
                                     .statusSamplingAsking = *m_statusSampling,
                                     .samplingExtras = *m_samplingExtras,
+                                    .samplingExtrasAsking = *m_samplingExtras,
                                     .sessionTitles = *m_sessionTitles,
                                     .connections = *m_serverConnections,
                                     .labels = *m_sessionLabels,

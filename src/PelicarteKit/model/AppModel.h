@@ -46,7 +46,7 @@ struct ReadingFetches;
 class ReadingIdentity;
 class ReadingViewRecords;
 class ReadingPaths;
-struct SamplingExtras;
+class SamplingExtras;
 class ServerConnections;
 class SessionCreation;
 class SessionDiscovery;

@@ -4,7 +4,8 @@
 #include "PelicarteKit/discovery/StaleSnapshots.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/preferences/Preferences.h"
-#include "PelicarteKit/sampling/SamplingExtras.h"
+#include "PelicarteKit/sampling/SamplingExtrasAsking.h"
+#include "PelicarteKit/sampling/SamplingExtrasReading.h"
 #include "PelicarteKit/sampling/SlowerHalfReads.h"
 #include "PelicarteKit/sampling/StatusSamplingAsking.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
@@ -52,16 +53,6 @@ constexpr qint64 slowerHalfIntervalMs = 16'000;
 constexpr qint64 staleAfterMisses = 3;
 // Sessions idle longer than this are left out of the last-turn pass.
 constexpr qint64 lastTurnWindowSeconds = 259200;
-
-// The server's memory among memories, made on first use.
-template <typename Memory, typename... Arguments>
-std::shared_ptr<Memory> memoryOf(QHash<QUuid, std::shared_ptr<Memory>>& memories,
-                                 const QUuid& serverId, Arguments... arguments) {
-    std::shared_ptr<Memory>& memory = memories[serverId];
-    if (!memory)
-        memory = std::make_shared<Memory>(arguments...);
-    return memory;
-}
 
 // Cancels its token when it goes.
 struct CancellingOnExit {
@@ -185,8 +176,8 @@ QCoro::Task<void> SessionDiscovery::refreshSessionsOn(const Server& server,
     m_sources.workspaceList.backfillUnfiledSessions(serverId, m_sources.groups);
     m_sources.sessionTitles.backfillCachedTitles(serverId);
     // The titles' pass and the sample both capture panes: they wait for the server's sweep.
-    const TakingTurns::Turn captureTurn = co_await whileAlive(
-        this, memoryOf(m_sources.samplingExtras.captureTurns, serverId)->take());
+    const TakingTurns::Turn captureTurn =
+        co_await whileAlive(this, m_sources.samplingExtrasAsking.captureTurns(serverId)->take());
     co_await whileAlive(
         this, m_sources.sessionTitles.applySidecarTitles(serverId, service, cancellation));
     co_await whileAlive(this, refreshLastHumanTurns(serverId, service));
@@ -298,13 +289,12 @@ QCoro::Task<void> SessionDiscovery::sweep(const Server& server, AppModelTaskScop
     const TmuxService service(opened);
     // When the slower half is due, its reads run on the server beside the pane sample rather
     // than after it: they take longer than the sample, and nothing in them waits for it.
-    const auto filesMemory = memoryOf(m_sources.samplingExtras.paneFileMemories, serverId);
-    const auto bindingsMemory = memoryOf(m_sources.samplingExtras.paneBindingMemories, serverId);
+    const auto filesMemory = m_sources.samplingExtrasAsking.paneFileMemory(serverId);
+    const auto bindingsMemory = m_sources.samplingExtrasAsking.paneBindingMemory(serverId);
     // An unchanged pane's scrollback gives the same title however often it is read.
-    const auto titlesMemory =
-        memoryOf(m_sources.samplingExtras.paneTitleMemories, serverId, std::nullopt);
-    const auto agentListMemory = memoryOf(m_sources.samplingExtras.agentListMemories, serverId);
-    const auto captureTurns = memoryOf(m_sources.samplingExtras.captureTurns, serverId);
+    const auto titlesMemory = m_sources.samplingExtrasAsking.paneTitleMemory(serverId);
+    const auto agentListMemory = m_sources.samplingExtrasAsking.agentListMemory(serverId);
+    const auto captureTurns = m_sources.samplingExtrasAsking.captureTurns(serverId);
     // The sample takes its turn among the server's captures first: the slower half queues
     // behind it, and a refresh of the server that captures holds it off until its own ends.
     std::optional<TakingTurns::Turn> sampleTurn(co_await whileAlive(this, captureTurns->take()));
@@ -328,7 +318,7 @@ QCoro::Task<void> SessionDiscovery::sweep(const Server& server, AppModelTaskScop
     quint64 epoch = 0;
     try {
         epoch = m_sources.statusSamplingAsking.issuePaneTailAuthorityEpoch();
-        const auto memory = memoryOf(m_sources.samplingExtras.paneSweepMemories, serverId);
+        const auto memory = m_sources.samplingExtrasAsking.paneSweepMemory(serverId);
         // The host name comes with the sweep that the slower half runs beside, once for an
         // address and again after a failed sweep: its probe costs the server programs, and it
         // can change only with where the server is reached.
@@ -623,7 +613,7 @@ QCoro::Task<void> SessionDiscovery::refreshLastHumanTurns(QUuid serverId,
 
 QCoro::Task<void> SessionDiscovery::refreshAgentChildCounts(QUuid serverId,
                                                             const TmuxService& service) {
-    const auto memory = memoryOf(m_sources.samplingExtras.paneBindingMemories, serverId);
+    const auto memory = m_sources.samplingExtrasAsking.paneBindingMemory(serverId);
     TmuxService::PaneExtras extras;
     try {
         extras = co_await whileAlive(this, service.samplePaneExtras(memory));
@@ -682,7 +672,7 @@ SessionDiscovery::otherTerminalKeys(const std::optional<QUuid>& serverId) const 
 
 void SessionDiscovery::refreshOtherTerminalDisplayIfChanged() {
     m_otherTerminalsWholeRefreshDue = false;
-    m_sources.samplingExtras.confirmOtherTerminalKeys(otherTerminalKeys(std::nullopt));
+    m_sources.samplingExtrasAsking.confirmOtherTerminalKeys(otherTerminalKeys(std::nullopt));
 }
 
 void SessionDiscovery::refreshOtherTerminalDisplayIfChanged(const QUuid& serverId) {
@@ -701,7 +691,7 @@ void SessionDiscovery::refreshOtherTerminalDisplayIfChanged(const QUuid& serverI
     QSet<SessionStateKey> keys = shown;
     keys.removeIf(onServer);
     keys.unite(part);
-    m_sources.samplingExtras.confirmOtherTerminalKeys(std::move(keys));
+    m_sources.samplingExtrasAsking.confirmOtherTerminalKeys(std::move(keys));
 }
 
 // ---- Checking one session ----

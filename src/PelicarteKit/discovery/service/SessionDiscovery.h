@@ -37,7 +37,8 @@ class SSHConnection;
 class StatusSamplingAsking;
 class StatusSamplingReading;
 class WorkspaceList;
-struct SamplingExtras;
+class SamplingExtrasAsking;
+class SamplingExtrasReading;
 class SavedServersReading;
 class SessionDirectory;
 class StaleSnapshots;
@@ -63,7 +64,8 @@ public:
         const StatusSamplingReading& statusSampling;
         // Given each sweep's rows and facts to publish.
         StatusSamplingAsking& statusSamplingAsking;
-        SamplingExtras& samplingExtras;
+        const SamplingExtrasReading& samplingExtras;
+        SamplingExtrasAsking& samplingExtrasAsking;
         SessionTitles& sessionTitles;
         ServerConnections& connections;
         const SessionLabels& labels;
