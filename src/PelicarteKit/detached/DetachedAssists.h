@@ -29,7 +29,8 @@ class GatewaySession;
 class OpenAIChatClienting;
 class OrganizerChatting;
 class SSHConnection;
-class SessionTitles;
+class SessionTitlesAsking;
+class SessionTitlesReading;
 struct Server;
 class SavedServersReading;
 
@@ -49,7 +50,8 @@ public:
         // Where the transcripts are read.
         DetachedTranscriptReading& transcripts;
         const DetachedConversations& conversations;
-        SessionTitles& titles;
+        const SessionTitlesReading& titles;
+        SessionTitlesAsking& titlesAsking;
         std::shared_ptr<GatewaySession> gatewaySession;
         std::shared_ptr<ProvisionalTitlesStoring> provisionalTitlesStore;
         // The resume checks' client ("pelicarte.resume-check"), made on first use and kept.

@@ -15,7 +15,8 @@
 #include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/sessionrows/SessionLabels.h"
-#include "PelicarteKit/titles/SessionTitles.h"
+#include "PelicarteKit/titles/SessionTitlesAsking.h"
+#include "PelicarteKit/titles/SessionTitlesReading.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/concurrency/WhileAlive.h"
@@ -183,10 +184,10 @@ SessionRecovery::recoverClaudeSession(QUuid serverId, QString sessionId,
                         }};
     const auto remember = [&](const TmuxService&) -> QCoro::Task<void> {
         const LiveTitleKey key{serverId, name, std::nullopt};
-        m_sources.sessionTitles.noteSessionConversation(key, sessionId);
+        m_sources.sessionTitlesAsking.noteSessionConversation(key, sessionId);
         persistConversationId(sessionId, serverId, name, std::nullopt, ownerUser);
         if (const std::optional<QString> owner = recoverTrimmedOwner(ownerUser))
-            m_sources.sessionTitles.noteSessionConversationOwner(key, *owner);
+            m_sources.sessionTitlesAsking.noteSessionConversationOwner(key, *owner);
         m_sources.detachedConversations.rebuildDetachedClaudeSessions();
         co_return;
     };
@@ -283,9 +284,9 @@ QCoro::Task<SessionRecovery::RecoveredSessionStart> SessionRecovery::startRecove
         co_return RecoveredSessionStart::notShown;
     m_sources.sessionCreation.fileNewSession(server.id, name, std::nullopt, fileInto);
     m_sources.workspaceList.backfillUnfiledSessions(server.id, m_sources.otherTerminals);
-    m_sources.sessionTitles.backfillCachedTitles(server.id);
-    co_await whileAlive(
-        this, m_sources.sessionTitles.applySidecarTitles(server.id, service, scope.cancellation()));
+    m_sources.sessionTitlesAsking.backfillCachedTitles(server.id);
+    co_await whileAlive(this, m_sources.sessionTitlesAsking.applySidecarTitles(
+                                  server.id, service, scope.cancellation()));
     if (afterFiling)
         co_await whileAlive(this, afterFiling(service));
     co_return RecoveredSessionStart::shown;

@@ -16,7 +16,8 @@
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
 #include "PelicarteKit/sessionrows/SessionLabels.h"
-#include "PelicarteKit/titles/SessionTitles.h"
+#include "PelicarteKit/titles/SessionTitlesAsking.h"
+#include "PelicarteKit/titles/SessionTitlesReading.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/concurrency/NoneOnFailure.h"
@@ -110,7 +111,7 @@ using namespace session_discovery;
 SessionDiscovery::SessionDiscovery(Sources sources) : m_sources(std::move(sources)) {
     connect(&m_sources.savedServers, &SavedServersReading::serverDeleted, this,
             &SessionDiscovery::forgetServer);
-    connect(&m_sources.sessionTitles, &SessionTitles::sidecarsRead, this,
+    connect(&m_sources.sessionTitles, &SessionTitlesReading::sidecarsRead, this,
             &SessionDiscovery::noteSwept);
     connect(&m_sources.savedServers.servers(), &PublishedNotifier::aboutToChange, this,
             [this] { m_otherTerminalsWholeRefreshDue = true; });
@@ -174,12 +175,12 @@ QCoro::Task<void> SessionDiscovery::refreshSessionsOn(const Server& server,
 
     pruneStaleWorkspaceItems(serverId, merged, listing.failedSockets);
     m_sources.workspaceList.backfillUnfiledSessions(serverId, m_sources.groups);
-    m_sources.sessionTitles.backfillCachedTitles(serverId);
+    m_sources.sessionTitlesAsking.backfillCachedTitles(serverId);
     // The titles' pass and the sample both capture panes: they wait for the server's sweep.
     const TakingTurns::Turn captureTurn =
         co_await whileAlive(this, m_sources.samplingExtrasAsking.captureTurns(serverId)->take());
     co_await whileAlive(
-        this, m_sources.sessionTitles.applySidecarTitles(serverId, service, cancellation));
+        this, m_sources.sessionTitlesAsking.applySidecarTitles(serverId, service, cancellation));
     co_await whileAlive(this, refreshLastHumanTurns(serverId, service));
 
     const quint64 epoch = m_sources.statusSamplingAsking.issuePaneTailAuthorityEpoch();
@@ -243,7 +244,7 @@ void SessionDiscovery::rememberRemoteHostname(const QUuid& serverId, const QStri
     if (trimmed.isEmpty())
         return;
     m_sources.directory.noteRemoteHostname(serverId, trimmed);
-    m_sources.sessionTitles.scrubCachedTitleNoise(serverId);
+    m_sources.sessionTitlesAsking.scrubCachedTitleNoise(serverId);
 }
 
 QCoro::Task<void> SessionDiscovery::refreshRemoteHostname(QUuid serverId,
@@ -472,7 +473,7 @@ QCoro::Task<void> SessionDiscovery::sweepSlowerHalf(const Server& server,
         isDeputyRoster(directory.sessionsByServerId().get().value(serverId)))
         co_await whileAlive(this, refreshDeputyDirectory(serverId, service));
     cancellation.throwIfCancelled();
-    m_sources.sessionTitles.applySidecarReads(serverId, reads.sidecars);
+    m_sources.sessionTitlesAsking.applySidecarReads(serverId, reads.sidecars);
     co_await whileAlive(this, refreshLastHumanTurns(serverId, service));
     applyPaneExtras(serverId, reads.extras);
     Q_EMIT serverSweptInFull(serverId);
@@ -608,7 +609,7 @@ QCoro::Task<void> SessionDiscovery::refreshLastHumanTurns(QUuid serverId,
         co_return;
     }
     for (const TmuxListParser::LastHumanTurn& turn : turns)
-        m_sources.sessionTitles.noteLastHumanTurn(turn.sessionId, turn.at);
+        m_sources.sessionTitlesAsking.noteLastHumanTurn(turn.sessionId, turn.at);
 }
 
 QCoro::Task<void> SessionDiscovery::refreshAgentChildCounts(QUuid serverId,

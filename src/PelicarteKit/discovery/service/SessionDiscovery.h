@@ -44,7 +44,8 @@ class SessionDirectory;
 class StaleSnapshots;
 class SessionGroups;
 class SessionLabels;
-class SessionTitles;
+class SessionTitlesAsking;
+class SessionTitlesReading;
 struct SlowerHalfReads;
 
 // Session discovery per server: the listing with its merge and owners, the status sweep with its
@@ -66,7 +67,8 @@ public:
         StatusSamplingAsking& statusSamplingAsking;
         const SamplingExtrasReading& samplingExtras;
         SamplingExtrasAsking& samplingExtrasAsking;
-        SessionTitles& sessionTitles;
+        const SessionTitlesReading& sessionTitles;
+        SessionTitlesAsking& sessionTitlesAsking;
         ServerConnections& connections;
         const SessionLabels& labels;
         const SessionGroups& groups;
