@@ -54,6 +54,7 @@
 #include "PelicarteKit/sampling/SamplingExtras.h"
 #include "PelicarteKit/sampling/SessionFreshnessCadence.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/servers/ConnectionErrors.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/servers/SharedServerViewer.h"
@@ -477,7 +478,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                  .delivery = *m_agentDelivery,
                                  .log = *m_dependencies.diagnosticLog,
                                  .commandPollingSleep = m_dependencies.commandPollingSleep,
-                                 .messageOf = &ServerConnections::rawMessageOf,
+                                 .messageOf = &ConnectionErrors::rawMessageOf,
                                  .backgroundCancellation = m_backgroundCancellation})),
       m_credentialGate(std::make_unique<CredentialGate>(*m_dependencies.diagnosticLog,
                                                         m_dependencies.ownerAuthorization,
@@ -488,7 +489,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                          .savedServers = *m_savedServers,
                                          .serverConnections = *m_serverConnections,
                                          .credentialGate = *m_credentialGate,
-                                         .isCancellation = &ServerConnections::isCancellation})),
+                                         .isCancellation = &ConnectionErrors::isCancellation})),
       m_diagnostics(std::make_unique<Diagnostics>(
           Diagnostics::Sources{.savedServers = *m_savedServers,
                                .deviceKey = *m_deviceKey,
@@ -525,7 +526,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                  .session = m_dependencies.gatewaySession,
                                  .gateway = *m_gatewayClients,
                                  .commandPollingSleep = m_dependencies.commandPollingSleep,
-                                 .isCancellation = &ServerConnections::isCancellation})),
+                                 .isCancellation = &ConnectionErrors::isCancellation})),
       m_performanceSnapshots(std::make_unique<PerformanceSnapshots>(
           PerformanceSnapshots::Sources{.model = this,
                                         .directory = *m_sessionDirectory,
@@ -608,7 +609,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
           .notifications = *m_sessionNotifications,
           .statusSampling = *m_statusSampling,
           .socketName = QString::fromLatin1(TokenAccounts::doSomethingForMeSocketName),
-          .failureMessage = &ServerConnections::rawMessageOf})),
+          .failureMessage = &ConnectionErrors::rawMessageOf})),
       m_backgroundWork(std::make_unique<BackgroundWork>(
           BackgroundWork::Sources{.directory = *m_sessionDirectory,
                                   .savedServers = *m_savedServers,

@@ -11,9 +11,9 @@
 #include "PelicarteKit/recovery/RecoveryClaim.h"
 #include "PelicarteKit/sampling/StatusSamplingAsking.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
+#include "PelicarteKit/servers/ConnectionErrors.h"
 #include "PelicarteKit/servers/ConnectionState.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
-#include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/sessionrows/SessionLabels.h"
 #include "PelicarteKit/titles/SessionTitlesAsking.h"
 #include "PelicarteKit/titles/SessionTitlesReading.h"
@@ -432,7 +432,7 @@ QCoro::Task<OneClickRecoverOutcome> SessionRecovery::quickRecoverClaudeSessionOn
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && ServerConnections::isCancellation(failure)) {
+    if (failure && ConnectionErrors::isCancellation(failure)) {
         if (alive)
             m_sources.connections.cancelConnectionStateAttempt(attempt);
         co_return quickRecoverFailure(OneClickRecoverError::Kind::cancelled);
@@ -441,9 +441,9 @@ QCoro::Task<OneClickRecoverOutcome> SessionRecovery::quickRecoverClaudeSessionOn
         if (alive)
             m_sources.connections.finishConnectionStateAttempt(
                 attempt,
-                ConnectionState::failed(server.id, ServerConnections::diagnosticOf(failure)));
+                ConnectionState::failed(server.id, ConnectionErrors::diagnosticOf(failure)));
         co_return quickRecoverFailure(OneClickRecoverError::Kind::other,
-                                      ServerConnections::rawMessageOf(failure));
+                                      ConnectionErrors::rawMessageOf(failure));
     }
     if (started == RecoveredSessionStart::launcherMissing)
         co_return quickRecoverFailure(OneClickRecoverError::Kind::helperMissing);
@@ -552,8 +552,8 @@ SessionRecovery::markSessionDone(QUuid serverId, QString sessionName,
         failure = std::current_exception();
     }
     if (failure)
-        co_return ServerConnections::isCancellation(failure) ? MarkDoneResult::cancelled
-                                                             : MarkDoneResult::failed;
+        co_return ConnectionErrors::isCancellation(failure) ? MarkDoneResult::cancelled
+                                                            : MarkDoneResult::failed;
     if (!agentShown)
         co_return MarkDoneResult::failed;
     // Only a list that was read can confirm; a list showing neither name means the session ended.

@@ -97,12 +97,6 @@ public:
     std::shared_ptr<SSHConnectionFactoryProviding> backgroundConnectionFactory() const;
     // A connection of its own, outside the shared ones.
     std::shared_ptr<SSHConnectionFactory> makeConnectionFactory() const;
-    static bool isCancellation(const std::exception_ptr& error);
-    // The transport's raw message, else the error's full text.
-    static QString rawMessageOf(const std::exception_ptr& error);
-    // The error's full text description.
-    static QString fullDescriptionOf(const std::exception_ptr& error);
-    static ConnectionDiagnostic diagnosticOf(const std::exception_ptr& error);
 
     // Connection attempts: only the attempt begun last for a server changes what it shows.
     ConnectionStateAttempt beginConnectionStateAttempt(const QUuid& serverId,

@@ -10,6 +10,7 @@
 #include "PelicarteKit/sampling/StatusSamplingAsking.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
+#include "PelicarteKit/servers/ConnectionErrors.h"
 #include "PelicarteKit/servers/ConnectionState.h"
 #include "PelicarteKit/servers/EachServerAtOnce.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
@@ -194,17 +195,17 @@ QCoro::Task<void> SessionDiscovery::refreshSessionsOn(const Server& server,
 
 void SessionDiscovery::failRefresh(const Server& server, const ConnectionStateAttempt& attempt,
                                    const std::exception_ptr& error) {
-    if (ServerConnections::isCancellation(error)) {
+    if (ConnectionErrors::isCancellation(error)) {
         m_sources.connections.cancelConnectionStateAttempt(attempt);
         return;
     }
     const QByteArray line = (QStringLiteral("PELICARTE_DIAG: refreshSessions failed: ") +
-                             ServerConnections::rawMessageOf(error) + QStringLiteral(" | full=") +
-                             ServerConnections::fullDescriptionOf(error) + QLatin1Char('\n'))
+                             ConnectionErrors::rawMessageOf(error) + QStringLiteral(" | full=") +
+                             ConnectionErrors::fullDescriptionOf(error) + QLatin1Char('\n'))
                                 .toUtf8();
     std::fputs(line.constData(), stderr);
     m_sources.connections.rememberReportedHostKey(server.id, error);
-    const ConnectionDiagnostic diagnostic = ServerConnections::diagnosticOf(error).withEndpoint(
+    const ConnectionDiagnostic diagnostic = ConnectionErrors::diagnosticOf(error).withEndpoint(
         server.hostname, static_cast<int>(server.port));
     m_sources.connections.finishConnectionStateAttempt(
         attempt, ConnectionState::failed(server.id, diagnostic));
