@@ -14,7 +14,8 @@
 #include "PelicarteKit/servers/ConnectionState.h"
 #include "PelicarteKit/servers/EachServerAtOnce.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
-#include "PelicarteKit/servers/ServerConnections.h"
+#include "PelicarteKit/servers/ServerConnectionsAsking.h"
+#include "PelicarteKit/servers/ServerConnectionsReading.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
 #include "PelicarteKit/sessionrows/SessionLabels.h"
 #include "PelicarteKit/titles/SessionTitlesAsking.h"
@@ -261,7 +262,7 @@ QCoro::Task<void> SessionDiscovery::refreshRemoteHostname(QUuid serverId,
 
 QCoro::Task<void> SessionDiscovery::sampleSessionStatuses(QUuid serverId, AppModelTaskScope scope) {
     const Server* found = m_sources.savedServers.savedServer(serverId);
-    if (!found || m_sources.connections.automaticRetriesPaused(serverId))
+    if (!found || m_sources.connectionsReading.automaticRetriesPaused(serverId))
         co_return;
     const QDateTime now = m_sources.clock.now();
     if (const auto began = m_samplerTickInFlightSince.constFind(serverId);
@@ -530,7 +531,7 @@ QCoro::Task<void> SessionDiscovery::refreshDeputyDirectory(QUuid serverId) {
     const Server* found = m_sources.savedServers.savedServer(serverId);
     if (!found)
         co_return;
-    if (m_sources.connections.authRetryPausedServerIds().get().contains(serverId)) {
+    if (m_sources.connectionsReading.authRetryPausedServerIds().get().contains(serverId)) {
         m_sources.directory.dropDeputyCards(serverId);
         co_return;
     }
@@ -702,7 +703,7 @@ QCoro::Task<bool> SessionDiscovery::pruneIfSessionGone(QUuid serverId, QString s
                                                        std::optional<QString> socketName,
                                                        AppModelTaskScope scope) {
     const Server* found = m_sources.savedServers.savedServer(serverId);
-    if (!found || m_sources.connections.automaticRetriesPaused(serverId))
+    if (!found || m_sources.connectionsReading.automaticRetriesPaused(serverId))
         co_return false;
     const Server server = *found;
     try {

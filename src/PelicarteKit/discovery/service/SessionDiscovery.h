@@ -32,7 +32,8 @@ namespace pelicarte {
 
 class DiagnosticLog;
 class Favorites;
-class ServerConnections;
+class ServerConnectionsAsking;
+class ServerConnectionsReading;
 class SSHConnection;
 class StatusSamplingAsking;
 class StatusSamplingReading;
@@ -69,7 +70,9 @@ public:
         SamplingExtrasAsking& samplingExtrasAsking;
         const SessionTitlesReading& sessionTitles;
         SessionTitlesAsking& sessionTitlesAsking;
-        ServerConnections& connections;
+        ServerConnectionsAsking& connections;
+        // Which servers' automatic reconnects are paused.
+        const ServerConnectionsReading& connectionsReading;
         const SessionLabels& labels;
         const SessionGroups& groups;
         const Clock& clock;
