@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PelicarteKit/account/CredentialGateAsking.h"
+
 #include "PelicarteCore/model/Server.h"
 
 #include <QObject>
@@ -16,7 +18,7 @@ namespace pelicarte {
 class DiagnosticLog;
 
 // The owner's confirmation of sensitive steps, and before a saved login is first used in a run.
-class CredentialGate : public QObject {
+class CredentialGate : public QObject, public CredentialGateAsking {
     Q_OBJECT
 
 public:
@@ -26,13 +28,8 @@ public:
     // Where Pelicarte runs as root the owner is never asked: root can read every secret anyway.
     CredentialGate(DiagnosticLog& log, OwnerAuthorization ownerAuthorization, bool runsAsRoot);
 
-    // Returns when the server's saved login may be used: the owner confirms once per server and
-    // run; throws SSHError::authenticationFailed when they do not.
-    QCoro::Task<void> authorizeStoredCredentialAccessBeforeConnection(Server server);
-    // The owner's confirmation of a sensitive step, asked with the reason shown: true when they
-    // confirmed. Where the check protects nothing (Pelicarte runs as root) it passes without
-    // asking and the log names the step that went ahead.
-    QCoro::Task<bool> confirmOwner(QString reason, QString step);
+    QCoro::Task<void> authorizeStoredCredentialAccessBeforeConnection(Server server) override;
+    QCoro::Task<bool> confirmOwner(QString reason, QString step) override;
     // Whether confirmOwner asks the owner for their password at all.
     bool asksOwner() const;
 

@@ -1,7 +1,7 @@
 // What the views ask of agents: Dispatch with its candidates, the router's call, the delivery of
 // its plan and the history of outcomes; instructions and menu digits typed into agents' prompts.
 #include "PelicarteKit/agents/AgentCommands.h"
-#include "PelicarteKit/account/GatewayClients.h"
+#include "PelicarteKit/account/GatewayClientsAsking.h"
 #include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/curation/CurationReading.h"
 #include "PelicarteKit/delivery/AgentDelivery.h"

@@ -26,7 +26,7 @@
 
 namespace pelicarte {
 
-class GatewayClients;
+class GatewayClientsAsking;
 class AgentDelivery;
 class CurationReading;
 class FavoritesReading;
@@ -64,7 +64,7 @@ public:
         SessionCreation& creation;
         std::shared_ptr<GatewaySession> session;
         // Dispatch's router client, made with the signed-in key for one request.
-        GatewayClients& gateway;
+        GatewayClientsAsking& gateway;
         std::function<QCoro::Task<void>(quint64 nanoseconds, CancellationToken)>
             commandPollingSleep;
         std::function<bool(const std::exception_ptr&)> isCancellation;

@@ -12,9 +12,9 @@
 #include "PelicarteKit/notifications/SessionNotifications.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
+#include "PelicarteKit/servers/ConnectionErrors.h"
 #include "PelicarteKit/servers/ConnectionState.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
-#include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/titles/SessionTitlesAsking.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -173,9 +173,9 @@ QCoro::Task<DoSomethingForMeResult> DoSomethingForMe::runDoSomethingForMe(QStrin
     }
     // A refusal of the delivery (no launcher, a held draft) came from a server that answered.
     m_sources.connections.finishConnectionStateAttempt(
-        attempt,
-        refused ? ConnectionState::connected(server.id)
-                : ConnectionState::failed(server.id, ServerConnections::diagnosticOf(failure)));
+        attempt, refused
+                     ? ConnectionState::connected(server.id)
+                     : ConnectionState::failed(server.id, ConnectionErrors::diagnosticOf(failure)));
     co_return DoSomethingForMeResult::failed(m_sources.failureMessage(failure));
 }
 

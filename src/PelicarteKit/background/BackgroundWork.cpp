@@ -5,7 +5,8 @@
 #include "PelicarteKit/desktop/RecoveryTriggerSources.h"
 #include "PelicarteKit/discovery/SessionDiscoveryReading.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
-#include "PelicarteKit/servers/ServerConnections.h"
+#include "PelicarteKit/servers/ServerConnectionsAsking.h"
+#include "PelicarteKit/servers/ServerConnectionsReading.h"
 
 #include "PelicarteCore/concurrency/WhileAlive.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
@@ -176,11 +177,11 @@ void BackgroundWork::installWakeFromSleepRefresh() {
 
 QCoro::Task<void> BackgroundWork::refreshAllServersAfterWake(CancellationToken cancellation) {
     const QList<Server> list = m_sources.savedServers.servers().get();
-    ServerConnections& connections = m_sources.connections;
+    ServerConnectionsAsking& connections = m_sources.connections;
     for (const Server& server : list) {
         if (cancellation.isCancelled())
             co_return;
-        if (connections.automaticRetriesPaused(server.id))
+        if (m_sources.connectionsReading.automaticRetriesPaused(server.id))
             continue;
         co_await whileAlive(this,
                             m_sources.sessions.refreshSessions(

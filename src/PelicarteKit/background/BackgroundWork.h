@@ -22,7 +22,8 @@ namespace pelicarte {
 class DetachedRefreshing;
 class DiagnosticLog;
 class RecoveryTriggerSources;
-class ServerConnections;
+class ServerConnectionsAsking;
+class ServerConnectionsReading;
 class SavedServersReading;
 class SessionRefreshing;
 class SessionDiscoveryReading;
@@ -36,7 +37,9 @@ public:
     struct Sources {
         const SessionDiscoveryReading& directory;
         const SavedServersReading& savedServers;
-        ServerConnections& connections;
+        ServerConnectionsAsking& connections;
+        // Which servers' automatic reconnects are paused.
+        const ServerConnectionsReading& connectionsReading;
         // The passes the loops and the recovery run, each the work of another feature.
         SessionRefreshing& sessions;
         DetachedRefreshing& detached;

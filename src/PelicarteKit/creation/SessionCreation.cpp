@@ -10,9 +10,9 @@
 #include "PelicarteKit/favorites/FavoritesReading.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
+#include "PelicarteKit/servers/ConnectionErrors.h"
 #include "PelicarteKit/servers/ConnectionState.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
-#include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/sessionrows/SessionLabels.h"
 #include "PelicarteKit/titles/SessionTitlesAsking.h"
 #include "PelicarteKit/workspacelist/WorkspaceListAsking.h"
@@ -255,12 +255,12 @@ SessionCreation::underNewTerminalAttempt(QUuid serverId, NewTerminalStart start,
     } catch (...) {
         failure = std::current_exception();
     }
-    const bool cancelled = ServerConnections::isCancellation(failure);
+    const bool cancelled = ConnectionErrors::isCancellation(failure);
     if (alive && cancelled)
         m_sources.connections.cancelConnectionStateAttempt(attempt);
     else if (alive)
         m_sources.connections.finishConnectionStateAttempt(
-            attempt, ConnectionState::failed(serverId, ServerConnections::diagnosticOf(failure)));
+            attempt, ConnectionState::failed(serverId, ConnectionErrors::diagnosticOf(failure)));
     if (cancelled)
         throw CancellationError();
     co_return std::nullopt;
@@ -481,10 +481,10 @@ QCoro::Task<void> SessionCreation::runDuplicate(DuplicateSession::Input input, Q
     if (!alive)
         co_return;
     const bool cancelled =
-        cancellation.isCancelled() || (failure && ServerConnections::isCancellation(failure));
-    if (failure && !ServerConnections::isCancellation(failure))
+        cancellation.isCancelled() || (failure && ConnectionErrors::isCancellation(failure));
+    if (failure && !ConnectionErrors::isCancellation(failure))
         result =
-            DuplicateSession::Failure{ServerConnections::diagnosticOf(failure).userFacingMessage};
+            DuplicateSession::Failure{ConnectionErrors::diagnosticOf(failure).userFacingMessage};
     if (result)
         finishDuplicate(*result, serverId, displayName);
     noteDuplicateEnded(cancelled);

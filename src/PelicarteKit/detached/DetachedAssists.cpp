@@ -1,10 +1,11 @@
 // Model-written titles for unnamed detached conversations, and whether each looks unfinished.
 #include "PelicarteKit/detached/DetachedAssists.h"
-#include "PelicarteKit/account/GatewayClients.h"
+#include "PelicarteKit/account/GatewayClientsAsking.h"
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/detached/OrganizerChatting.h"
-#include "PelicarteKit/titles/SessionTitles.h"
+#include "PelicarteKit/titles/SessionTitlesAsking.h"
+#include "PelicarteKit/titles/SessionTitlesReading.h"
 
 #include "PelicarteCore/concurrency/WhileAlive.h"
 #include "PelicarteCore/dispatch/OpenAIChatClienting.h"
@@ -86,8 +87,9 @@ bool DetachedAssists::canGenerateProvisionalTitle(const DetachedConversationRef&
 QCoro::Task<void> DetachedAssists::generateProvisionalTitle(DetachedConversationRef ref) {
     const QString id = ref.entry.sessionId;
     const std::optional<QString> key = detached_assists::usableKey(*m_sources.gatewaySession);
-    SessionTitles& titles = m_sources.titles;
-    if (!ref.entry.looksUnnamed() || !key || titles.provisionalTitleInFlight().get().contains(id))
+    SessionTitlesAsking& titles = m_sources.titlesAsking;
+    if (!ref.entry.looksUnnamed() || !key ||
+        m_sources.titles.provisionalTitleInFlight().get().contains(id))
         co_return;
     titles.noteProvisionalTitleAsked(id);
     std::optional<QString> name;
@@ -154,7 +156,7 @@ void DetachedAssists::reconcileProvisionalTitles() {
             named.insert(ref.entry.sessionId);
     if (named.isEmpty())
         return;
-    m_sources.titles.dropProvisionalTitles(named);
+    m_sources.titlesAsking.dropProvisionalTitles(named);
     persistProvisionalTitles();
 }
 

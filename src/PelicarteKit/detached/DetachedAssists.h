@@ -23,13 +23,14 @@
 
 namespace pelicarte {
 
-class GatewayClients;
+class GatewayClientsAsking;
 class DetachedConversations;
 class GatewaySession;
 class OpenAIChatClienting;
 class OrganizerChatting;
 class SSHConnection;
-class SessionTitles;
+class SessionTitlesAsking;
+class SessionTitlesReading;
 struct Server;
 class SavedServersReading;
 
@@ -49,11 +50,12 @@ public:
         // Where the transcripts are read.
         DetachedTranscriptReading& transcripts;
         const DetachedConversations& conversations;
-        SessionTitles& titles;
+        const SessionTitlesReading& titles;
+        SessionTitlesAsking& titlesAsking;
         std::shared_ptr<GatewaySession> gatewaySession;
         std::shared_ptr<ProvisionalTitlesStoring> provisionalTitlesStore;
         // The resume checks' client ("pelicarte.resume-check"), made on first use and kept.
-        GatewayClients& gateway;
+        GatewayClientsAsking& gateway;
         // The organizer, which names a transcript.
         OrganizerChatting& organizer;
     };

@@ -1,6 +1,7 @@
 #include "PelicarteKit/instructions/AgentInstructionFiles.h"
 
-#include "PelicarteKit/account/CredentialGate.h"
+#include "PelicarteKit/account/CredentialGateAsking.h"
+#include "PelicarteKit/servers/ConnectionErrors.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 
@@ -67,7 +68,7 @@ private:
 
 // The error's sentence for the user.
 QString userFacingMessageOf(const std::exception_ptr& failure) {
-    return ServerConnections::diagnosticOf(failure).userFacingMessage;
+    return ConnectionErrors::diagnosticOf(failure).userFacingMessage;
 }
 
 } // namespace AgentInstructionFilesPrivate

@@ -22,7 +22,7 @@
 
 namespace pelicarte {
 
-class CredentialGate;
+class CredentialGateAsking;
 class SSHConnection;
 class SavedServersReading;
 class ServerConnections;
@@ -41,7 +41,7 @@ public:
         // The save's own connection, opened and closed by the save.
         const ServerConnections& serverConnections;
         // Asks the owner before the stored credential is used.
-        CredentialGate& credentialGate;
+        CredentialGateAsking& credentialGate;
         std::function<bool(const std::exception_ptr&)> isCancellation;
     };
 

@@ -1,6 +1,6 @@
 #include "PelicarteKit/livedebug/LiveDebugSupport.h"
 
-#include "PelicarteKit/account/CredentialGate.h"
+#include "PelicarteKit/account/CredentialGateAsking.h"
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/SignInPresenting.h"
 #include "PelicarteKit/diagnostics/Diagnostics.h"

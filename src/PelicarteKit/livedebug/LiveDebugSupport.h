@@ -24,7 +24,7 @@
 
 namespace pelicarte {
 
-class CredentialGate;
+class CredentialGateAsking;
 class DiagnosticLog;
 class Diagnostics;
 class GatewaySession;
@@ -50,7 +50,7 @@ public:
         QObject* model = nullptr;
         const SavedServersReading& savedServers;
         SavedServersAsking& savedServersAsking;
-        CredentialGate& credentialGate;
+        CredentialGateAsking& credentialGate;
         // The problem report's facts, its scrubbed log and text included, and the servers'
         // summaries.
         const Diagnostics& diagnostics;

@@ -54,6 +54,7 @@
 #include "PelicarteKit/sampling/SamplingExtras.h"
 #include "PelicarteKit/sampling/SessionFreshnessCadence.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/servers/ConnectionErrors.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/servers/SharedServerViewer.h"
@@ -285,6 +286,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                             .session = m_dependencies.gatewaySession,
                             .statusSampling = *m_statusSampling,
                             .storageNotices = *m_storageNotices,
+                            .storageNoticesAsking = *m_storageNotices,
                             .chatClient = steeringClientOf(m_dependencies, *m_gatewayClients),
                             .clock = *m_dependencies.clock,
                             .runner = nullptr})),
@@ -359,8 +361,11 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                     .statusSampling = *m_statusSampling,
                                     .statusSamplingAsking = *m_statusSampling,
                                     .samplingExtras = *m_samplingExtras,
+                                    .samplingExtrasAsking = *m_samplingExtras,
                                     .sessionTitles = *m_sessionTitles,
+                                    .sessionTitlesAsking = *m_sessionTitles,
                                     .connections = *m_serverConnections,
+                                    .connectionsReading = *m_serverConnections,
                                     .labels = *m_sessionLabels,
                                     .groups = *m_sessionGroups,
                                     .clock = *m_dependencies.clock,
@@ -411,6 +416,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                                     *m_savedServers, *m_serverConnections),
           .conversations = *m_detachedConversations,
           .titles = *m_sessionTitles,
+          .titlesAsking = *m_sessionTitles,
           .gatewaySession = m_dependencies.gatewaySession,
           .provisionalTitlesStore = m_dependencies.provisionalTitlesStore,
           .gateway = *m_gatewayClients,
@@ -447,6 +453,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                    .workspaceListAsking = *m_workspaceList,
                                    .otherTerminals = *m_sessionGroups,
                                    .sessionTitles = *m_sessionTitles,
+                                   .sessionTitlesAsking = *m_sessionTitles,
                                    .detachedConversations = *m_detachedConversations,
                                    .sessionCreation = *m_sessionCreation,
                                    .statusSamplingAsking = *m_statusSampling,
@@ -482,7 +489,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                  .delivery = *m_agentDelivery,
                                  .log = *m_dependencies.diagnosticLog,
                                  .commandPollingSleep = m_dependencies.commandPollingSleep,
-                                 .messageOf = &ServerConnections::rawMessageOf,
+                                 .messageOf = &ConnectionErrors::rawMessageOf,
                                  .backgroundCancellation = m_backgroundCancellation})),
       m_credentialGate(std::make_unique<CredentialGate>(*m_dependencies.diagnosticLog,
                                                         m_dependencies.ownerAuthorization,
@@ -493,7 +500,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                          .savedServers = *m_savedServers,
                                          .serverConnections = *m_serverConnections,
                                          .credentialGate = *m_credentialGate,
-                                         .isCancellation = &ServerConnections::isCancellation})),
+                                         .isCancellation = &ConnectionErrors::isCancellation})),
       m_diagnostics(std::make_unique<Diagnostics>(
           Diagnostics::Sources{.savedServers = *m_savedServers,
                                .deviceKey = *m_deviceKey,
@@ -534,7 +541,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                  .session = m_dependencies.gatewaySession,
                                  .gateway = *m_gatewayClients,
                                  .commandPollingSleep = m_dependencies.commandPollingSleep,
-                                 .isCancellation = &ServerConnections::isCancellation})),
+                                 .isCancellation = &ConnectionErrors::isCancellation})),
       m_performanceSnapshots(std::make_unique<PerformanceSnapshots>(
           PerformanceSnapshots::Sources{.model = this,
                                         .directory = *m_sessionDirectory,
@@ -620,11 +627,12 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
           .notifications = *m_sessionNotifications,
           .statusSampling = *m_statusSampling,
           .socketName = QString::fromLatin1(TokenAccounts::doSomethingForMeSocketName),
-          .failureMessage = &ServerConnections::rawMessageOf})),
+          .failureMessage = &ConnectionErrors::rawMessageOf})),
       m_backgroundWork(std::make_unique<BackgroundWork>(
           BackgroundWork::Sources{.directory = *m_sessionDirectory,
                                   .savedServers = *m_savedServers,
                                   .connections = *m_serverConnections,
+                                  .connectionsReading = *m_serverConnections,
                                   .sessions = *m_sessionDiscovery,
                                   .detached = *m_detachedConversations,
                                   .recoveryTriggers = *m_dependencies.recoveryTriggers,
@@ -683,6 +691,10 @@ const SessionDiscoveryReading& AppModel::sessionDirectory() const {
 
 const StatusSamplingReading& AppModel::statusSampling() const {
     return *m_statusSampling;
+}
+
+const StorageNoticesReading& AppModel::storageNotices() const {
+    return *m_storageNotices;
 }
 
 // Nothing the model started outlives it.

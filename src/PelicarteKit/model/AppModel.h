@@ -46,7 +46,7 @@ struct ReadingFetches;
 class ReadingIdentity;
 class ReadingViewRecords;
 class ReadingPaths;
-struct SamplingExtras;
+class SamplingExtras;
 class ServerConnections;
 class SessionCreation;
 class SessionDiscovery;
@@ -71,6 +71,7 @@ class StatusSampling;
 class StatusSamplingReading;
 class Steering;
 class StorageNotices;
+class StorageNoticesReading;
 class TokenAccounts;
 class SessionViewing;
 class WorkspaceList;
@@ -140,8 +141,10 @@ public:
     BackgroundWork& backgroundWork() { return *m_backgroundWork; }
     PerformanceSnapshots& performanceSnapshots() { return *m_performanceSnapshots; }
     const PerformanceSnapshots& performanceSnapshots() const { return *m_performanceSnapshots; }
-    StorageNotices& storageNotices() { return *m_storageNotices; }
-    const StorageNotices& storageNotices() const { return *m_storageNotices; }
+    // What went wrong with the stores, for the screens; the service itself for the tests that
+    // feed it.
+    const StorageNoticesReading& storageNotices() const;
+    StorageNotices& storageNoticesService() { return *m_storageNotices; }
     SessionNotifications& sessionNotifications() { return *m_sessionNotifications; }
     const SessionNotifications& sessionNotifications() const { return *m_sessionNotifications; }
     Steering& steering() { return *m_steering; }

@@ -8,7 +8,7 @@
 #include "PelicarteKit/performancehistory/LiveSessionCounts.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
-#include "PelicarteKit/storage/StorageNotices.h"
+#include "PelicarteKit/storage/StorageNoticesReading.h"
 #include "PelicarteKit/windows/SessionWindowsReading.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"

@@ -31,7 +31,7 @@ class PerformanceTracker;
 class SessionWindowsReading;
 class SessionGroups;
 class StatusSamplingReading;
-class StorageNotices;
+class StorageNoticesReading;
 struct LiveSessionCounts;
 class SavedServersReading;
 class SessionDiscoveryReading;
@@ -52,7 +52,7 @@ public:
         const StatusSamplingReading& statusSampling;
         const DetachedSessionCounting& detachedConversations;
         const FavoritesReading& favorites;
-        const StorageNotices& storageNotices;
+        const StorageNoticesReading& storageNotices;
         const SessionGroups& groups;
         DiagnosticLog& log;
         const Clock& clock;

@@ -11,6 +11,7 @@
 #include "PelicarteKit/sampling/StatusSamplingAsking.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
+#include "PelicarteKit/servers/ConnectionErrors.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/sessionrows/SessionLabels.h"
@@ -822,7 +823,7 @@ QCoro::Task<void> ReadingFetches::captureReadingMisrender(
 // ---- The report ----
 
 ReadingReportError ReadingFetches::readingReportFailure(const std::exception_ptr& error) const {
-    return ReadingReportError(ServerConnections::diagnosticOf(error).userFacingMessage);
+    return ReadingReportError(ConnectionErrors::diagnosticOf(error).userFacingMessage);
 }
 
 QCoro::Task<bool> ReadingFetches::reportReadingMisrender(QUuid serverId, QString sessionName,

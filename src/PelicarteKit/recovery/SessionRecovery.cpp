@@ -11,11 +11,12 @@
 #include "PelicarteKit/recovery/RecoveryClaim.h"
 #include "PelicarteKit/sampling/StatusSamplingAsking.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
+#include "PelicarteKit/servers/ConnectionErrors.h"
 #include "PelicarteKit/servers/ConnectionState.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
-#include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/sessionrows/SessionLabels.h"
-#include "PelicarteKit/titles/SessionTitles.h"
+#include "PelicarteKit/titles/SessionTitlesAsking.h"
+#include "PelicarteKit/titles/SessionTitlesReading.h"
 #include "PelicarteKit/workspacelist/WorkspaceListAsking.h"
 #include "PelicarteKit/workspacelist/WorkspaceListReading.h"
 
@@ -184,10 +185,10 @@ SessionRecovery::recoverClaudeSession(QUuid serverId, QString sessionId,
                         }};
     const auto remember = [&](const TmuxService&) -> QCoro::Task<void> {
         const LiveTitleKey key{serverId, name, std::nullopt};
-        m_sources.sessionTitles.noteSessionConversation(key, sessionId);
+        m_sources.sessionTitlesAsking.noteSessionConversation(key, sessionId);
         persistConversationId(sessionId, serverId, name, std::nullopt, ownerUser);
         if (const std::optional<QString> owner = recoverTrimmedOwner(ownerUser))
-            m_sources.sessionTitles.noteSessionConversationOwner(key, *owner);
+            m_sources.sessionTitlesAsking.noteSessionConversationOwner(key, *owner);
         m_sources.detachedConversations.rebuildDetachedClaudeSessions();
         co_return;
     };
@@ -284,9 +285,9 @@ QCoro::Task<SessionRecovery::RecoveredSessionStart> SessionRecovery::startRecove
         co_return RecoveredSessionStart::notShown;
     m_sources.sessionCreation.fileNewSession(server.id, name, std::nullopt, fileInto);
     m_sources.workspaceListAsking.backfillUnfiledSessions(server.id, m_sources.otherTerminals);
-    m_sources.sessionTitles.backfillCachedTitles(server.id);
-    co_await whileAlive(
-        this, m_sources.sessionTitles.applySidecarTitles(server.id, service, scope.cancellation()));
+    m_sources.sessionTitlesAsking.backfillCachedTitles(server.id);
+    co_await whileAlive(this, m_sources.sessionTitlesAsking.applySidecarTitles(
+                                  server.id, service, scope.cancellation()));
     if (afterFiling)
         co_await whileAlive(this, afterFiling(service));
     co_return RecoveredSessionStart::shown;
@@ -432,7 +433,7 @@ QCoro::Task<OneClickRecoverOutcome> SessionRecovery::quickRecoverClaudeSessionOn
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && ServerConnections::isCancellation(failure)) {
+    if (failure && ConnectionErrors::isCancellation(failure)) {
         if (alive)
             m_sources.connections.cancelConnectionStateAttempt(attempt);
         co_return quickRecoverFailure(OneClickRecoverError::Kind::cancelled);
@@ -441,9 +442,9 @@ QCoro::Task<OneClickRecoverOutcome> SessionRecovery::quickRecoverClaudeSessionOn
         if (alive)
             m_sources.connections.finishConnectionStateAttempt(
                 attempt,
-                ConnectionState::failed(server.id, ServerConnections::diagnosticOf(failure)));
+                ConnectionState::failed(server.id, ConnectionErrors::diagnosticOf(failure)));
         co_return quickRecoverFailure(OneClickRecoverError::Kind::other,
-                                      ServerConnections::rawMessageOf(failure));
+                                      ConnectionErrors::rawMessageOf(failure));
     }
     if (started == RecoveredSessionStart::launcherMissing)
         co_return quickRecoverFailure(OneClickRecoverError::Kind::helperMissing);
@@ -552,8 +553,8 @@ SessionRecovery::markSessionDone(QUuid serverId, QString sessionName,
         failure = std::current_exception();
     }
     if (failure)
-        co_return ServerConnections::isCancellation(failure) ? MarkDoneResult::cancelled
-                                                             : MarkDoneResult::failed;
+        co_return ConnectionErrors::isCancellation(failure) ? MarkDoneResult::cancelled
+                                                            : MarkDoneResult::failed;
     if (!agentShown)
         co_return MarkDoneResult::failed;
     // Only a list that was read can confirm; a list showing neither name means the session ended.

@@ -45,7 +45,8 @@ class SavedServersReading;
 class SessionDiscoveryAsking;
 class SessionDiscoveryReading;
 class SessionLabels;
-class SessionTitles;
+class SessionTitlesAsking;
+class SessionTitlesReading;
 
 // Recovering conversations into new sessions: the listing of what a server can resume, the
 // recovery through the launchers, the one-click recovery of an ended session and marking a
@@ -62,7 +63,8 @@ public:
         WorkspaceListAsking& workspaceListAsking;
         // The sessions a fresh listing never files into the default workspace.
         const OtherTerminalsMembership& otherTerminals;
-        SessionTitles& sessionTitles;
+        const SessionTitlesReading& sessionTitles;
+        SessionTitlesAsking& sessionTitlesAsking;
         // Rebuilt after a recovery; a detached recovery starts from its best listed copy.
         DetachedConversations& detachedConversations;
         SessionCreation& sessionCreation;

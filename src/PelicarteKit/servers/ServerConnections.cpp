@@ -3,10 +3,10 @@
 #include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
+#include "PelicarteKit/servers/ConnectionErrors.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
 
 #include "PelicarteCore/concurrency/CrossThreadResult.h"
-#include "PelicarteCore/diagnostics/ConnectionDiagnostics.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/model/AppDistribution.h"
@@ -103,40 +103,6 @@ std::shared_ptr<SSHConnectionFactory> ServerConnections::makeConnectionFactory()
                                                   AppDistribution::isAppStoreBuild(), connections);
 }
 
-bool ServerConnections::isCancellation(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancellationError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
-QString ServerConnections::rawMessageOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const SSHError& failure) {
-        return failure.rawMessage();
-    } catch (...) {
-        return fullDescriptionOf(error);
-    }
-}
-
-QString ServerConnections::fullDescriptionOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& failure) {
-        return textFormOf(failure);
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
-ConnectionDiagnostic ServerConnections::diagnosticOf(const std::exception_ptr& error) {
-    return ConnectionDiagnostics::translate(rawMessageOf(error));
-}
-
 // ---- Connection attempts ----
 
 void ServerConnections::bindServerLifetime(const QUuid& serverId) {
@@ -204,7 +170,8 @@ QString ServerConnections::serverName(const QUuid& serverId) const {
 void ServerConnections::noteConnectResult(const QUuid& serverId,
                                           const std::exception_ptr& failure) {
     noteConnectOutcome(serverId,
-                       failure ? std::optional(diagnosticOf(failure).category) : std::nullopt);
+                       failure ? std::optional(ConnectionErrors::diagnosticOf(failure).category)
+                               : std::nullopt);
 }
 
 bool ServerConnections::automaticRetriesPaused(const QUuid& serverId) const {

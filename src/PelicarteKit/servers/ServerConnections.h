@@ -6,6 +6,8 @@
 #include "PelicarteKit/servers/ConnectionState.h"
 #include "PelicarteKit/servers/ConnectionStateAttempt.h"
 #include "PelicarteKit/servers/ServerConnecting.h"
+#include "PelicarteKit/servers/ServerConnectionsAsking.h"
+#include "PelicarteKit/servers/ServerConnectionsReading.h"
 
 #include "PelicarteCore/concurrency/CancellationToken.h"
 #include "PelicarteCore/model/Server.h"
@@ -39,14 +41,12 @@ class SharedSSHConnections;
 
 // The connections of the saved servers: the connection of one operation, the connection attempts
 // and what they show per server, the auth breaker's pauses and the pinned host keys.
-class ServerConnections : public QObject, public ServerConnecting {
+class ServerConnections : public QObject,
+                          public ServerConnectionsReading,
+                          public ServerConnectionsAsking {
     Q_OBJECT
 
 public:
-    // What changed of one server: what its attempts show, or whether its retries are paused.
-    enum class ServerFacet { presentation = 0x1, retriesPaused = 0x2 };
-    using ServerChanges = KeyedChanges<QUuid, ServerFacet>;
-
     struct Environment {
         // The published values are the model's children.
         QObject* model = nullptr;
@@ -67,25 +67,23 @@ private:
     const Environment m_environment;
 
 public:
-    // The outcome the connection attempt published last, whatever its server.
-    const Published<ConnectionState>& connectionState() const { return m_connectionState; }
-    // What each server shows, as its connection attempts last published it; serverChanges()
-    // names the servers whose entry changed.
-    const Published<QHash<QUuid, ServerPresentationProjection>>& serverPresentation() const {
+    const Published<ConnectionState>& connectionState() const override { return m_connectionState; }
+    const Published<QHash<QUuid, ServerPresentationProjection>>&
+    serverPresentation() const override {
         return m_serverPresentation;
     }
-    const Published<quint64>& presentationConnectedTick() const {
+    const Published<quint64>& presentationConnectedTick() const override {
         return m_presentationConnectedTick;
     }
-    const Published<QSet<QUuid>>& authRetryPausedServerIds() const {
+    const Published<QSet<QUuid>>& authRetryPausedServerIds() const override {
         return m_authRetryPausedServerIds;
     }
-    // Raised after a wake or a network change; it also retires the kept connections.
-    const Published<qint64>& connectivityRecoveryTick() const { return m_connectivityRecoveryTick; }
-    // The servers whose presentation or paused retries changed, once per turn of the event loop.
-    const ServerChanges& serverChanges() const { return m_serverChanges; }
+    const Published<qint64>& connectivityRecoveryTick() const override {
+        return m_connectivityRecoveryTick;
+    }
+    const ServerChanges& serverChanges() const override { return m_serverChanges; }
 
-    void raiseConnectivityRecovery();
+    void raiseConnectivityRecovery() override;
 
     // The connection of one operation: a lease on the server's shared connection, which the
     // background factory opens at the first need; when the operation ends, however it ends, its
@@ -93,16 +91,9 @@ public:
     // CancellationError; a lease that comes later is closed.
     QCoro::Task<std::shared_ptr<SSHConnection>>
     connectTo(const Server& server, CancellationToken cancellation = {}) override;
-    // Hands out leases on the servers' shared connections, for operations and panes alike.
-    std::shared_ptr<SSHConnectionFactoryProviding> backgroundConnectionFactory() const;
+    std::shared_ptr<SSHConnectionFactoryProviding> backgroundConnectionFactory() const override;
     // A connection of its own, outside the shared ones.
     std::shared_ptr<SSHConnectionFactory> makeConnectionFactory() const;
-    static bool isCancellation(const std::exception_ptr& error);
-    // The transport's raw message, else the error's full text.
-    static QString rawMessageOf(const std::exception_ptr& error);
-    // The error's full text description.
-    static QString fullDescriptionOf(const std::exception_ptr& error);
-    static ConnectionDiagnostic diagnosticOf(const std::exception_ptr& error);
 
     // Connection attempts: only the attempt begun last for a server changes what it shows.
     ConnectionStateAttempt beginConnectionStateAttempt(const QUuid& serverId,
@@ -110,13 +101,12 @@ public:
     bool finishConnectionStateAttempt(const ConnectionStateAttempt& attempt,
                                       const ConnectionState& state) override;
     bool cancelConnectionStateAttempt(const ConnectionStateAttempt& attempt) override;
-    ServerPresentationProjection presentationProjection(const QUuid& serverId);
+    ServerPresentationProjection presentationProjection(const QUuid& serverId) override;
     bool isCurrent(const SessionWriteLease& dataLease) const override;
 
-    // Rejected logins: three in a row pause a server's automatic reconnects.
-    bool automaticRetriesPaused(const QUuid& serverId) const;
+    bool automaticRetriesPaused(const QUuid& serverId) const override;
     void noteConnectOutcome(const QUuid& serverId,
-                            std::optional<ConnectionFailureCategory> failureCategory);
+                            std::optional<ConnectionFailureCategory> failureCategory) override;
     // The same for a connect that ended with failure, or succeeded when it is null.
     void noteConnectResult(const QUuid& serverId, const std::exception_ptr& failure) override;
     // The user's Try Again; the caller lists the server's sessions again.
@@ -124,7 +114,7 @@ public:
 
     // Pinned host keys. A changed one is pinned only as its mismatch reported it.
     bool revokeTrustedHostIdentity(const QString& host, int port);
-    void rememberReportedHostKey(const QUuid& serverId, const std::exception_ptr& error);
+    void rememberReportedHostKey(const QUuid& serverId, const std::exception_ptr& error) override;
     // Pins the host key the server's last mismatch reported; true when it did, and the caller
     // lists the server's sessions again.
     bool trustNewHostIdentity(const QUuid& serverId);

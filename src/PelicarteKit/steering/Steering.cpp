@@ -7,7 +7,8 @@
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/steering/SteeringRunning.h"
-#include "PelicarteKit/storage/StorageNotices.h"
+#include "PelicarteKit/storage/StorageNoticesAsking.h"
+#include "PelicarteKit/storage/StorageNoticesReading.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/dispatch/OpenAIChatError.h"
@@ -315,12 +316,12 @@ void Steering::saveList(const std::shared_ptr<ListStoring<T>>& store, const QLis
         try {
             store->saveAll(list);
         } catch (const std::exception& error) {
-            m_sources.storageNotices.reportSaveFailure(source,
-                                                       prefix + QString::fromUtf8(error.what()));
+            m_sources.storageNoticesAsking.reportSaveFailure(
+                source, prefix + QString::fromUtf8(error.what()));
             return;
         }
     }
-    m_sources.storageNotices.noteSaveSucceeded(source);
+    m_sources.storageNoticesAsking.noteSaveSucceeded(source);
 }
 
 void Steering::forgetSteering(const QString& key) {

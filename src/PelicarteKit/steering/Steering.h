@@ -34,7 +34,8 @@ class DefaultsStore;
 class GatewaySession;
 class StatusSamplingReading;
 class SteeringRunning;
-class StorageNotices;
+class StorageNoticesAsking;
+class StorageNoticesReading;
 
 // Steering: the model, its prompts, per-session settings and the context note, and the
 // suggestions of both roads — asked for on demand, and made by the engine at the agent's
@@ -59,7 +60,8 @@ public:
         std::shared_ptr<GatewaySession> session;
         // The screens suggestions on demand are made from, and the samples that steer.
         const StatusSamplingReading& statusSampling;
-        StorageNotices& storageNotices;
+        const StorageNoticesReading& storageNotices;
+        StorageNoticesAsking& storageNoticesAsking;
         std::shared_ptr<OpenAIChatClienting> chatClient;
         const Clock& clock;
         // Takes each run of the automatic road; none: the engine.

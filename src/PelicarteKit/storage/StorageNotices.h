@@ -5,6 +5,8 @@
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/servers/ServerListNotices.h"
 #include "PelicarteKit/servers/ServerLoadNotice.h"
+#include "PelicarteKit/storage/StorageNoticesAsking.h"
+#include "PelicarteKit/storage/StorageNoticesReading.h"
 #include "PelicarteKit/storage/WorkspaceListNotices.h"
 #include "PelicarteKit/storage/WorkspaceLoadNotice.h"
 
@@ -21,7 +23,9 @@ class StorageNotices : public QObject,
                        public ServerListNotices,
                        public WorkspaceListNotices,
                        public ListSaving,
-                       public SecretStoreWarnings {
+                       public SecretStoreWarnings,
+                       public StorageNoticesReading,
+                       public StorageNoticesAsking {
     Q_OBJECT
 
 public:
@@ -39,20 +43,21 @@ private:
     const Sources m_sources;
 
 public:
-    const Published<std::optional<ServerLoadNotice>>& serverLoadNotice() const {
+    const Published<std::optional<ServerLoadNotice>>& serverLoadNotice() const override {
         return m_serverLoadNotice;
     }
-    const Published<std::optional<WorkspaceLoadNotice>>& workspaceLoadNotice() const {
+    const Published<std::optional<WorkspaceLoadNotice>>& workspaceLoadNotice() const override {
         return m_workspaceLoadNotice;
     }
-    const Published<std::optional<QString>>& lastSaveError() const { return m_lastSaveError; }
-    const Published<std::optional<QString>>& secretStorePersistenceWarning() const {
+    const Published<std::optional<QString>>& lastSaveError() const override {
+        return m_lastSaveError;
+    }
+    const Published<std::optional<QString>>& secretStorePersistenceWarning() const override {
         return m_secretStorePersistenceWarning;
     }
 
     bool storageIsEphemeral() const override { return m_sources.storageIsEphemeral; }
-    const std::optional<QString>& saveErrorSource() const { return m_saveErrorSource; }
-    // A save under source succeeded: clears the save error when that source set it.
+    const std::optional<QString>& saveErrorSource() const override { return m_saveErrorSource; }
     void noteSaveSucceeded(const QString& source) override;
     void reportSaveFailure(const QString& source, const QString& message) override;
     void reportServerLoadNotice(const ServerLoadNotice& notice) override;

@@ -5,6 +5,7 @@
 #include "PelicarteKit/events/Clock.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/titles/SessionTitlesAsking.h"
+#include "PelicarteKit/titles/SessionTitlesReading.h"
 
 #include "PelicarteCore/concurrency/CancellationToken.h"
 #include "PelicarteCore/model/ProviderSessionRef.h"
@@ -42,7 +43,7 @@ struct WorkspaceItem;
 // Session titles, live and remembered, and the agent conversations behind each tmux session:
 // what the panes and the sidecars report, the remembered titles on file and the cached titles of
 // filed sessions.
-class SessionTitles : public QObject, public SessionTitlesAsking {
+class SessionTitles : public SessionTitlesReading, public SessionTitlesAsking {
     Q_OBJECT
 
 public:
@@ -72,62 +73,49 @@ private:
     const Sources m_sources;
 
 public:
-    // The sessions' titles as their panes and sidecars report them, and the agent conversations
-    // the sidecars and the agents' id records tell.
-    const Published<QHash<LiveTitleKey, QString>>& liveSessionTitles() const {
+    const Published<QHash<LiveTitleKey, QString>>& liveSessionTitles() const override {
         return m_liveSessionTitles;
     }
-    const Published<QHash<LiveTitleKey, ProviderSessionRef>>& providerSessionRefsByTmux() const {
+    const Published<QHash<LiveTitleKey, ProviderSessionRef>>&
+    providerSessionRefsByTmux() const override {
         return m_providerSessionRefsByTmux;
     }
-    // The remembered titles, under the canonical socket.
-    const Published<QHash<LiveTitleKey, QString>>& restoredSessionTitles() const {
+    const Published<QHash<LiveTitleKey, QString>>& restoredSessionTitles() const override {
         return m_restoredSessionTitles;
     }
-    // The transcript files of the Codex conversations, and of the Gemini-like ones, as their
-    // records tell.
-    const Published<QHash<LiveTitleKey, QString>>& codexSessionPathsByTmux() const {
+    const Published<QHash<LiveTitleKey, QString>>& codexSessionPathsByTmux() const override {
         return m_codexSessionPathsByTmux;
     }
-    const Published<QHash<LiveTitleKey, QString>>& geminiSessionPathsByTmux() const {
+    const Published<QHash<LiveTitleKey, QString>>& geminiSessionPathsByTmux() const override {
         return m_geminiSessionPathsByTmux;
     }
-    // Whose the other agents' conversations are, as their records tell.
-    const Published<QHash<LiveTitleKey, QString>>& agentSessionOwnersByTmux() const {
+    const Published<QHash<LiveTitleKey, QString>>& agentSessionOwnersByTmux() const override {
         return m_agentSessionOwnersByTmux;
     }
-
-    // The model's titles of unnamed detached conversations, by conversation id, and the ids
-    // whose title is being asked for.
-    const Published<QHash<QString, QString>>& provisionalTitlesBySessionId() const {
+    const Published<QHash<QString, QString>>& provisionalTitlesBySessionId() const override {
         return m_provisionalTitlesBySessionId;
     }
-    const Published<QSet<QString>>& provisionalTitleInFlight() const {
+    const Published<QSet<QString>>& provisionalTitleInFlight() const override {
         return m_provisionalTitleInFlight;
     }
-    void noteProvisionalTitle(const QString& sessionId, const QString& title);
-    void dropProvisionalTitles(const QSet<QString>& sessionIds);
-    void noteProvisionalTitleAsked(const QString& sessionId);
-    void noteProvisionalTitleAnswered(const QString& sessionId);
-    // The Claude conversation each tmux session runs, and whose it is.
-    const Published<QHash<LiveTitleKey, QString>>& claudeSessionIdsByTmux() const {
+    void noteProvisionalTitle(const QString& sessionId, const QString& title) override;
+    void dropProvisionalTitles(const QSet<QString>& sessionIds) override;
+    void noteProvisionalTitleAsked(const QString& sessionId) override;
+    void noteProvisionalTitleAnswered(const QString& sessionId) override;
+    const Published<QHash<LiveTitleKey, QString>>& claudeSessionIdsByTmux() const override {
         return m_claudeSessionIdsByTmux;
     }
-    const Published<QHash<LiveTitleKey, QString>>& claudeOwnerUsersByTmux() const {
+    const Published<QHash<LiveTitleKey, QString>>& claudeOwnerUsersByTmux() const override {
         return m_claudeOwnerUsersByTmux;
     }
-    // What is known before the sidecars tell, as when a recovery starts the conversation.
-    void noteSessionConversation(const LiveTitleKey& key, const QString& conversationId);
-    void noteSessionConversationOwner(const LiveTitleKey& key, const QString& ownerUser);
-    // When a person last wrote in each conversation.
-    const Published<QHash<QString, QDateTime>>& lastHumanTurnBySessionId() const {
+    void noteSessionConversation(const LiveTitleKey& key, const QString& conversationId) override;
+    void noteSessionConversationOwner(const LiveTitleKey& key, const QString& ownerUser) override;
+    const Published<QHash<QString, QDateTime>>& lastHumanTurnBySessionId() const override {
         return m_lastHumanTurnBySessionId;
     }
-    void noteLastHumanTurn(const QString& sessionId, const QDateTime& at);
+    void noteLastHumanTurn(const QString& sessionId, const QDateTime& at) override;
 
-    // Advances whenever a session gains or loses its live title, and not when only a text
-    // changes: what depends on which sessions have one is fresh while it holds.
-    quint64 liveTitleKeysRevision() const { return m_liveTitleKeysRevision; }
+    quint64 liveTitleKeysRevision() const override { return m_liveTitleKeysRevision; }
 
     // Replaces the provisional titles with the stored ones (none when the store cannot be read,
     // untouched without a store).
@@ -150,35 +138,24 @@ public:
     // Leading "*" and "✳" busy marks and surrounding blanks removed.
     static QString cleanAssistantTitle(const QString& title);
     void backfillCachedTitles(const QUuid& serverId) override;
-    // Drops cached, live and remembered titles of the server that its own name, learnt since,
-    // makes noise.
-    void scrubCachedTitleNoise(const QUuid& serverId);
-    // The first non-empty cached title of the first workspace item of that session (exact socket).
-    std::optional<QString> firstCachedTitle(const QUuid& serverId, const QString& sessionName,
-                                            const std::optional<QString>& socketName) const;
-    // Whether a title names the session rather than its server or host.
-    bool isUsefulSessionTitle(const QString& title, const QUuid& serverId) const;
-    // The conversation the session's agent runs: the live one under the exact key, then under
-    // the other spellings of its socket, then a filed or starred session's.
+    void scrubCachedTitleNoise(const QUuid& serverId) override;
+    std::optional<QString>
+    firstCachedTitle(const QUuid& serverId, const QString& sessionName,
+                     const std::optional<QString>& socketName) const override;
+    bool isUsefulSessionTitle(const QString& title, const QUuid& serverId) const override;
     std::optional<QString> resolvedClaudeSessionId(const QUuid& serverId,
                                                    const QString& sessionName,
                                                    const std::optional<QString>& socketName,
-                                                   const LiveTitleKey& exactKey) const;
+                                                   const LiveTitleKey& exactKey) const override;
 
     QCoro::Task<void> applySidecarTitles(QUuid serverId, const TmuxService& service,
                                          CancellationToken cancellation) override;
-    void applySidecarReads(const QUuid& serverId, const SidecarReads& reads);
+    void applySidecarReads(const QUuid& serverId, const SidecarReads& reads) override;
     // The sidecar pass over what the agents publish beside their sessions, with its saves.
     void applySidecarRecords(const QUuid& serverId,
                              const QList<TmuxListParser::SidecarTitle>& records);
     void ingestAgentSessionIds(const QList<TmuxListParser::AgentSessionId>& records,
                                const QUuid& serverId);
-
-Q_SIGNALS:
-    // The server's sidecars were read.
-    void sidecarsRead(const QUuid& serverId);
-    // A sidecar pass changed the Claude conversation of a tmux session.
-    void claudeSessionIdsChanged();
 
 private:
     // A pane's title, cleaned, as the session's live title unless it only repeats the name.

@@ -1,5 +1,5 @@
 #include "PelicarteKit/upkeep/SessionUpkeep.h"
-#include "PelicarteKit/account/GatewayClients.h"
+#include "PelicarteKit/account/GatewayClientsAsking.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/background/SessionRefreshing.h"

@@ -26,7 +26,7 @@
 namespace pelicarte {
 
 class AgentDelivery;
-class GatewayClients;
+class GatewayClientsAsking;
 class GatewaySession;
 class OpenAIChatClienting;
 class Preferences;
@@ -74,7 +74,7 @@ public:
         // Its key is read at the start of each run.
         std::shared_ptr<GatewaySession> gatewaySession;
         // Its "pelicarte.organizing" client, made on first use and kept.
-        GatewayClients& gateway;
+        GatewayClientsAsking& gateway;
         // The clean-up's connections.
         const ServerConnections& connections;
         // Types the agent's rename command and the name into its prompt, and "exit" and Enter.

@@ -6,7 +6,7 @@
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSamplingAsking.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
-#include "PelicarteKit/storage/StorageNotices.h"
+#include "PelicarteKit/storage/StorageNoticesReading.h"
 #include "PelicarteKit/windows/SessionWindowsAsking.h"
 #include "PelicarteKit/windows/SessionWindowsReading.h"
 #include "PelicarteKit/workspacelist/WorkspaceListAsking.h"

@@ -30,7 +30,7 @@ class SessionWindowsAsking;
 class SessionWindowsReading;
 class StatusSamplingAsking;
 class StatusSamplingReading;
-class StorageNotices;
+class StorageNoticesReading;
 class WorkspaceListAsking;
 class WorkspaceListReading;
 struct OpenSessionWindow;
@@ -51,7 +51,7 @@ public:
         // Told when the reading view shows or leaves.
         StatusSamplingAsking& statusSamplingAsking;
         FavoritesAsking& favorites;
-        const StorageNotices& storageNotices;
+        const StorageNoticesReading& storageNotices;
         // Files an unfiled session on screen into the active workspace, if any.
         SessionCreation& creation;
         std::shared_ptr<DefaultsStore> standardDefaults;

@@ -132,6 +132,7 @@ protected:
         std::make_unique<BackgroundWork>(BackgroundWork::Sources{.directory = directory,
                                                                  .savedServers = saved,
                                                                  .connections = connections,
+                                                                 .connectionsReading = connections,
                                                                  .sessions = passes,
                                                                  .detached = passes,
                                                                  .recoveryTriggers = triggers,

@@ -136,9 +136,9 @@ TEST(AppModelState, SaveErrorsBelongToTheirSource) {
     EXPECT_EQ(model.storageNotices().lastSaveError().get(),
               "Couldn't save steering settings: read-only");
     EXPECT_EQ(model.storageNotices().saveErrorSource(), "steeringConfigs");
-    model.storageNotices().noteSaveSucceeded("workspaces");
+    model.storageNoticesService().noteSaveSucceeded("workspaces");
     EXPECT_EQ(model.storageNotices().saveErrorSource(), "steeringConfigs");
-    model.storageNotices().noteSaveSucceeded("steeringConfigs");
+    model.storageNoticesService().noteSaveSucceeded("steeringConfigs");
     EXPECT_EQ(model.storageNotices().lastSaveError().get(), std::nullopt);
     EXPECT_EQ(model.storageNotices().saveErrorSource(), std::nullopt);
 

@@ -210,7 +210,7 @@ TEST_F(AppModelServersTest, MakeDefaultMarksExactlyTheNamedServer) {
 
 TEST_F(AppModelServersTest, SaveErrorsAndTheUnreadableListNotice) {
     AppModel& model = make();
-    model.storageNotices().reportServerLoadNotice(ServerLoadNotice::couldNotRead());
+    model.storageNoticesService().reportServerLoadNotice(ServerLoadNotice::couldNotRead());
 
     // An empty list saved keeps the notice.
     model.savedServersService().makeDefault(QUuid());
@@ -219,7 +219,7 @@ TEST_F(AppModelServersTest, SaveErrorsAndTheUnreadableListNotice) {
     // Shown as the file holds it, a list drops the notice; a failed save does not.
     saveServers(model.savedServersService(), {server(QStringLiteral("a"))});
     EXPECT_FALSE(model.storageNotices().serverLoadNotice().get().has_value());
-    model.storageNotices().reportServerLoadNotice(ServerLoadNotice::couldNotRead());
+    model.storageNoticesService().reportServerLoadNotice(ServerLoadNotice::couldNotRead());
     store->failing = true;
     model.savedServersService().makeDefault(QUuid());
     EXPECT_EQ(model.storageNotices().lastSaveError().get(),
@@ -237,7 +237,7 @@ TEST_F(AppModelServersTest, SaveErrorsAndTheUnreadableListNotice) {
     EXPECT_FALSE(model.storageNotices().serverLoadNotice().get().has_value());
 
     // A restored-from-backup notice is never cleared here.
-    model.storageNotices().reportServerLoadNotice(ServerLoadNotice::restoredFromBackup());
+    model.storageNoticesService().reportServerLoadNotice(ServerLoadNotice::restoredFromBackup());
     model.savedServersService().makeDefault(QUuid());
     EXPECT_EQ(model.storageNotices().serverLoadNotice().get(),
               ServerLoadNotice::restoredFromBackup());

@@ -69,6 +69,7 @@ protected:
                                         .session = fixture.dependencies.gatewaySession,
                                         .statusSampling = model->statusSampling(),
                                         .storageNotices = model->storageNotices(),
+                                        .storageNoticesAsking = model->storageNoticesService(),
                                         .chatClient = chat,
                                         .clock = *fixture.dependencies.clock,
                                         .runner = runs}};

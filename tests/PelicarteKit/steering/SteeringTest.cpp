@@ -45,6 +45,7 @@ TEST(Steering, TheKeyFlagFollowsTheSessionsKeyAndExpiryOnALaterTurn) {
                        .session = gateway.session(),
                        .statusSampling = sampling,
                        .storageNotices = notices,
+                       .storageNoticesAsking = notices,
                        .chatClient = {},
                        .clock = clock,
                        .runner = nullptr});

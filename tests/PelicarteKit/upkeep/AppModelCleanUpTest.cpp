@@ -2,6 +2,7 @@
 #include "../model/ScriptedServer.h"
 #include "../model/SessionEntries.h"
 
+#include "PelicarteKit/account/GatewayClients.h"
 #include "PelicarteKit/background/SessionRefreshing.h"
 #include "PelicarteKit/upkeep/SessionUpkeep.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"

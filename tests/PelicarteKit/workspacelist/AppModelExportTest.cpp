@@ -158,7 +158,7 @@ TEST_F(AppModelExportTest, AnUnreadableServerListNoticeGoesOnlyWhenServersComeIn
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        model.storageNotices().reportServerLoadNotice(c.notice);
+        model.storageNoticesService().reportServerLoadNotice(c.notice);
         model.workspaceList().importBundle(path(QString::fromLatin1(c.file)),
                                            WorkspaceImportMode::overwrite);
         EXPECT_EQ(model.storageNotices().serverLoadNotice().get().has_value(), c.kept);

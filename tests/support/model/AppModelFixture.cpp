@@ -155,7 +155,7 @@ PerformanceSnapshots& AppModelFixture::performanceSnapshots() const {
     return model->performanceSnapshots();
 }
 StorageNotices& AppModelFixture::storageNotices() const {
-    return model->storageNotices();
+    return model->storageNoticesService();
 }
 SessionNotifications& AppModelFixture::sessionNotifications() const {
     return model->sessionNotifications();

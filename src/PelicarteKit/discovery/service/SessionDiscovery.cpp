@@ -4,18 +4,22 @@
 #include "PelicarteKit/discovery/StaleSnapshots.h"
 #include "PelicarteKit/favorites/FavoritesAsking.h"
 #include "PelicarteKit/preferences/Preferences.h"
-#include "PelicarteKit/sampling/SamplingExtras.h"
+#include "PelicarteKit/sampling/SamplingExtrasAsking.h"
+#include "PelicarteKit/sampling/SamplingExtrasReading.h"
 #include "PelicarteKit/sampling/SlowerHalfReads.h"
 #include "PelicarteKit/sampling/StatusSamplingAsking.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
+#include "PelicarteKit/servers/ConnectionErrors.h"
 #include "PelicarteKit/servers/ConnectionState.h"
 #include "PelicarteKit/servers/EachServerAtOnce.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
-#include "PelicarteKit/servers/ServerConnections.h"
+#include "PelicarteKit/servers/ServerConnectionsAsking.h"
+#include "PelicarteKit/servers/ServerConnectionsReading.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
 #include "PelicarteKit/sessionrows/SessionLabels.h"
-#include "PelicarteKit/titles/SessionTitles.h"
+#include "PelicarteKit/titles/SessionTitlesAsking.h"
+#include "PelicarteKit/titles/SessionTitlesReading.h"
 #include "PelicarteKit/workspacelist/WorkspaceListAsking.h"
 #include "PelicarteKit/workspacelist/WorkspaceListReading.h"
 
@@ -53,16 +57,6 @@ constexpr qint64 slowerHalfIntervalMs = 16'000;
 constexpr qint64 staleAfterMisses = 3;
 // Sessions idle longer than this are left out of the last-turn pass.
 constexpr qint64 lastTurnWindowSeconds = 259200;
-
-// The server's memory among memories, made on first use.
-template <typename Memory, typename... Arguments>
-std::shared_ptr<Memory> memoryOf(QHash<QUuid, std::shared_ptr<Memory>>& memories,
-                                 const QUuid& serverId, Arguments... arguments) {
-    std::shared_ptr<Memory>& memory = memories[serverId];
-    if (!memory)
-        memory = std::make_shared<Memory>(arguments...);
-    return memory;
-}
 
 // Cancels its token when it goes.
 struct CancellingOnExit {
@@ -120,7 +114,7 @@ using namespace session_discovery;
 SessionDiscovery::SessionDiscovery(Sources sources) : m_sources(std::move(sources)) {
     connect(&m_sources.savedServers, &SavedServersReading::serverDeleted, this,
             &SessionDiscovery::forgetServer);
-    connect(&m_sources.sessionTitles, &SessionTitles::sidecarsRead, this,
+    connect(&m_sources.sessionTitles, &SessionTitlesReading::sidecarsRead, this,
             &SessionDiscovery::noteSwept);
     connect(&m_sources.savedServers.servers(), &PublishedNotifier::aboutToChange, this,
             [this] { m_otherTerminalsWholeRefreshDue = true; });
@@ -184,12 +178,12 @@ QCoro::Task<void> SessionDiscovery::refreshSessionsOn(const Server& server,
 
     pruneStaleWorkspaceItems(serverId, merged, listing.failedSockets);
     m_sources.workspaceListAsking.backfillUnfiledSessions(serverId, m_sources.groups);
-    m_sources.sessionTitles.backfillCachedTitles(serverId);
+    m_sources.sessionTitlesAsking.backfillCachedTitles(serverId);
     // The titles' pass and the sample both capture panes: they wait for the server's sweep.
-    const TakingTurns::Turn captureTurn = co_await whileAlive(
-        this, memoryOf(m_sources.samplingExtras.captureTurns, serverId)->take());
+    const TakingTurns::Turn captureTurn =
+        co_await whileAlive(this, m_sources.samplingExtrasAsking.captureTurns(serverId)->take());
     co_await whileAlive(
-        this, m_sources.sessionTitles.applySidecarTitles(serverId, service, cancellation));
+        this, m_sources.sessionTitlesAsking.applySidecarTitles(serverId, service, cancellation));
     co_await whileAlive(this, refreshLastHumanTurns(serverId, service));
 
     const quint64 epoch = m_sources.statusSamplingAsking.issuePaneTailAuthorityEpoch();
@@ -203,17 +197,17 @@ QCoro::Task<void> SessionDiscovery::refreshSessionsOn(const Server& server,
 
 void SessionDiscovery::failRefresh(const Server& server, const ConnectionStateAttempt& attempt,
                                    const std::exception_ptr& error) {
-    if (ServerConnections::isCancellation(error)) {
+    if (ConnectionErrors::isCancellation(error)) {
         m_sources.connections.cancelConnectionStateAttempt(attempt);
         return;
     }
     const QByteArray line = (QStringLiteral("PELICARTE_DIAG: refreshSessions failed: ") +
-                             ServerConnections::rawMessageOf(error) + QStringLiteral(" | full=") +
-                             ServerConnections::fullDescriptionOf(error) + QLatin1Char('\n'))
+                             ConnectionErrors::rawMessageOf(error) + QStringLiteral(" | full=") +
+                             ConnectionErrors::fullDescriptionOf(error) + QLatin1Char('\n'))
                                 .toUtf8();
     std::fputs(line.constData(), stderr);
     m_sources.connections.rememberReportedHostKey(server.id, error);
-    const ConnectionDiagnostic diagnostic = ServerConnections::diagnosticOf(error).withEndpoint(
+    const ConnectionDiagnostic diagnostic = ConnectionErrors::diagnosticOf(error).withEndpoint(
         server.hostname, static_cast<int>(server.port));
     m_sources.connections.finishConnectionStateAttempt(
         attempt, ConnectionState::failed(server.id, diagnostic));
@@ -253,7 +247,7 @@ void SessionDiscovery::rememberRemoteHostname(const QUuid& serverId, const QStri
     if (trimmed.isEmpty())
         return;
     m_sources.directory.noteRemoteHostname(serverId, trimmed);
-    m_sources.sessionTitles.scrubCachedTitleNoise(serverId);
+    m_sources.sessionTitlesAsking.scrubCachedTitleNoise(serverId);
 }
 
 QCoro::Task<void> SessionDiscovery::refreshRemoteHostname(QUuid serverId,
@@ -269,7 +263,7 @@ QCoro::Task<void> SessionDiscovery::refreshRemoteHostname(QUuid serverId,
 
 QCoro::Task<void> SessionDiscovery::sampleSessionStatuses(QUuid serverId, AppModelTaskScope scope) {
     const Server* found = m_sources.savedServers.savedServer(serverId);
-    if (!found || m_sources.connections.automaticRetriesPaused(serverId))
+    if (!found || m_sources.connectionsReading.automaticRetriesPaused(serverId))
         co_return;
     const QDateTime now = m_sources.clock.now();
     if (const auto began = m_samplerTickInFlightSince.constFind(serverId);
@@ -299,13 +293,12 @@ QCoro::Task<void> SessionDiscovery::sweep(const Server& server, AppModelTaskScop
     const TmuxService service(opened);
     // When the slower half is due, its reads run on the server beside the pane sample rather
     // than after it: they take longer than the sample, and nothing in them waits for it.
-    const auto filesMemory = memoryOf(m_sources.samplingExtras.paneFileMemories, serverId);
-    const auto bindingsMemory = memoryOf(m_sources.samplingExtras.paneBindingMemories, serverId);
+    const auto filesMemory = m_sources.samplingExtrasAsking.paneFileMemory(serverId);
+    const auto bindingsMemory = m_sources.samplingExtrasAsking.paneBindingMemory(serverId);
     // An unchanged pane's scrollback gives the same title however often it is read.
-    const auto titlesMemory =
-        memoryOf(m_sources.samplingExtras.paneTitleMemories, serverId, std::nullopt);
-    const auto agentListMemory = memoryOf(m_sources.samplingExtras.agentListMemories, serverId);
-    const auto captureTurns = memoryOf(m_sources.samplingExtras.captureTurns, serverId);
+    const auto titlesMemory = m_sources.samplingExtrasAsking.paneTitleMemory(serverId);
+    const auto agentListMemory = m_sources.samplingExtrasAsking.agentListMemory(serverId);
+    const auto captureTurns = m_sources.samplingExtrasAsking.captureTurns(serverId);
     // The sample takes its turn among the server's captures first: the slower half queues
     // behind it, and a refresh of the server that captures holds it off until its own ends.
     std::optional<TakingTurns::Turn> sampleTurn(co_await whileAlive(this, captureTurns->take()));
@@ -329,7 +322,7 @@ QCoro::Task<void> SessionDiscovery::sweep(const Server& server, AppModelTaskScop
     quint64 epoch = 0;
     try {
         epoch = m_sources.statusSamplingAsking.issuePaneTailAuthorityEpoch();
-        const auto memory = memoryOf(m_sources.samplingExtras.paneSweepMemories, serverId);
+        const auto memory = m_sources.samplingExtrasAsking.paneSweepMemory(serverId);
         // The host name comes with the sweep that the slower half runs beside, once for an
         // address and again after a failed sweep: its probe costs the server programs, and it
         // can change only with where the server is reached.
@@ -483,7 +476,7 @@ QCoro::Task<void> SessionDiscovery::sweepSlowerHalf(const Server& server,
         isDeputyRoster(directory.sessionsByServerId().get().value(serverId)))
         co_await whileAlive(this, refreshDeputyDirectory(serverId, service));
     cancellation.throwIfCancelled();
-    m_sources.sessionTitles.applySidecarReads(serverId, reads.sidecars);
+    m_sources.sessionTitlesAsking.applySidecarReads(serverId, reads.sidecars);
     co_await whileAlive(this, refreshLastHumanTurns(serverId, service));
     applyPaneExtras(serverId, reads.extras);
     Q_EMIT serverSweptInFull(serverId);
@@ -539,7 +532,7 @@ QCoro::Task<void> SessionDiscovery::refreshDeputyDirectory(QUuid serverId) {
     const Server* found = m_sources.savedServers.savedServer(serverId);
     if (!found)
         co_return;
-    if (m_sources.connections.authRetryPausedServerIds().get().contains(serverId)) {
+    if (m_sources.connectionsReading.authRetryPausedServerIds().get().contains(serverId)) {
         m_sources.directory.dropDeputyCards(serverId);
         co_return;
     }
@@ -619,12 +612,12 @@ QCoro::Task<void> SessionDiscovery::refreshLastHumanTurns(QUuid serverId,
         co_return;
     }
     for (const TmuxListParser::LastHumanTurn& turn : turns)
-        m_sources.sessionTitles.noteLastHumanTurn(turn.sessionId, turn.at);
+        m_sources.sessionTitlesAsking.noteLastHumanTurn(turn.sessionId, turn.at);
 }
 
 QCoro::Task<void> SessionDiscovery::refreshAgentChildCounts(QUuid serverId,
                                                             const TmuxService& service) {
-    const auto memory = memoryOf(m_sources.samplingExtras.paneBindingMemories, serverId);
+    const auto memory = m_sources.samplingExtrasAsking.paneBindingMemory(serverId);
     TmuxService::PaneExtras extras;
     try {
         extras = co_await whileAlive(this, service.samplePaneExtras(memory));
@@ -683,7 +676,7 @@ SessionDiscovery::otherTerminalKeys(const std::optional<QUuid>& serverId) const 
 
 void SessionDiscovery::refreshOtherTerminalDisplayIfChanged() {
     m_otherTerminalsWholeRefreshDue = false;
-    m_sources.samplingExtras.confirmOtherTerminalKeys(otherTerminalKeys(std::nullopt));
+    m_sources.samplingExtrasAsking.confirmOtherTerminalKeys(otherTerminalKeys(std::nullopt));
 }
 
 void SessionDiscovery::refreshOtherTerminalDisplayIfChanged(const QUuid& serverId) {
@@ -702,7 +695,7 @@ void SessionDiscovery::refreshOtherTerminalDisplayIfChanged(const QUuid& serverI
     QSet<SessionStateKey> keys = shown;
     keys.removeIf(onServer);
     keys.unite(part);
-    m_sources.samplingExtras.confirmOtherTerminalKeys(std::move(keys));
+    m_sources.samplingExtrasAsking.confirmOtherTerminalKeys(std::move(keys));
 }
 
 // ---- Checking one session ----
@@ -711,7 +704,7 @@ QCoro::Task<bool> SessionDiscovery::pruneIfSessionGone(QUuid serverId, QString s
                                                        std::optional<QString> socketName,
                                                        AppModelTaskScope scope) {
     const Server* found = m_sources.savedServers.savedServer(serverId);
-    if (!found || m_sources.connections.automaticRetriesPaused(serverId))
+    if (!found || m_sources.connectionsReading.automaticRetriesPaused(serverId))
         co_return false;
     const Server server = *found;
     try {

@@ -32,19 +32,22 @@ namespace pelicarte {
 
 class DiagnosticLog;
 class FavoritesAsking;
-class ServerConnections;
+class SamplingExtrasAsking;
+class SamplingExtrasReading;
+class ServerConnectionsAsking;
+class ServerConnectionsReading;
 class SSHConnection;
 class StatusSamplingAsking;
 class StatusSamplingReading;
 class WorkspaceListAsking;
 class WorkspaceListReading;
-struct SamplingExtras;
 class SavedServersReading;
 class SessionDirectory;
 class StaleSnapshots;
 class SessionGroups;
 class SessionLabels;
-class SessionTitles;
+class SessionTitlesAsking;
+class SessionTitlesReading;
 struct SlowerHalfReads;
 
 // Session discovery per server: the listing with its merge and owners, the status sweep with its
@@ -65,9 +68,13 @@ public:
         const StatusSamplingReading& statusSampling;
         // Given each sweep's rows and facts to publish.
         StatusSamplingAsking& statusSamplingAsking;
-        SamplingExtras& samplingExtras;
-        SessionTitles& sessionTitles;
-        ServerConnections& connections;
+        const SamplingExtrasReading& samplingExtras;
+        SamplingExtrasAsking& samplingExtrasAsking;
+        const SessionTitlesReading& sessionTitles;
+        SessionTitlesAsking& sessionTitlesAsking;
+        ServerConnectionsAsking& connections;
+        // Which servers' automatic reconnects are paused.
+        const ServerConnectionsReading& connectionsReading;
         const SessionLabels& labels;
         const SessionGroups& groups;
         const Clock& clock;

@@ -1,11 +1,11 @@
 #include "PelicarteKit/screens/sessions/SessionContextEditor.h"
 
+#include "PelicarteKit/dictation/CloudDictation.h"
 #include "PelicarteKit/dictation/DictationSessionModel.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/dictation/CloudDictation.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/steering/Steering.h"
-#include "PelicarteKit/storage/StorageNotices.h"
+#include "PelicarteKit/storage/StorageNoticesReading.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

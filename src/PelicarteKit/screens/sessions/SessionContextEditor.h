@@ -19,7 +19,7 @@ class DictationSessionModel;
 class GatewaySession;
 class Preferences;
 class Steering;
-class StorageNotices;
+class StorageNoticesReading;
 
 // A session's context note: background on what the session is for that the waiting summaries
 // take along, typed or dictated and saved only on request. The note lives in the session's
@@ -30,7 +30,7 @@ class SessionContextEditor : public QFrame {
 public:
     struct Services {
         Steering& steering;
-        const StorageNotices& storageNotices;
+        const StorageNoticesReading& storageNotices;
         // The cloud stream's credentials, for a dictation controller of its own.
         const Preferences& preferences;
         std::shared_ptr<GatewaySession> gatewaySession;

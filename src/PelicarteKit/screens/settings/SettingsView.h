@@ -23,7 +23,7 @@ class Preferences;
 class ProfileAvatar;
 class SavedServersReading;
 class Steering;
-class StorageNotices;
+class StorageNoticesReading;
 class StorageWarningBanner;
 class TerminalDictationHotkey;
 class WorkspaceList;
@@ -37,7 +37,7 @@ class SettingsView : public QWidget {
 public:
     // What the banner and the tabs read and change.
     struct Services {
-        StorageNotices& storageNotices;
+        const StorageNoticesReading& storageNotices;
         const DeviceKeyService& deviceKey;
         GatewaySession& gatewaySession;
         ProfileAvatar& profileAvatar;

@@ -1,7 +1,7 @@
 #include "PelicarteKit/screens/settings/StorageWarningBanner.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/storage/StorageNotices.h"
+#include "PelicarteKit/storage/StorageNoticesReading.h"
 #include "PelicarteKit/ui/SettingsStyle.h"
 
 #include <QHBoxLayout>
@@ -36,7 +36,7 @@ private:
     QColor m_tint;
 };
 
-StorageWarningBanner::Facts storageBannerFacts(const StorageNotices& notices) {
+StorageWarningBanner::Facts storageBannerFacts(const StorageNoticesReading& notices) {
     return {.storageIsEphemeral = notices.storageIsEphemeral(),
             .secretStorePersistenceWarning = notices.secretStorePersistenceWarning().get(),
             .serverLoadNotice = notices.serverLoadNotice().get(),
@@ -45,7 +45,7 @@ StorageWarningBanner::Facts storageBannerFacts(const StorageNotices& notices) {
 
 } // namespace
 
-StorageWarningBanner::StorageWarningBanner(StorageNotices& notices, QWidget* parent)
+StorageWarningBanner::StorageWarningBanner(const StorageNoticesReading& notices, QWidget* parent)
     : QWidget(parent), m_notices(notices), m_rows(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("storageWarningBanner"));
     // The window's insets (16 at the sides, 12 on top) around the banner's own (20 and 12).

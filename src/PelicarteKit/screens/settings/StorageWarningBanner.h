@@ -12,7 +12,7 @@ class QVBoxLayout;
 
 namespace pelicarte {
 
-class StorageNotices;
+class StorageNoticesReading;
 
 // Tells the user, above the settings tabs, that the application's own storage is in trouble. It
 // hides itself, leaving no space, while none of its four facts holds; it has no buttons.
@@ -33,7 +33,7 @@ public:
         QString icon;
     };
 
-    explicit StorageWarningBanner(StorageNotices& notices, QWidget* parent = nullptr);
+    explicit StorageWarningBanner(const StorageNoticesReading& notices, QWidget* parent = nullptr);
 
     // The rows the facts give, in their fixed order.
     static QList<Row> rows(const Facts& facts);
@@ -43,7 +43,7 @@ public:
 private:
     void showRows(const Facts& facts);
 
-    const StorageNotices& m_notices;
+    const StorageNoticesReading& m_notices;
     QVBoxLayout* m_rows;
 };
 

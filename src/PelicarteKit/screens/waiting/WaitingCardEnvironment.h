@@ -30,7 +30,7 @@ class SessionWindows;
 class StatusSamplingReading;
 class Steering;
 class SteeringTriggers;
-class StorageNotices;
+class StorageNoticesReading;
 class WindowEventBus;
 class WorkspaceList;
 
@@ -56,7 +56,7 @@ struct WaitingCardEnvironment {
     SessionWindows* sessionWindows = nullptr;
     AgentCommands* agentCommands = nullptr;
     // With the steering, what the detailed card's editor of the session's context note reads.
-    const StorageNotices* storageNotices = nullptr;
+    const StorageNoticesReading* storageNotices = nullptr;
     const Preferences* preferences = nullptr;
     std::shared_ptr<GatewaySession> gatewaySession;
     // The window's own bus: "Open" asks only this window to show the session.

@@ -19,6 +19,7 @@
 #include "PelicarteKit/account/DeviceKeyService.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
+#include "PelicarteKit/servers/ConnectionErrors.h"
 #include "PelicarteKit/servers/SavedServersAsking.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/servers/ServerConnections.h"
@@ -26,7 +27,7 @@
 #include "PelicarteKit/servers/views/GuideLinkButton.h"
 #include "PelicarteKit/servers/views/QuickStartRowButton.h"
 #include "PelicarteKit/servers/views/SymbolLabel.h"
-#include "PelicarteKit/storage/StorageNotices.h"
+#include "PelicarteKit/storage/StorageNoticesReading.h"
 
 #include <QClipboard>
 #include <QDialogButtonBox>
@@ -963,7 +964,7 @@ void AddServerView::runTestConnection() {
             if (!failure) {
                 self->m_testResult = InstallResult::success();
                 self->m_testedConnectionTarget = tested;
-            } else if (!ServerConnections::isCancellation(failure)) {
+            } else if (!ConnectionErrors::isCancellation(failure)) {
                 const auto [headline, detail] = AddServerRules::splitInstallError(
                     failure, server.hostname, static_cast<int>(server.port));
                 const ConnectionDiagnostic diagnostic =
@@ -1054,7 +1055,7 @@ void AddServerView::runAutomaticInstall() {
                                               attempt.username, password, knownHosts, 30);
         } catch (...) {
             const std::exception_ptr failure = std::current_exception();
-            if (!ServerConnections::isCancellation(failure)) {
+            if (!ConnectionErrors::isCancellation(failure)) {
                 const auto [headline, detail] =
                     AddServerRules::splitInstallError(failure, attempt.hostname, attempt.port);
                 result = InstallResult::failure(headline, detail);
@@ -1075,7 +1076,7 @@ void AddServerView::runAutomaticInstall() {
         }
         if (!failure) {
             result = InstallResult::success();
-        } else if (!ServerConnections::isCancellation(failure)) {
+        } else if (!ConnectionErrors::isCancellation(failure)) {
             auto [headline, detail] =
                 AddServerRules::splitInstallError(failure, attempt.hostname, attempt.port);
             if (ConnectionDiagnostics::translate(AddServerRules::rawErrorText(failure)).category ==

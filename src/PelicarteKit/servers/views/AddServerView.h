@@ -34,7 +34,7 @@ class QuickStartRowButton;
 class ServerConnections;
 class SavedServersAsking;
 class SavedServersReading;
-class StorageNotices;
+class StorageNoticesReading;
 class SymbolLabel;
 
 // Where the sheet reads the user's SSH configuration and who the user is.
@@ -64,7 +64,7 @@ public:
     // What the sheet reads and changes of the model.
     struct Services {
         const DeviceKeyService& deviceKey;
-        StorageNotices& storageNotices;
+        const StorageNoticesReading& storageNotices;
         DefaultsStore& standardDefaults;
         const SavedServersReading& savedServers;
         SavedServersAsking& savedServersAsking;

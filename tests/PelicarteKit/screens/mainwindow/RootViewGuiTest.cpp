@@ -142,7 +142,7 @@ TEST_F(RootViewGuiTest, KeyboardReachesEveryControl) {
 TEST_F(RootViewGuiTest, SaveErrorBannerShowsTheMessageUntilCleared) {
     rig.addServer("Box");
     FrameWindow& a = rig.open();
-    rig.model.storageNotices().reportSaveFailure(
+    rig.model.storageNoticesService().reportSaveFailure(
         QStringLiteral("workspaces"),
         QStringLiteral("Couldn't save your workspaces: the disk is full."));
     ASSERT_TRUE(QTest::qWaitFor([&] { return a.root->persistenceBanner().isVisible(); }));
@@ -152,7 +152,7 @@ TEST_F(RootViewGuiTest, SaveErrorBannerShowsTheMessageUntilCleared) {
         return label->isVisible() && label->text().contains("the disk is full");
     }));
     testing::keepScreenshot(rootShot(a), "banner-save-error");
-    rig.model.storageNotices().noteSaveSucceeded(QStringLiteral("workspaces"));
+    rig.model.storageNoticesService().noteSaveSucceeded(QStringLiteral("workspaces"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !a.root->persistenceBanner().isVisible(); }));
 }
 
@@ -183,8 +183,8 @@ TEST_F(RootViewGuiTest, EphemeralStorageShowsOnlyTheRedBanner) {
     window.root->resize(1280, 800);
     window.window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.window.get()));
-    ephemeral.storageNotices().reportSaveFailure(QStringLiteral("workspaces"),
-                                                 QStringLiteral("Couldn't save."));
+    ephemeral.storageNoticesService().reportSaveFailure(QStringLiteral("workspaces"),
+                                                        QStringLiteral("Couldn't save."));
     QApplication::processEvents();
     EXPECT_EQ(window.root->persistenceBanner().shown(), PersistenceBanner::Shown::ephemeral);
     const QImage shot = rootShot(window);

@@ -231,7 +231,7 @@ TEST(SettingsView, BannerRowsFollowTheStorageFacts) {
 TEST(SettingsView, BannerFollowsTheModelWhileOpenAndStaysAcrossTabs) {
     SettingsRig rig;
     SettingsView& view = rig.open();
-    StorageNotices& notices = rig.model->storageNotices();
+    StorageNotices& notices = rig.model->storageNoticesService();
     // An unreadable server list shows until a readable one forgets it.
     notices.reportServerLoadNotice(ServerLoadNotice::couldNotRead());
     EXPECT_EQ(bannerTitles(view), QStringList{"About your saved servers"});
