@@ -9,22 +9,18 @@
 
 #include <QCoro/QCoroTask>
 
-#include <functional>
-
 namespace pelicarte {
 
 class DiagnosticLog;
+class OwnerAuthorizing;
 
 // The owner's confirmation of sensitive steps, and before a saved login is first used in a run.
 class CredentialGate : public QObject {
     Q_OBJECT
 
 public:
-    // Asks the owner, with the reason shown; true when they confirmed.
-    using OwnerAuthorization = std::function<QCoro::Task<bool>(QString reason)>;
-
     // Where Pelicarte runs as root the owner is never asked: root can read every secret anyway.
-    CredentialGate(DiagnosticLog& log, OwnerAuthorization ownerAuthorization, bool runsAsRoot);
+    CredentialGate(DiagnosticLog& log, OwnerAuthorizing& owner, bool runsAsRoot);
 
     // Returns when the server's saved login may be used: the owner confirms once per server and
     // run; throws SSHError::authenticationFailed when they do not.
@@ -38,7 +34,7 @@ public:
 
 private:
     DiagnosticLog& m_log;
-    const OwnerAuthorization m_ownerAuthorization;
+    OwnerAuthorizing& m_owner;
     const bool m_runsAsRoot;
     QSet<QUuid> m_storedCredentialUnlocks;
 };

@@ -6,6 +6,7 @@
 #include "PelicarteKit/backup/CloudBackup.h"
 #include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/discovery/SessionDiscoveryReading.h"
+#include "PelicarteKit/events/Sleeping.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/steering/Steering.h"
@@ -397,9 +398,9 @@ void SettingsSync::debounceAutoBackup() {
     if (m_autoBackupDebounce)
         m_autoBackupDebounce->cancel();
     m_autoBackupDebounce =
-        TaskHandle::start([self = QPointer<SettingsSync>(this), sleep = m_sources.loopSleep](
+        TaskHandle::start([self = QPointer<SettingsSync>(this), &sleep = m_sources.loopSleep](
                               CancellationToken token) -> QCoro::Task<void> {
-            co_await sleep(autoBackupDebounceInterval, token);
+            co_await sleep.sleep(autoBackupDebounceInterval, token);
             if (self)
                 self->scheduleAutoBackup();
         });

@@ -33,6 +33,7 @@ class Preferences;
 class SavedServersReading;
 class SessionDiscoveryReading;
 class SettingsSyncFetching;
+class Sleeping;
 class Steering;
 class WorkspaceList;
 
@@ -55,7 +56,7 @@ public:
         std::shared_ptr<GatewaySession> session;
         std::shared_ptr<SettingsSyncFetching> settingsSyncClient;
         const Clock& clock;
-        std::function<QCoro::Task<void>(std::chrono::nanoseconds, CancellationToken)> loopSleep;
+        Sleeping& loopSleep;
         std::shared_ptr<ListStoring<Tag>> tagStore;
         std::shared_ptr<ListStoring<CannedPrompt>> cannedPromptsStore;
         std::shared_ptr<ListStoring<SteeringPrompt>> steeringPromptStore;
