@@ -28,6 +28,8 @@ SelfUpdater& updaterController() {
         madeUpdater = new SelfUpdater(updateReadyObserver(), SelfUpdater::Config::forThisProcess());
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, madeUpdater,
                          &SelfUpdater::installOnQuit);
+        QObject::connect(madeUpdater, &SelfUpdater::relaunchWaitsForQuit, qApp,
+                         &QCoreApplication::quit);
         madeUpdater->start();
     }
     return *madeUpdater;

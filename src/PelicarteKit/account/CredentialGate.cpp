@@ -1,4 +1,5 @@
 #include "PelicarteKit/account/CredentialGate.h"
+#include "PelicarteKit/account/OwnerAuthorizing.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/ssh/SSHError.h"
@@ -7,9 +8,8 @@
 
 namespace pelicarte {
 
-CredentialGate::CredentialGate(DiagnosticLog& log, OwnerAuthorization ownerAuthorization,
-                               bool runsAsRoot)
-    : m_log(log), m_ownerAuthorization(std::move(ownerAuthorization)), m_runsAsRoot(runsAsRoot) {}
+CredentialGate::CredentialGate(DiagnosticLog& log, OwnerAuthorizing& owner, bool runsAsRoot)
+    : m_log(log), m_owner(owner), m_runsAsRoot(runsAsRoot) {}
 
 QCoro::Task<bool> CredentialGate::confirmOwner(QString reason, QString step) {
     // A prompt could not protect anything from a process that can read every secret and file of
@@ -20,9 +20,8 @@ QCoro::Task<bool> CredentialGate::confirmOwner(QString reason, QString step) {
                                          "can read every stored secret anyway"));
         co_return true;
     }
-    // A copy: the prompt may outlast the gate.
-    const OwnerAuthorization ask = m_ownerAuthorization;
-    co_return co_await ask(std::move(reason));
+    // Asked at once: the prompt may outlast the gate.
+    co_return co_await m_owner.authorize(std::move(reason));
 }
 
 bool CredentialGate::asksOwner() const {

@@ -11,22 +11,18 @@
 
 #include <QCoro/QCoroTask>
 
-#include <functional>
-
 namespace pelicarte {
 
 class DiagnosticLog;
+class OwnerAuthorizing;
 
 // The owner's confirmation of sensitive steps, and before a saved login is first used in a run.
 class CredentialGate : public QObject, public CredentialGateAsking {
     Q_OBJECT
 
 public:
-    // Asks the owner, with the reason shown; true when they confirmed.
-    using OwnerAuthorization = std::function<QCoro::Task<bool>(QString reason)>;
-
     // Where Pelicarte runs as root the owner is never asked: root can read every secret anyway.
-    CredentialGate(DiagnosticLog& log, OwnerAuthorization ownerAuthorization, bool runsAsRoot);
+    CredentialGate(DiagnosticLog& log, OwnerAuthorizing& owner, bool runsAsRoot);
 
     QCoro::Task<void> authorizeStoredCredentialAccessBeforeConnection(Server server) override;
     QCoro::Task<bool> confirmOwner(QString reason, QString step) override;
@@ -35,7 +31,7 @@ public:
 
 private:
     DiagnosticLog& m_log;
-    const OwnerAuthorization m_ownerAuthorization;
+    OwnerAuthorizing& m_owner;
     const bool m_runsAsRoot;
     QSet<QUuid> m_storedCredentialUnlocks;
 };

@@ -6,11 +6,13 @@
 #include "PelicarteKit/curation/CurationReading.h"
 #include "PelicarteKit/delivery/AgentDelivery.h"
 #include "PelicarteKit/delivery/DispatchError.h"
+#include "PelicarteKit/events/Sleeping.h"
 #include "PelicarteKit/favorites/FavoritesReading.h"
 #include "PelicarteKit/notifications/SessionNotifications.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
+#include "PelicarteKit/servers/ConnectionErrors.h"
 #include "PelicarteKit/sessionrows/SessionLabels.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
@@ -31,7 +33,7 @@ namespace pelicarte {
 namespace {
 
 constexpr int instructionCaptureLines = 200;
-constexpr quint64 digitSettle = 600'000'000;
+constexpr std::chrono::milliseconds digitSettle{600};
 
 QString instructionCapture(const QString& sessionName, const std::optional<QString>& socketName) {
     return TmuxCommands::capturePaneScrollbackPlain(sessionName, socketName,
@@ -156,7 +158,7 @@ QCoro::Task<DispatchHistoryEntry> AgentCommands::runDispatch(QString request,
         failure = std::current_exception();
     }
     if (failure) {
-        if (m_sources.isCancellation(failure))
+        if (ConnectionErrors::isCancellation(failure))
             co_return failedEntry(original, {}, cancelled);
         if (const std::optional<QString> expired = sessionExpiredMessage(failure)) {
             m_sources.session->noteSessionExpired();
@@ -200,7 +202,7 @@ QCoro::Task<DispatchHistoryEntry> AgentCommands::carryOutDispatchPlan(DispatchPl
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && m_sources.isCancellation(failure))
+    if (failure && ConnectionErrors::isCancellation(failure))
         co_return failedEntry(originalRequest, cleaned, cancelled);
     if (failure)
         entry = failedEntry(originalRequest, cleaned, failureText(failure));
@@ -264,8 +266,8 @@ QCoro::Task<InstructionSendResult> AgentCommands::sendInstruction(QUuid serverId
         failure = std::current_exception();
     }
     if (failure)
-        co_return m_sources.isCancellation(failure) ? InstructionSendResult::cancelled
-                                                    : InstructionSendResult::failed;
+        co_return ConnectionErrors::isCancellation(failure) ? InstructionSendResult::cancelled
+                                                             : InstructionSendResult::failed;
     m_sources.notifications.postReplyDeliveryUnconfirmedNotification(serverId, sessionName,
                                                                      socketName);
     co_return InstructionSendResult::deliveryUnconfirmed;
@@ -298,8 +300,8 @@ AgentCommands::sendSelectionDigit(QUuid serverId, QString sessionName,
                                                          *keystroke, scope));
         // The digit is typed once; a slow menu gets a second look, never a second keystroke.
         for (const char* site : {"sendSelectionDigit#03", "sendSelectionDigit#04"}) {
-            co_await whileAlive(this,
-                                m_sources.commandPollingSleep(digitSettle, scope.cancellation()));
+            co_await whileAlive(
+                this, m_sources.commandPollingSleep.sleep(digitSettle, scope.cancellation()));
             const QString after = (co_await look(site)).value_or(QString());
             if (SessionStatus::pickRegistered(before, after))
                 co_return SelectionDigitSendResult::sent;
@@ -308,8 +310,8 @@ AgentCommands::sendSelectionDigit(QUuid serverId, QString sessionName,
     } catch (...) {
         failure = std::current_exception();
     }
-    co_return m_sources.isCancellation(failure) ? SelectionDigitSendResult::cancelled
-                                                : SelectionDigitSendResult::failed;
+    co_return ConnectionErrors::isCancellation(failure) ? SelectionDigitSendResult::cancelled
+                                                         : SelectionDigitSendResult::failed;
 }
 
 } // namespace pelicarte

@@ -35,6 +35,7 @@ class SSHConnection;
 class SessionCreation;
 class SessionLabels;
 class SessionNotifications;
+class Sleeping;
 class StatusSamplingReading;
 struct DispatchPlan;
 class SavedServersReading;
@@ -65,9 +66,7 @@ public:
         std::shared_ptr<GatewaySession> session;
         // Dispatch's router client, made with the signed-in key for one request.
         GatewayClientsAsking& gateway;
-        std::function<QCoro::Task<void>(quint64 nanoseconds, CancellationToken)>
-            commandPollingSleep;
-        std::function<bool(const std::exception_ptr&)> isCancellation;
+        Sleeping& commandPollingSleep;
     };
 
     explicit AgentCommands(Sources sources);

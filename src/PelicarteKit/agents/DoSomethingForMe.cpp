@@ -176,7 +176,7 @@ QCoro::Task<DoSomethingForMeResult> DoSomethingForMe::runDoSomethingForMe(QStrin
         attempt, refused
                      ? ConnectionState::connected(server.id)
                      : ConnectionState::failed(server.id, ConnectionErrors::diagnosticOf(failure)));
-    co_return DoSomethingForMeResult::failed(m_sources.failureMessage(failure));
+    co_return DoSomethingForMeResult::failed(ConnectionErrors::rawMessageOf(failure));
 }
 
 QCoro::Task<void> DoSomethingForMe::deliverDoSomethingForMe(DoSomethingForMeDelivery delivery,

@@ -90,8 +90,6 @@ public:
         const StatusSamplingReading& statusSampling;
         // The socket of the account sessions, which the assistant shares.
         QString socketName;
-        // The error's sentence for the user.
-        std::function<QString(std::exception_ptr)> failureMessage;
     };
 
     explicit DoSomethingForMe(Sources sources);

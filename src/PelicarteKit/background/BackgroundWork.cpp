@@ -4,6 +4,7 @@
 #include "PelicarteKit/background/SessionRefreshing.h"
 #include "PelicarteKit/desktop/RecoveryTriggerSources.h"
 #include "PelicarteKit/discovery/SessionDiscoveryReading.h"
+#include "PelicarteKit/events/Sleeping.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/servers/ServerConnectionsAsking.h"
 #include "PelicarteKit/servers/ServerConnectionsReading.h"
@@ -22,13 +23,11 @@ constexpr std::chrono::milliseconds detachedRosterDebounceInterval{250};
 constexpr qint64 recoveryThrottleMs = 1500;
 const QString wakeRefreshCategory = QStringLiteral("wake-refresh");
 
-using Sleep = std::function<QCoro::Task<void>(std::chrono::nanoseconds, CancellationToken)>;
-
 // A loop's pause: a cancelled sleep ends early and the loop sees the cancellation at its check.
-QCoro::Task<void> pause(Sleep sleep, std::chrono::nanoseconds interval,
+QCoro::Task<void> pause(Sleeping& sleep, std::chrono::nanoseconds interval,
                         CancellationToken cancellation) {
     try {
-        co_await sleep(interval, cancellation);
+        co_await sleep.sleep(interval, cancellation);
     } catch (const CancellationError&) {
     }
 }
@@ -95,14 +94,13 @@ QCoro::Task<void> BackgroundWork::intervalLoop(QPointer<BackgroundWork> self, Pa
                                                CancellationToken cancellation) {
     if (!self)
         co_return;
-    const Sleep sleep = self->m_sources.loopSleep;
     while (!cancellation.isCancelled()) {
         if (self)
             co_await pass(self, cancellation);
         // Work that ends as a pass runs may no longer sleep.
-        if (cancellation.isCancelled())
+        if (cancellation.isCancelled() || !self)
             break;
-        co_await pause(sleep, interval, cancellation);
+        co_await pause(self->m_sources.loopSleep, interval, cancellation);
     }
 }
 
@@ -124,8 +122,8 @@ void BackgroundWork::installRosterDebounce() {
         this, [this](const QHash<QUuid, QList<TmuxSession>>&) {
             replace(m_detachedRosterDebounce,
                     [self = QPointer<BackgroundWork>(this),
-                     sleep = m_sources.loopSleep](CancellationToken token) -> QCoro::Task<void> {
-                        co_await sleep(detachedRosterDebounceInterval, token);
+                     &sleep = m_sources.loopSleep](CancellationToken token) -> QCoro::Task<void> {
+                        co_await sleep.sleep(detachedRosterDebounceInterval, token);
                         if (self)
                             self->m_sources.detached.rebuildDetachedClaudeSessions();
                     });

@@ -27,6 +27,7 @@ class ServerConnectionsReading;
 class SavedServersReading;
 class SessionRefreshing;
 class SessionDiscoveryReading;
+class Sleeping;
 
 // The model's background loops (the status sampler, the detached and deputy refreshes), the
 // detached roster's debounce, connectivity recovery and the refresh after a wake.
@@ -47,7 +48,7 @@ public:
         const Clock& clock;
         DiagnosticLog& log;
         // Throws CancellationError once the token is cancelled.
-        std::function<QCoro::Task<void>(std::chrono::nanoseconds, CancellationToken)> loopSleep;
+        Sleeping& loopSleep;
     };
 
     explicit BackgroundWork(Sources sources);

@@ -7,6 +7,7 @@
 #include "PelicarteKit/curation/CurationAsking.h"
 #include "PelicarteKit/curation/CurationReading.h"
 #include "PelicarteKit/discovery/SessionDiscoveryReading.h"
+#include "PelicarteKit/events/Sleeping.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/preferences/PreferencesAsking.h"
 #include "PelicarteKit/preferences/PreferencesReading.h"
@@ -404,9 +405,9 @@ void SettingsSync::debounceAutoBackup() {
     if (m_autoBackupDebounce)
         m_autoBackupDebounce->cancel();
     m_autoBackupDebounce =
-        TaskHandle::start([self = QPointer<SettingsSync>(this), sleep = m_sources.loopSleep](
+        TaskHandle::start([self = QPointer<SettingsSync>(this), &sleep = m_sources.loopSleep](
                               CancellationToken token) -> QCoro::Task<void> {
-            co_await sleep(autoBackupDebounceInterval, token);
+            co_await sleep.sleep(autoBackupDebounceInterval, token);
             if (self)
                 self->scheduleAutoBackup();
         });

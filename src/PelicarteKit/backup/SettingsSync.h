@@ -35,6 +35,7 @@ class PreferencesReading;
 class SavedServersReading;
 class SessionDiscoveryReading;
 class SettingsSyncFetching;
+class Sleeping;
 class SteeringAsking;
 class SteeringReading;
 class WorkspaceListAsking;
@@ -63,7 +64,7 @@ public:
         std::shared_ptr<GatewaySession> session;
         std::shared_ptr<SettingsSyncFetching> settingsSyncClient;
         const Clock& clock;
-        std::function<QCoro::Task<void>(std::chrono::nanoseconds, CancellationToken)> loopSleep;
+        Sleeping& loopSleep;
         std::shared_ptr<ListStoring<Tag>> tagStore;
         std::shared_ptr<ListStoring<CannedPrompt>> cannedPromptsStore;
         std::shared_ptr<ListStoring<SteeringPrompt>> steeringPromptStore;

@@ -7,6 +7,7 @@
 #include "PelicarteKit/discovery/ListedSessionIndex.h"
 #include "PelicarteKit/discovery/SessionDiscoveryAsking.h"
 #include "PelicarteKit/discovery/SessionDiscoveryReading.h"
+#include "PelicarteKit/events/Sleeping.h"
 #include "PelicarteKit/favorites/FavoritesReading.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
@@ -39,8 +40,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int creationCaptureLines = 200;
-constexpr quint64 presencePollInterval = 500'000'000;
-constexpr quint64 secondLauncherCheckDelay = 1'200'000'000;
+constexpr std::chrono::milliseconds presencePollInterval{500};
+constexpr std::chrono::milliseconds secondLauncherCheckDelay{1200};
 constexpr double creationPresenceTimeout = 5.0;
 constexpr auto duplicateStatusLifetime = 6s;
 constexpr double newAgentReadyTimeout = 45.0;
@@ -208,7 +209,7 @@ QCoro::Task<bool> SessionCreation::pollForNewTmuxSession(std::shared_ptr<SSHConn
         if (output && output->contains(QLatin1String("FOUND")))
             co_return true;
         co_await whileAlive(
-            this, m_sources.commandPollingSleep(presencePollInterval, scope.cancellation()));
+            this, m_sources.commandPollingSleep.sleep(presencePollInterval, scope.cancellation()));
     }
     const std::optional<QString> output = co_await whileAlive(
         this,
@@ -403,8 +404,8 @@ QCoro::Task<void> SessionCreation::followUpCreation(CreationFollowUp followUp,
     if (!base)
         co_return;
     try {
-        co_await whileAlive(this,
-                            m_sources.commandPollingSleep(secondLauncherCheckDelay, cancellation));
+        co_await whileAlive(
+            this, m_sources.commandPollingSleep.sleep(secondLauncherCheckDelay, cancellation));
     } catch (...) {
         co_return;
     }
@@ -542,9 +543,8 @@ void SessionCreation::scheduleClearDuplicateStatus() {
     m_duplicateStatusClearToken = token;
     TaskHandle::start([self = QPointer<SessionCreation>(this),
                        token](CancellationToken cancellation) -> QCoro::Task<void> {
-        const auto sleep = self->m_sources.loopSleep;
         try {
-            co_await sleep(duplicateStatusLifetime, cancellation);
+            co_await self->m_sources.loopSleep.sleep(duplicateStatusLifetime, cancellation);
         } catch (...) {
         }
         if (self && self->m_duplicateStatusClearToken == token && !self->m_duplicateInFlight.get())

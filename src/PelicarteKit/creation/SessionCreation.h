@@ -46,6 +46,7 @@ class ListedSessionIndex;
 class OtherTerminalsMembership;
 class Preferences;
 class SessionLabels;
+class Sleeping;
 class WorkspaceListAsking;
 class WorkspaceListReading;
 
@@ -85,9 +86,8 @@ public:
         QString agentSocketName;
         const Clock& clock;
         QDateTime runStartedAt;
-        std::function<QCoro::Task<void>(std::chrono::nanoseconds, CancellationToken)> loopSleep;
-        std::function<QCoro::Task<void>(quint64 nanoseconds, CancellationToken)>
-            commandPollingSleep;
+        Sleeping& loopSleep;
+        Sleeping& commandPollingSleep;
         // The cancellation of a background follow-up: its stop, or the model's.
         BackgroundCancellation backgroundCancellation;
         // The sessions of the servers' last listings.

@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/curation/ListSaving.h"
 #include "PelicarteKit/curation/SavedList.h"
+#include "PelicarteKit/events/Sleeping.h"
 
 #include "PelicarteCore/concurrency/UtilityPool.h"
 
@@ -65,8 +66,7 @@ QCoro::Task<void> CoalescedListSave::writeOncePaused(QPointer<CoalescedListSave>
         quint64 seen = 0;
         do {
             seen = self->m_changes;
-            const auto sleep = self->m_sources.sleep;
-            co_await sleep(self->m_sources.pause, token);
+            co_await self->m_sources.sleep.sleep(self->m_sources.pause, token);
             if (!self)
                 co_return;
         } while (self->m_changes != seen);

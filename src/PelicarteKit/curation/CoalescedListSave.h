@@ -19,6 +19,7 @@ namespace pelicarte {
 
 class ListSaving;
 class SavedList;
+class Sleeping;
 
 // One list's whole writes, a run of changes written once: a change saved later is written when
 // no other came for a pause, on the background writer's thread, and its outcome is reported here
@@ -35,7 +36,7 @@ public:
         QString source;
         QString prefix;
         const SavedList& list;
-        std::function<QCoro::Task<void>(std::chrono::nanoseconds, CancellationToken)> sleep;
+        Sleeping& sleep;
         std::chrono::milliseconds pause{0};
     };
 

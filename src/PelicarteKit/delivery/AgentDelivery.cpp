@@ -3,6 +3,7 @@
 // keys typed into sessions, the launcher check and the agent's own rename command.
 #include "PelicarteKit/delivery/AgentDelivery.h"
 #include "PelicarteKit/delivery/DispatchError.h"
+#include "PelicarteKit/events/Sleeping.h"
 #include "PelicarteKit/favorites/FavoritesReading.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
@@ -22,14 +23,14 @@ namespace pelicarte {
 namespace {
 
 constexpr int agentTextCaptureLines = 200;
-constexpr quint64 submitLookInterval = 600'000'000;
+constexpr std::chrono::milliseconds submitLookInterval{600};
 constexpr int submitLooks = 3;
 constexpr qint64 turnWaitMilliseconds = 8000;
-constexpr quint64 turnWaitPoll = 700'000'000;
-constexpr quint64 readinessPoll = 900'000'000;
-constexpr quint64 readinessSettle = 400'000'000;
+constexpr std::chrono::milliseconds turnWaitPoll{700};
+constexpr std::chrono::milliseconds readinessPoll{900};
+constexpr std::chrono::milliseconds readinessSettle{400};
 constexpr int sessionNameLimit = 40;
-constexpr quint64 renameArgumentPause = 600'000'000;
+constexpr std::chrono::milliseconds renameArgumentPause{600};
 
 QString pasteBufferName(const QString& sessionName) {
     return QStringLiteral("pelicarte-dispatch-") +
@@ -230,8 +231,8 @@ QCoro::Task<void> AgentDelivery::verifyReplySubmitted(std::shared_ptr<SSHConnect
         TmuxCommands::capturePaneScrollbackPlain(sessionName, socketName, agentTextCaptureLines);
     for (int look = 0; look < submitLooks; ++look) {
         if (look > 0)
-            co_await whileAlive(
-                this, m_sources.commandPollingSleep(submitLookInterval, scope.cancellation()));
+            co_await whileAlive(this, m_sources.commandPollingSleep.sleep(submitLookInterval,
+                                                                          scope.cancellation()));
         const std::optional<QString> pane = co_await whileAlive(
             this, connection->runCommandOptional(QStringLiteral("verifyReplySubmitted#01"), capture,
                                                  scope));
@@ -315,11 +316,11 @@ QCoro::Task<bool> AgentDelivery::waitForAgentReady(std::shared_ptr<SSHConnection
             connection->runCommandOptional(QStringLiteral("waitForAgentReady#01"), capture, scope));
         if (showsReadinessMark(screen.value_or(QString()), marks)) {
             co_await whileAlive(
-                this, m_sources.commandPollingSleep(readinessSettle, scope.cancellation()));
+                this, m_sources.commandPollingSleep.sleep(readinessSettle, scope.cancellation()));
             co_return true;
         }
-        co_await whileAlive(this,
-                            m_sources.commandPollingSleep(readinessPoll, scope.cancellation()));
+        co_await whileAlive(
+            this, m_sources.commandPollingSleep.sleep(readinessPoll, scope.cancellation()));
     }
     co_return false;
 }
@@ -344,8 +345,8 @@ QCoro::Task<void> AgentDelivery::waitForSessionTurn(
                        {.scrollbackTail = screen.value_or(QString()), .hasEverSeenAgent = true}),
                    turn))
             co_return;
-        co_await whileAlive(this,
-                            m_sources.commandPollingSleep(turnWaitPoll, scope.cancellation()));
+        co_await whileAlive(
+            this, m_sources.commandPollingSleep.sleep(turnWaitPoll, scope.cancellation()));
     }
 }
 
@@ -430,8 +431,8 @@ QCoro::Task<bool> AgentDelivery::typeRenameCommand(std::shared_ptr<SSHConnection
     co_await whileAlive(
         this, pasteThenEnter(connection, socketName, sessionName, *profile.renameCommand,
                              QStringLiteral("pelicarte-autoname-cmd-") + suffix, typing, 1, scope));
-    co_await whileAlive(this,
-                        m_sources.commandPollingSleep(renameArgumentPause, scope.cancellation()));
+    co_await whileAlive(
+        this, m_sources.commandPollingSleep.sleep(renameArgumentPause, scope.cancellation()));
     co_await whileAlive(this, pasteThenEnter(connection, socketName, sessionName, name,
                                              QStringLiteral("pelicarte-autoname-arg-") + suffix,
                                              typing, 1, scope));

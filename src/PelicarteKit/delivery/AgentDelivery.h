@@ -22,6 +22,7 @@ namespace pelicarte {
 
 class FavoritesReading;
 class SSHConnection;
+class Sleeping;
 class StatusSamplingReading;
 class SavedServersReading;
 
@@ -38,8 +39,7 @@ public:
         const StatusSamplingReading& statusSampling;
         const FavoritesReading& favorites;
         const Clock& clock;
-        std::function<QCoro::Task<void>(quint64 nanoseconds, CancellationToken)>
-            commandPollingSleep;
+        Sleeping& commandPollingSleep;
     };
 
     AgentDelivery(Sources sources);

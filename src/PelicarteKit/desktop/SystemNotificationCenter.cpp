@@ -1,4 +1,5 @@
 #include "PelicarteKit/desktop/SystemNotificationCenter.h"
+#include "PelicarteKit/desktop/GuiApplicationActivity.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 
@@ -6,7 +7,6 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
-#include <QGuiApplication>
 
 namespace pelicarte {
 
@@ -21,11 +21,6 @@ constexpr uint systemNotificationClosedByUser = 2;
 constexpr uchar systemNotificationUrgencyLow = 0;
 constexpr uchar systemNotificationUrgencyNormal = 1;
 
-bool systemNotificationAppIsActive() {
-    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
-           QGuiApplication::applicationState() == Qt::ApplicationActive;
-}
-
 QDBusMessage systemNotificationCall(const QString& method) {
     return QDBusMessage::createMethodCall(systemNotificationInterface, systemNotificationPath,
                                           systemNotificationInterface, method);
@@ -34,18 +29,16 @@ QDBusMessage systemNotificationCall(const QString& method) {
 } // namespace
 
 SystemNotificationCenter::SystemNotificationCenter(QDBusConnection bus,
-                                                   std::function<bool()> applicationIsActive,
+                                                   const ApplicationActivity& activity,
                                                    QObject* parent)
-    : QObject(parent), m_bus(std::move(bus)),
-      m_applicationIsActive(applicationIsActive
-                                ? std::move(applicationIsActive)
-                                : std::function<bool()>(systemNotificationAppIsActive)) {}
+    : QObject(parent), m_bus(std::move(bus)), m_activity(activity) {}
 
 SystemNotificationCenter::~SystemNotificationCenter() = default;
 
 std::shared_ptr<SystemNotificationCenter> SystemNotificationCenter::shared() {
+    static const GuiApplicationActivity activity;
     static const std::shared_ptr<SystemNotificationCenter> center =
-        std::make_shared<SystemNotificationCenter>(QDBusConnection::sessionBus());
+        std::make_shared<SystemNotificationCenter>(QDBusConnection::sessionBus(), activity);
     return center;
 }
 
@@ -132,7 +125,7 @@ QVariantMap SystemNotificationCenter::hints(const SystemNotification& notificati
         map.insert(QString::fromLatin1(threadHint), *notification.threadIdentifier);
     // In front, a notice about the session the user is looking at goes quietly into the list.
     const bool quiet =
-        m_delegate && m_applicationIsActive() &&
+        m_delegate && m_activity.isActive() &&
         m_delegate->willPresent(notification.userInfo) == NotificationPresentation::listOnly;
     if (quiet) {
         map.insert(QStringLiteral("urgency"), QVariant::fromValue(systemNotificationUrgencyLow));

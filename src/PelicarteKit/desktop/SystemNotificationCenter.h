@@ -10,7 +10,6 @@
 #include <QObject>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -18,6 +17,8 @@ class QDBusPendingCallWatcher;
 class QDBusServiceWatcher;
 
 namespace pelicarte {
+
+class ApplicationActivity;
 
 // The application's notifications on the desktop's notification server
 // (org.freedesktop.Notifications). The server only sees numbers; identifiers and user info stay
@@ -47,11 +48,10 @@ public:
     static constexpr const char* soundName = "message-new-instant";
     static constexpr const char* threadHint = "x-pelicarte-thread";
 
-    // applicationIsActive: whether one of the application's windows has the focus (none: the
-    // GUI application's state).
-    explicit SystemNotificationCenter(QDBusConnection bus,
-                                      std::function<bool()> applicationIsActive = {},
-                                      QObject* parent = nullptr);
+    // The activity tells whether one of the application's windows has the focus; it outlives the
+    // centre.
+    SystemNotificationCenter(QDBusConnection bus, const ApplicationActivity& activity,
+                             QObject* parent = nullptr);
     ~SystemNotificationCenter() override;
 
     // The process's centre on the session bus, made on first use.
@@ -95,7 +95,7 @@ private:
     void warnUnavailable(const QString& why) const;
 
     QDBusConnection m_bus;
-    std::function<bool()> m_applicationIsActive;
+    const ApplicationActivity& m_activity;
     SystemNotificationDelegate* m_delegate = nullptr;
     QDBusServiceWatcher* m_ownerWatcher = nullptr;
     bool m_signalsConnected = false;

@@ -4,6 +4,7 @@
 #include "PelicarteKit/detached/DetachedRecovering.h"
 #include "PelicarteKit/discovery/SessionDiscoveryReading.h"
 #include "PelicarteKit/discovery/StaleSnapshots.h"
+#include "PelicarteKit/events/Sleeping.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/EachServerAtOnce.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
@@ -497,7 +498,7 @@ QCoro::Task<BulkRecoverResult> DetachedConversations::bulkRecoverDetachedConvers
         const DetachedConversationRef target = bestAvailableDetachedRef(refs.at(position));
         try {
             if (position > 0 && pacing.count() > 0)
-                co_await whileAlive(this, m_sources.loopSleep(pacing, scope.cancellation()));
+                co_await whileAlive(this, m_sources.loopSleep.sleep(pacing, scope.cancellation()));
         } catch (const CancellationError&) {
             co_return result;
         }

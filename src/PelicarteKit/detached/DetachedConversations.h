@@ -34,6 +34,7 @@ namespace pelicarte {
 class DetachedRecovering;
 class ServerConnections;
 class SSHConnection;
+class Sleeping;
 class TmuxService;
 struct Server;
 class SavedServersReading;
@@ -64,7 +65,7 @@ public:
         const SessionTitles& titles;
         // The conversations the live sessions run, which the roster leaves out.
         const SessionLabels& labels;
-        std::function<QCoro::Task<void>(std::chrono::nanoseconds, CancellationToken)> loopSleep;
+        Sleeping& loopSleep;
         const ParentLinksReading& parentLinks;
     };
 

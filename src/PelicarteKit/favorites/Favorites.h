@@ -32,6 +32,7 @@ namespace pelicarte {
 
 class ListSaving;
 class SessionDiscoveryReading;
+class Sleeping;
 class StatusSamplingReading;
 
 // The starred and recently used sessions: the stars' live state, what they remember of their
@@ -54,7 +55,7 @@ public:
         std::shared_ptr<ListStoring<StarredSession>> starredStore;
         std::shared_ptr<ListStoring<RecentlyUsedSession>> recentlyUsedStore;
         // The pause that typing's writes of the recently used list wait for.
-        std::function<QCoro::Task<void>(std::chrono::nanoseconds, CancellationToken)> loopSleep;
+        Sleeping& loopSleep;
     };
 
     explicit Favorites(Sources sources);

@@ -171,7 +171,7 @@ AgentInstructionFiles::refreshAgentInstructionReadiness(QUuid serverId, AppModel
         settleAgentInstructionReadiness(serverId, State::loaded(rows));
         co_return Outcome::loaded;
     }
-    if (m_sources.isCancellation(failure) || cancellation.isCancelled()) {
+    if (ConnectionErrors::isCancellation(failure) || cancellation.isCancelled()) {
         if (latest)
             settleAgentInstructionReadiness(serverId, previous);
         co_return Outcome::cancelled;
@@ -193,7 +193,7 @@ AgentInstructionFiles::agentInstructionSaveFailureMessage(const std::exception_p
 
 AgentInstructionDraftSaveResult
 AgentInstructionFiles::failedSave(const std::exception_ptr& error) const {
-    return m_sources.isCancellation(error)
+    return ConnectionErrors::isCancellation(error)
                ? AgentInstructionDraftSaveResult::cancelled()
                : AgentInstructionDraftSaveResult::failed(agentInstructionSaveFailureMessage(error));
 }
@@ -217,7 +217,7 @@ AgentInstructionFiles::installAgentInstructionDraft(std::shared_ptr<SSHConnectio
         co_return;
     // The old file is untouched until the install; only the half-done upload goes. A cancelled
     // clean-up throws its cancellation instead of the step's error.
-    if (!m_sources.isCancellation(failure))
+    if (!ConnectionErrors::isCancellation(failure))
         co_await connection->runCommandOptional(
             QStringLiteral("saveAgentInstructionDraft#03"),
             AgentInstructionDraft::remoteCleanupCommand(uploadPath), scope);

@@ -42,7 +42,6 @@ public:
         const ServerConnections& serverConnections;
         // Asks the owner before the stored credential is used.
         CredentialGateAsking& credentialGate;
-        std::function<bool(const std::exception_ptr&)> isCancellation;
     };
 
     explicit AgentInstructionFiles(Sources sources);

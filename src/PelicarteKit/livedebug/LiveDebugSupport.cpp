@@ -4,6 +4,7 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/SignInPresenting.h"
 #include "PelicarteKit/diagnostics/Diagnostics.h"
+#include "PelicarteKit/events/Sleeping.h"
 #include "PelicarteKit/livedebug/LiveDebugSessioning.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/SavedServersAsking.h"
@@ -264,12 +265,11 @@ QCoro::Task<bool> LiveDebugSupport::waitForSignIn() {
     const std::shared_ptr<GatewaySession> session = m_sources.gatewaySession;
     // The model's, which outlives this: read only while this is alive.
     const Clock& clock = m_sources.clock;
-    const auto sleep = m_sources.loopSleep;
     const QDateTime deadline = clock.now().addSecs(signInWaitLimit.count());
     while (clock.now() < deadline) {
         if (session->apiKey().get())
             co_return true;
-        co_await sleep(signInPollInterval, CancellationToken());
+        co_await m_sources.loopSleep.sleep(signInPollInterval, CancellationToken());
         if (!self)
             co_return false;
     }

@@ -31,6 +31,7 @@ class GatewaySession;
 class LiveDebugSessioning;
 class ServerConnections;
 class SignInPresenting;
+class Sleeping;
 struct Server;
 class SavedServersAsking;
 class SavedServersReading;
@@ -60,7 +61,7 @@ public:
         std::function<std::unique_ptr<LiveDebugSessioning>(LiveDebugSessionCallbacks)>
             sessionFactory;
         const Clock& clock;
-        std::function<QCoro::Task<void>(std::chrono::nanoseconds, CancellationToken)> loopSleep;
+        Sleeping& loopSleep;
         // Asked when starting needs a sign-in first.
         SignInPresenting& signIn;
         DiagnosticLog& log;

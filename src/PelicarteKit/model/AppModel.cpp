@@ -6,7 +6,7 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/LoginWindow.h"
 #include "PelicarteKit/account/LoginWindowController.h"
-#include "PelicarteKit/account/OwnerCheck.h"
+#include "PelicarteKit/account/OwnerCheckAuthorization.h"
 #include "PelicarteKit/account/ProfileAvatar.h"
 #include "PelicarteKit/account/SettingsSyncClient.h"
 #include "PelicarteKit/agents/AgentCommands.h"
@@ -32,6 +32,7 @@
 #include "PelicarteKit/discovery/StaleSnapshots.h"
 #include "PelicarteKit/discovery/service/SessionDiscovery.h"
 #include "PelicarteKit/events/SystemClock.h"
+#include "PelicarteKit/events/SystemSleep.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/focus/FocusRun.h"
 #include "PelicarteKit/instructions/AgentInstructionFiles.h"
@@ -133,11 +134,9 @@ AppModelDependencies withProcessDefaults(AppModelDependencies d) {
     if (!d.clock)
         d.clock = std::make_shared<SystemClock>();
     if (!d.commandPollingSleep)
-        d.commandPollingSleep = [](quint64 nanoseconds, CancellationToken cancellation) {
-            return cancellableSleep(std::chrono::nanoseconds(nanoseconds), std::move(cancellation));
-        };
+        d.commandPollingSleep = std::make_shared<SystemSleep>();
     if (!d.loopSleep)
-        d.loopSleep = &cancellableSleep;
+        d.loopSleep = std::make_shared<SystemSleep>();
     if (!d.recoveryTriggers)
         d.recoveryTriggers = RecoveryTriggerSources::system();
     if (!d.liveDebugSessionFactory)
@@ -145,7 +144,7 @@ AppModelDependencies withProcessDefaults(AppModelDependencies d) {
             return std::make_unique<InactiveLiveDebugSession>();
         };
     if (!d.ownerAuthorization)
-        d.ownerAuthorization = &OwnerCheck::authorize;
+        d.ownerAuthorization = std::make_shared<OwnerCheckAuthorization>();
     if (!d.effectiveUserId)
         d.effectiveUserId = geteuid();
     if (!d.signIn)
@@ -247,7 +246,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                              .saves = *m_storageNotices,
                              .starredStore = m_dependencies.starredSessionsStore,
                              .recentlyUsedStore = m_dependencies.recentlyUsedStore,
-                             .loopSleep = m_dependencies.loopSleep})),
+                             .loopSleep = *m_dependencies.loopSleep})),
       m_sessionTitles(std::make_unique<SessionTitles>(
           SessionTitles::Sources{.model = this,
                                  .clock = *m_dependencies.clock,
@@ -325,7 +324,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
               .serverConnections = *m_serverConnections,
               .titles = *m_sessionTitles,
               .labels = *m_sessionLabels,
-              .loopSleep = m_dependencies.loopSleep,
+              .loopSleep = *m_dependencies.loopSleep,
               .parentLinks = *m_dependencies.detachedParentLinksReader})),
       m_readingViewRecords(std::make_unique<ReadingViewRecords>(
           ReadingViewRecords::Sources{.clock = *m_dependencies.clock})),
@@ -350,7 +349,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                  .statusSampling = *m_statusSampling,
                                  .favorites = *m_favorites,
                                  .clock = *m_dependencies.clock,
-                                 .commandPollingSleep = m_dependencies.commandPollingSleep})),
+                                 .commandPollingSleep = *m_dependencies.commandPollingSleep})),
       m_sessionDiscovery(std::make_unique<SessionDiscovery>(
           SessionDiscovery::Sources{.directory = *m_sessionDirectory,
                                     .savedServers = *m_savedServers,
@@ -390,8 +389,8 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
           .agentSocketName = QString::fromLatin1(TokenAccounts::doSomethingForMeSocketName),
           .clock = *m_dependencies.clock,
           .runStartedAt = m_runStartedAt,
-          .loopSleep = m_dependencies.loopSleep,
-          .commandPollingSleep = m_dependencies.commandPollingSleep,
+          .loopSleep = *m_dependencies.loopSleep,
+          .commandPollingSleep = *m_dependencies.commandPollingSleep,
           .backgroundCancellation = m_backgroundCancellation,
           .listedSessions = *m_listedSessionIndex})),
       m_sessionUpkeep(std::make_unique<SessionUpkeep>(
@@ -408,7 +407,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                  .gateway = *m_gatewayClients,
                                  .connections = *m_serverConnections,
                                  .delivery = *m_agentDelivery,
-                                 .pause = m_dependencies.commandPollingSleep})),
+                                 .pause = *m_dependencies.commandPollingSleep})),
       m_detachedAssists(std::make_unique<DetachedAssists>(DetachedAssists::Sources{
           .model = this,
           .clock = *m_dependencies.clock,
@@ -459,7 +458,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                    .statusSamplingAsking = *m_statusSampling,
                                    .labels = *m_sessionLabels,
                                    .clock = *m_dependencies.clock,
-                                   .commandPollingSleep = m_dependencies.commandPollingSleep,
+                                   .commandPollingSleep = *m_dependencies.commandPollingSleep,
                                    .discovery = *m_sessionDiscovery})),
       m_favoriteReconnection(std::make_unique<FavoriteReconnection>(
           FavoriteReconnection::Sources{.favorites = *m_favorites,
@@ -488,19 +487,17 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                  .notifications = *m_sessionNotifications,
                                  .delivery = *m_agentDelivery,
                                  .log = *m_dependencies.diagnosticLog,
-                                 .commandPollingSleep = m_dependencies.commandPollingSleep,
-                                 .messageOf = &ConnectionErrors::rawMessageOf,
+                                 .commandPollingSleep = *m_dependencies.commandPollingSleep,
                                  .backgroundCancellation = m_backgroundCancellation})),
       m_credentialGate(std::make_unique<CredentialGate>(*m_dependencies.diagnosticLog,
-                                                        m_dependencies.ownerAuthorization,
+                                                        *m_dependencies.ownerAuthorization,
                                                         *m_dependencies.effectiveUserId == 0u)),
       m_agentInstructionFiles(std::make_unique<AgentInstructionFiles>(
           AgentInstructionFiles::Sources{.connections = *m_serverConnections,
                                          .model = this,
                                          .savedServers = *m_savedServers,
                                          .serverConnections = *m_serverConnections,
-                                         .credentialGate = *m_credentialGate,
-                                         .isCancellation = &ConnectionErrors::isCancellation})),
+                                         .credentialGate = *m_credentialGate})),
       m_diagnostics(std::make_unique<Diagnostics>(
           Diagnostics::Sources{.savedServers = *m_savedServers,
                                .deviceKey = *m_deviceKey,
@@ -523,7 +520,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                 .session = m_dependencies.gatewaySession,
                                 .settingsSyncClient = m_dependencies.settingsSyncClient,
                                 .clock = *m_dependencies.clock,
-                                .loopSleep = m_dependencies.loopSleep,
+                                .loopSleep = *m_dependencies.loopSleep,
                                 .tagStore = m_dependencies.tagStore,
                                 .cannedPromptsStore = m_dependencies.cannedPromptsStore,
                                 .steeringPromptStore = m_dependencies.steeringPromptStore})),
@@ -540,8 +537,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                  .creation = *m_sessionCreation,
                                  .session = m_dependencies.gatewaySession,
                                  .gateway = *m_gatewayClients,
-                                 .commandPollingSleep = m_dependencies.commandPollingSleep,
-                                 .isCancellation = &ConnectionErrors::isCancellation})),
+                                 .commandPollingSleep = *m_dependencies.commandPollingSleep})),
       m_performanceSnapshots(std::make_unique<PerformanceSnapshots>(
           PerformanceSnapshots::Sources{.model = this,
                                         .directory = *m_sessionDirectory,
@@ -554,7 +550,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                         .groups = *m_sessionGroups,
                                         .log = *m_dependencies.diagnosticLog,
                                         .clock = *m_dependencies.clock,
-                                        .loopSleep = m_dependencies.loopSleep})),
+                                        .loopSleep = *m_dependencies.loopSleep})),
       m_sessionViewing(std::make_unique<SessionViewing>(
           SessionViewing::Sources{.sessionWindows = *m_sessionWindows,
                                   .sessionWindowsAsking = *m_sessionWindows,
@@ -626,8 +622,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
           .creation = *m_sessionCreation,
           .notifications = *m_sessionNotifications,
           .statusSampling = *m_statusSampling,
-          .socketName = QString::fromLatin1(TokenAccounts::doSomethingForMeSocketName),
-          .failureMessage = &ConnectionErrors::rawMessageOf})),
+          .socketName = QString::fromLatin1(TokenAccounts::doSomethingForMeSocketName)})),
       m_backgroundWork(std::make_unique<BackgroundWork>(
           BackgroundWork::Sources{.directory = *m_sessionDirectory,
                                   .savedServers = *m_savedServers,
@@ -638,7 +633,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                   .recoveryTriggers = *m_dependencies.recoveryTriggers,
                                   .clock = *m_dependencies.clock,
                                   .log = *m_dependencies.diagnosticLog,
-                                  .loopSleep = m_dependencies.loopSleep})),
+                                  .loopSleep = *m_dependencies.loopSleep})),
       m_liveDebugSupport(std::make_unique<LiveDebugSupport>(
           LiveDebugSupport::Sources{.model = this,
                                     .savedServers = *m_savedServers,
@@ -650,7 +645,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                     .gatewaySession = m_dependencies.gatewaySession,
                                     .sessionFactory = m_dependencies.liveDebugSessionFactory,
                                     .clock = *m_dependencies.clock,
-                                    .loopSleep = m_dependencies.loopSleep,
+                                    .loopSleep = *m_dependencies.loopSleep,
                                     .signIn = *m_dependencies.signIn,
                                     .log = *m_dependencies.diagnosticLog})) {
     auto& d = m_dependencies;
@@ -717,7 +712,8 @@ void AppModel::requestOpenSessionWindow(const SessionWindowKey& key) {
 
 QCoro::Task<void> AppModel::commandPollingSleep(quint64 nanoseconds,
                                                 CancellationToken cancellation) const {
-    return m_dependencies.commandPollingSleep(nanoseconds, std::move(cancellation));
+    return m_dependencies.commandPollingSleep->sleep(std::chrono::nanoseconds(nanoseconds),
+                                                     std::move(cancellation));
 }
 
 // ---- Bootstrap ----

@@ -46,21 +46,13 @@ class DuplicateSessionRunning;
 class FileLaunching;
 class GatewaySession;
 class LiveDebugSessioning;
+class OwnerAuthorizing;
 class ParentLinksReading;
 class RecoveryTriggerSources;
 class SettingsSyncFetching;
 class SignInPresenting;
+class Sleeping;
 class WaitingSummaryAsking;
-
-// The pause between two polls of a remote command; throws CancellationError once the token is
-// cancelled.
-using CommandPollingSleep =
-    std::function<QCoro::Task<void>(quint64 nanoseconds, CancellationToken cancellation)>;
-
-// The pause of the model's loops and debounces; throws CancellationError once the token is
-// cancelled.
-using LoopSleep =
-    std::function<QCoro::Task<void>(std::chrono::nanoseconds duration, CancellationToken)>;
 
 // Makes the one live-debug session of the model from the callbacks the model hands it.
 using LiveDebugSessionFactory =
@@ -111,14 +103,15 @@ struct AppModelDependencies {
     // How long a server's connection stays open once its last operation ended; zero closes it
     // with that operation.
     std::chrono::milliseconds connectionQuietSpell = SharedSSHConnections::standardQuietSpell;
-    CommandPollingSleep commandPollingSleep;
+    // The pause between two polls of a remote command.
+    std::shared_ptr<Sleeping> commandPollingSleep;
     // Opens the device key's file copy; may throw.
     std::function<std::unique_ptr<DeviceKeyFileStoring>()> deviceKeyFileStore;
     std::shared_ptr<const Clock> clock;
     // The background loops and their recovery: the diagnostic log, the loops' sleep, the
     // platform events of connectivity recovery and the settings backup (none: no launch sync).
     DiagnosticLog* diagnosticLog = nullptr;
-    LoopSleep loopSleep;
+    std::shared_ptr<Sleeping> loopSleep;
     // The process's memory footprint in bytes for the watermark sampling; the real one when unset.
     std::function<std::optional<quint64>()> memoryFootprint;
     std::shared_ptr<RecoveryTriggerSources> recoveryTriggers;
@@ -129,10 +122,10 @@ struct AppModelDependencies {
     LiveDebugSessionFactory liveDebugSessionFactory;
     // Delivers problem reports; none: sending one fails.
     ProblemReportUpload problemReportUpload;
-    // The owner's confirmation with the reason shown (none: OwnerCheck::authorize), the
+    // The owner's confirmation with the reason shown (none: the owner's password), the
     // identity service of the profile calls (none: the configured one) and the sign-in window
     // (none: the shared one).
-    std::function<QCoro::Task<bool>(QString reason)> ownerAuthorization;
+    std::shared_ptr<OwnerAuthorizing> ownerAuthorization;
     // The process's effective user id (none: geteuid()). A process running as root can read
     // every stored secret anyway, so the stored-credential gate does not ask it.
     std::optional<uid_t> effectiveUserId;

@@ -3,7 +3,6 @@
 #include "PelicarteCore/policy/DeadAgentAutoResumePolicy.h"
 
 #include <chrono>
-#include <functional>
 
 namespace pelicarte {
 
@@ -13,8 +12,6 @@ enum class AutoResumeTrigger { rateLimited, deadShell };
 // Settings of the automatic in-place resume of exited or rate-limited agents.
 struct AutoResumeInPlace {
     DeadAgentAutoResumePolicy policy{1500, 3};
-    // Called once at the end of every attempt that got past its start; tests wait on it.
-    std::function<void()> automaticResumeAttemptDidComplete;
     // The pause after a failed attempt before the next decision.
     std::chrono::nanoseconds failurePause = std::chrono::seconds(9);
 };

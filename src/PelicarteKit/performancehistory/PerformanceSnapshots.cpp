@@ -1,4 +1,5 @@
 #include "PelicarteKit/performancehistory/PerformanceSnapshots.h"
+#include "PelicarteKit/events/Sleeping.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
 
 #include "PelicarteCore/concurrency/UtilityPool.h"
@@ -87,11 +88,10 @@ QCoro::Task<void> PerformanceSnapshots::performanceSnapshotLoop(QPointer<Perform
                                                                 CancellationToken cancellation) {
     if (!self)
         co_return;
-    const auto sleep = self->m_sources.loopSleep;
     co_await self->takePerformanceSnapshot();
-    while (!cancellation.isCancelled()) {
+    while (self && !cancellation.isCancelled()) {
         try {
-            co_await sleep(performanceSnapshotInterval, cancellation);
+            co_await self->m_sources.loopSleep.sleep(performanceSnapshotInterval, cancellation);
         } catch (const CancellationError&) {
             break;
         }

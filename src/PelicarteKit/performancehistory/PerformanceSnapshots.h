@@ -30,6 +30,7 @@ class FavoritesReading;
 class PerformanceTracker;
 class SessionWindowsReading;
 class SessionGroups;
+class Sleeping;
 class StatusSamplingReading;
 class StorageNoticesReading;
 struct LiveSessionCounts;
@@ -56,7 +57,7 @@ public:
         const SessionGroups& groups;
         DiagnosticLog& log;
         const Clock& clock;
-        std::function<QCoro::Task<void>(std::chrono::nanoseconds, CancellationToken)> loopSleep;
+        Sleeping& loopSleep;
     };
 
     explicit PerformanceSnapshots(Sources sources);

@@ -8,6 +8,7 @@
 #include "PelicarteKit/discovery/SessionDiscoveryAsking.h"
 #include "PelicarteKit/discovery/SessionDiscoveryReading.h"
 #include "PelicarteKit/events/PublishedChanges.h"
+#include "PelicarteKit/events/Sleeping.h"
 #include "PelicarteKit/recovery/RecoveryClaim.h"
 #include "PelicarteKit/sampling/StatusSamplingAsking.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
@@ -49,7 +50,7 @@ OneClickRecoverError quickRecoverFailure(OneClickRecoverError::Kind kind, QStrin
     return {kind, std::move(detail)};
 }
 
-constexpr quint64 markDoneProbeDelay = 1'200'000'000;
+constexpr std::chrono::milliseconds markDoneProbeDelay{1200};
 constexpr int markDoneCaptureLines = 200;
 
 QString markDoneName(const QString& displayName, const QString& sessionName) {
@@ -542,8 +543,8 @@ SessionRecovery::markSessionDone(QUuid serverId, QString sessionName,
         if (agentShown) {
             co_await whileAlive(
                 this, connection->runCommand(QStringLiteral("markSessionDone#02"), command, scope));
-            co_await whileAlive(
-                this, m_sources.commandPollingSleep(markDoneProbeDelay, scope.cancellation()));
+            co_await whileAlive(this, m_sources.commandPollingSleep.sleep(markDoneProbeDelay,
+                                                                          scope.cancellation()));
             const std::optional<QString> output = co_await whileAlive(
                 this,
                 connection->runCommandOptional(QStringLiteral("markSessionDone#03"), probe, scope));

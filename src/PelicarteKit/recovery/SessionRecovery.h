@@ -36,6 +36,7 @@ class ConnectionState;
 class DetachedConversations;
 class OtherTerminalsMembership;
 class SessionCreation;
+class Sleeping;
 class StatusSamplingAsking;
 class SSHConnection;
 class TmuxService;
@@ -72,8 +73,7 @@ public:
         // The agents, conversations and owners of sessions, and which titles name them.
         const SessionLabels& labels;
         const Clock& clock;
-        std::function<QCoro::Task<void>(quint64 nanoseconds, CancellationToken)>
-            commandPollingSleep;
+        Sleeping& commandPollingSleep;
         // Merges a recovery's fresh listing with what the server showed and publishes it.
         SessionDiscoveryAsking& discovery;
     };

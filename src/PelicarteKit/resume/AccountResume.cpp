@@ -4,12 +4,14 @@
 #include "PelicarteKit/resume/AccountResume.h"
 #include "PelicarteKit/delivery/AgentDelivery.h"
 #include "PelicarteKit/events/PublishedChanges.h"
+#include "PelicarteKit/events/Sleeping.h"
 #include "PelicarteKit/notifications/SessionNotifications.h"
 #include "PelicarteKit/notifications/StandingAssistantSession.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/recovery/SessionRecovery.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
+#include "PelicarteKit/servers/ConnectionErrors.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/sessionrows/SessionLabels.h"
@@ -33,7 +35,7 @@ namespace {
 
 constexpr double resumeReadyTimeout = 45.0;
 const QString autoResumeCategory = QStringLiteral("auto-resume");
-constexpr quint64 autoResumeVerificationWait = 9'000'000'000;
+constexpr std::chrono::milliseconds autoResumeVerificationWait{9000};
 
 DeadAgentAutoResumePolicy::Trigger autoResumePolicyTrigger(AutoResumeTrigger trigger) {
     return trigger == AutoResumeTrigger::rateLimited
@@ -137,7 +139,8 @@ AccountResume::resumeInPlace(QUuid serverId, QString sessionName, std::optional<
     if (cancelled)
         co_return InPlaceResumeResult{InPlaceResumeKind::cancelled, {}};
     if (failure)
-        co_return InPlaceResumeResult{InPlaceResumeKind::unreachable, m_sources.messageOf(failure)};
+        co_return InPlaceResumeResult{InPlaceResumeKind::unreachable,
+                                      ConnectionErrors::rawMessageOf(failure)};
     co_return InPlaceResumeResult{
         ready ? InPlaceResumeKind::confirmed : InPlaceResumeKind::notConfirmed, {}};
 }
@@ -206,7 +209,7 @@ AccountResume::resumeOnAnotherAccount(QUuid serverId, QString sessionName,
     if (failure) {
         setEntry(errors, errorKey,
                  std::optional(QStringLiteral("Couldn't reach the session to switch accounts: ") +
-                               m_sources.messageOf(failure)));
+                               ConnectionErrors::rawMessageOf(failure)));
         co_return ResumeOnAnotherAccountResult::failed;
     }
     if (!ready) {
@@ -287,15 +290,15 @@ QCoro::Task<void> AccountResume::runAutoResumeAttempt(AutoResumeAttempt attempt)
     const DeadAgentAutoResumePolicy::Trigger trigger = autoResumePolicyTrigger(attempt.trigger);
     const QString triggerText = DeadAgentAutoResumePolicy::triggerText(trigger);
     const auto complete = [&] {
-        if (alive && m_autoResumeInPlace.automaticResumeAttemptDidComplete)
-            m_autoResumeInPlace.automaticResumeAttemptDidComplete();
+        if (alive)
+            Q_EMIT automaticResumeAttemptDidComplete();
     };
 
     if (attempt.delayMs >= 1) {
         try {
             co_await whileAlive(
-                this, m_sources.commandPollingSleep(
-                          static_cast<quint64>(attempt.delayMs) * 1'000'000, attempt.cancellation));
+                this, m_sources.commandPollingSleep.sleep(
+                          std::chrono::milliseconds(attempt.delayMs), attempt.cancellation));
         } catch (...) {
             if (!alive)
                 co_return;
@@ -335,7 +338,7 @@ QCoro::Task<void> AccountResume::runAutoResumeAttempt(AutoResumeAttempt attempt)
     } else if (failure) {
         m_sources.log.error(autoResumeCategory, QStringLiteral("Failed for '") + key.sessionName +
                                                     QStringLiteral("': ") +
-                                                    m_sources.messageOf(failure));
+                                                    ConnectionErrors::rawMessageOf(failure));
         autoResumeOutcomeLine(m_sources.log, key.sessionName, triggerText, QStringLiteral("failed"),
                               std::nullopt);
         try {
@@ -369,8 +372,8 @@ QCoro::Task<void> AccountResume::typeAutoResumeCommand(const AutoResumeAttempt& 
                                                QStringLiteral("' into '") + key.sessionName +
                                                QStringLiteral("' (trigger: ") + triggerText +
                                                QLatin1Char(')'));
-    co_await whileAlive(
-        this, m_sources.commandPollingSleep(autoResumeVerificationWait, attempt.cancellation));
+    co_await whileAlive(this, m_sources.commandPollingSleep.sleep(autoResumeVerificationWait,
+                                                                  attempt.cancellation));
 
     const std::optional<AwaitingState> state =
         autoResumeSampledState(m_sources.statusSampling.sessionStates().get(), key);

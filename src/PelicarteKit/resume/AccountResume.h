@@ -33,6 +33,7 @@ class SessionNotifications;
 class SessionRecovery;
 class DiagnosticLog;
 class SSHConnection;
+class Sleeping;
 class StatusSamplingReading;
 class SavedServersReading;
 
@@ -61,10 +62,7 @@ public:
         // Waits for the agent of a resumed session to be ready.
         AgentDelivery& delivery;
         DiagnosticLog& log;
-        std::function<QCoro::Task<void>(quint64 nanoseconds, CancellationToken)>
-            commandPollingSleep;
-        // The transport's raw message, else the error's full text.
-        std::function<QString(const std::exception_ptr&)> messageOf;
+        Sleeping& commandPollingSleep;
         // The model's cancellation of background work, joined with the task's own stop.
         BackgroundCancellation backgroundCancellation;
     };
@@ -112,6 +110,10 @@ public:
     int autoResumeAttemptCount(const SessionStateKey& key) const {
         return m_autoResumeAttemptCounts.value(key);
     }
+
+Q_SIGNALS:
+    // Once at the end of every automatic resume attempt that got past its start.
+    void automaticResumeAttemptDidComplete();
 
 private:
     void resumeRateLimited(const SessionStateKey& key);

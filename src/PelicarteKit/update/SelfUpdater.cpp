@@ -61,7 +61,6 @@ SelfUpdater::Config SelfUpdater::Config::forThisProcess() {
     config.arguments = QCoreApplication::arguments().mid(1);
     config.publicKey = UpdateSignature::builtInPublicKey();
     config.relaunchAfterPid = ::getpid();
-    config.quitApplication = [] { QCoreApplication::quit(); };
     return config;
 }
 
@@ -220,8 +219,7 @@ void SelfUpdater::relaunch() {
                                      QStringLiteral("The new version could not be started.")));
         return;
     }
-    if (m_config.quitApplication)
-        m_config.quitApplication();
+    Q_EMIT relaunchWaitsForQuit();
 }
 
 void SelfUpdater::installOnQuit() {

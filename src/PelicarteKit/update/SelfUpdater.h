@@ -11,7 +11,6 @@
 #include <QUrl>
 
 #include <chrono>
-#include <functional>
 #include <optional>
 
 namespace pelicarte {
@@ -41,7 +40,6 @@ public:
         std::chrono::milliseconds checkInterval = std::chrono::hours(6);
         // The relaunch waits for this process to end.
         qint64 relaunchAfterPid = 0;
-        std::function<void()> quitApplication;
 
         // This process: the settings' server, the bundle's version and build, /proc/self/exe and
         // its arguments, the built-in key, $XDG_DATA_HOME/Pelicarte/Updates.
@@ -73,6 +71,8 @@ public:
 
 Q_SIGNALS:
     void checkFinished(const pelicarte::UpdateCheckOutcome& outcome);
+    // The new version is started and waits for this process to end: the application quits.
+    void relaunchWaitsForQuit();
     void canCheckForUpdatesChanged(bool canCheck);
 
 private:

@@ -5,6 +5,7 @@
 #include "PelicarteKit/background/SessionRefreshing.h"
 #include "PelicarteKit/delivery/AgentDelivery.h"
 #include "PelicarteKit/discovery/SessionDiscoveryReading.h"
+#include "PelicarteKit/events/Sleeping.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
@@ -40,7 +41,7 @@ constexpr int unclearFilingLimit = 3;
 constexpr int callsPerWorkspaceRun = 100;
 // The clean-up reads the whole history: a trace of an agent anywhere in it keeps the session.
 constexpr int cleanUpHistoryLines = 50000;
-constexpr quint64 cleanUpExitPause = 700'000'000;
+constexpr std::chrono::milliseconds cleanUpExitPause{700};
 constexpr int cleanUpRunLimit = 60;
 
 // The standing assistant session, which neither the organizer nor the reconciliation touches.
@@ -591,8 +592,8 @@ QCoro::Task<void> SessionUpkeep::exitThenPause(std::shared_ptr<SSHConnection> co
                                                WorkspaceItem item, AppModelTaskScope scope) {
     co_await whileAlive(this, m_sources.delivery.sendExitKeys(connection, item.tmuxSessionName,
                                                               item.socketName, scope));
-    co_await whileAlive(this,
-                        m_sources.pause(session_upkeep::cleanUpExitPause, scope.cancellation()));
+    co_await whileAlive(
+        this, m_sources.pause.sleep(session_upkeep::cleanUpExitPause, scope.cancellation()));
 }
 
 } // namespace pelicarte

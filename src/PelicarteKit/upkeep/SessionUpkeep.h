@@ -37,6 +37,7 @@ class SessionDiscoveryReading;
 class SessionTitles;
 class SessionLabels;
 class SessionRefreshing;
+class Sleeping;
 class StatusSamplingReading;
 class WorkspaceListAsking;
 class WorkspaceListReading;
@@ -80,7 +81,7 @@ public:
         // Types the agent's rename command and the name into its prompt, and "exit" and Enter.
         AgentDelivery& delivery;
         // The clean-up's pause after each exit.
-        std::function<QCoro::Task<void>(quint64 nanoseconds, CancellationToken cancellation)> pause;
+        Sleeping& pause;
     };
 
     explicit SessionUpkeep(Sources sources);

@@ -1,4 +1,5 @@
 #include "PelicarteKit/account/CredentialGate.h"
+#include "PelicarteKit/account/OwnerAuthorizing.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/ssh/SSHError.h"
@@ -21,12 +22,10 @@ Server serverLoggingInWith(ServerAuthMethod method) {
 }
 
 // The owner's answers, counted: each gate asks through it.
-struct Owner {
-    CredentialGate::OwnerAuthorization authorization() {
-        return [this](QString reason) -> QCoro::Task<bool> {
-            reasons.append(reason);
-            co_return confirms;
-        };
+struct Owner final : OwnerAuthorizing {
+    QCoro::Task<bool> authorize(QString reason) override {
+        reasons.append(reason);
+        co_return confirms;
     }
 
     QStringList reasons;
@@ -36,7 +35,7 @@ struct Owner {
 TEST(CredentialGate, TheOwnerConfirmsEachSavedLoginOncePerRun) {
     DiagnosticLog log{50, std::nullopt, 1};
     Owner owner;
-    CredentialGate gate(log, owner.authorization(), false);
+    CredentialGate gate(log, owner, false);
     EXPECT_TRUE(gate.asksOwner());
     for (const ServerAuthMethod& method : {ServerAuthMethod::deviceKey(QStringLiteral("a")),
                                            ServerAuthMethod::importedKey(QStringLiteral("b")),
@@ -70,7 +69,7 @@ TEST(CredentialGate, TheOwnerConfirmsEachSavedLoginOncePerRun) {
     // A new run asks again.
     owner.confirms = true;
     const Server server = serverLoggingInWith(ServerAuthMethod::password(QStringLiteral("c")));
-    CredentialGate restarted(log, owner.authorization(), false);
+    CredentialGate restarted(log, owner, false);
     runTask(restarted.authorizeStoredCredentialAccessBeforeConnection(server));
     EXPECT_EQ(owner.reasons.size(), 1);
     EXPECT_TRUE(logMessages(log, QStringLiteral("owner-auth")).isEmpty());
@@ -80,7 +79,7 @@ TEST(CredentialGate, TheOwnerConfirmsEachSavedLoginOncePerRun) {
 TEST(CredentialGate, RunningAsRootUsesSavedLoginsWithoutAskingAndSaysSoOnce) {
     DiagnosticLog log{50, std::nullopt, 1};
     Owner owner;
-    CredentialGate gate(log, owner.authorization(), true);
+    CredentialGate gate(log, owner, true);
     EXPECT_FALSE(gate.asksOwner());
     const Server buildBox = serverLoggingInWith(ServerAuthMethod::password(QStringLiteral("c")));
     Server other = namedServer(QStringLiteral("Other"));

@@ -16,6 +16,7 @@
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/ssh/SSHError.h"
 #include "support/model/SampledValues.h"
+#include "support/model/SleepingBy.h"
 
 #include "fakes/FakeAIGateway.h"
 
@@ -53,12 +54,12 @@ protected:
         });
         scripted.install(fixture);
         fixture.dependencies.commandPollingSleep =
-            [this](quint64 ns, CancellationToken token) -> QCoro::Task<void> {
-            token.throwIfCancelled();
-            slept.append(ns);
-            fixture.now = fixture.now.addMSecs(static_cast<qint64>(ns / 1'000'000));
-            co_return;
-        };
+            sleepingBy([this](quint64 ns, CancellationToken token) -> QCoro::Task<void> {
+                token.throwIfCancelled();
+                slept.append(ns);
+                fixture.now = fixture.now.addMSecs(static_cast<qint64>(ns / 1'000'000));
+                co_return;
+            });
         fixture.dependencies.notifications = notices;
         model = &fixture.make();
         saveServers(model->savedServersService(), {box});

@@ -138,7 +138,7 @@ protected:
                                                                  .recoveryTriggers = triggers,
                                                                  .clock = clock,
                                                                  .log = log,
-                                                                 .loopSleep = sleeper.function()});
+                                                                 .loopSleep = sleeper});
     const Server a = namedServer(QStringLiteral("A"));
     const Server b = namedServer(QStringLiteral("B"));
 };

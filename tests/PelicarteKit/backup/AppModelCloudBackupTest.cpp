@@ -82,7 +82,7 @@ public:
         fixture.dependencies.tagStore = tags;
         fixture.dependencies.cannedPromptsStore = prompts;
         fixture.dependencies.steeringPromptStore = steeringPrompts;
-        fixture.dependencies.loopSleep = sleeper.function();
+        fixture.dependencies.loopSleep = sleeper.sleeping();
         sync = std::make_shared<HeldSettingsSync>(
             std::make_shared<SettingsSyncClient>([this, address = account.address()] {
                 return IdentityServiceConnection{&network, IdentityServiceAddress::parse(address)};

@@ -71,7 +71,7 @@ protected:
         fixture.dependencies.starredSessionsStore =
             std::make_shared<InMemoryStarredSessionsStore>();
         fixture.useWallClock();
-        fixture.dependencies.loopSleep = sleeper.function();
+        fixture.dependencies.loopSleep = sleeper.sleeping();
         fixture.dependencies.backgroundConnectionFactoryProvider =
             [this](std::shared_ptr<SecretStoring> secretStore,
                    std::shared_ptr<KnownHostsStoring> knownHosts) {

@@ -15,6 +15,7 @@
 #include "PelicarteCore/tmux/TmuxCommands.h"
 
 #include "support/model/ListedSessions.h"
+#include "support/model/SleepingBy.h"
 
 #include <QTest>
 
@@ -43,10 +44,11 @@ class AppModelCreateSessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         scripted.install(fixture);
-        fixture.dependencies.commandPollingSleep = [this](quint64 ns, CancellationToken token) {
-            sleepTokens.append(token);
-            return sleeper.sleep(std::chrono::nanoseconds(ns), std::move(token));
-        };
+        fixture.dependencies.commandPollingSleep =
+            sleepingBy([this](quint64 ns, CancellationToken token) {
+                sleepTokens.append(token);
+                return sleeper.sleep(std::chrono::nanoseconds(ns), std::move(token));
+            });
         model = &fixture.make();
         saveServers(model->savedServersService(), {box});
         model->workspaceList().replaceWorkspaces({filing});

@@ -45,7 +45,7 @@ protected:
     };
 
     void SetUp() override {
-        fixture.dependencies.loopSleep = sleeper.function();
+        fixture.dependencies.loopSleep = sleeper.sleeping();
         fixture.dependencies.duplicateSessionRunner = std::make_shared<Runner>(*this);
         model = &fixture.make();
         box.username = "dev";

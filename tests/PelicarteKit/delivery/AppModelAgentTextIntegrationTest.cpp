@@ -15,6 +15,7 @@
 #include "support/StandInAgent.h"
 #include "support/model/ModelOverSshd.h"
 #include "support/model/SampledValues.h"
+#include "support/model/SleepingBy.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 
@@ -75,10 +76,11 @@ protected:
     void SetUp() override {
         ModelOverSshd::SetUp();
         fixture.useWallClock();
-        fixture.dependencies.commandPollingSleep = [this](quint64 ns, CancellationToken token) {
-            pauses.append(ns);
-            return cancellableSleep(std::chrono::nanoseconds(ns), std::move(token));
-        };
+        fixture.dependencies.commandPollingSleep =
+            sleepingBy([this](quint64 ns, CancellationToken token) {
+                pauses.append(ns);
+                return cancellableSleep(std::chrono::nanoseconds(ns), std::move(token));
+            });
         fixture.dependencies.backgroundConnectionFactoryProvider =
             [this](std::shared_ptr<SecretStoring> secretStore,
                    std::shared_ptr<KnownHostsStoring> knownHosts) {

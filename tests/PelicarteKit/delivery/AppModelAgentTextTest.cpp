@@ -20,6 +20,7 @@
 #include "PelicarteCore/tmux/TmuxCommands.h"
 #include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
+#include "support/model/SleepingBy.h"
 
 #include <QRegularExpression>
 
@@ -51,12 +52,12 @@ protected:
         scripted.install(fixture);
         // Sleeps end at once and move the clock, so waits run on virtual time.
         fixture.dependencies.commandPollingSleep =
-            [this](quint64 ns, CancellationToken token) -> QCoro::Task<void> {
-            token.throwIfCancelled();
-            slept.append(ns);
-            fixture.now = fixture.now.addMSecs(static_cast<qint64>(ns / 1'000'000));
-            co_return;
-        };
+            sleepingBy([this](quint64 ns, CancellationToken token) -> QCoro::Task<void> {
+                token.throwIfCancelled();
+                slept.append(ns);
+                fixture.now = fixture.now.addMSecs(static_cast<qint64>(ns / 1'000'000));
+                co_return;
+            });
         model = &fixture.make();
         saveServers(model->savedServersService(), {box});
         connection = std::make_shared<ScriptedServer::Connection>(scripted);
@@ -273,7 +274,7 @@ TEST_F(AgentTextTest, APasteStopsWithItsServiceBeforeTypingAnything) {
                                .statusSampling = model->statusSampling(),
                                .favorites = model->favorites(),
                                .clock = *fixture.dependencies.clock,
-                               .commandPollingSleep = {}});
+                               .commandPollingSleep = *fixture.dependencies.commandPollingSleep});
     screens({agentScreen("claude-ready-after-turn")});
     scripted.hold = [](const QString& command) { return command.contains("capture-pane"); };
     auto pasting =

@@ -3,6 +3,7 @@
 #include "PelicarteKit/desktop/SystemNotificationCenter.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
+#include "support/model/FollowedActivity.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ protected:
                                                           std::move(capabilities));
         ASSERT_TRUE(server->owns);
         center = std::make_unique<SystemNotificationCenter>(bus.connect(QStringLiteral("app")),
-                                                            [this] { return active; });
+                                                            activity);
         center->configure(&delegate);
     }
     bool posted(qsizetype count) const {
@@ -64,8 +65,9 @@ protected:
     PrivateSessionBus bus;
     RecordingDelegate delegate;
     std::unique_ptr<FakeNotificationServer> server;
-    std::unique_ptr<SystemNotificationCenter> center;
     bool active = false;
+    const FollowedActivity activity{active};
+    std::unique_ptr<SystemNotificationCenter> center;
 };
 
 TEST_F(SystemNotificationCenterTest, APostReachesTheServerWithItsPayloadAsHints) {
@@ -244,7 +246,9 @@ TEST(SystemNotificationCenterWithoutServer, WarnsOnceAndPostsNothing) {
     DiagnosticLog::shared().clear();
     DiagnosticLog::shared().forgetOnce(QStringLiteral("notifications.unavailable"));
     PrivateSessionBus bus;
-    SystemNotificationCenter center(bus.connect(QStringLiteral("lonely")), [] { return false; });
+    const bool inactive = false;
+    const FollowedActivity activity{inactive};
+    SystemNotificationCenter center(bus.connect(QStringLiteral("lonely")), activity);
     center.post(notice(QStringLiteral("a")));
     center.post(notice(QStringLiteral("b")));
     center.removeDelivered(QStringLiteral("a"));

@@ -56,7 +56,7 @@ TmuxSession runningRecovered(const QString& name, std::optional<QString> socket)
 class AppModelDetachedPoolTest : public ::testing::Test {
 protected:
     AppModelDetachedPoolTest() {
-        fixture.dependencies.loopSleep = sleeper.function();
+        fixture.dependencies.loopSleep = sleeper.sleeping();
         scripted.install(fixture);
         model = &fixture.make();
         saveServers(model->savedServersService(), {a, b, c});

@@ -119,7 +119,7 @@ TEST(AppModelDetachedRoster, CappedOrderKeepsTiesInPoolOrderAndFollowsNewAges) {
 TEST(AppModelDetachedRoster, TheListFollowsTheSessionListingAQuarterOfASecondLater) {
     AppModelFixture fixture;
     ManualSleeper sleeper(fixture.now);
-    fixture.dependencies.loopSleep = sleeper.function();
+    fixture.dependencies.loopSleep = sleeper.sleeping();
     AppModel& model = fixture.make();
     const Server server = namedServer(QStringLiteral("Only"));
     saveServers(model.savedServersService(), {server});

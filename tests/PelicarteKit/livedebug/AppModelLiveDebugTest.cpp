@@ -40,7 +40,7 @@ public:
             co_return ownerConfirms;
         };
         fixture.dependencies.signIn = &signInWindows;
-        fixture.dependencies.loopSleep = sleeper.function();
+        fixture.dependencies.loopSleep = sleeper.sleeping();
     }
 
     AppModel& make() {

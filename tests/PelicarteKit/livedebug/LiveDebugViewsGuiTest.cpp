@@ -44,7 +44,7 @@ protected:
               };
               fixture.dependencies.signIn = &signInWindows;
               sleeper = std::make_unique<pt::ManualSleeper>(fixture.now);
-              fixture.dependencies.loopSleep = sleeper->function();
+              fixture.dependencies.loopSleep = sleeper->sleeping();
           }) {}
 
     void signIn() { rig.fixture.gateway.signIn(); }

@@ -105,7 +105,7 @@ TEST_F(AppModelRecoveryTest, OnlyARealChangeOfTheApiKeyRefreshesTheAvatar) {
         return IdentityServiceConnection{&network,
                                          IdentityServiceAddress::parse(service.address())};
     };
-    fixture.dependencies.loopSleep = sleeper.function();
+    fixture.dependencies.loopSleep = sleeper.sleeping();
     AppModel& model = CallLog::make(fixture);
     EXPECT_EQ(profileLookups, 0); // delivered later
     ManualSleeper::drain();

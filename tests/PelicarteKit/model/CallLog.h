@@ -55,7 +55,7 @@ private:
 class SleepingModelFixture {
 public:
     AppModel& make() {
-        fixture.dependencies.loopSleep = sleeper.function();
+        fixture.dependencies.loopSleep = sleeper.sleeping();
         log->sleeper = &sleeper;
         AppModel& model = CallLog::make(fixture, log);
         ManualSleeper::drain();

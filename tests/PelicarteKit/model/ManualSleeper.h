@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PelicarteKit/events/Sleeping.h"
+
 #include "PelicarteCore/concurrency/CancellationToken.h"
 #include "PelicarteCore/concurrency/TimerTimeout.h"
 
@@ -18,11 +20,12 @@ namespace pelicarte::testing {
 
 // A sleep on a virtual timeline: sleeps end only when the test advances time past them, in
 // deadline order, each moving the given clock to its deadline. Cancelled sleeps end at once.
-class ManualSleeper {
+class ManualSleeper final : public Sleeping {
 public:
     explicit ManualSleeper(QDateTime& clock) : m_clock(clock), m_start(clock) {}
 
-    QCoro::Task<void> sleep(std::chrono::nanoseconds duration, CancellationToken cancellation) {
+    QCoro::Task<void> sleep(std::chrono::nanoseconds duration,
+                            CancellationToken cancellation) override {
         cancellation.throwIfCancelled();
         requested.push_back(duration);
         const auto wake = std::make_shared<QTimer>();
@@ -42,6 +45,9 @@ public:
             return sleep(duration, std::move(cancellation));
         };
     }
+
+    // The sleeps as the model's features take them.
+    std::shared_ptr<Sleeping> sleeping() { return std::make_shared<Lane>(*this); }
 
     // Moves time forward, waking every sleep due on the way in deadline order.
     void advance(std::chrono::milliseconds by) {
@@ -75,6 +81,18 @@ public:
     std::vector<std::chrono::nanoseconds> requested;
 
 private:
+    class Lane final : public Sleeping {
+    public:
+        explicit Lane(ManualSleeper& sleeper) : m_sleeper(sleeper) {}
+        QCoro::Task<void> sleep(std::chrono::nanoseconds duration,
+                                CancellationToken cancellation) override {
+            return m_sleeper.sleep(duration, std::move(cancellation));
+        }
+
+    private:
+        ManualSleeper& m_sleeper;
+    };
+
     struct Pending {
         QDateTime deadline;
         std::weak_ptr<QTimer> wake;

@@ -7,6 +7,7 @@
 #include "PelicarteKit/windows/SessionWindows.h"
 
 #include "support/model/AppModelFixture.h"
+#include "support/model/FollowedActivity.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ protected:
             bus.connect(QStringLiteral("server")),
             QStringList{QStringLiteral("actions"), QStringLiteral("inline-reply")});
         center = std::make_shared<SystemNotificationCenter>(bus.connect(QStringLiteral("app")),
-                                                            [this] { return active; });
+                                                            activity);
         center->configure(&coordinator);
         fixture.dependencies.notifications = center;
         model = &fixture.make();
@@ -66,12 +67,13 @@ protected:
     PrivateSessionBus bus;
     std::unique_ptr<FakeNotificationServer> server;
     SessionNotificationCoordinator coordinator;
+    bool active = false;
+    const FollowedActivity activity{active};
     std::shared_ptr<SystemNotificationCenter> center;
     // Outlives the model: the coordinator calls it only while the model lives.
     std::unique_ptr<ReplyRecordingTarget> target;
     AppModelFixture fixture;
     AppModel* model = nullptr;
-    bool active = false;
     const QUuid serverId = QUuid::createUuid();
     const QString serverText = serverId.toString(QUuid::WithoutBraces).toUpper();
 };

@@ -28,7 +28,7 @@ class PerformanceSnapshotsIntegration : public ModelOverSshd {
 protected:
     void SetUp() override {
         ModelOverSshd::SetUp();
-        fixture.dependencies.loopSleep = sleeper.function();
+        fixture.dependencies.loopSleep = sleeper.sleeping();
     }
     void TearDown() override {
         if (model)

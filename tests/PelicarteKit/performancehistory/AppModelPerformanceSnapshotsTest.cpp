@@ -38,7 +38,7 @@ TmuxSession listed(const QString& name, std::optional<QString> socket = std::nul
 TEST(AppModelPerformanceSnapshots, TheLoopRecordsAtOnceThenEveryMinute) {
     AppModelFixture fixture;
     ManualSleeper sleeper(fixture.now);
-    fixture.dependencies.loopSleep = sleeper.function();
+    fixture.dependencies.loopSleep = sleeper.sleeping();
     AppModel& model = fixture.make();
     const QUuid server = QUuid::createUuid();
     // One session listed twice counts once; one name under two sockets counts twice.

@@ -13,6 +13,7 @@
 #include "PelicarteCore/ssh/SSHError.h"
 
 #include "support/model/ListedSessions.h"
+#include "support/model/SleepingBy.h"
 #include "support/model/ToldConversations.h"
 
 #include <QTest>
@@ -48,9 +49,10 @@ class AppModelRecoverSessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         scripted.install(fixture);
-        fixture.dependencies.commandPollingSleep = [this](quint64 ns, CancellationToken token) {
-            return sleeper.sleep(std::chrono::nanoseconds(ns), std::move(token));
-        };
+        fixture.dependencies.commandPollingSleep =
+            sleepingBy([this](quint64 ns, CancellationToken token) {
+                return sleeper.sleep(std::chrono::nanoseconds(ns), std::move(token));
+            });
         model = &fixture.make();
         saveServers(model->savedServersService(), {box});
         model->workspaceList().replaceWorkspaces({filing});

@@ -24,6 +24,7 @@
 #include "support/model/ModelOverSshd.h"
 #include "support/model/SampledValues.h"
 #include "support/model/SkippingClock.h"
+#include "support/model/SleepingBy.h"
 
 #include <QDir>
 #include <QFile>
@@ -99,9 +100,10 @@ protected:
 
         ModelOverSshd::SetUp();
         fixture.dependencies.clock = std::make_shared<pelicarte::testing::SkippingClock>(skipped);
-        fixture.dependencies.commandPollingSleep = [this](quint64 ns, CancellationToken token) {
-            return pollingSleep(std::chrono::nanoseconds(ns), std::move(token));
-        };
+        fixture.dependencies.commandPollingSleep =
+            sleepingBy([this](quint64 ns, CancellationToken token) {
+                return pollingSleep(std::chrono::nanoseconds(ns), std::move(token));
+            });
         fixture.dependencies.backgroundConnectionFactoryProvider =
             [this](std::shared_ptr<SecretStoring> secretStore,
                    std::shared_ptr<KnownHostsStoring> knownHosts) {
@@ -513,9 +515,8 @@ TEST_F(RecoveryIntegration, AutoResumeBringsAnExitedAgentBack) {
     const SessionStateKey key{box.id, "w", std::nullopt};
     int completions = 0;
     model->preferences().setSwitch(Preferences::Switch::autoResumeExitedAgents, true);
-    model->accountResume().autoResumeInPlace().automaticResumeAttemptDidComplete = [&] {
-        ++completions;
-    };
+    QObject::connect(&model->accountResume(), &AccountResume::automaticResumeAttemptDidComplete,
+                     [&] { ++completions; });
     fileConversation("w", ProviderSessionRef::claude(claudeId, std::nullopt));
     agents.start("w");
     runTask(sweep());
@@ -540,9 +541,8 @@ TEST_F(RecoveryIntegration, AutoResumeBringsAnExitedAgentBack) {
 
 TEST_F(RecoveryIntegration, AutoResumeHoldsBackWhereItMust) {
     int completions = 0;
-    model->accountResume().autoResumeInPlace().automaticResumeAttemptDidComplete = [&] {
-        ++completions;
-    };
+    QObject::connect(&model->accountResume(), &AccountResume::automaticResumeAttemptDidComplete,
+                     [&] { ++completions; });
     model->accountResume().autoResumeInPlace().failurePause = 1ms;
     const auto exited = [&](const SessionStateKey& key, const ProviderSessionRef& ref) {
         pelicarte::testing::SampledValues(model->statusSamplingService())

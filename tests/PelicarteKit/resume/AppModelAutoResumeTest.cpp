@@ -12,6 +12,7 @@
 
 #include "PelicarteCore/ssh/SSHError.h"
 #include "support/model/SampledValues.h"
+#include "support/model/SleepingBy.h"
 #include "support/model/ToldConversations.h"
 
 #include <QTest>
@@ -28,15 +29,15 @@ class AppModelAutoResumeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         scripted.install(fixture);
-        fixture.dependencies.commandPollingSleep = [this](quint64 ns, CancellationToken token) {
-            return sleeper.sleep(std::chrono::nanoseconds(ns), std::move(token));
-        };
+        fixture.dependencies.commandPollingSleep =
+            sleepingBy([this](quint64 ns, CancellationToken token) {
+                return sleeper.sleep(std::chrono::nanoseconds(ns), std::move(token));
+            });
         model = &fixture.make();
         saveServers(model->savedServersService(), {box});
         model->preferences().setSwitch(Preferences::Switch::autoResumeExitedAgents, true);
-        model->accountResume().autoResumeInPlace().automaticResumeAttemptDidComplete = [this] {
-            ++completions;
-        };
+        QObject::connect(&model->accountResume(), &AccountResume::automaticResumeAttemptDidComplete,
+                         [this] { ++completions; });
         model->accountResume().autoResumeInPlace().failurePause = 1ms;
         setConversation(ProviderSessionRef::claude(QStringLiteral("abc'd"), std::nullopt));
         setState(AwaitingState::shellAfterAgent);
@@ -164,9 +165,10 @@ TEST_F(AppModelAutoResumeTest, AbortsOrGoesOnByTriggerAndStateAfterTheDelay) {
         ManualSleeper localSleeper{localFixture.now};
         ScriptedServer localServer;
         localServer.install(localFixture);
-        localFixture.dependencies.commandPollingSleep = [&](quint64 ns, CancellationToken token) {
-            return localSleeper.sleep(std::chrono::nanoseconds(ns), std::move(token));
-        };
+        localFixture.dependencies.commandPollingSleep =
+            sleepingBy([&](quint64 ns, CancellationToken token) {
+                return localSleeper.sleep(std::chrono::nanoseconds(ns), std::move(token));
+            });
         AppModel& local = localFixture.make();
         saveServers(local.savedServersService(), {box});
         local.preferences().setSwitch(Preferences::Switch::autoResumeExitedAgents, true);

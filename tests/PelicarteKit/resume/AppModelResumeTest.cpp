@@ -12,6 +12,7 @@
 #include "PelicarteCore/concurrency/TaskHandle.h"
 
 #include "support/model/ListedSessions.h"
+#include "support/model/SleepingBy.h"
 
 #include <QTest>
 
@@ -81,9 +82,10 @@ class AppModelResumeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         scripted.install(fixture);
-        fixture.dependencies.commandPollingSleep = [this](quint64 ns, CancellationToken token) {
-            return sleeper.sleep(std::chrono::nanoseconds(ns), std::move(token));
-        };
+        fixture.dependencies.commandPollingSleep =
+            sleepingBy([this](quint64 ns, CancellationToken token) {
+                return sleeper.sleep(std::chrono::nanoseconds(ns), std::move(token));
+            });
         model = &fixture.make();
         saveServers(model->savedServersService(), {box});
         scripted.reply = [this](const QString& command) {

@@ -27,7 +27,9 @@ protected:
         return options;
     }
     std::unique_ptr<SelfUpdater> makeUpdater(SelfUpdater::Config config) {
-        return std::make_unique<SelfUpdater>(observer, std::move(config));
+        auto updater = std::make_unique<SelfUpdater>(observer, std::move(config));
+        rig.countQuits(*updater);
+        return updater;
     }
     // One check to its end: the update reported ready, or an abort logged.
     void checkOnce(SelfUpdater& updater) {

@@ -117,6 +117,7 @@ TEST_F(UpdateBannerGuiTest, AnUpdateShowsInEveryWindowAndASheetHoldsTheRelaunch)
     options.systemLog = [&](const QString& line) { logged.append(line); };
     UpdateReadyObserver observer(UpdateReadyCallbackAdapter(model), options);
     SelfUpdater updater(observer, rig.config());
+    rig.countQuits(updater);
     rig.offer("2.1", "345", rig.payloadURL());
     openWindows();
     EXPECT_EQ(mainWindow.objectName(), "pelicarte.update-ready.scene.main");

@@ -107,7 +107,6 @@ public:
         config.publicKey = updateTestPublicKey;
         config.timeout = 10;
         config.relaunchAfterPid = thisProcess.processId();
-        config.quitApplication = [this] { ++quits; };
         return config;
     }
 
@@ -129,6 +128,11 @@ public:
     std::unique_ptr<fakes::FakeUpdateServer> other;
     QByteArray payload;
     QProcess thisProcess;
+    // Counts the quits the updater asks for.
+    void countQuits(const SelfUpdater& updater) {
+        QObject::connect(&updater, &SelfUpdater::relaunchWaitsForQuit, [this] { ++quits; });
+    }
+
     int quits = 0;
 
 private:

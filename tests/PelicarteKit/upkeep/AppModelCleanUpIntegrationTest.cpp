@@ -9,6 +9,7 @@
 
 #include "support/StandInAgent.h"
 #include "support/model/ModelOverSshd.h"
+#include "support/model/SleepingBy.h"
 
 #include <QTcpServer>
 #include <QThread>
@@ -40,12 +41,12 @@ protected:
         fixture.useWallClock();
         useOutsideStoreConnections();
         fixture.dependencies.commandPollingSleep =
-            [this](quint64 ns, CancellationToken token) -> QCoro::Task<void> {
-            pauses.append(ns);
-            if (cancelAtFirstPause)
-                scope.cancellation().cancel();
-            co_await cancellableSleep(std::chrono::milliseconds(realPauseMs), token);
-        };
+            sleepingBy([this](quint64 ns, CancellationToken token) -> QCoro::Task<void> {
+                pauses.append(ns);
+                if (cancelAtFirstPause)
+                    scope.cancellation().cancel();
+                co_await cancellableSleep(std::chrono::milliseconds(realPauseMs), token);
+            });
         // A second server, signing in as box does, whose port nothing listens on.
         dark.hostname = box.hostname;
         dark.port = cleanUpClosedPort();

@@ -9,6 +9,7 @@
 
 #include "PelicarteCore/ssh/SSHError.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"
+#include "support/model/SleepingBy.h"
 
 #include <gtest/gtest.h>
 
@@ -76,14 +77,14 @@ protected:
         scripted.install(fixture);
         scripted.reply = [this](const QString& command) { return shells.answer(command); };
         fixture.dependencies.commandPollingSleep =
-            [this](quint64 ns, CancellationToken token) -> QCoro::Task<void> {
-            pauses.append(ns);
-            duringRun = model->workspaceList().bulkCleaningWorkspaceIds().get();
-            if (pauses.size() == cancelAtPause)
-                cancellation.cancel();
-            token.throwIfCancelled();
-            co_return;
-        };
+            sleepingBy([this](quint64 ns, CancellationToken token) -> QCoro::Task<void> {
+                pauses.append(ns);
+                duringRun = model->workspaceList().bulkCleaningWorkspaceIds().get();
+                if (pauses.size() == cancelAtPause)
+                    cancellation.cancel();
+                token.throwIfCancelled();
+                co_return;
+            });
         model = &fixture.make();
         // The model's features, and a refresh that is only recorded.
         upkeep = std::make_unique<SessionUpkeep>(
@@ -100,7 +101,7 @@ protected:
                                    .gateway = model->gatewayClients(),
                                    .connections = model->serverConnections(),
                                    .delivery = model->agentDelivery(),
-                                   .pause = fixture.dependencies.commandPollingSleep});
+                                   .pause = *fixture.dependencies.commandPollingSleep});
         saveServers(model->savedServersService(), {box, spare});
     }
 

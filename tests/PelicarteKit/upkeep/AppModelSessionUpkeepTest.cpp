@@ -17,6 +17,7 @@
 #include "support/WaitUntil.h"
 #include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
+#include "support/model/SleepingBy.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -63,11 +64,11 @@ protected:
         fixture.seedStandard([this](QSettings& settings) {
             settings.setValue(GatewayAddress::settingKey, gateway.address());
         });
-        fixture.dependencies.commandPollingSleep = [this](quint64 ns,
-                                                          CancellationToken) -> QCoro::Task<void> {
-            slept.append(ns);
-            co_return;
-        };
+        fixture.dependencies.commandPollingSleep =
+            sleepingBy([this](quint64 ns, CancellationToken) -> QCoro::Task<void> {
+                slept.append(ns);
+                co_return;
+            });
         fixture.gateway.signIn();
         model = &fixture.make();
         upkeep = &model->sessionUpkeep();

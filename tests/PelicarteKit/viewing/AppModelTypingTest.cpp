@@ -31,7 +31,7 @@ protected:
     AppModelTyping() {
         // Not on a whole second, so a time kept to the second or taken at the wrong key shows.
         fixture.now = fixture.now.addMSecs(730);
-        fixture.dependencies.loopSleep = sleeper.function();
+        fixture.dependencies.loopSleep = sleeper.sleeping();
     }
 
     AppModel& make(std::shared_ptr<RecentlyUsedStoring> store) {

@@ -17,6 +17,7 @@
 #include "PelicarteCore/ssh/DeviceKeyFileStore.h"
 
 #include "support/WaitUntil.h"
+#include "support/model/AnsweringOwner.h"
 #include "support/model/FollowedClock.h"
 
 #include <QFile>
@@ -41,9 +42,7 @@ AppModelFixture::AppModelFixture()
     };
     dependencies.clock = std::make_shared<FollowedClock>(now);
     dependencies.diagnosticLog = &log;
-    dependencies.ownerAuthorization = [this](QString reason) {
-        return ownerAuthorization(std::move(reason));
-    };
+    dependencies.ownerAuthorization = std::make_shared<AnsweringOwner>(ownerAuthorization);
     // The tests run as root, which the stored-credential gate would let through unasked; the
     // model takes itself for an ordinary user unless a test says otherwise.
     dependencies.effectiveUserId = 1000;

@@ -21,6 +21,7 @@
 #include "support/SuiteWindowManager.h"
 #include "support/model/SampledValues.h"
 #include "support/model/SkippingClock.h"
+#include "support/model/SleepingBy.h"
 #include "support/model/WindowedModelOverSshd.h"
 
 #include <QDir>
@@ -54,12 +55,14 @@ protected:
         ModelOverSshd::SetUp();
         fixture.ownerAuthorization = [](QString) -> QCoro::Task<bool> { co_return true; };
         fixture.dependencies.clock = std::make_shared<pelicarte::testing::SkippingClock>(skipped);
-        fixture.dependencies.commandPollingSleep = [this](quint64 ns, CancellationToken token) {
-            const std::chrono::nanoseconds wanted(ns);
-            const std::chrono::nanoseconds real = std::min<std::chrono::nanoseconds>(wanted, 250ms);
-            skipped += wanted - real;
-            return cancellableSleep(real, std::move(token));
-        };
+        fixture.dependencies.commandPollingSleep =
+            pelicarte::testing::sleepingBy([this](quint64 ns, CancellationToken token) {
+                const std::chrono::nanoseconds wanted(ns);
+                const std::chrono::nanoseconds real =
+                    std::min<std::chrono::nanoseconds>(wanted, 250ms);
+                skipped += wanted - real;
+                return cancellableSleep(real, std::move(token));
+            });
         makeModel();
         WorkspaceItem filed = testing::item(box.id, QStringLiteral("w"));
         filed.providerSessionRef = ProviderSessionRef::claude(recoveryConversation, std::nullopt);

@@ -15,6 +15,7 @@
 #include "support/StandInAgent.h"
 #include "support/model/ModelOverSshd.h"
 #include "support/model/SkippingClock.h"
+#include "support/model/SleepingBy.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,13 +65,14 @@ protected:
 
         ModelOverSshd::SetUp();
         fixture.dependencies.clock = std::make_shared<pelicarte::testing::SkippingClock>(skipped);
-        fixture.dependencies.commandPollingSleep = [this](quint64 ns, CancellationToken token) {
-            return shortSleep(std::chrono::nanoseconds(ns), std::move(token));
-        };
-        fixture.dependencies.loopSleep = [this](std::chrono::nanoseconds duration,
-                                                CancellationToken token) {
-            return shortSleep(duration, std::move(token));
-        };
+        fixture.dependencies.commandPollingSleep =
+            pelicarte::testing::sleepingBy([this](quint64 ns, CancellationToken token) {
+                return shortSleep(std::chrono::nanoseconds(ns), std::move(token));
+            });
+        fixture.dependencies.loopSleep = pelicarte::testing::sleepingBy(
+            [this](std::chrono::nanoseconds duration, CancellationToken token) {
+                return shortSleep(duration, std::move(token));
+            });
         useOutsideStoreConnections();
         model = &makeModel();
         model->workspaceList().replaceWorkspaces({filing});
