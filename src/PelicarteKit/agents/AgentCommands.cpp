@@ -2,7 +2,7 @@
 // its plan and the history of outcomes; instructions and menu digits typed into agents' prompts.
 #include "PelicarteKit/agents/AgentCommands.h"
 #include "PelicarteKit/account/GatewayClients.h"
-#include "PelicarteKit/creation/SessionCreation.h"
+#include "PelicarteKit/creation/SessionCreationAsking.h"
 #include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/delivery/AgentDelivery.h"
 #include "PelicarteKit/delivery/DispatchError.h"

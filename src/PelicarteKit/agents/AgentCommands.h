@@ -32,7 +32,7 @@ class Curation;
 class Favorites;
 class GatewaySession;
 class SSHConnection;
-class SessionCreation;
+class SessionCreationAsking;
 class SessionLabels;
 class SessionNotifications;
 class StatusSamplingReading;
@@ -61,7 +61,7 @@ public:
         AgentDelivery& delivery;
         SessionNotifications& notifications;
         // Starts an agent in a new session for new work.
-        SessionCreation& creation;
+        SessionCreationAsking& creation;
         std::shared_ptr<GatewaySession> session;
         // Dispatch's router client, made with the signed-in key for one request.
         GatewayClients& gateway;

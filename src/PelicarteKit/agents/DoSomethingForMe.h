@@ -31,7 +31,8 @@ namespace pelicarte {
 class AgentDelivery;
 class SSHConnection;
 class SavedServersReading;
-class SessionCreation;
+class SessionCreationAsking;
+class SessionCreationReading;
 class SessionDiscoveryReading;
 class SessionDiscoveryAsking;
 class SessionNotifications;
@@ -82,8 +83,10 @@ public:
         AgentDelivery& delivery;
         // Publishes the server's fresh listing merged with what it showed.
         SessionDiscoveryAsking& discovery;
-        // Where new work goes, and the filing of the started session.
-        SessionCreation& creation;
+        // Where new work goes.
+        const SessionCreationReading& creation;
+        // The filing and showing of the started session.
+        SessionCreationAsking& creationAsking;
         // Tells a reply that did not arrive, and the task's progress.
         SessionNotifications& notifications;
         // The samples the task's session is followed by.

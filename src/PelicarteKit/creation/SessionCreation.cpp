@@ -97,7 +97,7 @@ QList<TmuxSession> keepingCreated(QList<TmuxSession> fresh, const QList<TmuxSess
 
 SessionCreation::SessionCreation(Sources sources) : m_sources(std::move(sources)) {}
 
-ConnectionDiagnostic SessionCreation::newSessionNoShowDiagnostic() {
+ConnectionDiagnostic SessionCreationAsking::newSessionNoShowDiagnostic() {
     return {ConnectionFailureCategory::remoteCommandFailed,
             QStringLiteral("The new terminal started but its agent didn't finish coming up, so it "
                            "closed."),

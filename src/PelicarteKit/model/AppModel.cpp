@@ -600,6 +600,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
           .delivery = *m_agentDelivery,
           .discovery = *m_sessionDiscovery,
           .creation = *m_sessionCreation,
+          .creationAsking = *m_sessionCreation,
           .notifications = *m_sessionNotifications,
           .statusSampling = *m_statusSampling,
           .socketName = QString::fromLatin1(TokenAccounts::doSomethingForMeSocketName),

@@ -1,6 +1,6 @@
 #include "PelicarteKit/recovery/FavoriteReconnection.h"
 
-#include "PelicarteKit/creation/SessionCreation.h"
+#include "PelicarteKit/creation/SessionCreationAsking.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/recovery/SessionRecovery.h"
 

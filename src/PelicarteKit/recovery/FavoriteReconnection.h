@@ -18,7 +18,7 @@
 namespace pelicarte {
 
 class Favorites;
-class SessionCreation;
+class SessionCreationAsking;
 class SessionRecovery;
 
 // Starting an ended favourite again: its conversation resumed, else a fresh session under its
@@ -30,7 +30,7 @@ public:
     struct Sources {
         Favorites& favorites;
         SessionRecovery& recovery;
-        SessionCreation& creation;
+        SessionCreationAsking& creation;
     };
 
     explicit FavoriteReconnection(Sources sources);

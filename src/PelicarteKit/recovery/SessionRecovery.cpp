@@ -3,7 +3,7 @@
 // session done by asking its agent to rename the session and exit.
 #include "PelicarteKit/recovery/SessionRecovery.h"
 #include "PelicarteCore/model/LiveTitleKey.h"
-#include "PelicarteKit/creation/SessionCreation.h"
+#include "PelicarteKit/creation/SessionCreationAsking.h"
 #include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/discovery/SessionDiscoveryAsking.h"
 #include "PelicarteKit/discovery/SessionDiscoveryReading.h"
@@ -19,6 +19,7 @@
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/concurrency/WhileAlive.h"
+#include "PelicarteCore/model/SessionWindowKey.h"
 #include "PelicarteCore/model/Workspace.h"
 #include "PelicarteCore/ssh/SSHConnection.h"
 #include "PelicarteCore/status/SessionStatus.h"

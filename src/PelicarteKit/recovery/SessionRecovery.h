@@ -35,7 +35,7 @@ namespace pelicarte {
 class ConnectionState;
 class DetachedConversations;
 class OtherTerminalsMembership;
-class SessionCreation;
+class SessionCreationAsking;
 class StatusSamplingAsking;
 class SSHConnection;
 class TmuxService;
@@ -63,7 +63,7 @@ public:
         SessionTitles& sessionTitles;
         // Rebuilt after a recovery; a detached recovery starts from its best listed copy.
         DetachedConversations& detachedConversations;
-        SessionCreation& sessionCreation;
+        SessionCreationAsking& sessionCreation;
         StatusSamplingAsking& statusSamplingAsking;
         // The agents, conversations and owners of sessions, and which titles name them.
         const SessionLabels& labels;

@@ -23,7 +23,7 @@ namespace pelicarte {
 
 class DefaultsStore;
 class Favorites;
-class SessionCreation;
+class SessionCreationAsking;
 class SessionWindows;
 class StatusSamplingAsking;
 class StatusSamplingReading;
@@ -47,7 +47,7 @@ public:
         Favorites& favorites;
         const StorageNotices& storageNotices;
         // Files an unfiled session on screen into the active workspace, if any.
-        SessionCreation& creation;
+        SessionCreationAsking& creation;
         std::shared_ptr<DefaultsStore> standardDefaults;
         const Clock& clock;
     };
