@@ -4,7 +4,7 @@
 #include "PelicarteKit/account/GatewayClients.h"
 #include "PelicarteKit/creation/SessionCreationAsking.h"
 #include "PelicarteKit/curation/Curation.h"
-#include "PelicarteKit/delivery/AgentDelivery.h"
+#include "PelicarteKit/delivery/AgentDeliveryAsking.h"
 #include "PelicarteKit/delivery/DispatchError.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/notifications/SessionNotifications.h"
@@ -240,8 +240,8 @@ QCoro::Task<InstructionSendResult> AgentCommands::sendInstruction(QUuid serverId
         // An agent stopped on a decision waits for this very answer: it goes in at once.
         const auto& states = m_sources.statusSampling.sessionStates().get();
         const auto state = states.constFind({serverId, sessionName, socketName});
-        constexpr auto turn = AgentDelivery::SessionTurn::readyPromptOrDecision;
-        if (state == states.cend() || !AgentDelivery::isTurn(*state, turn))
+        constexpr auto turn = AgentDeliveryAsking::SessionTurn::readyPromptOrDecision;
+        if (state == states.cend() || !AgentDeliveryAsking::isTurn(*state, turn))
             co_await whileAlive(this, m_sources.delivery.waitForSessionTurn(
                                           connection, sessionName, socketName, turn, scope));
         const std::optional<QString> screen = co_await whileAlive(

@@ -27,7 +27,7 @@
 namespace pelicarte {
 
 class GatewayClients;
-class AgentDelivery;
+class AgentDeliveryAsking;
 class Curation;
 class Favorites;
 class GatewaySession;
@@ -58,7 +58,7 @@ public:
         const Curation& curation;
         // Sessions' display names (no live title weighed) and the workspaces filing them.
         const SessionLabels& labels;
-        AgentDelivery& delivery;
+        AgentDeliveryAsking& delivery;
         SessionNotifications& notifications;
         // Starts an agent in a new session for new work.
         SessionCreationAsking& creation;

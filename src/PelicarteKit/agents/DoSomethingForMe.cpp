@@ -5,7 +5,7 @@
 #include "PelicarteKit/agents/TokenAccounts.h"
 #include "PelicarteKit/creation/SessionCreationAsking.h"
 #include "PelicarteKit/creation/SessionCreationReading.h"
-#include "PelicarteKit/delivery/AgentDelivery.h"
+#include "PelicarteKit/delivery/AgentDeliveryAsking.h"
 #include "PelicarteKit/delivery/DispatchError.h"
 #include "PelicarteKit/discovery/SessionDiscoveryAsking.h"
 #include "PelicarteKit/discovery/SessionDiscoveryReading.h"

@@ -28,7 +28,7 @@
 
 namespace pelicarte {
 
-class AgentDelivery;
+class AgentDeliveryAsking;
 class SSHConnection;
 class SavedServersReading;
 class SessionCreationAsking;
@@ -80,7 +80,7 @@ public:
         const SavedServersReading& savedServers;
         SessionTitlesAsking& titles;
         // The launcher, the agent's readiness, the paste of a request and the typing of a reply.
-        AgentDelivery& delivery;
+        AgentDeliveryAsking& delivery;
         // Publishes the server's fresh listing merged with what it showed.
         SessionDiscoveryAsking& discovery;
         // Where new work goes.

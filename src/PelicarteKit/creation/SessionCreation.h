@@ -35,7 +35,7 @@
 
 namespace pelicarte {
 
-class AgentDelivery;
+class AgentDeliveryAsking;
 class ConnectionState;
 class DiagnosticLog;
 class SSHConnection;
@@ -73,7 +73,7 @@ public:
         const OtherTerminalsMembership& otherTerminals;
         const Preferences& preferences;
         const Favorites& favorites;
-        AgentDelivery& agentDelivery;
+        AgentDeliveryAsking& agentDelivery;
         SessionTitlesAsking& titles;
         // How to reach a session that is duplicated.
         const SessionLabels& labels;

@@ -2,7 +2,7 @@
 // restart on another agent account, and the automatic in-place resume of an exited or
 // rate-limited Claude agent nobody is looking at, a bounded number of times.
 #include "PelicarteKit/resume/AccountResume.h"
-#include "PelicarteKit/delivery/AgentDelivery.h"
+#include "PelicarteKit/delivery/AgentDeliveryAsking.h"
 #include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/notifications/SessionNotifications.h"
 #include "PelicarteKit/notifications/StandingAssistantSession.h"

@@ -25,7 +25,7 @@
 
 namespace pelicarte {
 
-class AgentDelivery;
+class AgentDeliveryAsking;
 class Preferences;
 class ServerConnections;
 class SessionLabels;
@@ -59,7 +59,7 @@ public:
         const SessionRecovery& recovery;
         const SessionNotifications& notifications;
         // Waits for the agent of a resumed session to be ready.
-        AgentDelivery& delivery;
+        AgentDeliveryAsking& delivery;
         DiagnosticLog& log;
         std::function<QCoro::Task<void>(quint64 nanoseconds, CancellationToken)>
             commandPollingSleep;

@@ -25,7 +25,7 @@
 
 namespace pelicarte {
 
-class AgentDelivery;
+class AgentDeliveryAsking;
 class GatewayClients;
 class GatewaySession;
 class OpenAIChatClienting;
@@ -76,7 +76,7 @@ public:
         // The clean-up's connections.
         const ServerConnections& connections;
         // Types the agent's rename command and the name into its prompt, and "exit" and Enter.
-        AgentDelivery& delivery;
+        AgentDeliveryAsking& delivery;
         // The clean-up's pause after each exit.
         std::function<QCoro::Task<void>(quint64 nanoseconds, CancellationToken cancellation)> pause;
     };

@@ -3,6 +3,7 @@
 #include "../model/SessionEntries.h"
 
 #include "PelicarteKit/background/SessionRefreshing.h"
+#include "PelicarteKit/delivery/AgentDelivery.h"
 #include "PelicarteKit/upkeep/SessionUpkeep.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
