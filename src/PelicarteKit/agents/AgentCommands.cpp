@@ -7,7 +7,7 @@
 #include "PelicarteKit/delivery/AgentDeliveryAsking.h"
 #include "PelicarteKit/delivery/DispatchError.h"
 #include "PelicarteKit/favorites/Favorites.h"
-#include "PelicarteKit/notifications/SessionNotifications.h"
+#include "PelicarteKit/notifications/SessionNotificationsAsking.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/SavedServersReading.h"

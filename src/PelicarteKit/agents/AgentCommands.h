@@ -34,7 +34,7 @@ class GatewaySession;
 class SSHConnection;
 class SessionCreationAsking;
 class SessionLabels;
-class SessionNotifications;
+class SessionNotificationsAsking;
 class StatusSamplingReading;
 struct DispatchPlan;
 class SavedServersReading;
@@ -59,7 +59,7 @@ public:
         // Sessions' display names (no live title weighed) and the workspaces filing them.
         const SessionLabels& labels;
         AgentDeliveryAsking& delivery;
-        SessionNotifications& notifications;
+        SessionNotificationsAsking& notifications;
         // Starts an agent in a new session for new work.
         SessionCreationAsking& creation;
         std::shared_ptr<GatewaySession> session;

@@ -10,7 +10,7 @@
 #include "PelicarteKit/discovery/SessionDiscoveryAsking.h"
 #include "PelicarteKit/discovery/SessionDiscoveryReading.h"
 #include "PelicarteKit/events/AppEventBus.h"
-#include "PelicarteKit/notifications/SessionNotifications.h"
+#include "PelicarteKit/notifications/SessionNotificationsAsking.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/ConnectionState.h"
@@ -235,7 +235,7 @@ void DoSomethingForMe::stopWatchingTask() {
     m_watcherMemory = {};
     m_sweepsMissingWatchedTask = 0;
     m_sources.notifications.removeDeliveredNotification(
-        QLatin1String(SessionNotifications::doSomethingForMeNotificationId));
+        QLatin1String(SessionNotificationsAsking::doSomethingForMeNotificationId));
 }
 
 void DoSomethingForMe::followWatchedTask(const AppliedSample& sample) {

@@ -35,7 +35,7 @@ class SessionCreationAsking;
 class SessionCreationReading;
 class SessionDiscoveryReading;
 class SessionDiscoveryAsking;
-class SessionNotifications;
+class SessionNotificationsAsking;
 class SessionTitlesAsking;
 class StatusSamplingReading;
 
@@ -88,7 +88,7 @@ public:
         // The filing and showing of the started session.
         SessionCreationAsking& creationAsking;
         // Tells a reply that did not arrive, and the task's progress.
-        SessionNotifications& notifications;
+        SessionNotificationsAsking& notifications;
         // The samples the task's session is followed by.
         const StatusSamplingReading& statusSampling;
         // The socket of the account sessions, which the assistant shares.

@@ -4,7 +4,7 @@
 #include "PelicarteKit/resume/AccountResume.h"
 #include "PelicarteKit/delivery/AgentDeliveryAsking.h"
 #include "PelicarteKit/events/PublishedChanges.h"
-#include "PelicarteKit/notifications/SessionNotifications.h"
+#include "PelicarteKit/notifications/SessionNotificationsReading.h"
 #include "PelicarteKit/notifications/StandingAssistantSession.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/recovery/SessionRecovery.h"
@@ -83,7 +83,7 @@ AccountResume::AccountResume(Sources sources) : m_sources(std::move(sources)) {
             &AccountResume::resetAutoResumeInPlace);
     connect(&m_sources.statusSampling, &StatusSamplingReading::sessionRateLimited, this,
             &AccountResume::resumeRateLimited);
-    connect(&m_sources.notifications, &SessionNotifications::agentExitNoticed, this,
+    connect(&m_sources.notifications, &SessionNotificationsReading::agentExitNoticed, this,
             &AccountResume::resumeDeadShell);
 }
 

@@ -29,7 +29,7 @@ class AgentDeliveryAsking;
 class Preferences;
 class ServerConnections;
 class SessionLabels;
-class SessionNotifications;
+class SessionNotificationsReading;
 class SessionRecovery;
 class DiagnosticLog;
 class SSHConnection;
@@ -57,7 +57,7 @@ public:
         const SessionLabels& labels;
         // The conversation a one-click recovery of the session would bring back, if any.
         const SessionRecovery& recovery;
-        const SessionNotifications& notifications;
+        const SessionNotificationsReading& notifications;
         // Waits for the agent of a resumed session to be ready.
         AgentDeliveryAsking& delivery;
         DiagnosticLog& log;
