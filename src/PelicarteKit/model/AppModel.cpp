@@ -439,6 +439,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                    .otherTerminals = *m_sessionGroups,
                                    .sessionTitles = *m_sessionTitles,
                                    .detachedConversations = *m_detachedConversations,
+                                   .detachedRefreshing = *m_detachedConversations,
                                    .sessionCreation = *m_sessionCreation,
                                    .statusSamplingAsking = *m_statusSampling,
                                    .labels = *m_sessionLabels,

@@ -3,8 +3,9 @@
 // session done by asking its agent to rename the session and exit.
 #include "PelicarteKit/recovery/SessionRecovery.h"
 #include "PelicarteCore/model/LiveTitleKey.h"
+#include "PelicarteKit/background/DetachedRefreshing.h"
 #include "PelicarteKit/creation/SessionCreationAsking.h"
-#include "PelicarteKit/detached/DetachedConversations.h"
+#include "PelicarteKit/detached/DetachedConversationsReading.h"
 #include "PelicarteKit/discovery/SessionDiscoveryAsking.h"
 #include "PelicarteKit/discovery/SessionDiscoveryReading.h"
 #include "PelicarteKit/events/PublishedChanges.h"
@@ -188,7 +189,7 @@ SessionRecovery::recoverClaudeSession(QUuid serverId, QString sessionId,
         persistConversationId(sessionId, serverId, name, std::nullopt, ownerUser);
         if (const std::optional<QString> owner = recoverTrimmedOwner(ownerUser))
             m_sources.sessionTitles.noteSessionConversationOwner(key, *owner);
-        m_sources.detachedConversations.rebuildDetachedClaudeSessions();
+        m_sources.detachedRefreshing.rebuildDetachedClaudeSessions();
         co_return;
     };
     co_return co_await recoverUnderNewTerminalAttempt(server, name, start, fileInto, remember,

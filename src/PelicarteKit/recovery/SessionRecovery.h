@@ -33,7 +33,8 @@
 namespace pelicarte {
 
 class ConnectionState;
-class DetachedConversations;
+class DetachedConversationsReading;
+class DetachedRefreshing;
 class OtherTerminalsMembership;
 class SessionCreationAsking;
 class StatusSamplingAsking;
@@ -61,8 +62,10 @@ public:
         // The sessions a fresh listing never files into the default workspace.
         const OtherTerminalsMembership& otherTerminals;
         SessionTitles& sessionTitles;
-        // Rebuilt after a recovery; a detached recovery starts from its best listed copy.
-        DetachedConversations& detachedConversations;
+        // A detached recovery starts from its best listed copy.
+        const DetachedConversationsReading& detachedConversations;
+        // The roster, rebuilt after a recovery.
+        DetachedRefreshing& detachedRefreshing;
         SessionCreationAsking& sessionCreation;
         StatusSamplingAsking& statusSamplingAsking;
         // The agents, conversations and owners of sessions, and which titles name them.
