@@ -2,13 +2,13 @@
 // its plan and the history of outcomes; instructions and menu digits typed into agents' prompts.
 #include "PelicarteKit/agents/AgentCommands.h"
 #include "PelicarteKit/account/GatewayClientsAsking.h"
-#include "PelicarteKit/creation/SessionCreation.h"
+#include "PelicarteKit/creation/SessionCreationAsking.h"
 #include "PelicarteKit/curation/CurationReading.h"
-#include "PelicarteKit/delivery/AgentDelivery.h"
+#include "PelicarteKit/delivery/AgentDeliveryAsking.h"
 #include "PelicarteKit/delivery/DispatchError.h"
 #include "PelicarteKit/events/Sleeping.h"
 #include "PelicarteKit/favorites/FavoritesReading.h"
-#include "PelicarteKit/notifications/SessionNotifications.h"
+#include "PelicarteKit/notifications/SessionNotificationsAsking.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
@@ -242,8 +242,8 @@ QCoro::Task<InstructionSendResult> AgentCommands::sendInstruction(QUuid serverId
         // An agent stopped on a decision waits for this very answer: it goes in at once.
         const auto& states = m_sources.statusSampling.sessionStates().get();
         const auto state = states.constFind({serverId, sessionName, socketName});
-        constexpr auto turn = AgentDelivery::SessionTurn::readyPromptOrDecision;
-        if (state == states.cend() || !AgentDelivery::isTurn(*state, turn))
+        constexpr auto turn = AgentDeliveryAsking::SessionTurn::readyPromptOrDecision;
+        if (state == states.cend() || !AgentDeliveryAsking::isTurn(*state, turn))
             co_await whileAlive(this, m_sources.delivery.waitForSessionTurn(
                                           connection, sessionName, socketName, turn, scope));
         const std::optional<QString> screen = co_await whileAlive(

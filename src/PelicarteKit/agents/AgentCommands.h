@@ -27,15 +27,15 @@
 namespace pelicarte {
 
 class GatewayClientsAsking;
-class AgentDelivery;
 class CurationReading;
 class FavoritesReading;
+class AgentDeliveryAsking;
 class GatewaySession;
 class SSHConnection;
-class SessionCreation;
+class SessionCreationAsking;
 class SessionLabels;
-class SessionNotifications;
 class Sleeping;
+class SessionNotificationsAsking;
 class StatusSamplingReading;
 struct DispatchPlan;
 class SavedServersReading;
@@ -59,10 +59,10 @@ public:
         const CurationReading& curation;
         // Sessions' display names (no live title weighed) and the workspaces filing them.
         const SessionLabels& labels;
-        AgentDelivery& delivery;
-        SessionNotifications& notifications;
+        AgentDeliveryAsking& delivery;
+        SessionNotificationsAsking& notifications;
         // Starts an agent in a new session for new work.
-        SessionCreation& creation;
+        SessionCreationAsking& creation;
         std::shared_ptr<GatewaySession> session;
         // Dispatch's router client, made with the signed-in key for one request.
         GatewayClientsAsking& gateway;

@@ -3,13 +3,14 @@
 // its notice.
 #include "PelicarteKit/agents/DoSomethingForMe.h"
 #include "PelicarteKit/agents/TokenAccounts.h"
-#include "PelicarteKit/creation/SessionCreation.h"
-#include "PelicarteKit/delivery/AgentDelivery.h"
+#include "PelicarteKit/creation/SessionCreationAsking.h"
+#include "PelicarteKit/creation/SessionCreationReading.h"
+#include "PelicarteKit/delivery/AgentDeliveryAsking.h"
 #include "PelicarteKit/delivery/DispatchError.h"
 #include "PelicarteKit/discovery/SessionDiscoveryAsking.h"
 #include "PelicarteKit/discovery/SessionDiscoveryReading.h"
 #include "PelicarteKit/events/AppEventBus.h"
-#include "PelicarteKit/notifications/SessionNotifications.h"
+#include "PelicarteKit/notifications/SessionNotificationsAsking.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/ConnectionErrors.h"
@@ -196,8 +197,8 @@ QCoro::Task<void> DoSomethingForMe::deliverDoSomethingForMe(DoSomethingForMeDeli
                                                          assistantStartCommand(), scope));
         // The agent takes seconds to come up: the list shows its session meanwhile, filed
         // where it stays.
-        m_sources.creation.fileNewSession(serverId, session, socket, std::nullopt);
-        m_sources.creation.noteStartedSession(serverId, session, socket, profile.launcher);
+        m_sources.creationAsking.fileNewSession(serverId, session, socket, std::nullopt);
+        m_sources.creationAsking.noteStartedSession(serverId, session, socket, profile.launcher);
     }
     // A timeout does not stop the request: the paste judges the screen itself.
     co_await whileAlive(this, m_sources.delivery.waitForAgentReady(connection, socket, session,
@@ -234,7 +235,7 @@ void DoSomethingForMe::stopWatchingTask() {
     m_watcherMemory = {};
     m_sweepsMissingWatchedTask = 0;
     m_sources.notifications.removeDeliveredNotification(
-        QLatin1String(SessionNotifications::doSomethingForMeNotificationId));
+        QLatin1String(SessionNotificationsAsking::doSomethingForMeNotificationId));
 }
 
 void DoSomethingForMe::followWatchedTask(const AppliedSample& sample) {
@@ -321,7 +322,7 @@ QCoro::Task<void> DoSomethingForMe::prewarmDoSomethingForMe(Server server,
         this, connection->runCommand(QStringLiteral("ensureDoSomethingForMeSessionReady#01"),
                                      assistantStartCommand(), scope));
     m_unprimedServerIds.insert(server.id);
-    m_sources.creation.noteStartedSession(server.id, session, socket, profile.launcher);
+    m_sources.creationAsking.noteStartedSession(server.id, session, socket, profile.launcher);
     co_await whileAlive(this, m_sources.delivery.waitForAgentReady(connection, socket, session,
                                                                    doSomethingForMeReadyTimeout,
                                                                    profile, scope));

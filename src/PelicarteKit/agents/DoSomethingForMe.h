@@ -28,13 +28,14 @@
 
 namespace pelicarte {
 
-class AgentDelivery;
+class AgentDeliveryAsking;
 class SSHConnection;
 class SavedServersReading;
-class SessionCreation;
+class SessionCreationAsking;
+class SessionCreationReading;
 class SessionDiscoveryReading;
 class SessionDiscoveryAsking;
-class SessionNotifications;
+class SessionNotificationsAsking;
 class SessionTitlesAsking;
 class StatusSamplingReading;
 
@@ -79,13 +80,15 @@ public:
         const SavedServersReading& savedServers;
         SessionTitlesAsking& titles;
         // The launcher, the agent's readiness, the paste of a request and the typing of a reply.
-        AgentDelivery& delivery;
+        AgentDeliveryAsking& delivery;
         // Publishes the server's fresh listing merged with what it showed.
         SessionDiscoveryAsking& discovery;
-        // Where new work goes, and the filing of the started session.
-        SessionCreation& creation;
+        // Where new work goes.
+        const SessionCreationReading& creation;
+        // The filing and showing of the started session.
+        SessionCreationAsking& creationAsking;
         // Tells a reply that did not arrive, and the task's progress.
-        SessionNotifications& notifications;
+        SessionNotificationsAsking& notifications;
         // The samples the task's session is followed by.
         const StatusSamplingReading& statusSampling;
         // The socket of the account sessions, which the assistant shares.

@@ -1,7 +1,7 @@
 // Agent accounts on a server: the account list, starting a session on an account, and moving a
 // session to another account.
 #include "PelicarteKit/agents/TokenAccounts.h"
-#include "PelicarteKit/creation/SessionCreation.h"
+#include "PelicarteKit/creation/SessionCreationAsking.h"
 #include "PelicarteKit/discovery/SessionDiscoveryAsking.h"
 #include "PelicarteKit/discovery/SessionDiscoveryReading.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
@@ -128,8 +128,9 @@ std::optional<QString> TokenAccounts::accountSessionName(const QUuid& serverId,
 // The start records the session as this device's, as a created one does.
 QString TokenAccounts::accountStartCommand(const QString& sessionName, const QString& email) {
     return TmuxCommands::newTokenAccountSession(sessionName, email) + QStringLiteral(" && { ") +
-           QLatin1String(SessionCreation::sessionOwnershipRecorderPath) + QStringLiteral(" '") +
-           TmuxCommands::escape(sessionName) + QStringLiteral("' 2>/dev/null || true; }");
+           QLatin1String(SessionCreationAsking::sessionOwnershipRecorderPath) +
+           QStringLiteral(" '") + TmuxCommands::escape(sessionName) +
+           QStringLiteral("' 2>/dev/null || true; }");
 }
 
 // ---- Starting and switching ----
@@ -216,9 +217,9 @@ TokenAccounts::reconnectSessionUsingToken(QUuid serverId, AccountSwitch change,
 void TokenAccounts::finishStartAttempt(const ConnectionStateAttempt& attempt, bool shown) {
     const QUuid& serverId = attempt.dataLease.serverId;
     m_sources.connections.finishConnectionStateAttempt(
-        attempt,
-        shown ? ConnectionState::connected(serverId)
-              : ConnectionState::failed(serverId, SessionCreation::newSessionNoShowDiagnostic()));
+        attempt, shown ? ConnectionState::connected(serverId)
+                       : ConnectionState::failed(
+                             serverId, SessionCreationAsking::newSessionNoShowDiagnostic()));
 }
 
 } // namespace pelicarte

@@ -27,7 +27,7 @@ namespace pelicarte {
 class SSHConnection;
 struct Server;
 class SavedServersReading;
-class SessionCreation;
+class SessionCreationAsking;
 class SessionDiscoveryAsking;
 class SessionDiscoveryReading;
 class SessionTitlesAsking;
@@ -62,7 +62,7 @@ public:
         // The started session's titles, the cached ones and the sidecar's.
         SessionTitlesAsking& titles;
         // The start's new-terminal attempt, its wait for the session and its filing.
-        SessionCreation& creation;
+        SessionCreationAsking& creation;
         // The listing merged with the roster, and the forgetting of a replaced session.
         SessionDiscoveryAsking& discovery;
         QString accountSocket;

@@ -4,8 +4,8 @@
 
 namespace pelicarte {
 
-// What the background loops ask of the detached conversations: their listing on every server,
-// and the roster built again from what is listed.
+// What the background loops and a recovery ask of the detached conversations: their listing on
+// every server, and the roster built again from what is listed.
 class DetachedRefreshing {
 public:
     virtual QCoro::Task<void> refreshAllDetachedClaudeSessions() = 0;

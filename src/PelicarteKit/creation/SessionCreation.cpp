@@ -2,7 +2,7 @@
 // creation, the presence poll, the launcher checks, the follow-up that re-lists the server, the
 // duplicate on its server and the agent session started for a delivery.
 #include "PelicarteKit/creation/SessionCreation.h"
-#include "PelicarteKit/delivery/AgentDelivery.h"
+#include "PelicarteKit/delivery/AgentDeliveryAsking.h"
 #include "PelicarteKit/delivery/DispatchError.h"
 #include "PelicarteKit/discovery/ListedSessionIndex.h"
 #include "PelicarteKit/discovery/SessionDiscoveryAsking.h"
@@ -99,7 +99,7 @@ QList<TmuxSession> keepingCreated(QList<TmuxSession> fresh, const QList<TmuxSess
 
 SessionCreation::SessionCreation(Sources sources) : m_sources(std::move(sources)) {}
 
-ConnectionDiagnostic SessionCreation::newSessionNoShowDiagnostic() {
+ConnectionDiagnostic SessionCreationAsking::newSessionNoShowDiagnostic() {
     return {ConnectionFailureCategory::remoteCommandFailed,
             QStringLiteral("The new terminal started but its agent didn't finish coming up, so it "
                            "closed."),
@@ -587,7 +587,7 @@ SessionCreation::createAgentSessionAndSend(std::optional<QString> suggestedName,
     const Server server = *found;
     const QString socket = m_sources.agentSocketName;
     const AgentProfile& profile = AgentProfile::claude();
-    const QString wanted = AgentDelivery::sanitizedSessionName(suggestedName)
+    const QString wanted = AgentDeliveryAsking::sanitizedSessionName(suggestedName)
                                .value_or(suggestedNewSessionName(server.id));
     TmuxService::requireSessionName(wanted);
 

@@ -2,6 +2,8 @@
 
 #include "PelicarteKit/creation/DuplicateSessionRunning.h"
 #include "PelicarteKit/creation/MissingLauncherHint.h"
+#include "PelicarteKit/creation/SessionCreationAsking.h"
+#include "PelicarteKit/creation/SessionCreationReading.h"
 #include "PelicarteKit/events/Clock.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/servers/ConnectionStateAttempt.h"
@@ -33,7 +35,7 @@
 
 namespace pelicarte {
 
-class AgentDelivery;
+class AgentDeliveryAsking;
 class ConnectionState;
 class DiagnosticLog;
 class SSHConnection;
@@ -52,14 +54,12 @@ class WorkspaceListReading;
 
 // New sessions, duplicates and new agent sessions: the name proposal, the one-round-trip creation
 // with its launcher checks, the duplicate and its status, and the agent session a delivery starts.
-class SessionCreation : public QObject {
+class SessionCreation : public QObject,
+                        public SessionCreationReading,
+                        public SessionCreationAsking {
     Q_OBJECT
 
 public:
-    // Run with a new session's name right after its start, to record it as this device's.
-    static constexpr const char* sessionOwnershipRecorderPath =
-        "/srv/agents/bin/pelicarte-record-owner";
-
     // The published values are the model's children; the rest is read through the features given.
     struct Sources {
         QObject* model = nullptr;
@@ -76,7 +76,7 @@ public:
         const OtherTerminalsMembership& otherTerminals;
         const Preferences& preferences;
         const FavoritesReading& favorites;
-        AgentDelivery& agentDelivery;
+        AgentDeliveryAsking& agentDelivery;
         SessionTitlesAsking& titles;
         // How to reach a session that is duplicated.
         const SessionLabels& labels;
@@ -107,9 +107,8 @@ public:
     }
     // Clears the request when it is still this window's.
     void noteDuplicateWindowOpened(const SessionWindowKey& key);
-    // Whether a duplicate runs, and what the last one told.
-    const Published<bool>& duplicateInFlight() const { return m_duplicateInFlight; }
-    const Published<std::optional<QString>>& duplicateStatusMessage() const {
+    const Published<bool>& duplicateInFlight() const override { return m_duplicateInFlight; }
+    const Published<std::optional<QString>>& duplicateStatusMessage() const override {
         return m_duplicateStatusMessage;
     }
     // A duplicate's start, told with its name, and its end; a cancelled one leaves no text.
@@ -123,47 +122,29 @@ public:
     // Hides the launcher hint when it is this session's.
     void dismissMissingLauncherHint(const QUuid& serverId, const QString& sessionName);
 
-    struct NewSessionRequest {
-        std::optional<QString> name;
-        std::optional<QUuid> fileInto;
-        std::optional<QString> command;
-    };
-    // Starts a session on the server's default socket typing the launcher, confirms it and its
-    // launcher, files and lists it; the name, or none with the reason in the connection state.
-    // Throws only CancellationError.
     QCoro::Task<std::optional<QString>> createSession(QUuid serverId, NewSessionRequest request,
-                                                      AppModelTaskScope scope = {});
+                                                      AppModelTaskScope scope = {}) override;
     // The first "work-<n>" (1 to 999) the server's last listing lacks on the default socket.
     QString suggestedNewSessionName(const QUuid& serverId) const;
-    // Probes every 0.5 s until the deadline, then once more; a failed probe counts as absence.
     QCoro::Task<bool> pollForNewTmuxSession(std::shared_ptr<SSHConnection> connection,
                                             QString sessionName, double timeoutSeconds,
                                             std::optional<QString> socketName,
-                                            AppModelTaskScope scope = {});
+                                            AppModelTaskScope scope = {}) override;
     static std::optional<QString> sendKeysCommand(const QString& sessionName,
                                                   const QString& command,
                                                   const std::optional<QString>& socketName);
     // The program a launcher command line runs: its first word without "=".
     static std::optional<QString> launcherBaseCommand(const QString& command);
     static bool detectMissingLauncher(const QString& paneText, const QString& baseCommand);
-    // Shared by the new-session and the account-session start.
-    static ConnectionDiagnostic newSessionNoShowDiagnostic();
-    // Runs a start under a new-terminal attempt on the server. A start that throws ends the
-    // attempt, cancelled on a cancellation (which goes on) and else failed with the error's
-    // translated diagnostic, and gives no name.
-    using NewTerminalStart =
-        std::function<QCoro::Task<std::optional<QString>>(const ConnectionStateAttempt&)>;
     QCoro::Task<std::optional<QString>>
     underNewTerminalAttempt(QUuid serverId, NewTerminalStart start,
-                            SessionWriteSource source = SessionWriteSource::newTerminal);
-    // Shows a session this app has just started before a listing names it; the next listing
-    // takes over its entry.
+                            SessionWriteSource source = SessionWriteSource::newTerminal) override;
     void noteStartedSession(const QUuid& serverId, const QString& name,
-                            const std::optional<QString>& socketName, const QString& command);
-    // Files the session into the workspace given, else the active one.
+                            const std::optional<QString>& socketName,
+                            const QString& command) override;
     void fileNewSession(const QUuid& serverId, const QString& name,
                         const std::optional<QString>& socketName,
-                        const std::optional<QUuid>& workspaceId);
+                        const std::optional<QUuid>& workspaceId) override;
 
     // Duplicates run one at a time; the outcome shows in duplicateStatusMessage only.
     void duplicateSession(const QUuid& serverId, const QString& sessionName,
@@ -171,12 +152,10 @@ public:
     void finishDuplicate(const DuplicateSession::Result& result, const QUuid& serverId,
                          const QString& displayName);
 
-    // Starts the launcher's agent in a new session on the account socket of the assistant's
-    // server under a free name, delivers payload, lists and files the session; returns its name.
     QCoro::Task<QString> createAgentSessionAndSend(std::optional<QString> suggestedName,
-                                                   QString payload, AppModelTaskScope scope = {});
-    // Where new work goes: the most recently used session's server, else the first server.
-    std::optional<QUuid> doSomethingForMeTargetServerId() const;
+                                                   QString payload,
+                                                   AppModelTaskScope scope = {}) override;
+    std::optional<QUuid> doSomethingForMeTargetServerId() const override;
     std::optional<QUuid> newSessionRecentServerId() const;
     std::optional<QUuid> newSessionDefaultServerId() const;
 

@@ -86,7 +86,7 @@ QString AgentDelivery::bufferSafeSessionName(const QString& sessionName) {
 }
 
 std::optional<QString>
-AgentDelivery::sanitizedSessionName(const std::optional<QString>& suggested) {
+AgentDeliveryAsking::sanitizedSessionName(const std::optional<QString>& suggested) {
     if (!suggested)
         return std::nullopt;
     QString name = *suggested;
@@ -326,7 +326,7 @@ QCoro::Task<bool> AgentDelivery::waitForAgentReady(std::shared_ptr<SSHConnection
 }
 
 // Past the deadline the text goes anyway: the paste judges the screen once more itself.
-bool AgentDelivery::isTurn(std::optional<AwaitingState> state, SessionTurn turn) {
+bool AgentDeliveryAsking::isTurn(std::optional<AwaitingState> state, SessionTurn turn) {
     return state == AwaitingState::agentReady || (turn == SessionTurn::readyPromptOrDecision &&
                                                   state == AwaitingState::agentAwaitingDecision);
 }

@@ -4,6 +4,7 @@
 #include "PelicarteCore/model/Server.h"
 #include "PelicarteCore/status/AwaitingState.h"
 #include "PelicarteCore/tmux/AgentProfile.h"
+#include "PelicarteKit/delivery/AgentDeliveryAsking.h"
 #include "PelicarteKit/events/Clock.h"
 #include "PelicarteKit/servers/ServerConnecting.h"
 
@@ -28,7 +29,7 @@ class SavedServersReading;
 
 // Typing text into an agent's pane: the paste with its draft protection and submission check,
 // the waits for an agent's prompt, the keystrokes, the launcher check and the rename command.
-class AgentDelivery : public QObject {
+class AgentDelivery : public QObject, public AgentDeliveryAsking {
     Q_OBJECT
 
 public:
@@ -44,62 +45,43 @@ public:
 
     AgentDelivery(Sources sources);
 
-    // Types payload into the agent's input box through a named tmux buffer, presses Enter and
-    // confirms the agent took it. Only a pane that shows an agent is typed into. A draft the person
-    // left in the box holds the delivery unless their last keystroke there lies over 600 s back
-    // (humanTypingRecency); then it is cleared and put back, unsent, afterwards. Throws
-    // DispatchError, CancellationError or the error of a failed delivery command.
     QCoro::Task<void> pasteIntoSession(std::shared_ptr<SSHConnection> connection,
                                        std::optional<QString> socketName, QString sessionName,
                                        QString payload, std::optional<double> humanTypingRecency,
-                                       AppModelTaskScope scope = {});
+                                       AppModelTaskScope scope = {}) override;
     // Up to three looks 0.6 s apart; Enter again while the text still stands in a ready agent's
     // box. Throws DispatchError::submitUnconfirmed or CancellationError.
     QCoro::Task<void> verifyReplySubmitted(std::shared_ptr<SSHConnection> connection,
                                            std::optional<QString> socketName, QString sessionName,
                                            QString payload, AppModelTaskScope scope = {});
-    // Types "exit" and Enter; never throws.
     QCoro::Task<void> sendExitKeys(std::shared_ptr<SSHConnection> connection, QString sessionName,
-                                   std::optional<QString> socketName, AppModelTaskScope scope = {});
-    // Returns when the launcher resolves on the server outside /usr/bin and /bin; throws
-    // DispatchError::managedLauncherUnavailable (an unsafe name before anything is sent) or the
-    // probe's own error.
+                                   std::optional<QString> socketName,
+                                   AppModelTaskScope scope = {}) override;
     QCoro::Task<void> ensureManagedLauncherAvailable(std::shared_ptr<SSHConnection> connection,
                                                      QString launcher,
-                                                     AppModelTaskScope scope = {});
+                                                     AppModelTaskScope scope = {}) override;
     static QString managedLauncherProbe(const QString& launcher);
     static bool managedLauncherAvailable(const QString& probeOutput);
-    // Captures the pane every 0.9 s until one of the profile's marks shows (true, after 0.4 s) or
-    // the timeout passes (false). Throws only CancellationError and the sleep's errors.
     QCoro::Task<bool> waitForAgentReady(std::shared_ptr<SSHConnection> connection,
                                         std::optional<QString> socketName, QString sessionName,
                                         double timeout, AgentProfile profile,
-                                        AppModelTaskScope scope = {});
-    // Delivers into a listed session once the agent's turn comes (at most 8 s of waiting).
+                                        AppModelTaskScope scope = {}) override;
     QCoro::Task<void> sendText(QUuid serverId, QString sessionName,
                                std::optional<QString> socketName, QString payload,
-                               AppModelTaskScope scope = {});
-    // What a wait takes for the typist's turn: the agent's ready prompt alone, or also a decision
-    // it waits on, which an answer to the session is meant for.
-    enum class SessionTurn { readyPrompt, readyPromptOrDecision };
-    static bool isTurn(std::optional<AwaitingState> state, SessionTurn turn);
-    // Waits at most 8 s for the turn; past the deadline it returns all the same.
+                               AppModelTaskScope scope = {}) override;
     QCoro::Task<void> waitForSessionTurn(const std::shared_ptr<SSHConnection>& connection,
                                          const QString& sessionName,
                                          const std::optional<QString>& socketName, SessionTurn turn,
-                                         const AppModelTaskScope& scope);
+                                         const AppModelTaskScope& scope) override;
     std::optional<double>
     secondsSinceLastHumanKeystroke(const QUuid& serverId, const QString& sessionName,
                                    const std::optional<QString>& socketName) const;
-    // ":" and "." become blanks, quotes go, blanks trimmed, at most 40 characters; none if empty.
-    static std::optional<QString> sanitizedSessionName(const std::optional<QString>& suggested);
     // Every scalar but letters, marks and digits becomes "-": the session's part of buffer names.
     static QString bufferSafeSessionName(const QString& sessionName);
-    // Types the agent's rename command and the new name into its prompt; false when the server is
-    // unknown, the profile has no rename command, the pane shows no agent or a command failed.
     QCoro::Task<bool> sendRenameCommand(QUuid serverId, QString sessionName,
                                         std::optional<QString> socketName, QString name,
-                                        AgentProfile profile, AppModelTaskScope scope = {});
+                                        AgentProfile profile,
+                                        AppModelTaskScope scope = {}) override;
 
 private:
     // Whether a verdict shows an agent that can take text: busy, asking, ready or typed into.

@@ -4,6 +4,7 @@
 #include "PelicarteKit/detached/BulkRecoverResult.h"
 #include "PelicarteKit/detached/DetachedConversationListModel.h"
 #include "PelicarteKit/detached/DetachedConversationRef.h"
+#include "PelicarteKit/detached/DetachedConversationsReading.h"
 #include "PelicarteKit/detached/ParentLinksReading.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/performancehistory/DetachedSessionCounting.h"
@@ -46,6 +47,7 @@ class SessionTitles;
 // The conversations of every server that no live session runs: their listing, the roster built
 // from it, and their recovery into new sessions.
 class DetachedConversations : public QObject,
+                              public DetachedConversationsReading,
                               public DetachedRefreshing,
                               public DetachedSessionCounting {
     Q_OBJECT
@@ -156,8 +158,8 @@ public:
     static DetachedConversationRef
     preferredDetachedRef(const QList<DetachedConversationRef>& candidates,
                          const QList<QUuid>& serverOrder, const DetachedConversationRef& fallback);
-    // The listed copy of the conversation to recover from: the first available saved server's.
-    DetachedConversationRef bestAvailableDetachedRef(const DetachedConversationRef& ref) const;
+    DetachedConversationRef
+    bestAvailableDetachedRef(const DetachedConversationRef& ref) const override;
     std::optional<SessionNavigationTarget>
     liveAttachTarget(const DetachedConversationRef& ref) const;
     // One conversation after another through recovery, with a pause between them; a second run

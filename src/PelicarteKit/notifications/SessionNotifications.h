@@ -5,6 +5,8 @@
 #include "PelicarteKit/notifications/AutoResumeInPlace.h"
 #include "PelicarteKit/notifications/ReplyNotDeliveredNotificationPayload.h"
 #include "PelicarteKit/notifications/ReplyNotDeliveredReason.h"
+#include "PelicarteKit/notifications/SessionNotificationsAsking.h"
+#include "PelicarteKit/notifications/SessionNotificationsReading.h"
 #include "PelicarteKit/sampling/AppliedSample.h"
 
 #include "PelicarteCore/model/SessionWindowKey.h"
@@ -31,13 +33,10 @@ class SessionDiscoveryReading;
 // The notices a session raises: ready, stuck, stopped or asking; the task's progress; a server
 // whose sessions vanished at once; a reply that may not have arrived. Composed here, posted
 // through the desktop's notification service.
-class SessionNotifications : public QObject {
+class SessionNotifications : public SessionNotificationsReading, public SessionNotificationsAsking {
     Q_OBJECT
 
 public:
-    // The task notice's one identifier: a new notice replaces the last.
-    static constexpr const char* doSomethingForMeNotificationId = "plb.dsfm.notification";
-
     struct Sources {
         const SessionDiscoveryReading& directory;
         const SavedServersReading& savedServers;
@@ -58,24 +57,23 @@ public:
     void emitSessionActivityNotification(SessionActivityNotifier::Event event,
                                          const SessionStateKey& key, const QString& rawTail);
     void emitDoSomethingForMeUpdate(DoSomethingForMeWatcher::Event event,
-                                    const SessionStateKey& key, const QString& rawTail);
+                                    const SessionStateKey& key, const QString& rawTail) override;
     void emitServerRebootNotification(const QUuid& serverId, qsizetype droppedCount);
-    // The notice of a reply that did not reach the task: replaces the task's last notice.
-    void postReplyFailure(const SessionStateKey& key, bool unconfirmed);
+    void postReplyFailure(const SessionStateKey& key, bool unconfirmed) override;
     // Tells the user a reply did not reach its session; nothing in an ephemeral run.
     void postReplyNotDeliveredNotification(const QUuid& serverId, const QString& sessionName,
                                            const std::optional<QString>& socketName,
                                            const std::optional<QString>& title,
                                            ReplyNotDeliveredReason reason);
-    void postReplyDeliveryUnconfirmedNotification(const QUuid& serverId, const QString& sessionName,
-                                                  const std::optional<QString>& socketName);
-    void removeDeliveredNotification(const QString& identifier);
+    void
+    postReplyDeliveryUnconfirmedNotification(const QUuid& serverId, const QString& sessionName,
+                                             const std::optional<QString>& socketName) override;
+    void removeDeliveredNotification(const QString& identifier) override;
     // Posts unless the run is ephemeral or there is no notification service.
     void postNotification(const SystemNotification& notification);
     // The saved server's display name, if the server is saved.
     std::optional<QString> notificationServerLabel(const QUuid& serverId) const;
-    // Whether the session is on screen: viewed in a pane, popped out or in an open window.
-    bool isAttachedToFocusedSession(const SessionStateKey& key) const;
+    bool isAttachedToFocusedSession(const SessionStateKey& key) const override;
 
     static QHash<QString, QString>
     notificationUserInfoValues(const std::optional<SessionWindowKey>& key);
@@ -83,10 +81,6 @@ public:
     replyNotDeliveredNotificationPayload(const SessionWindowKey& target,
                                          const std::optional<QString>& serverLabel,
                                          ReplyNotDeliveredReason reason);
-
-signals:
-    // An agent's exit was told: the automatic resume may type it back in.
-    void agentExitNoticed(const SessionStateKey& key);
 
 private:
     void tellActivity(const AppliedSample& sample);

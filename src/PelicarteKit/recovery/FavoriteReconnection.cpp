@@ -1,6 +1,6 @@
 #include "PelicarteKit/recovery/FavoriteReconnection.h"
 
-#include "PelicarteKit/creation/SessionCreation.h"
+#include "PelicarteKit/creation/SessionCreationAsking.h"
 #include "PelicarteKit/favorites/FavoritesAsking.h"
 #include "PelicarteKit/favorites/FavoritesReading.h"
 #include "PelicarteKit/recovery/SessionRecovery.h"

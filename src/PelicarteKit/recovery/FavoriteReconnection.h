@@ -19,7 +19,7 @@ namespace pelicarte {
 
 class FavoritesAsking;
 class FavoritesReading;
-class SessionCreation;
+class SessionCreationAsking;
 class SessionRecovery;
 
 // Starting an ended favourite again: its conversation resumed, else a fresh session under its
@@ -32,7 +32,7 @@ public:
         const FavoritesReading& favorites;
         FavoritesAsking& favoritesAsking;
         SessionRecovery& recovery;
-        SessionCreation& creation;
+        SessionCreationAsking& creation;
     };
 
     explicit FavoriteReconnection(Sources sources);

@@ -3,8 +3,9 @@
 // session done by asking its agent to rename the session and exit.
 #include "PelicarteKit/recovery/SessionRecovery.h"
 #include "PelicarteCore/model/LiveTitleKey.h"
-#include "PelicarteKit/creation/SessionCreation.h"
-#include "PelicarteKit/detached/DetachedConversations.h"
+#include "PelicarteKit/background/DetachedRefreshing.h"
+#include "PelicarteKit/creation/SessionCreationAsking.h"
+#include "PelicarteKit/detached/DetachedConversationsReading.h"
 #include "PelicarteKit/discovery/SessionDiscoveryAsking.h"
 #include "PelicarteKit/discovery/SessionDiscoveryReading.h"
 #include "PelicarteKit/events/PublishedChanges.h"
@@ -22,6 +23,7 @@
 #include "PelicarteKit/workspacelist/WorkspaceListReading.h"
 
 #include "PelicarteCore/concurrency/WhileAlive.h"
+#include "PelicarteCore/model/SessionWindowKey.h"
 #include "PelicarteCore/model/Workspace.h"
 #include "PelicarteCore/ssh/SSHConnection.h"
 #include "PelicarteCore/status/SessionStatus.h"
@@ -190,7 +192,7 @@ SessionRecovery::recoverClaudeSession(QUuid serverId, QString sessionId,
         persistConversationId(sessionId, serverId, name, std::nullopt, ownerUser);
         if (const std::optional<QString> owner = recoverTrimmedOwner(ownerUser))
             m_sources.sessionTitlesAsking.noteSessionConversationOwner(key, *owner);
-        m_sources.detachedConversations.rebuildDetachedClaudeSessions();
+        m_sources.detachedRefreshing.rebuildDetachedClaudeSessions();
         co_return;
     };
     co_return co_await recoverUnderNewTerminalAttempt(server, name, start, fileInto, remember,

@@ -33,10 +33,11 @@
 namespace pelicarte {
 
 class ConnectionState;
-class DetachedConversations;
+class DetachedConversationsReading;
+class DetachedRefreshing;
 class OtherTerminalsMembership;
-class SessionCreation;
 class Sleeping;
+class SessionCreationAsking;
 class StatusSamplingAsking;
 class SSHConnection;
 class TmuxService;
@@ -66,9 +67,11 @@ public:
         const OtherTerminalsMembership& otherTerminals;
         const SessionTitlesReading& sessionTitles;
         SessionTitlesAsking& sessionTitlesAsking;
-        // Rebuilt after a recovery; a detached recovery starts from its best listed copy.
-        DetachedConversations& detachedConversations;
-        SessionCreation& sessionCreation;
+        // A detached recovery starts from its best listed copy.
+        const DetachedConversationsReading& detachedConversations;
+        // The roster, rebuilt after a recovery.
+        DetachedRefreshing& detachedRefreshing;
+        SessionCreationAsking& sessionCreation;
         StatusSamplingAsking& statusSamplingAsking;
         // The agents, conversations and owners of sessions, and which titles name them.
         const SessionLabels& labels;

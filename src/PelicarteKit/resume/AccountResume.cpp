@@ -2,10 +2,10 @@
 // restart on another agent account, and the automatic in-place resume of an exited or
 // rate-limited Claude agent nobody is looking at, a bounded number of times.
 #include "PelicarteKit/resume/AccountResume.h"
-#include "PelicarteKit/delivery/AgentDelivery.h"
+#include "PelicarteKit/delivery/AgentDeliveryAsking.h"
 #include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/events/Sleeping.h"
-#include "PelicarteKit/notifications/SessionNotifications.h"
+#include "PelicarteKit/notifications/SessionNotificationsReading.h"
 #include "PelicarteKit/notifications/StandingAssistantSession.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/recovery/SessionRecovery.h"
@@ -85,7 +85,7 @@ AccountResume::AccountResume(Sources sources) : m_sources(std::move(sources)) {
             &AccountResume::resetAutoResumeInPlace);
     connect(&m_sources.statusSampling, &StatusSamplingReading::sessionRateLimited, this,
             &AccountResume::resumeRateLimited);
-    connect(&m_sources.notifications, &SessionNotifications::agentExitNoticed, this,
+    connect(&m_sources.notifications, &SessionNotificationsReading::agentExitNoticed, this,
             &AccountResume::resumeDeadShell);
 }
 

@@ -25,11 +25,11 @@
 
 namespace pelicarte {
 
-class AgentDelivery;
+class AgentDeliveryAsking;
 class Preferences;
 class ServerConnections;
 class SessionLabels;
-class SessionNotifications;
+class SessionNotificationsReading;
 class SessionRecovery;
 class DiagnosticLog;
 class SSHConnection;
@@ -58,9 +58,9 @@ public:
         const SessionLabels& labels;
         // The conversation a one-click recovery of the session would bring back, if any.
         const SessionRecovery& recovery;
-        const SessionNotifications& notifications;
+        const SessionNotificationsReading& notifications;
         // Waits for the agent of a resumed session to be ready.
-        AgentDelivery& delivery;
+        AgentDeliveryAsking& delivery;
         DiagnosticLog& log;
         Sleeping& commandPollingSleep;
         // The model's cancellation of background work, joined with the task's own stop.

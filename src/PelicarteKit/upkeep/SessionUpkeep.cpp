@@ -3,7 +3,7 @@
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/background/SessionRefreshing.h"
-#include "PelicarteKit/delivery/AgentDelivery.h"
+#include "PelicarteKit/delivery/AgentDeliveryAsking.h"
 #include "PelicarteKit/discovery/SessionDiscoveryReading.h"
 #include "PelicarteKit/events/Sleeping.h"
 #include "PelicarteKit/preferences/Preferences.h"

@@ -25,8 +25,8 @@
 
 namespace pelicarte {
 
-class AgentDelivery;
 class GatewayClientsAsking;
+class AgentDeliveryAsking;
 class GatewaySession;
 class OpenAIChatClienting;
 class Preferences;
@@ -79,7 +79,7 @@ public:
         // The clean-up's connections.
         const ServerConnections& connections;
         // Types the agent's rename command and the name into its prompt, and "exit" and Enter.
-        AgentDelivery& delivery;
+        AgentDeliveryAsking& delivery;
         // The clean-up's pause after each exit.
         Sleeping& pause;
     };

@@ -1,6 +1,6 @@
 #include "PelicarteKit/viewing/SessionViewing.h"
 
-#include "PelicarteKit/creation/SessionCreation.h"
+#include "PelicarteKit/creation/SessionCreationAsking.h"
 #include "PelicarteKit/favorites/FavoritesAsking.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/preferences/Preferences.h"

@@ -25,9 +25,9 @@ namespace pelicarte {
 
 class DefaultsStore;
 class FavoritesAsking;
-class SessionCreation;
 class SessionWindowsAsking;
 class SessionWindowsReading;
+class SessionCreationAsking;
 class StatusSamplingAsking;
 class StatusSamplingReading;
 class StorageNoticesReading;
@@ -53,7 +53,7 @@ public:
         FavoritesAsking& favorites;
         const StorageNoticesReading& storageNotices;
         // Files an unfiled session on screen into the active workspace, if any.
-        SessionCreation& creation;
+        SessionCreationAsking& creation;
         std::shared_ptr<DefaultsStore> standardDefaults;
         const Clock& clock;
     };

@@ -2,6 +2,7 @@
 #include "../model/ScriptedServer.h"
 #include "../model/SessionEntries.h"
 
+#include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/recovery/SessionRecovery.h"
 #include "PelicarteKit/servers/ConnectionState.h"
@@ -12,6 +13,7 @@
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/ssh/SSHError.h"
 
+#include "support/model/DetachedListing.h"
 #include "support/model/ListedSessions.h"
 #include "support/model/SleepingBy.h"
 #include "support/model/ToldConversations.h"
@@ -147,8 +149,14 @@ TEST_F(AppModelRecoverSessionTest, ClaudeRecoveryStartsFilesAndRemembersTheConve
                                 {item(box.id, "recover-0123abcd", QStringLiteral("default")),
                                  item(box.id, "recover-0123abcd", QStringLiteral("kc"))});
     model->workspaceList().replaceWorkspaces({filing, other});
+    KCRScriptParser::Entry detached;
+    detached.sessionId = uuid;
+    listDetachedRoster(model->detachedConversations(), {{box.id, detached}});
+    ASSERT_EQ(model->detachedConversations().detachedClaudeSessions().get().size(), 1);
     const std::optional<QString> name = recoverClaude(uuid, QStringLiteral(" bob "));
     ASSERT_EQ(name, "recover-0123abcd");
+    // The recovered conversation runs live now: it leaves the detached roster at once.
+    EXPECT_TRUE(model->detachedConversations().detachedClaudeSessions().get().isEmpty());
     EXPECT_EQ(scripted.sent("tmux new-session -d -s 'recover-0123abcd' '/home/bob/bin/kcr "
                             "--remote " +
                             q + "bob" + q + " next " + q + uuid + q + " 1-200'"),

@@ -4,6 +4,7 @@
 
 #include "PelicarteKit/account/GatewayClients.h"
 #include "PelicarteKit/background/SessionRefreshing.h"
+#include "PelicarteKit/delivery/AgentDelivery.h"
 #include "PelicarteKit/upkeep/SessionUpkeep.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 

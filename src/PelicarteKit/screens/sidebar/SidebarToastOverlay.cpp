@@ -1,6 +1,6 @@
 #include "PelicarteKit/screens/sidebar/SidebarToastOverlay.h"
 
-#include "PelicarteKit/creation/SessionCreation.h"
+#include "PelicarteKit/creation/SessionCreationReading.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/screens/sidebar/SidebarView.h"
 #include "PelicarteKit/ui/IconTooltip.h"
@@ -45,8 +45,9 @@ QGraphicsEffect* pillShadow(QWidget* pill) {
 
 } // namespace
 
-SidebarToastOverlay::SidebarToastOverlay(SidebarView& sidebar, const SessionCreation& creation,
-                                         QWidget* over, std::chrono::milliseconds transition)
+SidebarToastOverlay::SidebarToastOverlay(SidebarView& sidebar,
+                                         const SessionCreationReading& creation, QWidget* over,
+                                         std::chrono::milliseconds transition)
     : QWidget(over->parentWidget()), m_sidebar(sidebar), m_creation(creation), m_over(over),
       m_transition(transition) {
     setObjectName(QStringLiteral("sidebarToastOverlay"));

@@ -20,7 +20,7 @@ class QVariantAnimation;
 namespace pelicarte {
 
 class SidebarView;
-class SessionCreation;
+class SessionCreationReading;
 
 // The foot of the sidebar list: the result toast of the last recovery, and the status pill of
 // a running duplication. It lies over the bottom of the widget it is given and follows its size.
@@ -32,7 +32,7 @@ public:
     static constexpr std::chrono::milliseconds defaultTransition{200};
 
     // A transition of zero shows and hides at once.
-    SidebarToastOverlay(SidebarView& sidebar, const SessionCreation& creation, QWidget* over,
+    SidebarToastOverlay(SidebarView& sidebar, const SessionCreationReading& creation, QWidget* over,
                         std::chrono::milliseconds transition);
 
     // For the sidebar's tests.
@@ -72,7 +72,7 @@ private:
     void place();
 
     SidebarView& m_sidebar;
-    const SessionCreation& m_creation;
+    const SessionCreationReading& m_creation;
     QWidget* m_over;
     const std::chrono::milliseconds m_transition;
     Slot m_toastSlot;
