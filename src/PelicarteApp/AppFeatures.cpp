@@ -127,7 +127,7 @@ remoteControlServices(ShellFeatures::ModelProvider provider) {
         if (!model)
             return std::nullopt;
         return RemoteControlResponder::Services{model->remoteControl(), model->readingViewRecords(),
-                                                model->sessionViewing()};
+                                                model->sessionViewing(), model->sessionViewingAsking()};
     };
 }
 

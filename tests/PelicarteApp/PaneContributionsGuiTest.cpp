@@ -83,7 +83,7 @@ TEST_F(PaneContributionsGuiTest, ThePanesOfTheRootShowEveryFeaturesPartsAndOther
     const PaneContributions none;
     fixture.sessionCreation().noteMissingLauncher(
         MissingLauncherHint{unknownServer, QStringLiteral("work"), QStringLiteral("kc")});
-    fixture.sessionViewing().toggleHideToolActivity(unknownServer, QStringLiteral("work"),
+    fixture.sessionViewingService().toggleHideToolActivity(unknownServer, QStringLiteral("work"),
                                                     std::nullopt);
     for (const bool registered : {true, false}) {
         SCOPED_TRACE(registered ? "the root's" : "none");

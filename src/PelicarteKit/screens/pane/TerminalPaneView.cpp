@@ -31,7 +31,7 @@
 #include "PelicarteKit/ui/PaneOverlayContribution.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"
-#include "PelicarteKit/viewing/SessionViewing.h"
+#include "PelicarteKit/viewing/SessionViewingAsking.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
@@ -141,7 +141,7 @@ ReadingOverlayServices TerminalPaneView::readingServices() const {
     return readingOverlayServices(m_services);
 }
 
-SessionViewing& TerminalPaneView::viewing() const {
+SessionViewingAsking& TerminalPaneView::viewing() const {
     return m_services.viewing;
 }
 

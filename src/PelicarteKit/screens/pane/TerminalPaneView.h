@@ -237,7 +237,7 @@ public:
     const Published<bool>& accountSwitchInFlight() const { return m_accountSwitchInFlight; }
     // What the readable overlay and steering's views read of the pane's services and session.
     ReadingOverlayServices readingServices() const override;
-    SessionViewing& viewing() const override;
+    SessionViewingAsking& viewing() const override;
     const Published<bool>& connectionEnded() const override;
     const Published<bool>& reconnectLoopActive() const override;
     Steering& steering() const override;
