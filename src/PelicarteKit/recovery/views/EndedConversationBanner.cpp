@@ -1,4 +1,4 @@
-#include "PelicarteKit/screens/pane/EndedConversationBanner.h"
+#include "PelicarteKit/recovery/views/EndedConversationBanner.h"
 
 #include "PelicarteKit/agents/TokenAccounts.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"

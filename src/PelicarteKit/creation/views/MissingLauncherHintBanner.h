@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/screens/pane/PaneAccentBanner.h"
+#include "PelicarteKit/ui/PaneAccentBanner.h"
 
 namespace pelicarte {
 

@@ -1,4 +1,4 @@
-#include "PelicarteKit/screens/pane/MissingLauncherHintBanner.h"
+#include "PelicarteKit/creation/views/MissingLauncherHintBanner.h"
 
 #include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/screens/pane/TerminalPaneView.h"
