@@ -153,6 +153,14 @@ const Published<bool>& TerminalPaneView::reconnectLoopActive() const {
     return m_sessionModel->reconnectLoopActive();
 }
 
+const StatusSamplingReading& TerminalPaneView::sampling() const {
+    return m_services.sampling;
+}
+
+const Published<std::optional<MissingLauncherHint>>& TerminalPaneView::missingLauncherHint() const {
+    return m_services.creation.missingLauncherHint();
+}
+
 QPointer<const StatusSamplingReading> TerminalPaneView::servicesAlive() const {
     return &m_services.sampling;
 }
