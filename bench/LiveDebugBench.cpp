@@ -4,7 +4,7 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/desktop/RecoveryTriggerSources.h"
 #include "PelicarteKit/livedebug/LiveDebugSupport.h"
-#include "PelicarteKit/livedebug/views/LiveDebugSession.h"
+#include "PelicarteKit/livedebug/views/LiveDebugRelaySessions.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/servers/SavedServers.h"
@@ -52,15 +52,14 @@ struct BenchRig {
         d.storageIsEphemeral = true;
         d.standardDefaults = DefaultsStore::inFile(folder.filePath(QStringLiteral("d.ini")));
         d.recoveryTriggers = std::make_shared<RecoveryTriggerSources>();
-        d.liveDebugSessionFactory = [this](LiveDebugSessioning::Callbacks callbacks) {
-            LiveDebugSession::Environment environment;
-            environment.relayAddress = QStringLiteral("ws://127.0.0.1:9/api/live-debug/device");
-            environment.transportFactory = [this](const QUrl&, const QString&) {
-                transport = std::make_shared<BenchTransport>();
-                return transport;
-            };
-            return std::make_unique<LiveDebugSession>(std::move(callbacks), std::move(environment));
+        LiveDebugSession::Environment environment;
+        environment.relayAddress = QStringLiteral("ws://127.0.0.1:9/api/live-debug/device");
+        environment.transportFactory = [this](const QUrl&, const QString&) {
+            transport = std::make_shared<BenchTransport>();
+            return transport;
         };
+        d.liveDebugSessionFactory =
+            std::make_shared<LiveDebugRelaySessions>(std::move(environment));
         model = std::make_unique<AppModel>(d);
         QList<Server> servers;
         for (int s = 0; s < serverCount; ++s) {

@@ -10,7 +10,7 @@
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/diagnostics/DiagnosticsBundle.h"
-#include "PelicarteCore/ssh/DeviceKeyFileStore.h"
+#include "PelicarteCore/ssh/DeviceKeyFolder.h"
 #include "support/model/SampledValues.h"
 
 #include <benchmark/benchmark.h>
@@ -26,9 +26,7 @@ constexpr int logEntries = 500;
 std::unique_ptr<AppModel> populatedModel(const QTemporaryDir& folder) {
     // The device key goes to folder too.
     auto model = ephemeralModel(folder, [&folder](AppModelDependencies& d) {
-        d.deviceKeyFileStore = [path = folder.path()] {
-            return std::make_unique<DeviceKeyFileStore>(path);
-        };
+        d.deviceKeyFileStore = std::make_shared<DeviceKeyFolder>(folder.path());
     });
     QList<Server> servers;
     QHash<SessionStateKey, AwaitingState> states;

@@ -7,6 +7,7 @@
 #include "LoopbackBench.h"
 
 #include "support/model/AppModelFixture.h"
+#include "support/model/ConnectionFactoriesBy.h"
 
 namespace pelicarte::bench {
 
@@ -17,9 +18,10 @@ inline Server makeModelOnLoopback(testing::AppModelFixture& fixture, testing::Ss
     fixture.secretStore->save(server.clientPrivateKey(), QStringLiteral("bench-key"));
     if (systemSsh)
         fixture.dependencies.backgroundConnectionFactoryProvider =
-            [&server](std::shared_ptr<SecretStoring>, std::shared_ptr<KnownHostsStoring>) {
-                return std::make_shared<SystemSshFactory>(server);
-            };
+            pelicarte::testing::connectionFactoriesBy(
+                [&server](std::shared_ptr<SecretStoring>, std::shared_ptr<KnownHostsStoring>) {
+                    return std::make_shared<SystemSshFactory>(server);
+                });
     AppModel& model = fixture.make();
     Server box = testing::namedServer(QStringLiteral("Bench"));
     box.hostname = server.host();

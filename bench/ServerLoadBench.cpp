@@ -24,6 +24,7 @@
 #include "support/StandInAgent.h"
 #include "support/WaitUntil.h"
 #include "support/model/AppModelFixture.h"
+#include "support/model/ConnectionFactoriesBy.h"
 
 #include <QFile>
 
@@ -235,10 +236,11 @@ void idleModel(benchmark::State& state) {
     }
     if (systemSsh)
         fixture.dependencies.backgroundConnectionFactoryProvider =
-            [&sshd = *servers.front().sshd](std::shared_ptr<SecretStoring>,
-                                            std::shared_ptr<KnownHostsStoring>) {
-                return std::make_shared<bench::SystemSshFactory>(sshd);
-            };
+            pelicarte::testing::connectionFactoriesBy(
+                [&sshd = *servers.front().sshd](std::shared_ptr<SecretStoring>,
+                                                std::shared_ptr<KnownHostsStoring>) {
+                    return std::make_shared<bench::SystemSshFactory>(sshd);
+                });
     AppModel& model = fixture.make();
     model.savedServersService().replaceServers(saved);
 

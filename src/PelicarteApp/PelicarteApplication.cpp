@@ -12,7 +12,7 @@
 
 #include "PelicarteKit/agents/views/DispatchWindowView.h"
 #include "PelicarteKit/livedebug/views/DiagnosticsUploader.h"
-#include "PelicarteKit/livedebug/views/LiveDebugSession.h"
+#include "PelicarteKit/livedebug/views/LiveDebugRelaySessions.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/MakeAppModel.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
@@ -64,7 +64,7 @@ PelicarteApplication::PelicarteApplication(std::shared_ptr<const ShellFeatures> 
                                            ModelFactory makeModel, Options options)
     : m_features(std::move(features)),
       m_makeModel(makeModel ? std::move(makeModel)
-                            : [] { return makeAppModel({}, LiveDebugSession::factory(),
+                            : [] { return makeAppModel({}, std::make_shared<LiveDebugRelaySessions>(),
                               DiagnosticsUploader::production()); }),
       m_options(options), m_delegate(std::make_unique<AppDelegate>(*m_features)) {
     connect(qApp, &QCoreApplication::aboutToQuit, this, &PelicarteApplication::terminateOnce);

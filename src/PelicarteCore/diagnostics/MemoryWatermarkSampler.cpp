@@ -7,13 +7,12 @@
 namespace pelicarte {
 
 MemoryWatermarkSampler::MemoryWatermarkSampler(QSettings& defaults, QDateTime startedAt,
-                                               ReadFootprint readFootprint)
-    : m_readFootprint(std::move(readFootprint)), m_defaults(defaults),
-      m_startedAt(std::move(startedAt)) {}
+                                               const MemoryFootprintReading& footprint)
+    : m_footprint(footprint), m_defaults(defaults), m_startedAt(std::move(startedAt)) {}
 
 void MemoryWatermarkSampler::sample(int openPanes, int readingOverlays, const QDateTime& now,
                                     const EmitContext& emitContext) {
-    const std::optional<quint64> footprint = m_readFootprint();
+    const std::optional<quint64> footprint = m_footprint.footprintBytes();
     if (!footprint)
         return;
     const QList<int> crossed = m_tracker.record(*footprint);

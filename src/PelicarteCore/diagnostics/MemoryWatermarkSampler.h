@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteCore/diagnostics/MemoryFootprint.h"
+#include "PelicarteCore/diagnostics/MemoryFootprintReading.h"
 #include "PelicarteCore/diagnostics/MemoryWatermarkTracker.h"
 
 #include <QDateTime>
@@ -12,15 +12,15 @@ class QSettings;
 
 namespace pelicarte {
 
-// Ties the tracker to a footprint reader, the settings store (which keeps this run's peak for
-// the next launch) and an output for watermark events. Called from one place at a time.
+// Ties the tracker to a footprint reader (which outlives it), the settings store (which keeps this
+// run's peak for the next launch) and an output for watermark events. Called from one place at a
+// time.
 class MemoryWatermarkSampler {
 public:
-    using ReadFootprint = std::function<std::optional<quint64>()>;
     using EmitContext = std::function<void(const TelemetryContext&)>;
 
     MemoryWatermarkSampler(QSettings& defaults, QDateTime startedAt,
-                           ReadFootprint readFootprint = &MemoryFootprint::currentFootprintBytes);
+                           const MemoryFootprintReading& footprint);
 
     // `emitContext` receives one context per newly crossed threshold, ascending, before this
     // returns.
@@ -31,7 +31,7 @@ public:
 
 private:
     MemoryWatermarkTracker m_tracker;
-    ReadFootprint m_readFootprint;
+    const MemoryFootprintReading& m_footprint;
     QSettings& m_defaults;
     QDateTime m_startedAt;
 };

@@ -4,7 +4,7 @@
 #include "PelicarteCore/diagnostics/ConnectionDiagnostics.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/ssh/DeviceKey.h"
-#include "PelicarteCore/ssh/DeviceKeyFileStore.h"
+#include "PelicarteCore/ssh/DeviceKeyFolder.h"
 #include "PelicarteCore/ssh/InProcessSSHConnection.h"
 #include "PelicarteCore/ssh/SSHError.h"
 #include "PelicarteCore/ssh/SystemSSHConnection.h"
@@ -78,7 +78,7 @@ SSHConnectionFactory::SSHConnectionFactory(std::shared_ptr<SecretStoring> secret
           if (!filled.clock)
               filled.clock = &QDateTime::currentDateTimeUtc;
           if (!filled.deviceKeyFile)
-              filled.deviceKeyFile = [] { return std::make_unique<DeviceKeyFileStore>(); };
+              filled.deviceKeyFile = std::make_shared<DeviceKeyFolder>();
           return filled;
       }()) {}
 
@@ -119,7 +119,7 @@ SSHConnectionFactory::loadPrivateKey(const ServerAuthMethod& method) const {
         method.payload == DeviceKey::secretStoreAccount) {
         std::optional<Ed25519PrivateKey> fileCopy;
         try {
-            fileCopy = DeviceKey::fromFile(*m_dependencies.deviceKeyFile());
+            fileCopy = DeviceKey::fromFile(*m_dependencies.deviceKeyFile->open());
         } catch (const std::exception&) {
             // No product folder: the secret store's copy is all there is.
         }

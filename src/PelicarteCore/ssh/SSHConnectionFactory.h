@@ -4,7 +4,7 @@
 #include "PelicarteCore/persistence/KnownHostsStoring.h"
 #include "PelicarteCore/persistence/SecretStoring.h"
 #include "PelicarteCore/ssh/ConnectionTelemetrySink.h"
-#include "PelicarteCore/ssh/DeviceKeyFileStoring.h"
+#include "PelicarteCore/ssh/DeviceKeyFileOpening.h"
 #include "PelicarteCore/ssh/SSHConnection.h"
 #include "PelicarteCore/ssh/SSHConnectionParameters.h"
 
@@ -44,7 +44,7 @@ public:
         SystemSSHOpener systemSSH;
         std::shared_ptr<ConnectionTelemetrySink> telemetry;
         std::function<QDateTime()> clock;
-        std::function<std::unique_ptr<DeviceKeyFileStoring>()> deviceKeyFile;
+        std::shared_ptr<const DeviceKeyFileOpening> deviceKeyFile;
     };
 
     static constexpr const char* missingKeyMessage =

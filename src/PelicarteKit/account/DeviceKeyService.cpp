@@ -4,6 +4,7 @@
 
 #include "PelicarteCore/concurrency/BlockingCall.h"
 #include "PelicarteCore/ssh/DeviceKey.h"
+#include "PelicarteCore/ssh/DeviceKeyFileOpening.h"
 
 #include <QPointer>
 
@@ -62,11 +63,11 @@ QCoro::Task<> DeviceKeyService::ensureDeviceKey() {
         co_return;
     // The service lives as long as the model.
     const QPointer<QObject> model(m_sources.model);
-    // The file store is made here: its factory belongs to the model, which the work may outlive.
+    // The file store is opened here: its opener belongs to the model, which the work may outlive.
     std::shared_ptr<DeviceKeyFileStoring> file;
     std::optional<QString> fileFailure;
     try {
-        file = m_sources.fileStore();
+        file = m_sources.fileStore.open();
     } catch (const std::exception& error) {
         fileFailure = QString::fromUtf8(error.what());
     }

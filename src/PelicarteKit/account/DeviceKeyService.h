@@ -6,7 +6,6 @@
 
 #include <QCoro/QCoroTask>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -14,7 +13,7 @@ class QObject;
 
 namespace pelicarte {
 
-class DeviceKeyFileStoring;
+class DeviceKeyFileOpening;
 class SecretStoreWarnings;
 class SecretStoring;
 
@@ -22,13 +21,11 @@ class SecretStoring;
 // secret store and its file, and its public line published for the views that show or install it.
 class DeviceKeyService {
 public:
-    using FileStoreFactory = std::function<std::unique_ptr<DeviceKeyFileStoring>()>;
-
     struct Sources {
         // The public line is its child, so that it goes with it.
         QObject* model = nullptr;
         std::shared_ptr<SecretStoring> secretStore;
-        FileStoreFactory fileStore;
+        const DeviceKeyFileOpening& fileStore;
         SecretStoreWarnings& warnings;
     };
 

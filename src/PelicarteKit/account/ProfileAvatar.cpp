@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/IdentityProfileClient.h"
+#include "PelicarteKit/account/IdentityServiceConnecting.h"
 #include "PelicarteKit/account/SessionExpiry.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -25,9 +26,9 @@ bool isBlank(const std::optional<QString>& text) {
 } // namespace
 
 ProfileAvatar::ProfileAvatar(QObject* model, std::shared_ptr<GatewaySession> session,
-                             IdentityService identityService)
-    : m_session(std::move(session)), m_identityService(std::move(identityService)),
-      m_profileAvatar(model, {}), m_profileAvatarPNG(model, {}) {}
+                             IdentityServiceConnecting& identityService)
+    : m_session(std::move(session)), m_identityService(identityService), m_profileAvatar(model, {}),
+      m_profileAvatarPNG(model, {}) {}
 
 std::optional<QString> ProfileAvatar::profileAvatarCacheURL() const {
     try {
@@ -133,7 +134,8 @@ QCoro::Task<void> ProfileAvatar::refreshProfileAvatar() {
     std::optional<IdentityProfile> profile;
     std::exception_ptr failure;
     try {
-        profile = co_await IdentityProfileClient::fetchProfile(*mark.second, m_identityService());
+        profile = co_await IdentityProfileClient::fetchProfile(*mark.second,
+                                                               m_identityService.connection());
     } catch (...) {
         failure = std::current_exception();
     }
@@ -157,8 +159,8 @@ QCoro::Task<void> ProfileAvatar::refreshProfileAvatar() {
     std::optional<QByteArray> picture;
     bool noAvatar = false;
     try {
-        picture =
-            co_await IdentityProfileClient::fetchAvatarPNG(profile->userId, m_identityService());
+        picture = co_await IdentityProfileClient::fetchAvatarPNG(profile->userId,
+                                                                 m_identityService.connection());
     } catch (const IdentityProfileClient::ProfileError& error) {
         noAvatar = error.kind() == IdentityProfileClient::ProfileError::Kind::noAvatar;
     } catch (...) {
@@ -185,8 +187,8 @@ QCoro::Task<void> ProfileAvatar::updateProfilePhoto(QByteArray pngData) {
         std::optional<QString> userId = m_profileUserId;
         std::optional<QString> organizationId = m_profileOrganizationId;
         if (!userId || !organizationId) {
-            const IdentityProfile profile =
-                co_await IdentityProfileClient::fetchProfile(*cookie, m_identityService());
+            const IdentityProfile profile = co_await IdentityProfileClient::fetchProfile(
+                *cookie, m_identityService.connection());
             if (current()) {
                 m_profileUserId = profile.userId;
                 m_profileOrganizationId = profile.organizationId;
@@ -198,7 +200,8 @@ QCoro::Task<void> ProfileAvatar::updateProfilePhoto(QByteArray pngData) {
         }
         // A named value: a braced temporary handed to a coroutine is destroyed twice by GCC 12.
         IdentityProfileClient::AvatarUpload upload{*userId, *organizationId, *cookie, pngData};
-        co_await IdentityProfileClient::updateAvatar(std::move(upload), m_identityService());
+        co_await IdentityProfileClient::updateAvatar(std::move(upload),
+                                                     m_identityService.connection());
     } catch (...) {
         failure = std::current_exception();
     }

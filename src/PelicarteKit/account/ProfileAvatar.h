@@ -1,6 +1,5 @@
 #pragma once
 
-#include "PelicarteKit/account/IdentityServiceRequest.h"
 #include "PelicarteKit/events/Published.h"
 
 #include <QByteArray>
@@ -11,7 +10,6 @@
 #include <QCoro/QCoroTask>
 
 #include <exception>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -19,6 +17,7 @@
 namespace pelicarte {
 
 class GatewaySession;
+class IdentityServiceConnecting;
 struct IdentityProfile;
 
 // The signed-in user's profile and avatar: the cached picture file, the refresh from the
@@ -29,13 +28,10 @@ class ProfileAvatar : public QObject {
     Q_OBJECT
 
 public:
-    // The identity service, asked for on each call that reaches it.
-    using IdentityService = std::function<IdentityServiceConnection()>;
-
     // The published values are children of model. The session's key and cookie are read; a 401
-    // marks it expired.
+    // marks it expired. The identity service outlives this.
     ProfileAvatar(QObject* model, std::shared_ptr<GatewaySession> session,
-                  IdentityService identityService);
+                  IdentityServiceConnecting& identityService);
 
     // The avatar: its bytes are set first, the picture right after; cleared together.
     const Published<std::optional<QImage>>& profileAvatar() const { return m_profileAvatar; }
@@ -71,7 +67,7 @@ private:
     void storeProfile(const IdentityProfile& profile);
 
     const std::shared_ptr<GatewaySession> m_session;
-    const IdentityService m_identityService;
+    IdentityServiceConnecting& m_identityService;
     // The key the last refresh was asked for; none before the first.
     std::optional<std::optional<QString>> m_refreshedForKey;
     std::optional<QString> m_profileUserId;

@@ -45,9 +45,10 @@ QSet<QString> settingsSyncAbsentMembers(const QJsonObject& data) {
 
 } // namespace
 
-SettingsSyncClient::SettingsSyncClient(std::function<IdentityServiceConnection()> connection,
+SettingsSyncClient::SettingsSyncClient(std::shared_ptr<IdentityServiceConnecting> identityService,
                                        QString appSlug, int timeout)
-    : m_connection(std::move(connection)), m_appSlug(std::move(appSlug)), m_timeout(timeout) {}
+    : m_identityService(std::move(identityService)), m_appSlug(std::move(appSlug)),
+      m_timeout(timeout) {}
 
 IdentityServiceRequest SettingsSyncClient::request(const QByteArray& method,
                                                    const QString& apiKey) const {
@@ -63,7 +64,7 @@ IdentityServiceRequest SettingsSyncClient::request(const QByteArray& method,
 QCoro::Task<IdentityServiceReply> SettingsSyncClient::send(IdentityServiceRequest request) const {
     IdentityServiceReply reply;
     try {
-        reply = co_await request.send(m_connection());
+        reply = co_await request.send(m_identityService->connection());
     } catch (const IdentityTransferError& error) {
         throw SettingsSyncError::transport(error.description());
     }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "PelicarteKit/account/IdentityServiceRequest.h"
+#include "PelicarteKit/account/IdentityServiceConnecting.h"
 #include "PelicarteKit/account/SettingsSyncFetching.h"
 
-#include <functional>
+#include <memory>
 
 namespace pelicarte {
 
@@ -17,7 +17,7 @@ public:
     // A document of many workspaces outgrows the identity calls' usual reply bound.
     static constexpr qint64 replyByteLimit = 32 * 1024 * 1024;
 
-    SettingsSyncClient(std::function<IdentityServiceConnection()> connection,
+    SettingsSyncClient(std::shared_ptr<IdentityServiceConnecting> identityService,
                        QString appSlug = QString::fromLatin1(pelicarteSlug),
                        int timeout = timeoutMilliseconds);
 
@@ -37,7 +37,7 @@ private:
     IdentityServiceRequest request(const QByteArray& method, const QString& apiKey) const;
     QCoro::Task<IdentityServiceReply> send(IdentityServiceRequest request) const;
 
-    std::function<IdentityServiceConnection()> m_connection;
+    const std::shared_ptr<IdentityServiceConnecting> m_identityService;
     QString m_appSlug;
     int m_timeout;
 };

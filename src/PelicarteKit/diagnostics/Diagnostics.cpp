@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/account/DeviceKeyService.h"
 #include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/diagnostics/ProblemReportUploading.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
@@ -117,7 +118,7 @@ QString Diagnostics::buildDiagnosticsBundleText(const QDateTime& generatedAt) co
 QCoro::Task<QString> Diagnostics::sendDiagnosticsBundle(QString note) {
     const QString report = buildDiagnosticsBundleText(m_sources.clock.now());
     const QString scrubbed = withoutOwnSecrets(DiagnosticsScrub::scrub(note.trimmed()));
-    const ProblemReportUpload upload = m_sources.problemReportUpload;
+    const std::shared_ptr<ProblemReportUploading> upload = m_sources.problemReportUpload;
     if (!upload)
         throw std::runtime_error("no problem-report service is configured");
     // Arguments are built before the await: GCC 12 mishandles temporaries inside one.
@@ -128,7 +129,7 @@ QCoro::Task<QString> Diagnostics::sendDiagnosticsBundle(QString note) {
         scrubbed.isEmpty() ? QStringLiteral("Pelicarte diagnostics report from ") + deviceName()
                            : scrubbed;
     problem.technicalDetails = report;
-    const QString reference = co_await upload(std::move(problem));
+    const QString reference = co_await upload->upload(std::move(problem));
     co_return reference;
 }
 

@@ -21,6 +21,7 @@ namespace pelicarte {
 class DeviceKeyService;
 class DiagnosticLog;
 class GatewaySession;
+class ProblemReportUploading;
 class SavedServersReading;
 
 // The problem report: the facts of this installation, its text without this installation's own
@@ -39,7 +40,7 @@ public:
         std::shared_ptr<GatewaySession> session;
         DiagnosticLog& log;
         const Clock& clock;
-        ProblemReportUpload problemReportUpload;
+        std::shared_ptr<ProblemReportUploading> problemReportUpload;
     };
 
     explicit Diagnostics(Sources sources);

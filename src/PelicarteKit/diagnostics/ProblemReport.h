@@ -4,8 +4,6 @@
 
 #include <QCoro/QCoroTask>
 
-#include <functional>
-
 namespace pelicarte {
 
 // One problem report for the maker's intake.
@@ -15,8 +13,5 @@ struct ProblemReport {
     QString problemDescription;
     QString technicalDetails;
 };
-
-// Delivers a report and returns the reference the intake gave it; throws when it could not.
-using ProblemReportUpload = std::function<QCoro::Task<QString>(ProblemReport)>;
 
 } // namespace pelicarte

@@ -66,7 +66,7 @@ LiveDebugSupport::~LiveDebugSupport() = default;
 
 void LiveDebugSupport::installSession() {
     const QPointer<LiveDebugSupport> self(this);
-    m_liveDebug = m_sources.sessionFactory(
+    m_liveDebug = m_sources.sessionFactory.makeSession(
         {.sessionTTL = liveDebugSessionTTL,
          .snapshotProvider =
              [self] { return self ? self->liveDebugSnapshot() : snapshotWithoutModel(); },

@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/events/Clock.h"
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/livedebug/LiveDebugSessionCallbacks.h"
+#include "PelicarteKit/livedebug/LiveDebugSessionMaking.h"
 #include "PelicarteKit/livedebug/PendingLiveDebugMutation.h"
 #include "PelicarteKit/livedebug/PendingLiveDebugMutationReading.h"
 
@@ -58,8 +58,7 @@ public:
         const ServerConnections& serverConnections;
         const StatusSamplingReading& statusSampling;
         std::shared_ptr<GatewaySession> gatewaySession;
-        std::function<std::unique_ptr<LiveDebugSessioning>(LiveDebugSessionCallbacks)>
-            sessionFactory;
+        LiveDebugSessionMaking& sessionFactory;
         const Clock& clock;
         Sleeping& loopSleep;
         // Asked when starting needs a sign-in first.

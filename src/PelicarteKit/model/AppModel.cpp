@@ -1,5 +1,6 @@
 #include "PelicarteKit/model/AppModel.h"
 
+#include "PelicarteKit/account/ConfiguredIdentityService.h"
 #include "PelicarteKit/account/CredentialGate.h"
 #include "PelicarteKit/account/DeviceKeyService.h"
 #include "PelicarteKit/account/GatewayClients.h"
@@ -56,12 +57,14 @@
 #include "PelicarteKit/sampling/SessionFreshnessCadence.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/ConnectionErrors.h"
+#include "PelicarteKit/servers/SSHConnectionFactories.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/servers/SharedServerViewer.h"
 #include "PelicarteKit/sessiongroups/SessionGroupChanges.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
 #include "PelicarteKit/sessionrows/SessionLabels.h"
+#include "PelicarteKit/steering/GatewayWaitingSummaryRequests.h"
 #include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/steering/SteeringTriggers.h"
 #include "PelicarteKit/storage/StorageNotices.h"
@@ -73,9 +76,9 @@
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
+#include "PelicarteCore/diagnostics/ProcessMemoryFootprint.h"
 #include "PelicarteCore/json/JsonCoding.h"
-#include "PelicarteCore/model/AppDistribution.h"
-#include "PelicarteCore/ssh/DeviceKeyFileStore.h"
+#include "PelicarteCore/ssh/DeviceKeyFolder.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -104,6 +107,13 @@ public:
     QString sessionId() const override { return {}; }
 };
 
+class InactiveLiveDebugSessions final : public LiveDebugSessionMaking {
+public:
+    std::unique_ptr<LiveDebugSessioning> makeSession(LiveDebugSessionCallbacks) override {
+        return std::make_unique<InactiveLiveDebugSession>();
+    }
+};
+
 // The defaults that need no model, filled before the features that take them are built.
 AppModelDependencies withProcessDefaults(AppModelDependencies d) {
     if (!d.standardDefaults)
@@ -113,18 +123,13 @@ AppModelDependencies withProcessDefaults(AppModelDependencies d) {
         d.themeDefaults = d.standardDefaults;
     if (!d.preferenceDefaults)
         d.preferenceDefaults = d.standardDefaults;
+    if (!d.memoryFootprint)
+        d.memoryFootprint = std::make_shared<ProcessMemoryFootprint>();
     if (!d.deviceKeyFileStore)
-        d.deviceKeyFileStore = [] { return std::make_unique<DeviceKeyFileStore>(); };
+        d.deviceKeyFileStore = std::make_shared<DeviceKeyFolder>();
     if (!d.backgroundConnectionFactoryProvider)
         d.backgroundConnectionFactoryProvider =
-            [deviceKeyFile = d.deviceKeyFileStore](std::shared_ptr<SecretStoring> secretStore,
-                                                   std::shared_ptr<KnownHostsStoring> knownHosts) {
-                SSHConnectionFactory::Dependencies connections;
-                connections.deviceKeyFile = deviceKeyFile;
-                return std::make_shared<SSHConnectionFactory>(
-                    std::move(secretStore), std::move(knownHosts),
-                    AppDistribution::isAppStoreBuild(), std::move(connections));
-            };
+            std::make_shared<SSHConnectionFactories>(d.deviceKeyFileStore);
     if (!d.detachedParentLinksReader)
         d.detachedParentLinksReader = std::make_shared<ServerParentLinks>();
     if (!d.readingPathLaunch)
@@ -140,9 +145,7 @@ AppModelDependencies withProcessDefaults(AppModelDependencies d) {
     if (!d.recoveryTriggers)
         d.recoveryTriggers = RecoveryTriggerSources::system();
     if (!d.liveDebugSessionFactory)
-        d.liveDebugSessionFactory = [](LiveDebugSessionCallbacks) {
-            return std::make_unique<InactiveLiveDebugSession>();
-        };
+        d.liveDebugSessionFactory = std::make_shared<InactiveLiveDebugSessions>();
     if (!d.ownerAuthorization)
         d.ownerAuthorization = std::make_shared<OwnerCheckAuthorization>();
     if (!d.effectiveUserId)
@@ -155,9 +158,8 @@ AppModelDependencies withProcessDefaults(AppModelDependencies d) {
 // The identity service's calls go through a network access of the model's own.
 AppModelDependencies withNetworkDefaults(AppModelDependencies d, QObject* model) {
     if (!d.identityService)
-        d.identityService = [network = new QNetworkAccessManager(model)] {
-            return IdentityServiceConnection::configured(network);
-        };
+        d.identityService =
+            std::make_shared<ConfiguredIdentityService>(new QNetworkAccessManager(model));
     if (!d.settingsSyncClient)
         d.settingsSyncClient = std::make_shared<SettingsSyncClient>(d.identityService);
     return d;
@@ -169,11 +171,6 @@ std::shared_ptr<OpenAIChatClienting> steeringClientOf(AppModelDependencies& d,
     if (!d.steeringChatClient)
         d.steeringChatClient = gateway.makeSteeringClient();
     return d.steeringChatClient;
-}
-
-// The waiting summaries make their gateway client on first use, not at start.
-std::function<std::shared_ptr<OpenAIChatClienting>()> waitingSummaryChat(GatewayClients& gateway) {
-    return [&gateway] { return gateway.client(GatewayFeature::waitingSummary); };
 }
 
 // The collaborator injected in the dependencies, else one of the product's made from the features
@@ -276,7 +273,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
       m_deviceKey(std::make_unique<DeviceKeyService>(
           DeviceKeyService::Sources{.model = this,
                                     .secretStore = m_dependencies.secretStore,
-                                    .fileStore = m_dependencies.deviceKeyFileStore,
+                                    .fileStore = *m_dependencies.deviceKeyFileStore,
                                     .warnings = *m_storageNotices})),
       m_steering(std::make_unique<Steering>(
           Steering::Sources{.model = this,
@@ -296,7 +293,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                     .steering = *m_steering,
                                     .clock = *m_dependencies.clock,
                                     .asker = m_dependencies.waitingSummaryAsker},
-          SteeringTriggers::Summarizer{.chat = waitingSummaryChat(*m_gatewayClients)})),
+          std::make_unique<GatewayWaitingSummaryRequests>(*m_gatewayClients))),
       m_sessionLabels(std::make_unique<SessionLabels>(
           SessionLabels::Sources{.directory = *m_sessionDirectory,
                                  .savedServers = *m_savedServers,
@@ -645,16 +642,16 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                     .serverConnections = *m_serverConnections,
                                     .statusSampling = *m_statusSampling,
                                     .gatewaySession = m_dependencies.gatewaySession,
-                                    .sessionFactory = m_dependencies.liveDebugSessionFactory,
+                                    .sessionFactory = *m_dependencies.liveDebugSessionFactory,
                                     .clock = *m_dependencies.clock,
                                     .loopSleep = *m_dependencies.loopSleep,
                                     .signIn = *m_dependencies.signIn,
                                     .log = *m_dependencies.diagnosticLog})) {
     auto& d = m_dependencies;
-    m_profileAvatar = std::make_unique<ProfileAvatar>(this, d.gatewaySession, d.identityService);
+    m_profileAvatar = std::make_unique<ProfileAvatar>(this, d.gatewaySession, *d.identityService);
 
     performanceSnapshots().watchMemoryWatermark(d.standardDefaults->settings(), m_runStartedAt,
-                                                d.memoryFootprint);
+                                                *d.memoryFootprint);
     m_savedServers->restoreHiddenServers();
 
     steering().keepPreferencesIn(d.standardDefaults);

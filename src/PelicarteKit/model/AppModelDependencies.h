@@ -1,10 +1,7 @@
 #pragma once
 
-#include "PelicarteKit/account/IdentityServiceRequest.h"
 #include "PelicarteKit/desktop/SystemNotification.h"
-#include "PelicarteKit/diagnostics/ProblemReport.h"
-#include "PelicarteKit/livedebug/LiveDebugSessionCallbacks.h"
-#include "PelicarteKit/servers/BackgroundConnectionFactoryProvider.h"
+#include "PelicarteKit/servers/BackgroundConnectionFactoryMaking.h"
 
 #include "PelicarteCore/concurrency/CancellationToken.h"
 #include "PelicarteCore/dispatch/OpenAIChatClienting.h"
@@ -24,7 +21,7 @@
 #include "PelicarteCore/persistence/SteeringPromptStore.h"
 #include "PelicarteCore/persistence/TagStore.h"
 #include "PelicarteCore/persistence/WorkspaceStoring.h"
-#include "PelicarteCore/ssh/DeviceKeyFileStoring.h"
+#include "PelicarteCore/ssh/DeviceKeyFileOpening.h"
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
 #include "PelicarteCore/ssh/SharedSSHConnections.h"
 
@@ -45,18 +42,17 @@ class DiagnosticLog;
 class DuplicateSessionRunning;
 class FileLaunching;
 class GatewaySession;
-class LiveDebugSessioning;
+class IdentityServiceConnecting;
+class LiveDebugSessionMaking;
+class MemoryFootprintReading;
 class OwnerAuthorizing;
 class ParentLinksReading;
+class ProblemReportUploading;
 class RecoveryTriggerSources;
 class SettingsSyncFetching;
 class SignInPresenting;
 class Sleeping;
 class WaitingSummaryAsking;
-
-// Makes the one live-debug session of the model from the callbacks the model hands it.
-using LiveDebugSessionFactory =
-    std::function<std::unique_ptr<LiveDebugSessioning>(LiveDebugSessionCallbacks)>;
 
 // Everything the application model is built from. The server and workspace stores, the secret
 // store, the known hosts and the signed-in state are required; an absent optional store stays
@@ -64,7 +60,7 @@ using LiveDebugSessionFactory =
 // all three stores, the SSH connection factory, a timer sleep, the device key's file in the product
 // folder, the clock, the shared diagnostic log and the desktop's recovery events.
 struct AppModelDependencies {
-    // Out of line: the many std::function and shared_ptr members would otherwise make every file
+    // Out of line: the many shared_ptr members would otherwise make every file
     // that copies or builds one generate these again.
     AppModelDependencies();
     AppModelDependencies(const AppModelDependencies&);
@@ -99,29 +95,29 @@ struct AppModelDependencies {
     std::shared_ptr<DefaultsStore> preferenceDefaults;
     // Every other preference.
     std::shared_ptr<DefaultsStore> standardDefaults;
-    BackgroundConnectionFactoryProvider backgroundConnectionFactoryProvider;
+    std::shared_ptr<BackgroundConnectionFactoryMaking> backgroundConnectionFactoryProvider;
     // How long a server's connection stays open once its last operation ended; zero closes it
     // with that operation.
     std::chrono::milliseconds connectionQuietSpell = SharedSSHConnections::standardQuietSpell;
     // The pause between two polls of a remote command.
     std::shared_ptr<Sleeping> commandPollingSleep;
     // Opens the device key's file copy; may throw.
-    std::function<std::unique_ptr<DeviceKeyFileStoring>()> deviceKeyFileStore;
+    std::shared_ptr<const DeviceKeyFileOpening> deviceKeyFileStore;
     std::shared_ptr<const Clock> clock;
     // The background loops and their recovery: the diagnostic log, the loops' sleep, the
     // platform events of connectivity recovery and the settings backup (none: no launch sync).
     DiagnosticLog* diagnosticLog = nullptr;
     std::shared_ptr<Sleeping> loopSleep;
     // The process's memory footprint in bytes for the watermark sampling; the real one when unset.
-    std::function<std::optional<quint64>()> memoryFootprint;
+    std::shared_ptr<const MemoryFootprintReading> memoryFootprint;
     std::shared_ptr<RecoveryTriggerSources> recoveryTriggers;
     std::shared_ptr<SettingsSyncFetching> settingsSyncClient;
     // The maker's services the model holds. None: a steering client of the configured AI gateway,
     // and a live-debug session that never starts.
     std::shared_ptr<OpenAIChatClienting> steeringChatClient;
-    LiveDebugSessionFactory liveDebugSessionFactory;
+    std::shared_ptr<LiveDebugSessionMaking> liveDebugSessionFactory;
     // Delivers problem reports; none: sending one fails.
-    ProblemReportUpload problemReportUpload;
+    std::shared_ptr<ProblemReportUploading> problemReportUpload;
     // The owner's confirmation with the reason shown (none: the owner's password), the
     // identity service of the profile calls (none: the configured one) and the sign-in window
     // (none: the shared one).
@@ -129,7 +125,7 @@ struct AppModelDependencies {
     // The process's effective user id (none: geteuid()). A process running as root can read
     // every stored secret anyway, so the stored-credential gate does not ask it.
     std::optional<uid_t> effectiveUserId;
-    std::function<IdentityServiceConnection()> identityService;
+    std::shared_ptr<IdentityServiceConnecting> identityService;
     // Reads the detached conversations' parent links in place of the server; none: the server.
     std::shared_ptr<ParentLinksReading> detachedParentLinksReader;
     // How a local file a conversation mentions is handed over, once it may be opened; none: the

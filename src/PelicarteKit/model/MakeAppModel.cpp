@@ -95,8 +95,8 @@ QString reason(const std::exception_ptr& error) {
 } // namespace
 
 std::unique_ptr<AppModel> makeAppModel(const StoreOpeningCheck& check,
-                                       LiveDebugSessionFactory liveDebugSessions,
-                                       ProblemReportUpload problemReports) {
+                                       std::shared_ptr<LiveDebugSessionMaking> liveDebugSessions,
+                                       std::shared_ptr<ProblemReportUploading> problemReports) {
     AppModelDependencies d;
     try {
         openFileBackedStores(d, check);

@@ -8,6 +8,8 @@
 namespace pelicarte {
 
 class AppModel;
+class LiveDebugSessionMaking;
+class ProblemReportUploading;
 
 // Called before each file-backed store opens, with its place in the order (1 to 16); a throw
 // there counts as that store failing to open.
@@ -18,8 +20,9 @@ using StoreOpeningCheck = std::function<void(int position)>;
 // signed-in state restores from its own secret store record either way. The live-debug session
 // comes from liveDebugSessions (none: one that never starts) and problem reports go through
 // problemReports (none: they cannot be sent). Never fails; GUI thread.
-std::unique_ptr<AppModel> makeAppModel(const StoreOpeningCheck& check = {},
-                                       LiveDebugSessionFactory liveDebugSessions = {},
-                                       ProblemReportUpload problemReports = {});
+std::unique_ptr<AppModel>
+makeAppModel(const StoreOpeningCheck& check = {},
+             std::shared_ptr<LiveDebugSessionMaking> liveDebugSessions = {},
+             std::shared_ptr<ProblemReportUploading> problemReports = {});
 
 } // namespace pelicarte

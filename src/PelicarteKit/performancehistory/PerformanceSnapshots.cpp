@@ -136,12 +136,10 @@ QCoro::Task<void> PerformanceSnapshots::takePerformanceSnapshot() {
         m_performanceSnapshots.set(std::move(history));
 }
 
-void PerformanceSnapshots::watchMemoryWatermark(
-    QSettings& defaults, const QDateTime& runStartedAt,
-    MemoryWatermarkSampler::ReadFootprint readFootprint) {
-    m_memoryWatermarkSampler = std::make_unique<MemoryWatermarkSampler>(
-        defaults, runStartedAt,
-        readFootprint ? std::move(readFootprint) : &MemoryFootprint::currentFootprintBytes);
+void PerformanceSnapshots::watchMemoryWatermark(QSettings& defaults, const QDateTime& runStartedAt,
+                                                const MemoryFootprintReading& footprint) {
+    m_memoryWatermarkSampler =
+        std::make_unique<MemoryWatermarkSampler>(defaults, runStartedAt, footprint);
 }
 
 void PerformanceSnapshots::sampleMemoryWatermark(const QDateTime& now) {

@@ -68,9 +68,9 @@ public:
         return m_performanceSnapshots;
     }
     // Samples the run's memory high-water mark from here on, kept in the defaults for the next
-    // launch; an empty reader reads the process's own footprint.
+    // launch.
     void watchMemoryWatermark(QSettings& defaults, const QDateTime& runStartedAt,
-                              MemoryWatermarkSampler::ReadFootprint readFootprint);
+                              const MemoryFootprintReading& footprint);
 
     // Publishes what earlier runs recorded, then snapshots at once and every minute after; a
     // new start replaces the running loop.

@@ -47,8 +47,9 @@ ServerConnections::ServerConnections(const SavedServersReading& savedServers,
     : m_environment(std::move(environment)), m_savedServers(savedServers),
       m_sharedConnections(std::make_shared<SharedSSHConnections>(
           [provide = m_environment.backgroundConnectionFactory,
-           secretStore = m_environment.secretStore,
-           knownHosts = m_environment.knownHosts] { return provide(secretStore, knownHosts); },
+           secretStore = m_environment.secretStore, knownHosts = m_environment.knownHosts] {
+              return provide->makeFactory(secretStore, knownHosts);
+          },
           m_environment.connectionQuietSpell)) {
     // After a wake or a network change a kept link may be dead without a sign: the next
     // operations log in anew.

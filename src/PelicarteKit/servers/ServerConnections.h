@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/events/KeyedChanges.h"
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/servers/BackgroundConnectionFactoryProvider.h"
+#include "PelicarteKit/servers/BackgroundConnectionFactoryMaking.h"
 #include "PelicarteKit/servers/ConnectionState.h"
 #include "PelicarteKit/servers/ConnectionStateAttempt.h"
 #include "PelicarteKit/servers/ServerConnecting.h"
@@ -30,7 +30,7 @@
 
 namespace pelicarte {
 
-class DeviceKeyFileStoring;
+class DeviceKeyFileOpening;
 class DiagnosticLog;
 class SavedServersReading;
 class SecretStoring;
@@ -53,8 +53,8 @@ public:
         std::shared_ptr<SecretStoring> secretStore;
         std::shared_ptr<KnownHostsStoring> knownHosts;
         DiagnosticLog* log = nullptr;
-        std::function<std::unique_ptr<DeviceKeyFileStoring>()> deviceKeyFile;
-        BackgroundConnectionFactoryProvider backgroundConnectionFactory;
+        std::shared_ptr<const DeviceKeyFileOpening> deviceKeyFile;
+        std::shared_ptr<BackgroundConnectionFactoryMaking> backgroundConnectionFactory;
         std::chrono::milliseconds connectionQuietSpell{};
     };
 

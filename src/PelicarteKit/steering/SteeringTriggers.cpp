@@ -25,7 +25,8 @@ size_t fingerprintOf(const QString& scrollbackTail, const QString& context) {
 
 } // namespace waiting_summaries
 
-SteeringTriggers::SteeringTriggers(Sources sources, Summarizer requests)
+SteeringTriggers::SteeringTriggers(Sources sources,
+                                   std::unique_ptr<WaitingSummaryRequests> requests)
     : m_sources(std::move(sources)), m_summarizer(std::move(requests)) {
     connect(&m_sources.statusSampling, &StatusSamplingReading::paneSampleApplied, this,
             &SteeringTriggers::followSample);
@@ -73,20 +74,20 @@ void SteeringTriggers::ensureWaitingDecisionSummary(const QUuid& serverId,
     const bool idle = state != AwaitingState::agentAwaitingDecision;
     m_lastAttemptAt.insert(key, now);
     OpenAIChatRequest request;
-    request.systemPrompt = m_summarizer.systemPrompt(idle);
+    request.systemPrompt = m_summarizer->systemPrompt(idle);
     request.model = m_sources.steering.steeringModelName().get();
-    request.userContent = m_summarizer.userContent(tail, idle, context);
+    request.userContent = m_summarizer->userContent(tail, idle, context);
     request.requireJSON = true;
     request.timeoutSeconds = waiting_summaries::summaryTimeoutSeconds;
     m_waitingSummaryInFlight.modify([&](QSet<QString>& keys) { keys.insert(key); });
-    TaskHandle::start([self = QPointer<SteeringTriggers>(this), client = m_summarizer.chat(),
+    TaskHandle::start([self = QPointer<SteeringTriggers>(this), client = m_summarizer->chat(),
                        request, apiKey = *apiKey, key,
                        fingerprint](CancellationToken) -> QCoro::Task<void> {
         std::optional<WaitingDecisionSummary> summary;
         try {
             const QString reply = co_await client->send(request, apiKey);
             if (self)
-                summary = self->m_summarizer.decode(reply);
+                summary = self->m_summarizer->decode(reply);
         } catch (...) {
             // Not shown: a later sample asks again.
         }

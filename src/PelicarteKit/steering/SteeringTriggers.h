@@ -5,9 +5,9 @@
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/sampling/AppliedSample.h"
 
-#include "PelicarteCore/dispatch/WaitingDecisionSummarizer.h"
 #include "PelicarteCore/dispatch/WaitingDecisionSummary.h"
 #include "PelicarteCore/status/AwaitingState.h"
+#include "PelicarteKit/steering/WaitingSummaryRequests.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -51,16 +51,7 @@ public:
     };
 
     // The request's client and texts and the reading of its reply; tests put their own.
-    struct Summarizer {
-        std::function<std::shared_ptr<OpenAIChatClienting>()> chat;
-        std::function<QString(bool idle)> systemPrompt = WaitingDecisionSummarizer::systemPrompt;
-        std::function<QString(const QString& scrollbackTail, bool idle, const QString& context)>
-            userContent = WaitingDecisionSummarizer::userContent;
-        std::function<std::optional<WaitingDecisionSummary>(const QString& reply)> decode =
-            WaitingDecisionSummarizer::decode;
-    };
-
-    SteeringTriggers(Sources sources, Summarizer requests);
+    SteeringTriggers(Sources sources, std::unique_ptr<WaitingSummaryRequests> requests);
 
 private:
     // First, since the published values are built on its model.
@@ -102,7 +93,7 @@ public:
 private:
     void followSample(const AppliedSample& sample);
 
-    const Summarizer m_summarizer;
+    const std::unique_ptr<WaitingSummaryRequests> m_summarizer;
 
     Published<QHash<QString, WaitingDecisionSummary>> m_waitingDecisionSummaries{m_sources.model,
                                                                                  {}};

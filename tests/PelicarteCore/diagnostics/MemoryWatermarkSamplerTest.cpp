@@ -1,4 +1,5 @@
 #include "PelicarteCore/diagnostics/MemoryWatermarkSampler.h"
+#include "support/FootprintBy.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -19,7 +20,9 @@ struct MemoryWatermark : ::testing::Test {
     const QDateTime start{QDate(2025, 3, 4), QTime(5, 0), QTimeZone::utc()};
     std::optional<quint64> footprint;
     QList<TelemetryContext> emitted;
-    MemoryWatermarkSampler sampler{defaults, start, [this] { return footprint; }};
+    const std::shared_ptr<MemoryFootprintReading> reader =
+        pelicarte::testing::footprintBy([this] { return footprint; });
+    MemoryWatermarkSampler sampler{defaults, start, *reader};
 
     void sampleAt(std::optional<quint64> bytes, qint64 secondsAfterStart) {
         footprint = bytes;

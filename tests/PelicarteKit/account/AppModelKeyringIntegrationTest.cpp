@@ -47,7 +47,7 @@ protected:
     // A model on the real secret store, with the device key in its file only.
     void makeModel() {
         fixture.dependencies.secretStore = std::make_shared<SecretStore>();
-        fixture.dependencies.deviceKeyFileStore()->save(deviceKey().rawRepresentation());
+        fixture.dependencies.deviceKeyFileStore->open()->save(deviceKey().rawRepresentation());
         fixture.make();
         keyServer = namedServer(QStringLiteral("Key"));
         keyServer.username = sshd->keyUser();

@@ -5,6 +5,7 @@
 #include "PelicarteCore/persistence/InMemorySecretStore.h"
 #include "PelicarteCore/ssh/DeviceKey.h"
 
+#include "support/NoDeviceKeyFolder.h"
 #include "support/RunTask.h"
 
 #include <QObject>
@@ -16,9 +17,7 @@ using namespace pelicarte;
 
 namespace device_key_service_test {
 
-std::unique_ptr<DeviceKeyFileStoring> noKeyFile() {
-    throw std::runtime_error("no folder");
-}
+const pelicarte::testing::NoDeviceKeyFolder noKeyFile;
 
 QString lineOf(const Ed25519PrivateKey& key) {
     return DeviceKey::publicKeyOpenSSHString(key, QStringLiteral("Pelicarte@device"));

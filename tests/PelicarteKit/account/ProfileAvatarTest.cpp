@@ -6,6 +6,7 @@
 
 #include "fakes/FakeIdentityService.h"
 #include "support/RunTask.h"
+#include "support/model/IdentityServiceAt.h"
 #include "support/model/IsolatedGatewaySession.h"
 
 #include <QBuffer>
@@ -103,10 +104,8 @@ public:
     FakeIdentityService service;
     QNetworkAccessManager network;
     QObject owner;
-    ProfileAvatar avatar{&owner, m_gateway.session(), [this] {
-                             return IdentityServiceConnection{
-                                 &network, IdentityServiceAddress::parse(service.address())};
-                         }};
+    pelicarte::testing::IdentityServiceAt identity{network, service.address()};
+    ProfileAvatar avatar{&owner, m_gateway.session(), identity};
     int expiries = 0;
 };
 

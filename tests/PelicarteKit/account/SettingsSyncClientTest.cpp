@@ -5,6 +5,7 @@
 
 #include "fakes/FakeSettingsSyncService.h"
 #include "support/RunTask.h"
+#include "support/model/IdentityServiceAt.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -23,9 +24,7 @@ class SettingsSyncClientTest : public ::testing::Test {
 protected:
     SettingsSyncClient clientOf(const FakeSettingsSyncService& service, int timeout = 30000) {
         return SettingsSyncClient(
-            [this, address = service.address()] {
-                return IdentityServiceConnection{&network, IdentityServiceAddress::parse(address)};
-            },
+            std::make_shared<pelicarte::testing::IdentityServiceAt>(network, service.address()),
             QStringLiteral("pelicarte"), timeout);
     }
 

@@ -20,6 +20,7 @@
 #include "fakes/FakeSettingsSyncService.h"
 #include "support/WaitUntil.h"
 #include "support/model/AppModelFixture.h"
+#include "support/model/IdentityServiceAt.h"
 #include "support/model/ListedSessions.h"
 
 #include <QJsonArray>
@@ -83,10 +84,8 @@ public:
         fixture.dependencies.cannedPromptsStore = prompts;
         fixture.dependencies.steeringPromptStore = steeringPrompts;
         fixture.dependencies.loopSleep = sleeper.sleeping();
-        sync = std::make_shared<HeldSettingsSync>(
-            std::make_shared<SettingsSyncClient>([this, address = account.address()] {
-                return IdentityServiceConnection{&network, IdentityServiceAddress::parse(address)};
-            }));
+        sync = std::make_shared<HeldSettingsSync>(std::make_shared<SettingsSyncClient>(
+            std::make_shared<pelicarte::testing::IdentityServiceAt>(network, account.address())));
         fixture.dependencies.settingsSyncClient = sync;
         fixture.gateway.signIn(key);
         model = &fixture.make();

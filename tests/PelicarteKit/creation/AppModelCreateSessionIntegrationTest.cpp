@@ -22,6 +22,7 @@
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
+#include "support/model/ConnectionFactoriesBy.h"
 #include "support/model/ModelOverSshd.h"
 #include "support/model/SampledValues.h"
 
@@ -73,12 +74,13 @@ protected:
         fixture.useWallClock();
         fixture.dependencies.loopSleep = sleeper.sleeping();
         fixture.dependencies.backgroundConnectionFactoryProvider =
-            [this](std::shared_ptr<SecretStoring> secretStore,
-                   std::shared_ptr<KnownHostsStoring> knownHosts) {
-                return std::make_shared<CountingFactory>(
-                    std::make_shared<SSHConnectionFactory>(secretStore, knownHosts, false),
-                    connects);
-            };
+            pelicarte::testing::connectionFactoriesBy(
+                [this](std::shared_ptr<SecretStoring> secretStore,
+                       std::shared_ptr<KnownHostsStoring> knownHosts) {
+                    return std::make_shared<CountingFactory>(
+                        std::make_shared<SSHConnectionFactory>(secretStore, knownHosts, false),
+                        connects);
+                });
         model = &makeModel();
         model->workspaceList().replaceWorkspaces({filing});
         model->workspaceList().setActiveWorkspace(filing.id);

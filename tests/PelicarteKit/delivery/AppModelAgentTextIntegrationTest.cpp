@@ -18,6 +18,7 @@
 #include "support/model/SleepingBy.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
+#include "support/model/ConnectionFactoriesBy.h"
 
 #include <QFile>
 #include <QTimer>
@@ -82,12 +83,13 @@ protected:
                 return cancellableSleep(std::chrono::nanoseconds(ns), std::move(token));
             });
         fixture.dependencies.backgroundConnectionFactoryProvider =
-            [this](std::shared_ptr<SecretStoring> secretStore,
-                   std::shared_ptr<KnownHostsStoring> knownHosts) {
-                return std::make_shared<RecordingFactory>(
-                    std::make_shared<SSHConnectionFactory>(secretStore, knownHosts, false),
-                    commands);
-            };
+            pelicarte::testing::connectionFactoriesBy(
+                [this](std::shared_ptr<SecretStoring> secretStore,
+                       std::shared_ptr<KnownHostsStoring> knownHosts) {
+                    return std::make_shared<RecordingFactory>(
+                        std::make_shared<SSHConnectionFactory>(secretStore, knownHosts, false),
+                        commands);
+                });
         model = &makeModel();
         model->workspaceList().replaceWorkspaces({filing});
         model->workspaceList().setActiveWorkspace(filing.id);

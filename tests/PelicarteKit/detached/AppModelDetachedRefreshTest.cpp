@@ -10,6 +10,7 @@
 #include "PelicarteCore/tmux/TmuxService.h"
 
 #include "support/model/AppModelFixture.h"
+#include "support/model/ConnectionFactoriesBy.h"
 #include "support/model/ListedSessions.h"
 
 #include <gtest/gtest.h>
@@ -69,10 +70,11 @@ protected:
         // Each operation on a connection of its own.
         fixture.dependencies.connectionQuietSpell = std::chrono::milliseconds(0);
         fixture.dependencies.backgroundConnectionFactoryProvider =
-            [this](std::shared_ptr<SecretStoring>, std::shared_ptr<KnownHostsStoring>) {
-                return std::make_shared<ServerRouter>(
-                    QHash<QUuid, ScriptedServer*>{{alpha.id, &onAlpha}, {beta.id, &onBeta}});
-            };
+            pelicarte::testing::connectionFactoriesBy(
+                [this](std::shared_ptr<SecretStoring>, std::shared_ptr<KnownHostsStoring>) {
+                    return std::make_shared<ServerRouter>(
+                        QHash<QUuid, ScriptedServer*>{{alpha.id, &onAlpha}, {beta.id, &onBeta}});
+                });
         fixture.dependencies.detachedParentLinksReader = parentLinks;
         model = &fixture.make();
         saveServers(model->savedServersService(), {alpha, beta});

@@ -3,6 +3,7 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/livedebug/LiveDebugSupport.h"
 #include "PelicarteKit/livedebug/views/DiagnosticsUploader.h"
+#include "PelicarteKit/livedebug/views/ProblemReportIntake.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
@@ -57,9 +58,8 @@ QList<SeededSecret> seededSecrets(const QString& gatewayKey, const QString& cook
 class ReportRig {
 public:
     ReportRig() {
-        fixture.dependencies.problemReportUpload = [this](ProblemReport report) {
-            return DiagnosticsUploader::upload(std::move(report), network, intake.url());
-        };
+        fixture.dependencies.problemReportUpload =
+            std::make_shared<ProblemReportIntake>(network, intake.url());
         model = &fixture.make();
         fixture.gateway.signIn(gatewayKey, cookie);
     }

@@ -9,6 +9,7 @@
 #include "PelicarteCore/tmux/AgentInstructionDraft.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"
 
+#include "support/model/ConnectionFactoriesBy.h"
 #include "support/model/ModelOverSshd.h"
 
 #include <QDir>
@@ -113,11 +114,13 @@ protected:
         // Each save on a connection of its own, whose close the wire sees.
         fixture.dependencies.connectionQuietSpell = std::chrono::milliseconds(0);
         fixture.dependencies.backgroundConnectionFactoryProvider =
-            [this](std::shared_ptr<SecretStoring> secretStore,
-                   std::shared_ptr<KnownHostsStoring> knownHosts) {
-                return std::make_shared<InstructionFactory>(
-                    std::make_shared<SSHConnectionFactory>(secretStore, knownHosts, false), wire);
-            };
+            pelicarte::testing::connectionFactoriesBy(
+                [this](std::shared_ptr<SecretStoring> secretStore,
+                       std::shared_ptr<KnownHostsStoring> knownHosts) {
+                    return std::make_shared<InstructionFactory>(
+                        std::make_shared<SSHConnectionFactory>(secretStore, knownHosts, false),
+                        wire);
+                });
         fixture.ownerAuthorization = [this](QString) -> QCoro::Task<bool> {
             ++ownerAsked;
             co_return ownerConfirms;

@@ -1,7 +1,7 @@
 // The model, a real session and transport, and the relay fake, end to end.
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/livedebug/LiveDebugSupport.h"
-#include "PelicarteKit/livedebug/views/LiveDebugSession.h"
+#include "PelicarteKit/livedebug/views/LiveDebugRelaySessions.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
@@ -29,13 +29,12 @@ namespace live_debug_relay_test {
 class LiveDebugRelay : public ::testing::Test {
 protected:
     LiveDebugRelay() {
-        fixture.dependencies.liveDebugSessionFactory = [this](LiveDebugSessioning::Callbacks c) {
-            LiveDebugSession::Environment environment;
-            environment.relayAddress = relay.url().toString();
-            environment.clock = [this] { return fixture.now; };
-            environment.log = &fixture.log;
-            return std::make_unique<LiveDebugSession>(std::move(c), std::move(environment));
-        };
+        LiveDebugSession::Environment environment;
+        environment.relayAddress = relay.url().toString();
+        environment.clock = [this] { return fixture.now; };
+        environment.log = &fixture.log;
+        fixture.dependencies.liveDebugSessionFactory =
+            std::make_shared<LiveDebugRelaySessions>(std::move(environment));
         fixture.ownerAuthorization = [this](QString) -> QCoro::Task<bool> {
             co_return ownerConfirms;
         };

@@ -48,7 +48,7 @@ TEST(AppModelBootstrapSecretStore, WithoutASecretServiceTheKeyFileKeepsTheKey) {
     AppModel& model = fixture.make();
     bootstrapUntilTheDeviceKey(model);
     EXPECT_EQ(model.storageNotices().secretStorePersistenceWarning().get(), std::nullopt);
-    const std::optional<QByteArray> filed = fixture.dependencies.deviceKeyFileStore()->load();
+    const std::optional<QByteArray> filed = fixture.dependencies.deviceKeyFileStore->open()->load();
     ASSERT_TRUE(filed);
     EXPECT_EQ(model.deviceKey().publicKeyOpenSSH().get(),
               DeviceKey::publicKeyOpenSSHString(*Ed25519PrivateKey::fromRawRepresentation(*filed),

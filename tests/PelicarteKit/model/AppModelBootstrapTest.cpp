@@ -13,6 +13,7 @@
 #include "PelicarteKit/windows/SessionWindows.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
+#include "support/NoDeviceKeyFolder.h"
 #include "support/model/AppModelFixture.h"
 
 #include <QDir>
@@ -23,8 +24,8 @@
 
 using namespace pelicarte;
 using pelicarte::testing::AppModelFixture;
-using pelicarte::testing::runTask;
 using pelicarte::testing::bootstrapUntilTheDeviceKey;
+using pelicarte::testing::runTask;
 
 namespace app_model_bootstrap_test {
 
@@ -204,7 +205,8 @@ TEST(AppModelBootstrap, ServerAndWorkspaceLoadsReportWhatHappened) {
     fixture.dependencies.workspaceStore = unreadable;
     AppModel& model = fixture.make();
     runTask(model.bootstrap());
-    EXPECT_EQ(model.storageNotices().workspaceLoadNotice().get(), WorkspaceLoadNotice::couldNotRead);
+    EXPECT_EQ(model.storageNotices().workspaceLoadNotice().get(),
+              WorkspaceLoadNotice::couldNotRead);
     ASSERT_EQ(model.workspaceList().workspaces().get().size(), 1);
     EXPECT_EQ(unreadable->saved.size(), 1);
 }
@@ -291,7 +293,7 @@ TEST(AppModelBootstrap, AnUnreadableSecretStoreKeepsItsItemAndTheKeyFileKeepsANe
     bootstrapUntilTheDeviceKey(model);
     EXPECT_EQ(model.storageNotices().secretStorePersistenceWarning().get(), std::nullopt);
     EXPECT_EQ(secretStore->writes, 0);
-    const std::optional<QByteArray> filed = fixture.dependencies.deviceKeyFileStore()->load();
+    const std::optional<QByteArray> filed = fixture.dependencies.deviceKeyFileStore->open()->load();
     ASSERT_TRUE(filed);
     EXPECT_EQ(model.deviceKey().publicKeyOpenSSH().get(),
               DeviceKey::publicKeyOpenSSHString(*Ed25519PrivateKey::fromRawRepresentation(*filed),
@@ -302,9 +304,8 @@ TEST(AppModelBootstrap, AnUnreadableSecretStoreKeepsItsItemAndTheKeyFileKeepsANe
     AppModelFixture broken;
     const auto stored = Ed25519PrivateKey::generate();
     broken.secretStore->save(stored.rawRepresentation(), DeviceKey::secretStoreAccount);
-    broken.dependencies.deviceKeyFileStore = []() -> std::unique_ptr<DeviceKeyFileStoring> {
-        throw std::runtime_error("no folder");
-    };
+    broken.dependencies.deviceKeyFileStore =
+        std::make_shared<pelicarte::testing::NoDeviceKeyFolder>();
     AppModel& second = broken.make();
     bootstrapUntilTheDeviceKey(second);
     EXPECT_EQ(second.storageNotices().secretStorePersistenceWarning().get(), "no folder");

@@ -15,6 +15,7 @@
 #include "PelicarteCore/model/SettingsSyncError.h"
 
 #include "fakes/FakeIdentityService.h"
+#include "support/model/IdentityServiceAt.h"
 
 #include <QNetworkAccessManager>
 #include <QTest>
@@ -99,30 +100,27 @@ TEST_F(AppModelRecoveryTest, OnlyARealChangeOfTheApiKeyRefreshesTheAvatar) {
     service.script("me", QList<pelicarte::fakes::HttpReply>(
                              3, {200, {{"Content-Type", "application/json"}}, R"({"id":"u1"})"}));
     QNetworkAccessManager network;
-    int profileLookups = 0;
-    fixture.dependencies.identityService = [&] {
-        ++profileLookups;
-        return IdentityServiceConnection{&network,
-                                         IdentityServiceAddress::parse(service.address())};
-    };
+    const auto identity =
+        std::make_shared<pelicarte::testing::IdentityServiceAt>(network, service.address());
+    fixture.dependencies.identityService = identity;
     fixture.dependencies.loopSleep = sleeper.sleeping();
     AppModel& model = CallLog::make(fixture);
-    EXPECT_EQ(profileLookups, 0); // delivered later
+    EXPECT_EQ(identity->lookups(), 0); // delivered later
     ManualSleeper::drain();
-    EXPECT_EQ(profileLookups, 1);
+    EXPECT_EQ(identity->lookups(), 1);
     EXPECT_TRUE(model.steering().hasSteeringAPIKey().get());
 
     for (const auto& key :
          {QStringLiteral("key-1"), QStringLiteral("key-2"), QStringLiteral("key-2")})
         fixture.gateway.signIn(key);
     ManualSleeper::drain();
-    EXPECT_EQ(profileLookups, 2);
+    EXPECT_EQ(identity->lookups(), 2);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return model.profileAvatar().profileUserId().has_value(); }, 5000));
     fixture.gateway.signOut();
     ManualSleeper::drain();
     EXPECT_FALSE(model.profileAvatar().profileUserId()) << "signing out refreshes and forgets it";
-    EXPECT_EQ(profileLookups, 2);
+    EXPECT_EQ(identity->lookups(), 2);
     EXPECT_FALSE(model.steering().hasSteeringAPIKey().get());
 
     fixture.gateway.signIn(QStringLiteral("key-3"));

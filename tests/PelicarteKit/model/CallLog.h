@@ -9,6 +9,7 @@
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/upkeep/SessionUpkeep.h"
 
+#include "support/FootprintBy.h"
 #include "support/model/AppModelFixture.h"
 
 #include <QRegularExpression>
@@ -27,10 +28,10 @@ public:
     // Makes the fixture's model with its calls noted in log.
     static AppModel& make(AppModelFixture& fixture,
                           const std::shared_ptr<CallLog>& log = std::make_shared<CallLog>()) {
-        fixture.dependencies.memoryFootprint = [log] {
+        fixture.dependencies.memoryFootprint = footprintBy([log] {
             log->note(QStringLiteral("snapshot"));
             return std::optional<quint64>();
-        };
+        });
         return fixture.make();
     }
 

@@ -13,6 +13,7 @@
 #include "PelicarteCore/tmux/TmuxCommands.h"
 
 #include "support/model/AppModelFixture.h"
+#include "support/model/ConnectionFactoriesBy.h"
 
 #include <QTimer>
 
@@ -87,9 +88,10 @@ public:
     void install(AppModelFixture& fixture) {
         fixture.dependencies.connectionQuietSpell = std::chrono::milliseconds(0);
         fixture.dependencies.backgroundConnectionFactoryProvider =
-            [this](std::shared_ptr<SecretStoring>, std::shared_ptr<KnownHostsStoring>) {
-                return std::make_shared<Factory>(*this);
-            };
+            pelicarte::testing::connectionFactoriesBy(
+                [this](std::shared_ptr<SecretStoring>, std::shared_ptr<KnownHostsStoring>) {
+                    return std::make_shared<Factory>(*this);
+                });
     }
 
     void release() {

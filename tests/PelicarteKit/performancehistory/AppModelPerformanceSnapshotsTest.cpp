@@ -8,6 +8,7 @@
 
 #include "PelicarteCore/services/PerformanceTracker.h"
 
+#include "support/FootprintBy.h"
 #include "support/model/AppModelFixture.h"
 #include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
@@ -94,7 +95,8 @@ TEST(AppModelPerformanceSnapshots, MemoryWatermarksAreLoggedOnlyOnDurableStorage
     for (const bool ephemeral : {false, true}) {
         AppModelFixture fixture;
         fixture.dependencies.storageIsEphemeral = ephemeral;
-        fixture.dependencies.memoryFootprint = [] { return std::optional<quint64>(5ULL << 30); };
+        fixture.dependencies.memoryFootprint =
+            pelicarte::testing::footprintBy([] { return std::optional<quint64>(5ULL << 30); });
         AppModel& model = fixture.make();
         model.performanceSnapshots().setPerformanceTracker(
             std::make_unique<PerformanceTracker>(fixture.dataHome() + QStringLiteral("/p.json")));

@@ -12,6 +12,7 @@
 #include "support/LoopbackConnectionFactory.h"
 #include "support/StandInAgent.h"
 #include "support/SystemSshTestConnection.h"
+#include "support/model/ConnectionFactoriesBy.h"
 #include "support/model/ModelOverSshd.h"
 #include "support/model/RecordedLaunches.h"
 #include "support/model/SampledValues.h"
@@ -208,9 +209,11 @@ TEST_F(ReadingState, OnlyRegularFilesAreCopiedFromTheServer) {
     // Every file of the loopback server is on this computer too: the server goes by another
     // name here, so paths are fetched over SSH.
     fixture.dependencies.backgroundConnectionFactoryProvider =
-        [loopback = server](std::shared_ptr<SecretStoring>, std::shared_ptr<KnownHostsStoring>) {
-            return std::make_shared<LoopbackConnectionFactory>(*loopback);
-        };
+        pelicarte::testing::connectionFactoriesBy(
+            [loopback = server](std::shared_ptr<SecretStoring>,
+                                std::shared_ptr<KnownHostsStoring>) {
+                return std::make_shared<LoopbackConnectionFactory>(*loopback);
+            });
     model = &fixture.make();
     remote.hostname = QStringLiteral("devbox.example");
     saveServers(model->savedServersService(), {remote});

@@ -10,6 +10,7 @@
 #include "support/LoopbackConnectionFactory.h"
 #include "support/StandInAgent.h"
 #include "support/SuiteWindowManager.h"
+#include "support/model/ConnectionFactoriesBy.h"
 #include "support/model/WindowedModelOverSshd.h"
 
 #include <QClipboard>
@@ -41,9 +42,10 @@ protected:
         ModelOverSshd::SetUp();
         fixture.useWallClock();
         fixture.dependencies.backgroundConnectionFactoryProvider =
-            [](std::shared_ptr<SecretStoring>, std::shared_ptr<KnownHostsStoring>) {
-                return std::make_shared<testing::LoopbackConnectionFactory>(*server);
-            };
+            pelicarte::testing::connectionFactoriesBy(
+                [](std::shared_ptr<SecretStoring>, std::shared_ptr<KnownHostsStoring>) {
+                    return std::make_shared<testing::LoopbackConnectionFactory>(*server);
+                });
         remote.authMethod = ServerAuthMethod::systemSSHConfig(QStringLiteral("uploadbox"));
         makeModel();
         // A copy: the server's own set-up commands write their alias over its file.

@@ -20,6 +20,7 @@
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
 #include "PelicarteCore/tmux/TmuxService.h"
 #include "support/StandInAgent.h"
+#include "support/model/ConnectionFactoriesBy.h"
 #include "support/model/ListedSessions.h"
 #include "support/model/ModelOverSshd.h"
 #include "support/model/SampledValues.h"
@@ -105,12 +106,13 @@ protected:
                 return pollingSleep(std::chrono::nanoseconds(ns), std::move(token));
             });
         fixture.dependencies.backgroundConnectionFactoryProvider =
-            [this](std::shared_ptr<SecretStoring> secretStore,
-                   std::shared_ptr<KnownHostsStoring> knownHosts) {
-                return std::make_shared<WatchedFactory>(
-                    std::make_shared<SSHConnectionFactory>(secretStore, knownHosts, false),
-                    connects, commands, hook);
-            };
+            pelicarte::testing::connectionFactoriesBy(
+                [this](std::shared_ptr<SecretStoring> secretStore,
+                       std::shared_ptr<KnownHostsStoring> knownHosts) {
+                    return std::make_shared<WatchedFactory>(
+                        std::make_shared<SSHConnectionFactory>(secretStore, knownHosts, false),
+                        connects, commands, hook);
+                });
         model = &makeModel();
         model->workspaceList().replaceWorkspaces({filing});
         model->workspaceList().setActiveWorkspace(filing.id);

@@ -235,7 +235,7 @@ TEST(AddServerIntegration, WithoutAKeyringTheDeviceKeySignsInFromItsFile) {
     AddServerRig rig(SecretServiceBus::LoginCollection::absent);
     EXPECT_EQ(rig.fixture.storageNotices().secretStorePersistenceWarning().get(), std::nullopt);
     const std::unique_ptr<DeviceKeyFileStoring> files =
-        rig.fixture.dependencies.deviceKeyFileStore();
+        rig.fixture.dependencies.deviceKeyFileStore->open();
     auto* const keyFile = dynamic_cast<DeviceKeyFileStore*>(files.get());
     ASSERT_NE(keyFile, nullptr);
     const std::optional<QByteArray> filed = keyFile->load();

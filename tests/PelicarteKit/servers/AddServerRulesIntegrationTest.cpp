@@ -3,7 +3,7 @@
 #include "PelicarteCore/persistence/InMemoryKnownHostsStore.h"
 #include "PelicarteCore/persistence/InMemorySecretStore.h"
 #include "PelicarteCore/ssh/DeviceKey.h"
-#include "PelicarteCore/ssh/DeviceKeyFileStore.h"
+#include "PelicarteCore/ssh/DeviceKeyFolder.h"
 #include "PelicarteCore/ssh/KeyInstaller.h"
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
 
@@ -71,9 +71,7 @@ std::pair<QString, QString> headlinesFor(const QString& host, int port) {
     }
     const QTemporaryDir keyFolder;
     SSHConnectionFactory::Dependencies connections;
-    connections.deviceKeyFile = [&keyFolder] {
-        return std::make_unique<DeviceKeyFileStore>(keyFolder.path());
-    };
+    connections.deviceKeyFile = std::make_shared<DeviceKeyFolder>(keyFolder.path());
     SSHConnectionFactory factory(secretStore, knownHosts, false, connections);
     Server server;
     server.hostname = host;

@@ -27,6 +27,23 @@ public:
     QList<SteeringRun> runs;
 };
 
+// The screen text as the whole request, read back as the summary.
+class PlainRequests final : public WaitingSummaryRequests {
+public:
+    explicit PlainRequests(std::shared_ptr<HeldChatClient> chat) : m_chat(std::move(chat)) {}
+    std::shared_ptr<OpenAIChatClienting> chat() override { return m_chat; }
+    QString systemPrompt(bool) const override { return QStringLiteral("Summarize the decision."); }
+    QString userContent(const QString& scrollbackTail, bool, const QString&) const override {
+        return scrollbackTail;
+    }
+    std::optional<WaitingDecisionSummary> decode(const QString& reply) const override {
+        return WaitingDecisionSummary{reply, {}, {}, std::nullopt};
+    }
+
+private:
+    const std::shared_ptr<HeldChatClient> m_chat;
+};
+
 // The steering and its triggers built alone over the model's sampling: the runs are recorded and
 // the summarizer reads the reply as the summary.
 class AppModelWaitingSummariesTest : public ::testing::Test {
@@ -80,14 +97,7 @@ protected:
                                   .steering = steering,
                                   .clock = *fixture.dependencies.clock,
                                   .asker = nullptr},
-        SteeringTriggers::Summarizer{
-            .chat = [this] { return chat; },
-            .systemPrompt = [](bool) { return QStringLiteral("Summarize the decision."); },
-            .userContent = [](const QString& scrollbackTail, bool,
-                              const QString&) { return scrollbackTail; },
-            .decode = [](const QString& reply) -> std::optional<WaitingDecisionSummary> {
-                return WaitingDecisionSummary{reply, {}, {}, std::nullopt};
-            }}};
+        std::make_unique<PlainRequests>(chat)};
     SessionStateKey session{QUuid::createUuid(), QStringLiteral("work-1"), std::nullopt};
     QString key = PerSessionSteeringConfig::storageKey(session.serverId, std::nullopt,
                                                        QStringLiteral("work-1"));

@@ -1,6 +1,7 @@
 #include "support/model/AppModelFixture.h"
 
 #include "FakeLiveDebugSession.h"
+#include "FakeLiveDebugSessions.h"
 
 #include "PelicarteKit/account/DeviceKeyService.h"
 #include "PelicarteKit/account/GatewaySession.h"
@@ -14,7 +15,7 @@
 #include "PelicarteCore/persistence/InMemoryKnownHostsStore.h"
 #include "PelicarteCore/persistence/RecentlyUsedStore.h"
 #include "PelicarteCore/persistence/StarredSessionsStore.h"
-#include "PelicarteCore/ssh/DeviceKeyFileStore.h"
+#include "PelicarteCore/ssh/DeviceKeyFolder.h"
 
 #include "support/WaitUntil.h"
 #include "support/model/AnsweringOwner.h"
@@ -37,9 +38,8 @@ AppModelFixture::AppModelFixture()
     dependencies.secretStore = secretStore;
     dependencies.knownHosts = std::make_shared<InMemoryKnownHostsStore>();
     dependencies.gatewaySession = gateway.session();
-    dependencies.deviceKeyFileStore = [this] {
-        return std::make_unique<DeviceKeyFileStore>(m_folder.filePath(QStringLiteral("key")));
-    };
+    dependencies.deviceKeyFileStore =
+        std::make_shared<DeviceKeyFolder>(m_folder.filePath(QStringLiteral("key")));
     dependencies.clock = std::make_shared<FollowedClock>(now);
     dependencies.diagnosticLog = &log;
     dependencies.ownerAuthorization = std::make_shared<AnsweringOwner>(ownerAuthorization);
@@ -47,11 +47,7 @@ AppModelFixture::AppModelFixture()
     // model takes itself for an ordinary user unless a test says otherwise.
     dependencies.effectiveUserId = 1000;
     dependencies.recoveryTriggers = recoveryTriggers;
-    dependencies.liveDebugSessionFactory = [this](LiveDebugSessioning::Callbacks callbacks) {
-        auto session = std::make_unique<FakeLiveDebugSession>(std::move(callbacks));
-        liveDebug = session.get();
-        return session;
-    };
+    dependencies.liveDebugSessionFactory = std::make_shared<FakeLiveDebugSessions>(liveDebug);
 }
 
 AppModelFixture::~AppModelFixture() {

@@ -6,6 +6,7 @@
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"
+#include "support/model/ConnectionFactoriesBy.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -43,10 +44,11 @@ Server ModelOverSshd::passwordServer(const QString& name, const QString& account
 
 void ModelOverSshd::useOutsideStoreConnections() {
     fixture.dependencies.backgroundConnectionFactoryProvider =
-        [](std::shared_ptr<SecretStoring> secretStore,
-           std::shared_ptr<KnownHostsStoring> knownHosts) {
-            return std::make_shared<SSHConnectionFactory>(secretStore, knownHosts, false);
-        };
+        pelicarte::testing::connectionFactoriesBy(
+            [](std::shared_ptr<SecretStoring> secretStore,
+               std::shared_ptr<KnownHostsStoring> knownHosts) {
+                return std::make_shared<SSHConnectionFactory>(secretStore, knownHosts, false);
+            });
 }
 
 void ModelOverSshd::endBackgroundWork() {

@@ -7,24 +7,39 @@
 
 namespace pelicarte::testing {
 
+namespace {
+
+// The product's texts; each reply is the number of the ask it answers, read as that ask's summary.
+class NumberedReplies final : public WaitingSummaryRequests {
+public:
+    NumberedReplies(std::shared_ptr<HeldChatClient> chat,
+                    const QList<std::optional<WaitingDecisionSummary>>& replies)
+        : m_chat(std::move(chat)), m_replies(replies) {}
+    std::shared_ptr<OpenAIChatClienting> chat() override { return m_chat; }
+    std::optional<WaitingDecisionSummary> decode(const QString& reply) const override {
+        return m_replies.value(reply.toInt());
+    }
+
+private:
+    const std::shared_ptr<HeldChatClient> m_chat;
+    const QList<std::optional<WaitingDecisionSummary>>& m_replies;
+};
+
+} // namespace
+
 StandaloneSummaries::StandaloneSummaries(StatusSampling& sampling, const Steering& steering,
                                          std::shared_ptr<WaitingSummaryAsking> asker)
     : m_sampling(sampling),
       // The reply names the ask it answers.
       m_chat(std::make_shared<HeldChatClient>(
           [this](const OpenAIChatRequest&) { return QString::number(m_replies.size() - 1); })),
-      m_triggers(
-          SteeringTriggers::Sources{.model = &m_owner,
-                                    .session = m_account.session(),
-                                    .statusSampling = sampling,
-                                    .steering = steering,
-                                    .clock = m_clock,
-                                    .asker = std::move(asker)},
-          SteeringTriggers::Summarizer{
-              .chat = [this] { return m_chat; },
-              .decode = [this](const QString& reply) -> std::optional<WaitingDecisionSummary> {
-                  return m_replies.value(reply.toInt());
-              }}) {
+      m_triggers(SteeringTriggers::Sources{.model = &m_owner,
+                                           .session = m_account.session(),
+                                           .statusSampling = sampling,
+                                           .steering = steering,
+                                           .clock = m_clock,
+                                           .asker = std::move(asker)},
+                 std::make_unique<NumberedReplies>(m_chat, m_replies)) {
     m_account.signIn();
 }
 

@@ -2,6 +2,7 @@
 
 #include "PelicarteCore/concurrency/PendingReply.h"
 #include "PelicarteKit/livedebug/views/DiagnosticsUploadError.h"
+#include "PelicarteKit/livedebug/views/ProblemReportIntake.h"
 #include "PelicarteKit/livedebug/views/ServiceAddressCheck.h"
 
 #include "SupportServicesSetting.h"
@@ -73,13 +74,9 @@ QCoro::Task<QString> upload(Report report, QNetworkAccessManager& network,
     co_return id.toString();
 }
 
-ProblemReportUpload production() {
-    return [](ProblemReport report) -> QCoro::Task<QString> {
-        static QNetworkAccessManager network;
-        const std::optional<QUrl> address = endpoint();
-        const QString reference = co_await upload(std::move(report), network, address);
-        co_return reference;
-    };
+std::shared_ptr<ProblemReportUploading> production() {
+    static QNetworkAccessManager network;
+    return std::make_shared<ProblemReportIntake>(network, endpoint());
 }
 
 } // namespace pelicarte::DiagnosticsUploader

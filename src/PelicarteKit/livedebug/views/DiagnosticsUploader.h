@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/diagnostics/ProblemReport.h"
+#include "PelicarteKit/diagnostics/ProblemReportUploading.h"
 
 #include <QCoro/QCoroTask>
 
@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -35,7 +36,7 @@ QCoro::Task<QString> upload(Report report, QNetworkAccessManager& network,
 
 // The model's delivery of problem reports: upload() to the build's intake over one network
 // access manager of the process.
-ProblemReportUpload production();
+std::shared_ptr<ProblemReportUploading> production();
 
 } // namespace DiagnosticsUploader
 

@@ -51,12 +51,6 @@ LiveDebugSession::~LiveDebugSession() {
         std::exchange(m_transport, nullptr)->close();
 }
 
-LiveDebugSessionFactory LiveDebugSession::factory() {
-    return [](Callbacks callbacks) -> std::unique_ptr<LiveDebugSessioning> {
-        return std::make_unique<LiveDebugSession>(std::move(callbacks), Environment{});
-    };
-}
-
 std::shared_ptr<LiveDebugTransport> LiveDebugSession::standardTransport(const QUrl& url,
                                                                         const QString& token) {
     QNetworkRequest request(url);

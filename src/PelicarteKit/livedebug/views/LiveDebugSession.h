@@ -2,7 +2,6 @@
 
 #include "PelicarteKit/livedebug/LiveDebugSessioning.h"
 #include "PelicarteKit/livedebug/views/LiveDebugTransport.h"
-#include "PelicarteKit/model/AppModelDependencies.h"
 
 #include <QDateTime>
 #include <QTimer>
@@ -41,8 +40,6 @@ public:
     LiveDebugSession(Callbacks callbacks, Environment environment);
     ~LiveDebugSession() override;
 
-    // The model's factory of production sessions.
-    static LiveDebugSessionFactory factory();
     // The upgrade request to the relay (60 s to finish the handshake, the token as
     // "X-Session-Token" and as the identity cookie) over a QWebSocket transport.
     static std::shared_ptr<LiveDebugTransport> standardTransport(const QUrl& url,

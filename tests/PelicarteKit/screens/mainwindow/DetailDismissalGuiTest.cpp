@@ -18,6 +18,7 @@
 #include "support/AccessibilityAudit.h"
 #include "support/SshServerSuite.h"
 #include "support/WaitUntil.h"
+#include "support/model/ConnectionFactoriesBy.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -47,10 +48,11 @@ protected:
     static void prepare(testing::AppModelFixture& fixture) {
         fixture.secretStore->save(server->clientPrivateKey(), QStringLiteral("box-key"));
         fixture.dependencies.backgroundConnectionFactoryProvider =
-            [](std::shared_ptr<SecretStoring> secretStore,
-               std::shared_ptr<KnownHostsStoring> knownHosts) {
-                return std::make_shared<SSHConnectionFactory>(secretStore, knownHosts, false);
-            };
+            pelicarte::testing::connectionFactoriesBy(
+                [](std::shared_ptr<SecretStoring> secretStore,
+                   std::shared_ptr<KnownHostsStoring> knownHosts) {
+                    return std::make_shared<SSHConnectionFactory>(secretStore, knownHosts, false);
+                });
     }
 
     static QByteArray tmux(const QString& command) { return server->runAsKeyUser(command); }

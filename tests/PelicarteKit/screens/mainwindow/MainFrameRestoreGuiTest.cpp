@@ -8,6 +8,7 @@
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
 
 #include "support/SshServerSuite.h"
+#include "support/model/ConnectionFactoriesBy.h"
 
 #include <gtest/gtest.h>
 
@@ -33,10 +34,11 @@ protected:
     static void prepare(testing::AppModelFixture& fixture) {
         fixture.secretStore->save(server->clientPrivateKey(), QStringLiteral("box-key"));
         fixture.dependencies.backgroundConnectionFactoryProvider =
-            [](std::shared_ptr<SecretStoring> secretStore,
-               std::shared_ptr<KnownHostsStoring> knownHosts) {
-                return std::make_shared<SSHConnectionFactory>(secretStore, knownHosts, false);
-            };
+            pelicarte::testing::connectionFactoriesBy(
+                [](std::shared_ptr<SecretStoring> secretStore,
+                   std::shared_ptr<KnownHostsStoring> knownHosts) {
+                    return std::make_shared<SSHConnectionFactory>(secretStore, knownHosts, false);
+                });
     }
     // A window of the next launch reading the text the last one left in its storage.
     FrameWindow& relaunch() { return rig.open(slot); }

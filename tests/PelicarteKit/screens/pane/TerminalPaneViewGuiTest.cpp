@@ -52,6 +52,7 @@
 #include "support/SuiteWindowManager.h"
 #include "support/model/AccountToolReply.h"
 #include "support/model/AppModelFixture.h"
+#include "support/model/ConnectionFactoriesBy.h"
 #include "support/model/SampledValues.h"
 #include "support/model/SettledScreen.h"
 #include "support/model/ToldConversations.h"
@@ -120,11 +121,12 @@ protected:
         modelConnections = std::make_shared<testing::HeldConnections>();
         fixture.dependencies.connectionQuietSpell = std::chrono::milliseconds(0);
         fixture.dependencies.backgroundConnectionFactoryProvider =
-            [this](auto&&...) -> std::shared_ptr<SSHConnectionFactoryProviding> {
-            if (lookingUpAccounts)
-                return std::make_shared<testing::ScriptedServer::Factory>(accountTool);
-            return modelConnections;
-        };
+            pelicarte::testing::connectionFactoriesBy(
+                [this](auto&&...) -> std::shared_ptr<SSHConnectionFactoryProviding> {
+                    if (lookingUpAccounts)
+                        return std::make_shared<testing::ScriptedServer::Factory>(accountTool);
+                    return modelConnections;
+                });
         fixture.make();
     }
     // Starts the model's account lookup of the pane's server, known for it alone; it ends when

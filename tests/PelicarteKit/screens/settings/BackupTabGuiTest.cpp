@@ -14,6 +14,7 @@
 
 #include "support/AccessibilityAudit.h"
 #include "support/model/AppModelFixture.h"
+#include "support/model/IdentityServiceAt.h"
 
 #include <QApplication>
 #include <QFile>
@@ -105,10 +106,8 @@ public:
     FakeSettingsSyncService account;
     QNetworkAccessManager network;
     const std::shared_ptr<HeldSettingsSync> sync =
-        std::make_shared<HeldSettingsSync>(std::make_shared<SettingsSyncClient>([this] {
-            return IdentityServiceConnection{&network,
-                                             IdentityServiceAddress::parse(account.address())};
-        }));
+        std::make_shared<HeldSettingsSync>(std::make_shared<SettingsSyncClient>(
+            std::make_shared<pelicarte::testing::IdentityServiceAt>(network, account.address())));
     AppModel* model = nullptr;
     std::unique_ptr<QWidget> window;
     SettingsView* view = nullptr;

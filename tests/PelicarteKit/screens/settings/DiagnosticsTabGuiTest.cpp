@@ -3,6 +3,7 @@
 #include "PelicarteKit/account/OwnerPasswordDialog.h"
 #include "PelicarteKit/diagnostics/Diagnostics.h"
 #include "PelicarteKit/livedebug/views/DiagnosticsUploader.h"
+#include "PelicarteKit/livedebug/views/ProblemReportIntake.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/screens/settings/DiagnosticLogView.h"
 #include "PelicarteKit/screens/settings/DiagnosticRow.h"
@@ -47,9 +48,8 @@ namespace diagnostics_tab_gui_test {
 class DiagnosticsTabRig : public ::testing::Test {
 protected:
     DiagnosticsTabRig() {
-        fixture.dependencies.problemReportUpload = [this](ProblemReport report) {
-            return DiagnosticsUploader::upload(std::move(report), network, intake.url());
-        };
+        fixture.dependencies.problemReportUpload =
+            std::make_shared<ProblemReportIntake>(network, intake.url());
         // The real password prompt, or an answer the test gives when it is ready.
         fixture.ownerAuthorization = [this](QString reason) -> QCoro::Task<bool> {
             if (realOwnerPrompt)

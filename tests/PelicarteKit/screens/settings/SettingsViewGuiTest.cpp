@@ -31,6 +31,7 @@
 
 #include "support/AccessibilityAudit.h"
 #include "support/model/AppModelFixture.h"
+#include "support/model/IdentityServiceAt.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -78,10 +79,8 @@ QImage filled(int width, int height) {
 class SettingsRig {
 public:
     explicit SettingsRig(const std::function<void(AppModelFixture&)>& prepare = {}) {
-        fixture.dependencies.identityService = [this] {
-            return IdentityServiceConnection{&network,
-                                             IdentityServiceAddress::parse(service.address())};
-        };
+        fixture.dependencies.identityService =
+            std::make_shared<pelicarte::testing::IdentityServiceAt>(network, service.address());
         if (prepare)
             prepare(fixture);
         model = &fixture.make();
@@ -420,7 +419,8 @@ TEST(SettingsView, SignOutThatCannotBeRecordedKeepsTheAccountAndSteering) {
     std::shared_ptr<GatewaySession> session;
     SettingsRig rig([&store, &session](AppModelFixture& fixture) {
         session = std::make_shared<GatewaySession>(GatewaySession::Sources{
-            store, std::make_shared<IdentityClient>(fixture.dependencies.identityService())});
+            store,
+            std::make_shared<IdentityClient>(fixture.dependencies.identityService->connection())});
         fixture.dependencies.gatewaySession = session;
     });
     SettingsView& view = rig.open();

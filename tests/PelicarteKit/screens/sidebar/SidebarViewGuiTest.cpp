@@ -23,6 +23,7 @@
 #include "support/OnboardingScreenshots.h"
 #include "support/model/AccountToolReply.h"
 #include "support/model/AppModelFixture.h"
+#include "support/model/ConnectionFactoriesBy.h"
 
 #include <QMenu>
 #include <QPushButton>
@@ -88,11 +89,12 @@ protected:
     testing::AppModelFixture& routeAccountLookups() {
         fixture.dependencies.connectionQuietSpell = std::chrono::milliseconds(0);
         fixture.dependencies.backgroundConnectionFactoryProvider =
-            [this](auto&&...) -> std::shared_ptr<SSHConnectionFactoryProviding> {
-            if (lookingUpAccounts)
-                return std::make_shared<testing::ScriptedServer::Factory>(accountTool);
-            return model.serverConnections().makeConnectionFactory();
-        };
+            pelicarte::testing::connectionFactoriesBy(
+                [this](auto&&...) -> std::shared_ptr<SSHConnectionFactoryProviding> {
+                    if (lookingUpAccounts)
+                        return std::make_shared<testing::ScriptedServer::Factory>(accountTool);
+                    return model.serverConnections().makeConnectionFactory();
+                });
         return fixture;
     }
     // Starts the account lookup of the server as its menu row does; it ends when accountTool

@@ -18,6 +18,7 @@
 #include "support/SshServer.h"
 #include "support/StandInAgent.h"
 #include "support/model/AppModelFixture.h"
+#include "support/model/ConnectionFactoriesBy.h"
 
 #include <QTest>
 
@@ -50,10 +51,11 @@ protected:
     void SetUp() override {
         fixture.useWallClock();
         fixture.dependencies.backgroundConnectionFactoryProvider =
-            [](std::shared_ptr<SecretStoring> secretStore,
-               std::shared_ptr<KnownHostsStoring> knownHosts) {
-                return std::make_shared<SSHConnectionFactory>(secretStore, knownHosts, false);
-            };
+            pelicarte::testing::connectionFactoriesBy(
+                [](std::shared_ptr<SecretStoring> secretStore,
+                   std::shared_ptr<KnownHostsStoring> knownHosts) {
+                    return std::make_shared<SSHConnectionFactory>(secretStore, knownHosts, false);
+                });
         QList<Server> saved;
         for (int i = 0; i < 2; ++i) {
             const QString key = QStringLiteral("dashboard-key-%1").arg(i);
