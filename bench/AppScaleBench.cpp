@@ -618,6 +618,8 @@ struct Figures {
     Steady app, anchor;
     // From the app's start to every agent's row having its state, in seconds.
     double firstStates = 0;
+    // ... and to every agent's screen having been read.
+    double screensRead = 0;
     double rssBefore = 0, rssAfter = 0;
     // The large output as the pane's terminal holds it: its lines, and the first and last of the
     // file's numbered lines among them (0 when none).
@@ -709,6 +711,7 @@ void startReport(const Figures& f) {
     std::printf("\nload average %s, %d sessions\n", qPrintable(loadAverage()), agentCount);
     std::printf("%-44s %10.2f s  under 2 s at 1,000 sessions\n",
                 "every row with a state after the app's start", f.firstStates);
+    std::printf("%-44s %10.2f s\n", "... every row's screen read", f.screensRead);
     oneSideRow("app CPU, steady (% of a core)", f.app.own, "under 1 % at 100, 2 % at 1,000");
     oneSideRow("server CPU while watching (% of a core)", f.app.server, "");
 }
@@ -1061,8 +1064,9 @@ void measureOpenings(const SshServer& server, MainWindow& main, Figures& f) {
 }
 
 // From the app's start, taken before the application was made, to every agent's row having its
-// state, as the main window opens at launch and the model's sampler sweeps; then the app's CPU and
-// the server's, steady.
+// state (the listing's guess counts), as the main window opens at launch and the model's sampler
+// sweeps, and on to every agent's screen having been read; then the app's CPU and the server's,
+// steady.
 void measureStart(PelicarteApplication& app, const SshServer& server, const Server& box,
                   qint64 started, Figures& f) {
     app.delegate().applicationDidFinishLaunching();
@@ -1077,6 +1081,15 @@ void measureStart(PelicarteApplication& app, const SshServer& server, const Serv
         qFatal("a row had no state two minutes after the start");
     f.firstStates = double(*stated.doneAt() - started) / 1e9;
     progress("app: every row has its state");
+    if (!spinUntil(
+            [&] {
+                return bench::everyScreenRead(
+                    model.sessionDirectory().sessionsByServerId().get().value(box.id),
+                    model.statusSampling().recentScrollbackTails(), box.id);
+            },
+            120000))
+        qFatal("a row's screen was not read two minutes after the start");
+    f.screensRead = double(bench::monotonicNanoseconds() - started) / 1e9;
     const QList<int> roots = bench::serverRoots(server, {QStringLiteral("default")});
     spinFor(20000);
     f.app = measureSteady([&] { return bench::serverCpuSeconds(roots); }, ownCpuSeconds,

@@ -20,6 +20,15 @@
 
 namespace pelicarte::bench {
 
+// Whether the sampler has read the screen of every row of the roster: the states the screens give,
+// past the first guess from the listing.
+inline bool everyScreenRead(const QList<TmuxSession>& rows,
+                            const QHash<SessionStateKey, QString>& tails, const QUuid& serverId) {
+    return !rows.isEmpty() && std::all_of(rows.cbegin(), rows.cend(), [&](const TmuxSession& row) {
+        return tails.contains({serverId, row.name, row.socketName});
+    });
+}
+
 class EveryRowStated {
 public:
     using Rosters = Published<QHash<QUuid, QList<TmuxSession>>>;

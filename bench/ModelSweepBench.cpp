@@ -114,14 +114,12 @@ void firstPass(benchmark::State& state) {
         pelicarte::testing::waitUntil([&] { return stated.doneAt().has_value(); }, 60000);
         guiMs += threadCpuMs() - before;
         // Then until every row's screen has been read: the states that the screens give.
-        const auto everyScreenRead = [&] {
-            const QList<TmuxSession> rows = directory.sessionsByServerId().get().value(box.id);
-            return std::all_of(rows.cbegin(), rows.cend(), [&](const TmuxSession& row) {
-                return sampling.recentScrollbackTails().contains(
-                    {box.id, row.name, row.socketName});
-            });
-        };
-        pelicarte::testing::waitUntil(everyScreenRead, 60000);
+        pelicarte::testing::waitUntil(
+            [&] {
+                return bench::everyScreenRead(directory.sessionsByServerId().get().value(box.id),
+                                              sampling.recentScrollbackTails(), box.id);
+            },
+            60000);
         screensS += static_cast<double>(clock.nsecsElapsed()) / 1e9;
         fixture.model->backgroundWork().stopStatusSampler();
         const std::optional<qint64>& doneAt = stated.doneAt();

@@ -61,10 +61,9 @@ typing_cells() {
             split(rest, f)
             match(rest, /\(p90 [0-9.]+ \/ [0-9.]+/)
             split(substr(rest, RSTART + 5, RLENGTH - 5), p, " / ")
-            ratio = f[2] > 0 ? f[1] / f[2] : 0
             pratio = p[2] > 0 ? p[1] / p[2] : 0
-            printf "%.2f (%.2f) ms | %.2f (%.2f) ms, %.2fx (p90 %.2fx)", f[1], p[1], f[2], p[2],
-                ratio, pratio
+            printf "%.2f (%.2f) ms | %.2f (%.2f) ms, %s (p90 %.2fx)", f[1], p[1], f[2], p[2], f[3],
+                pratio
             found = 1
         }
         END { if (!found) printf "- | -" }' "$out/typing.out"
@@ -92,21 +91,22 @@ over_counts() {
         values+=("$($figure "$n")")
         loads+=("$(load "$kind-$n")")
     done
-    local IFS=/
-    echo "${values[*]} | ${loads[*]}"
+    local joined_values joined_loads
+    joined_values=$(printf ' / %s' "${values[@]}")
+    joined_loads=$(printf ' / %s' "${loads[@]}")
+    echo "${joined_values:3} | ${joined_loads:3}"
 }
-first_states() {
-    awk 'index($0, "every row with a state") == 1 { split(substr($0, 46), f); print f[1] " s"
-                                                  found = 1 }
-         END { if (!found) print "?" }' "$out/start-$1.out" 2>/dev/null || echo '?'
-}
+first_states() { echo "$(mean_of "start-$1" "every row with a state") s"; }
+screens_read() { echo "$(mean_of "start-$1" "... every row's screen read") s"; }
 app_cpu() { echo "$(mean_of "start-$1" "app CPU, steady") %"; }
 beyond_tmux() { echo "$(counter "$1" server_beyond_tmux_cpu_pct) %"; }
 
 rss=$(sed -nE 's/^RSS after the first round against before it: ([-+0-9.]+ MiB).*/\1/p' \
     "$out/typing.out" | head -1)
-counts_label=$(IFS=/; echo "${counts[*]}")
+counts_label=$(printf ' / %s' "${counts[@]}")
+counts_label=${counts_label:3}
 IFS='|' read -r states_values states_loads <<<"$(over_counts first_states start)"
+IFS='|' read -r screens_values screens_loads <<<"$(over_counts screens_read start)"
 IFS='|' read -r cpu_values cpu_loads <<<"$(over_counts app_cpu start)"
 IFS='|' read -r server_values server_loads <<<"$(over_counts beyond_tmux server)"
 
@@ -121,6 +121,7 @@ cat <<EOF
 | ... of it, key to the agent | $(typing_cells "after the rounds" "... key to the agent") | | |
 | ... of it, agent's redraw to pixels | $(typing_cells "after the rounds" "... agent's redraw to pixels") | under 10 ms | |
 | every row with a state after the app's start, $counts_label sessions, all redrawing | ${states_values% } | - | < 2 s at 1,000 | ${states_loads} |
+| ... every row's screen read (past the listing's first guess), $counts_label sessions | ${screens_values% } | - | | ${screens_loads} |
 | app CPU steady, $counts_label sessions | ${cpu_values% } | one xterm $(mean_of anchor "xterm CPU, steady") % | < 1 % at 100, < 2 % at 1,000 | ${cpu_loads} ; xterm $(load anchor) |
 | server CPU beyond tmux alone (sshd and all it starts, tmux's own extra work), $counts_label sessions | ${server_values% } | one xterm: $(mean_of anchor "server CPU while watching") % (sshd and tmux, tmux's drawing included) | < 1 % at 100, at most linear | ${server_loads} |
 | program starts on the server, ${counts[0]} sessions, one minute | $(counter "${counts[0]}" server_programs_per_min) | 0 | - | $(load "server-${counts[0]}") |
