@@ -16,6 +16,11 @@
 // other figures). The memory check gives a pane's terminal a 20 MB `cat` whole (from a shell on the
 // app's connection, since tmux hands its client only the screen) and prints the app's RSS before
 // and after and the lines the terminal holds (--cat-only runs it alone).
+// The start (--start-only, with --sessions N for other than 100 agents, each then redrawing
+// recorded agent screens) is timed from the application's making to every agent's row having its
+// state, and followed by the app's and the server's steady CPU; --anchor-only reads xterm's.
+// Given PELICARTE_BENCH_LOCK and PELICARTE_BENCH_CPUS, it measures under that lock and on those
+// cores once the server's sessions are up.
 // Build it in Release; it needs xterm, xdotool and xwininfo (scripts/setup.sh installs them). Run
 // it on a quiet machine: the load average is printed with the figures.
 #include "PelicarteApp/AppDelegate.h"
@@ -45,6 +50,9 @@
 
 #include "Kestrix/view/TerminalView.h"
 
+#include "EveryRowStated.h"
+#include "LoopbackBench.h"
+#include "MeasuredCores.h"
 #include "ProcessFigures.h"
 #include "ServerCpu.h"
 #include "ShellPane.h"
@@ -90,13 +98,23 @@ using namespace pelicarte;
 using testing::SshServer;
 using testing::StandInAgent;
 
-constexpr int agentCount = 100;
+// The sessions of agents on the server: 100 unless --sessions says otherwise.
+int agentCount = 100;
 constexpr int keystrokes = 80;
 // The blocks of ten keys of one run, half of them each side's, taken in turns.
 constexpr int typingBlocks = 16;
 // The session typed into on each side, and the rows of the agent's screen and tmux's status line.
 const QString typingSession = QStringLiteral("typing");
 constexpr int agentRows = 41;
+// Everything, the rounds of routes alone, the typing before and after them alone, the large
+// output alone, the opening of a session alone, the app's start and steady figures alone, or the
+// anchor's steady figures alone.
+enum class Mode { all, roundsOnly, typingOnly, catOnly, openOnly, startOnly, anchorOnly };
+
+// The start and the anchor's steady figures are read on agents that redraw recorded screens.
+bool redrawsRecordedScreens(Mode mode) {
+    return mode == Mode::startOnly || mode == Mode::anchorOnly;
+}
 // The steady figures are read over several windows of two 16 s sampling rounds each, so a round
 // that reads more than most (every fourth walks the processes again) falls inside a window as
 // often as it comes; the rows give their mean and spread.
@@ -384,11 +402,42 @@ double ownCpuSeconds() {
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// A bash under the agent's name that draws a recorded agent screen whole and then the other, each
+// after a pause of 2-6 s on a pipe, so it forks nothing: the screens are read into it once.
+void writeScreenAgent(const QString& home) {
+    QDir().mkpath(home + QStringLiteral("/screens"));
+    QByteArray script = "exec 9<> <(:)\n";
+    const QStringList names{QStringLiteral("claude-busy"),
+                            QStringLiteral("claude-ready-after-turn")};
+    for (qsizetype index = 0; index < names.size(); ++index) {
+        QFile recorded(QStringLiteral(PELICARTE_STATUS_FIXTURES "/%1.ansi").arg(names[index]));
+        if (!recorded.open(QIODevice::ReadOnly))
+            qFatal("no recorded screen %s", qPrintable(names[index]));
+        QByteArray lines = recorded.readAll();
+        if (lines.endsWith('\n'))
+            lines.chop(1);
+        // Each line erased before it is drawn, over the last screen, from the top.
+        const QByteArray frame = "\033[H\033[2K" + lines.replace("\n", "\r\n\033[2K") + "\033[J";
+        const QString path = home + QStringLiteral("/screens/") + names[index];
+        QFile framed(path);
+        framed.open(QIODevice::WriteOnly);
+        framed.write(frame);
+        script +=
+            "IFS= read -r -d '' s" + QByteArray::number(index) + " < '" + path.toUtf8() + "'\n";
+    }
+    script += "while :; do for s in \"$s0\" \"$s1\"; do printf '%s' \"$s\"; "
+              "read -t $((2 + RANDOM % 5)) -u 9; done; done\n";
+    QFile agent(home + QStringLiteral("/screens.sh"));
+    agent.open(QIODevice::WriteOnly);
+    agent.write(script);
+}
+
 // The server's account: agents that redraw a line every 2-6 s (a bash under the agent's name that
-// sleeps on a pipe, so it forks nothing), the stand-in agent in a session for each side to type
+// sleeps on a pipe, so it forks nothing), or whole recorded screens for the start and the anchor
+// alone; besides, for the other figures, the stand-in agent in a session for each side to type
 // into, a plain shell whose window lends the app's connection to the large output, and a 20 MB
 // file of numbered 80-column lines.
-void seed(const SshServer& server) {
+void seed(const SshServer& server, Mode mode) {
     const QString home = server.keyUserHome();
     // The redrawing bash goes by the agent's name too; the stand-in agent takes ~/bin.
     QDir().mkpath(home + QStringLiteral("/loop"));
@@ -399,16 +448,18 @@ void seed(const SshServer& server) {
         "exec 9<> <(:)\nn=0\nwhile :; do n=$((n+1)); printf '\\r\\033[K* Working on step %d "
         "(esc to interrupt)' \"$n\"; read -t $((2 + RANDOM % 5)) -u 9; done\n");
     agent.close();
-    server.runAsKeyUser(QStringLiteral("chmod 755 ~/loop/claude && seq -f '%079g' 1 %1 > ~/big.txt")
-                            .arg(catFileLines));
-    constexpr int batch = 10;
-    for (int first = 1; first <= agentCount; first += batch)
-        server.runAsKeyUser(
-            QStringLiteral("for i in $(seq %1 %2); do tmux new-session -d -x 120 "
-                           "-y 40 -s agent-$i \"$HOME/loop/claude $HOME/agent.sh\"; "
-                           "done")
-                .arg(first)
-                .arg(first + batch - 1));
+    writeScreenAgent(home);
+    server.runAsKeyUser(QStringLiteral("chmod 755 ~/loop/claude"));
+    bench::startSessions(server, agentCount,
+                         redrawsRecordedScreens(mode)
+                             ? QStringLiteral("tmux new-session -d -x 100 -y %1 -s agent-$i "
+                                              "\"$HOME/loop/claude $HOME/screens.sh\"")
+                                   .arg(agentRows)
+                             : QStringLiteral("tmux new-session -d -x 120 -y 40 -s agent-$i "
+                                              "\"$HOME/loop/claude $HOME/agent.sh\""));
+    if (redrawsRecordedScreens(mode))
+        return;
+    server.runAsKeyUser(QStringLiteral("seq -f '%079g' 1 %1 > ~/big.txt").arg(catFileLines));
     server.runAsKeyUser(QStringLiteral("tmux new-session -d -x 80 -y 30 -s cat-app"));
     const StandInAgent typing(server);
     typing.install();
@@ -565,6 +616,10 @@ struct Figures {
     // Each turn of opening a session.
     std::vector<double> appOpens, anchorOpens;
     Steady app, anchor;
+    // From the app's start to every agent's row having its state, in seconds.
+    double firstStates = 0;
+    // ... and to every agent's screen having been read.
+    double screensRead = 0;
     double rssBefore = 0, rssAfter = 0;
     // The large output as the pane's terminal holds it: its lines, and the first and last of the
     // file's numbered lines among them (0 when none).
@@ -642,6 +697,29 @@ void openReport(const Figures& f) {
     std::printf("\nload average %s\n", qPrintable(loadAverage()));
     std::printf("%-44s %10s %10s %9s\n", "", "Pelicarte", "xterm", "ratio");
     openRow(f);
+}
+
+// The means of one side's windows and their range.
+void oneSideRow(const char* what, const std::vector<double>& values, const char* goal) {
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    std::printf("%-44s %10.2f %%  %s (windows of %d s: %.2f-%.2f, n %zu)\n", what, mean(values),
+                goal, windowSeconds, low == values.end() ? 0.0 : *low,
+                high == values.end() ? 0.0 : *high, values.size());
+}
+
+void startReport(const Figures& f) {
+    std::printf("\nload average %s, %d sessions\n", qPrintable(loadAverage()), agentCount);
+    std::printf("%-44s %10.2f s  under 2 s at 1,000 sessions\n",
+                "every row with a state after the app's start", f.firstStates);
+    std::printf("%-44s %10.2f s\n", "... every row's screen read", f.screensRead);
+    oneSideRow("app CPU, steady (% of a core)", f.app.own, "under 1 % at 100, 2 % at 1,000");
+    oneSideRow("server CPU while watching (% of a core)", f.app.server, "");
+}
+
+void anchorReport(const Figures& f) {
+    std::printf("\nload average %s, %d sessions\n", qPrintable(loadAverage()), agentCount);
+    oneSideRow("xterm CPU, steady (% of a core)", f.anchor.own, "");
+    oneSideRow("server CPU while watching (% of a core)", f.anchor.server, "");
 }
 
 void report(const Figures& f) {
@@ -969,10 +1047,6 @@ void measureCat(PelicarteApplication& app, const Server& box, Figures& f) {
     lender.close();
 }
 
-// Everything, the rounds of routes alone, the typing before and after them alone, the large
-// output alone, or the opening of a session alone.
-enum class Mode { all, roundsOnly, typingOnly, catOnly, openOnly };
-
 // Turns of xterm's opening and the app's, one after the other while the app's event loop runs,
 // each turn after a pause of its own length so that the clicks meet the app's sampling rounds at
 // different points.
@@ -987,6 +1061,39 @@ void measureOpenings(const SshServer& server, MainWindow& main, Figures& f) {
                      f.appOpens.back(), f.anchorOpens.back(), qPrintable(loadAverage()));
         spinFor(1500 + (turn * 1300) % 4000);
     }
+}
+
+// From the app's start, taken before the application was made, to every agent's row having its
+// state (the listing's guess counts), as the main window opens at launch and the model's sampler
+// sweeps, and on to every agent's screen having been read; then the app's CPU and the server's,
+// steady.
+void measureStart(PelicarteApplication& app, const SshServer& server, const Server& box,
+                  qint64 started, Figures& f) {
+    app.delegate().applicationDidFinishLaunching();
+    SplashController::shared().dismiss();
+    AppModel& model = app.model();
+    const bench::EveryRowStated stated(model.sessionDirectory().sessionsByServerId(),
+                                       model.statusSampling().sessionStates(), box.id, agentCount);
+    MainWindow* const main = app.openMainWindow();
+    if (!QTest::qWaitForWindowExposed(main))
+        qFatal("no main window");
+    if (!spinUntil([&] { return stated.doneAt().has_value(); }, 120000))
+        qFatal("a row had no state two minutes after the start");
+    f.firstStates = double(*stated.doneAt() - started) / 1e9;
+    progress("app: every row has its state");
+    if (!spinUntil(
+            [&] {
+                return bench::everyScreenRead(
+                    model.sessionDirectory().sessionsByServerId().get().value(box.id),
+                    model.statusSampling().recentScrollbackTails(), box.id);
+            },
+            120000))
+        qFatal("a row's screen was not read two minutes after the start");
+    f.screensRead = double(bench::monotonicNanoseconds() - started) / 1e9;
+    const QList<int> roots = bench::serverRoots(server, {QStringLiteral("default")});
+    spinFor(20000);
+    f.app = measureSteady([&] { return bench::serverCpuSeconds(roots); }, ownCpuSeconds,
+                          [](int seconds) { spinFor(seconds * 1000); });
 }
 
 void measureApp(PelicarteApplication& app, const SshServer& server, const Server& box, Figures& f,
@@ -1037,23 +1144,42 @@ void measureApp(PelicarteApplication& app, const SshServer& server, const Server
 
 // With --rounds-only, the rounds of routes alone, without the anchor and the other figures; with
 // --typing-only, the typing on both sides before and after the rounds alone; with --cat-only, the
-// large output alone; with --open-only, turns of opening a session on each side alone.
+// large output alone; with --open-only, turns of opening a session on each side alone; with
+// --start-only, the app's start to every row's state and then its steady figures alone; with
+// --anchor-only, xterm's steady figures alone. --sessions N puts N agents on the server.
 int main(int argc, char** argv) {
-    const QByteArray option = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    QByteArray option;
+    for (int index = 1; index < argc; ++index) {
+        const QByteArray argument(argv[index]);
+        if (argument == "--sessions" && index + 1 < argc)
+            agentCount = QByteArray(argv[++index]).toInt();
+        else
+            option = argument;
+    }
+    if (agentCount < 2)
+        qFatal("--sessions needs two at least");
     const Mode mode = option == "--rounds-only"   ? Mode::roundsOnly
                       : option == "--typing-only" ? Mode::typingOnly
                       : option == "--cat-only"    ? Mode::catOnly
                       : option == "--open-only"   ? Mode::openOnly
+                      : option == "--start-only"  ? Mode::startOnly
+                      : option == "--anchor-only" ? Mode::anchorOnly
                                                   : Mode::all;
     testing::PrivateDisplay display(testing::PrivateDisplay::WindowManager::openbox);
     QApplication application(argc, argv);
     SshServer server;
     server.start();
-    seed(server);
+    seed(server, mode);
+    bench::enterMeasurement(bench::serverRoots(server, {QStringLiteral("default")}));
     Figures figures;
-    if (mode == Mode::all) {
+    if (mode == Mode::all || mode == Mode::anchorOnly) {
         const Screen screen;
         measureAnchor(server, screen, figures);
+    }
+    if (mode == Mode::anchorOnly) {
+        server.runAsKeyUser(QStringLiteral("tmux kill-server; true"));
+        anchorReport(figures);
+        return 0;
     }
 
     testing::AppModelFixture fixture;
@@ -1069,10 +1195,14 @@ int main(int argc, char** argv) {
     fixture.servers->saveAll({box});
     fixture.dependencies.standardDefaults = DefaultsStore::inFile(fixture.standardPath());
     fixture.dependencies.standardDefaults->set(Preferences::welcomeTourSeenKey, true);
+    const qint64 started = bench::monotonicNanoseconds();
     auto app = std::make_unique<PelicarteApplication>(std::make_shared<AppFeatures>(), [&] {
         return std::make_unique<AppModel>(fixture.dependencies);
     });
-    measureApp(*app, server, box, figures, mode);
+    if (mode == Mode::startOnly)
+        measureStart(*app, server, box, started, figures);
+    else
+        measureApp(*app, server, box, figures, mode);
     app->quit();
     app.reset();
     server.runAsKeyUser(QStringLiteral("tmux kill-server; true"));
@@ -1084,5 +1214,7 @@ int main(int argc, char** argv) {
         catRow(figures);
     else if (mode == Mode::openOnly)
         openReport(figures);
+    else if (mode == Mode::startOnly)
+        startReport(figures);
     return 0;
 }

@@ -47,7 +47,8 @@ qsizetype timeOnService(benchmark::State& state, testing::SshServer& server, Ope
 
 // Runs sessionCount times, in batches that keep each set-up command short on a busy machine, the
 // shell command startOne with $i as the session's number (1 up to sessionCount).
-inline void startSessions(testing::SshServer& server, int sessionCount, const QString& startOne) {
+inline void startSessions(const testing::SshServer& server, int sessionCount,
+                          const QString& startOne) {
     constexpr int batch = 10;
     for (int first = 1; first <= sessionCount; first += batch)
         server.runAsKeyUser(QStringLiteral("for i in $(seq %1 %2); do %3; done")

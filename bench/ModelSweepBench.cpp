@@ -14,6 +14,7 @@
 #include "PelicarteKit/sampling/SessionFreshnessCadence.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 
+#include "EveryRowStated.h"
 #include "LoopbackModelBench.h"
 #include "ProcessFigures.h"
 #include "ServerCpu.h"
@@ -88,17 +89,6 @@ void roundOnTheServer(benchmark::State& state) {
     state.counters["server_ms"] = benchmark::Counter(serverMs, benchmark::Counter::kAvgIterations);
 }
 
-// Whether every row of the roster has a published state.
-bool everyRowHasItsState(const QList<TmuxSession>& rows,
-                         const QHash<SessionStateKey, AwaitingState>& states,
-                         const QUuid& serverId) {
-    if (rows.isEmpty() || states.size() < rows.size())
-        return false;
-    return std::all_of(rows.cbegin(), rows.cend(), [&](const TmuxSession& row) {
-        return states.contains({serverId, row.name, row.socketName});
-    });
-}
-
 // Wall and GUI-thread CPU time from a fresh model's start to every row having its state, and the
 // wall time until every row's screen has been read (screens_s), as the application starts: the
 // model is made with the server saved and starts its status sampler, as its bootstrap does, whose
@@ -110,41 +100,29 @@ void firstPass(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
+        const qint64 began = bench::monotonicNanoseconds();
         const double before = threadCpuMs();
         pelicarte::testing::AppModelFixture fixture;
         fixture.useWallClock();
         const Server box = bench::makeModelOnLoopback(fixture, server, false);
         SessionDirectory& directory = fixture.model->sessionDirectoryService();
         StatusSampling& sampling = fixture.model->statusSamplingService();
-        std::optional<double> doneAt;
-        // A subscriber is handed the new value before it is stored.
-        const auto check = [&](const QList<TmuxSession>& rows,
-                               const QHash<SessionStateKey, AwaitingState>& states) {
-            if (!doneAt && everyRowHasItsState(rows, states, box.id))
-                doneAt = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-        };
-        QObject watch;
-        directory.sessionsByServerId().subscribe(&watch, [&](const auto& rosters) {
-            check(rosters.value(box.id), sampling.sessionStates().get());
-        });
-        sampling.sessionStates().subscribe(&watch, [&](const auto& states) {
-            check(directory.sessionsByServerId().get().value(box.id), states);
-        });
+        const bench::EveryRowStated stated(directory.sessionsByServerId(), sampling.sessionStates(),
+                                           box.id, state.range(0));
         fixture.model->backgroundWork().startStatusSampler(
             SessionFreshnessCadence::statusSamplerInterval);
-        pelicarte::testing::waitUntil([&] { return doneAt.has_value(); }, 60000);
+        pelicarte::testing::waitUntil([&] { return stated.doneAt().has_value(); }, 60000);
         guiMs += threadCpuMs() - before;
         // Then until every row's screen has been read: the states that the screens give.
-        const auto everyScreenRead = [&] {
-            const QList<TmuxSession> rows = directory.sessionsByServerId().get().value(box.id);
-            return std::all_of(rows.cbegin(), rows.cend(), [&](const TmuxSession& row) {
-                return sampling.recentScrollbackTails().contains(
-                    {box.id, row.name, row.socketName});
-            });
-        };
-        pelicarte::testing::waitUntil(everyScreenRead, 60000);
+        pelicarte::testing::waitUntil(
+            [&] {
+                return bench::everyScreenRead(directory.sessionsByServerId().get().value(box.id),
+                                              sampling.recentScrollbackTails(), box.id);
+            },
+            60000);
         screensS += static_cast<double>(clock.nsecsElapsed()) / 1e9;
         fixture.model->backgroundWork().stopStatusSampler();
+        const std::optional<qint64>& doneAt = stated.doneAt();
         if (!doneAt) {
             const std::string missed =
                 "a row has no state a minute after the start (" +
@@ -152,7 +130,7 @@ void firstPass(benchmark::State& state) {
                 " rows, " + std::to_string(sampling.sessionStates().get().size()) + " states)";
             state.SkipWithError(missed.c_str());
         }
-        state.SetIterationTime(doneAt.value_or(0));
+        state.SetIterationTime(doneAt ? static_cast<double>(*doneAt - began) / 1e9 : 0);
     }
     state.counters["gui_ms"] = benchmark::Counter(guiMs, benchmark::Counter::kAvgIterations);
     state.counters["screens_s"] = benchmark::Counter(screensS, benchmark::Counter::kAvgIterations);

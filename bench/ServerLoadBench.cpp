@@ -17,6 +17,7 @@
 #include "PelicarteCore/persistence/InMemorySecretStore.h"
 
 #include "LoopbackBench.h"
+#include "MeasuredCores.h"
 #include "ProcessFigures.h"
 #include "ServerCpu.h"
 #include "ServerProgramStarts.h"
@@ -219,6 +220,7 @@ void idleModel(benchmark::State& state) {
     const bool systemSsh = state.range(3) != 0;
     std::vector<WatchedServer>& servers = watchedServers(sessionCount, serverCount);
     const QList<int> roots = rootsOf(servers);
+    bench::enterMeasurement(roots);
     const QList<int> agents = agentsOf(servers);
     pelicarte::testing::AppModelFixture fixture;
     fixture.useWallClock();
