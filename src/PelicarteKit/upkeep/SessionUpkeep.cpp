@@ -11,7 +11,7 @@
 #include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/sessionrows/SessionLabels.h"
-#include "PelicarteKit/titles/SessionTitles.h"
+#include "PelicarteKit/titles/SessionTitlesReading.h"
 #include "PelicarteKit/workspacelist/WorkspaceListAsking.h"
 #include "PelicarteKit/workspacelist/WorkspaceListReading.h"
 

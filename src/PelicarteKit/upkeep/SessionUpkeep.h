@@ -34,7 +34,7 @@ class SSHConnection;
 class SavedServersReading;
 class ServerConnections;
 class SessionDiscoveryReading;
-class SessionTitles;
+class SessionTitlesReading;
 class SessionLabels;
 class SessionRefreshing;
 class Sleeping;
@@ -69,7 +69,7 @@ public:
         const StatusSamplingReading& statusSampling;
         const Preferences& preferences;
         // The titles the sessions' agents report.
-        const SessionTitles& titles;
+        const SessionTitlesReading& titles;
         // The one display name of a listed session.
         const SessionLabels& labels;
         // Its key is read at the start of each run.
