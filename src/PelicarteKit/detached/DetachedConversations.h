@@ -33,7 +33,7 @@
 namespace pelicarte {
 
 class DetachedRecovering;
-class ServerConnections;
+class ServerConnectionsReading;
 class SSHConnection;
 class Sleeping;
 class TmuxService;
@@ -62,7 +62,7 @@ public:
         const SessionDiscoveryReading& directory;
         const SavedServersReading& savedServers;
         const StaleSnapshots& staleSnapshots;
-        const ServerConnections& serverConnections;
+        const ServerConnectionsReading& serverConnections;
         // Whose new Claude conversations bring the listing up to date.
         const SessionTitlesReading& titles;
         // The conversations the live sessions run, which the roster leaves out.

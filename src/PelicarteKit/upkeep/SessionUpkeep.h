@@ -29,10 +29,10 @@ class GatewayClientsAsking;
 class AgentDeliveryAsking;
 class GatewaySession;
 class OpenAIChatClienting;
-class Preferences;
+class PreferencesReading;
 class SSHConnection;
 class SavedServersReading;
-class ServerConnections;
+class ServerConnectionsAsking;
 class SessionDiscoveryReading;
 class SessionTitlesReading;
 class SessionLabels;
@@ -67,7 +67,7 @@ public:
         const WorkspaceListReading& workspaces;
         WorkspaceListAsking& workspacesAsking;
         const StatusSamplingReading& statusSampling;
-        const Preferences& preferences;
+        const PreferencesReading& preferences;
         // The titles the sessions' agents report.
         const SessionTitlesReading& titles;
         // The one display name of a listed session.
@@ -76,8 +76,8 @@ public:
         std::shared_ptr<GatewaySession> gatewaySession;
         // Its "pelicarte.organizing" client, made on first use and kept.
         GatewayClientsAsking& gateway;
-        // The clean-up's connections.
-        const ServerConnections& connections;
+        // The clean-up's connections: only their leases.
+        const ServerConnectionsAsking& connections;
         // Types the agent's rename command and the name into its prompt, and "exit" and Enter.
         AgentDeliveryAsking& delivery;
         // The clean-up's pause after each exit.
