@@ -19,7 +19,7 @@ kit_order="events desktop icons ui preferences curation discovery account server
            background detached discovery/service upkeep creation recovery viewing reading focus
            notifications resume remoterequests agents model agents/views sessiongroups/views
            performancehistory/views shell welcome update navigation servers/views livedebug/views
-           remoterequests/views steering/views reading/views screens/pane screens/sessionwindow screens/sessions
+           remoterequests/views creation/views recovery/views steering/views reading/views screens/pane screens/sessionwindow screens/sessions
            screens/groups screens/waiting screens/workspaces screens/sidebar screens/settings
            screens/find screens/mainwindow"
 # Modules, bottom up (the terminal view is the module KestrixView).

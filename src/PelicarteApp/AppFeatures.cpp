@@ -3,18 +3,18 @@
 #include "PelicarteApp/Updater.h"
 
 #include "PelicarteKit/agents/AgentCommands.h"
+#include "PelicarteKit/creation/views/MissingLauncherHintBanner.h"
 #include "PelicarteKit/desktop/SessionNotificationCoordinator.h"
 #include "PelicarteKit/desktop/SystemNotificationCenter.h"
 #include "PelicarteKit/dictation/DictationSessionModel.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/reading/views/ToolReadingOverlay.h"
+#include "PelicarteKit/recovery/views/EndedConversationBanner.h"
 #include "PelicarteKit/remoterequests/views/RemoteControlResponder.h"
 #include "PelicarteKit/remoterequests/views/SelfScreenshotResponder.h"
 #include "PelicarteKit/screens/mainwindow/NewSessionTrigger.h"
 #include "PelicarteKit/screens/mainwindow/RootView.h"
-#include "PelicarteKit/screens/pane/EndedConversationBanner.h"
-#include "PelicarteKit/screens/pane/MissingLauncherHintBanner.h"
 #include "PelicarteKit/screens/pane/PaneBannerOf.h"
 #include "PelicarteKit/screens/pane/PaneViewOf.h"
 #include "PelicarteKit/screens/pane/TerminalDictationHotkey.h"
@@ -127,7 +127,7 @@ remoteControlServices(ShellFeatures::ModelProvider provider) {
         if (!model)
             return std::nullopt;
         return RemoteControlResponder::Services{model->remoteControl(), model->readingViewRecords(),
-                                                model->sessionViewing()};
+                                                model->sessionViewing(), model->sessionViewingAsking()};
     };
 }
 

@@ -17,6 +17,7 @@
 #include "support/SuiteWindowManager.h"
 #include "support/WaitUntil.h"
 #include "support/model/AppModelFixture.h"
+#include "support/model/SampledValues.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -56,6 +57,16 @@ protected:
         return *pane;
     }
 
+    void setState(std::optional<AwaitingState> state) {
+        const SessionStateKey key{unknownServer, QStringLiteral("work"), std::nullopt};
+        testing::SampledValues(fixture.statusSamplingService()).changeStates([&](auto& states) {
+            if (state)
+                states.insert(key, *state);
+            else
+                states.remove(key);
+        });
+    }
+
     static QStringList overflowTitles(TerminalPaneView& pane) {
         TerminalPaneOverflowMenu& menu = pane.toolbar().overflowMenu();
         menu.rebuild();
@@ -83,7 +94,7 @@ TEST_F(PaneContributionsGuiTest, ThePanesOfTheRootShowEveryFeaturesPartsAndOther
     const PaneContributions none;
     fixture.sessionCreation().noteMissingLauncher(
         MissingLauncherHint{unknownServer, QStringLiteral("work"), QStringLiteral("kc")});
-    fixture.sessionViewing().toggleHideToolActivity(unknownServer, QStringLiteral("work"),
+    fixture.sessionViewingService().toggleHideToolActivity(unknownServer, QStringLiteral("work"),
                                                     std::nullopt);
     for (const bool registered : {true, false}) {
         SCOPED_TRACE(registered ? "the root's" : "none");
@@ -91,10 +102,17 @@ TEST_F(PaneContributionsGuiTest, ThePanesOfTheRootShowEveryFeaturesPartsAndOther
         EXPECT_EQ(pane.findChild<QWidget*>(QStringLiteral("steeringSuggestionBanner")) != nullptr,
                   registered);
         EXPECT_EQ(qobject_cast<ToolReadingOverlay*>(pane.readableOverlay()) != nullptr, registered);
-        const QString banner = registered ? QStringLiteral("missingLauncherHint") : QString();
-        EXPECT_TRUE(testing::waitUntil([&] {
-            return (pane.bottomBanner() ? pane.bottomBanner()->objectName() : QString()) == banner;
-        }));
+        const auto bottomBannerIs = [&](const QString& wanted) {
+            return testing::waitUntil([&] {
+                return (pane.bottomBanner() ? pane.bottomBanner()->objectName() : QString()) ==
+                       (registered ? wanted : QString());
+            });
+        };
+        EXPECT_TRUE(bottomBannerIs(QStringLiteral("missingLauncherHint")));
+        // An agent left a shell behind: the ended conversation is weighed first.
+        setState(AwaitingState::shellAfterAgent);
+        EXPECT_TRUE(bottomBannerIs(QStringLiteral("reconnectBanner")));
+        setState(std::nullopt);
         EXPECT_EQ(overflowTitles(pane).contains(QStringLiteral("Tag…")), registered);
         pane.toolbar().overflowMenu().actions().at(0)->trigger();
         EXPECT_EQ(pane.toolbar().overflowMenu().infoPopover() != nullptr, registered);

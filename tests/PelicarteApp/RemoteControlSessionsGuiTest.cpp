@@ -91,7 +91,7 @@ TEST_F(RemoteControlSessionsGuiTest, TheClientListsOpensAndSwitchesTheReadingVie
     EXPECT_TRUE(sessions[1]["socket"].isUndefined());
 
     const auto activeName = [&] {
-        const auto active = app->model().sessionViewing().activeTerminal();
+        const auto active = app->model().sessionViewingService().activeTerminal();
         return active ? active->sessionName : QString();
     };
     EXPECT_EQ(client({"--ui-open", "1"}), std::pair(0, QString("beta\n")));

@@ -65,12 +65,13 @@ CommandShell::start(std::shared_ptr<CommandShellLink> link, CancellationToken ca
         co_return shell;
     } catch (const Gone&) {
     }
-    // A link that ended before it took anything says why, when it can.
+    // A link that ended before it took anything says why, when it can; one that ends without a
+    // word closed under the command, as it would have a moment later.
     for (bool ended = false; !ended;) {
         auto reading = link->read(shell->m_marker);
         ended = (co_await std::move(reading)).ended;
     }
-    throw Gone();
+    throw SSHConnection::closedUnderTheCommand();
 }
 
 QByteArray CommandShell::commandLine(const QString& command) {

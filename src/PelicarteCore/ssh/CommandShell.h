@@ -36,7 +36,7 @@ public:
 
     // Starts the shell on a link to "exec sh" and waits until it answers; what came before its
     // first answer (a login script's chatter) is dropped. Throws as run does; a link that had
-    // ended already throws its own error, if it has one.
+    // ended already throws its own error, if it has one, else closedUnderTheCommand.
     static QCoro::Task<std::shared_ptr<CommandShell>> start(std::shared_ptr<CommandShellLink> link,
                                                             CancellationToken cancellation);
 

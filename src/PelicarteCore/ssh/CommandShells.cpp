@@ -26,9 +26,9 @@ QCoro::Task<int> CommandShells::run(QString command, std::optional<qint64> maxOu
             giveBack(std::move(shell));
             co_return status;
         } catch (const CommandShell::Gone&) {
-            // A fresh shell that has ended already is the link's failure.
+            // A fresh shell that has ended already closed under the command.
             if (!kept)
-                throw;
+                throw SSHConnection::closedUnderTheCommand();
         }
     }
 }

@@ -59,6 +59,8 @@ struct SystemCommandShellLink::State {
     std::mutex lock;
     bool ended = false;
     bool outputEnded = false;
+    // The child closed its input: it is on its way out and will say why.
+    bool inputBroken = false;
     QByteArray pending;
     std::shared_ptr<CrossThreadResult<bool>> written;
     QByteArray errorText;
@@ -95,6 +97,7 @@ struct SystemCommandShellLink::State {
             if (count < 0 && errno == EAGAIN)
                 return true;
             if (count < 0 && errno == EPIPE) {
+                inputBroken = true;
                 sigset_t broken;
                 sigemptyset(&broken);
                 sigaddset(&broken, SIGPIPE);
@@ -148,7 +151,13 @@ struct SystemCommandShellLink::State {
     // Whether the link was ended while the child still ran.
     bool cutShort() {
         const std::lock_guard guard(lock);
-        return ended && !outputEnded;
+        return ended && !outputEnded && !inputBroken;
+    }
+    // A link ended after the child closed its input still reads to the output's end, so that
+    // the reason the child gave reaches the reader.
+    bool pumpDone() {
+        const std::lock_guard guard(lock);
+        return ended && !inputBroken;
     }
 };
 
@@ -198,11 +207,11 @@ void SystemCommandShellLink::pump(std::shared_ptr<State> state) {
     std::array<char, shellReadBytes> buffer{};
     bool errorOpen = true;
     for (;;) {
+        if (state->pumpDone())
+            break;
         bool writing = false;
         {
             const std::lock_guard guard(state->lock);
-            if (state->ended)
-                break;
             writing = !state->pending.isEmpty();
         }
         std::array<pollfd, 4> entries{{{state->wake.get(), POLLIN, 0},
@@ -262,20 +271,24 @@ QCoro::Task<CommandShellLink::Read> SystemCommandShellLink::read(QByteArray /*re
 
 // The shell's own end and its group's come with the end of its input, which the pump gives it
 // at once; the signal ends an ssh that waits on a link gone quiet.
-// A child whose output has ended already is left to say why it ended.
+// A child whose output has ended already is left to say why it ended, and so is one that closed
+// its input (the signal only bounds how long it takes).
 void SystemCommandShellLink::end() {
     bool running = false;
+    bool leaving = false;
     {
         const std::lock_guard guard(m_state->lock);
         if (std::exchange(m_state->ended, true))
             return;
         running = !m_state->outputEnded;
+        leaving = m_state->inputBroken;
     }
     m_state->rouse();
     if (!running)
         return;
     m_state->child->signal(SIGTERM);
-    m_state->stream.finish();
+    if (!leaving)
+        m_state->stream.finish();
 }
 
 } // namespace pelicarte

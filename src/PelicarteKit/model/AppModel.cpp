@@ -661,7 +661,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
     steering().keepPreferencesIn(d.standardDefaults);
     workspaceList().keepActiveWorkspaceIn(d.preferenceDefaults);
     preferences().loadStored();
-    sessionViewing().loadStoredViewModes();
+    m_sessionViewing->loadStoredViewModes();
     if (!storageNotices().storageIsEphemeral())
         cloudBackup().loadLastCloudSyncAt();
     profileAvatar().followSignIn();
@@ -697,6 +697,14 @@ const SessionDiscoveryReading& AppModel::sessionDirectory() const {
 
 const StatusSamplingReading& AppModel::statusSampling() const {
     return *m_statusSampling;
+}
+
+const SessionViewingReading& AppModel::sessionViewing() const {
+    return *m_sessionViewing;
+}
+
+SessionViewingAsking& AppModel::sessionViewingAsking() {
+    return *m_sessionViewing;
 }
 
 const StorageNoticesReading& AppModel::storageNotices() const {

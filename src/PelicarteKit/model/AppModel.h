@@ -76,6 +76,8 @@ class StorageNotices;
 class StorageNoticesReading;
 class TokenAccounts;
 class SessionViewing;
+class SessionViewingAsking;
+class SessionViewingReading;
 class WorkspaceList;
 class ConnectionState;
 template <typename T> class Published;
@@ -168,14 +170,16 @@ public:
     const TokenAccounts& tokenAccounts() const { return *m_tokenAccounts; }
     RemoteControlRequests& remoteControl() { return *m_remoteControl; }
     const RemoteControlRequests& remoteControl() const { return *m_remoteControl; }
-    SessionViewing& sessionViewing() { return *m_sessionViewing; }
+    // What the user looks at, as the screens read and ask it; the service itself for the tests.
+    const SessionViewingReading& sessionViewing() const;
+    SessionViewingAsking& sessionViewingAsking();
+    SessionViewing& sessionViewingService() { return *m_sessionViewing; }
     DoSomethingForMe& doSomethingForMe() { return *m_doSomethingForMe; }
     const DoSomethingForMe& doSomethingForMe() const { return *m_doSomethingForMe; }
     AgentDelivery& agentDelivery() { return *m_agentDelivery; }
     const AgentDelivery& agentDelivery() const { return *m_agentDelivery; }
     AgentCommands& agentCommands() { return *m_agentCommands; }
     const AgentCommands& agentCommands() const { return *m_agentCommands; }
-    const SessionViewing& sessionViewing() const { return *m_sessionViewing; }
     SessionUpkeep& sessionUpkeep() { return *m_sessionUpkeep; }
     const SessionUpkeep& sessionUpkeep() const { return *m_sessionUpkeep; }
     FocusRun& focusRun() { return *m_focusRun; }

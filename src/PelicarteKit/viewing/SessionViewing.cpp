@@ -96,7 +96,7 @@ std::optional<SessionStateKey> SessionViewing::activeTerminal() const {
     return m_activeTerminal->key;
 }
 
-bool SessionViewing::typeIntoActiveTerminal(const QByteArray& bytes) const {
+bool SessionViewing::typeIntoActiveTerminal(const QByteArray& bytes) {
     if (!m_activeTerminal || !m_activeTerminal->send)
         return false;
     m_activeTerminal->send(bytes);

@@ -61,40 +61,29 @@ public:
     explicit SessionViewing(Sources sources);
     ~SessionViewing() override;
 
-    // Marks the session as the one on screen and brings forward the first workspace filing it;
-    // an unfiled session is filed into the active workspace, if any.
     void markCurrentlyViewing(const QUuid& serverId, const QString& sessionName,
-                              const std::optional<QString>& socketName);
-    void clearCurrentlyViewing();
-    // The session's next terminal start forces a clean repaint; the socket is taken as given.
+                              const std::optional<QString>& socketName) override;
+    void clearCurrentlyViewing() override;
     void requestCleanRepaint(const QUuid& serverId, const QString& sessionName,
-                             const std::optional<QString>& socketName);
-    // Whether a clean repaint was pending; it is used up.
+                             const std::optional<QString>& socketName) override;
     bool consumeCleanRepaintIntent(const QUuid& serverId, const QString& sessionName,
-                                   const std::optional<QString>& socketName);
+                                   const std::optional<QString>& socketName) override;
 
-    // The pane with the keyboard; the last one registered wins, and a pane clears only its own
-    // registration (socket compared exactly).
     void registerActiveTerminal(const QUuid& serverId, const QString& sessionName,
                                 const std::optional<QString>& socketName,
-                                std::function<void(const QByteArray&)> send);
+                                std::function<void(const QByteArray&)> send) override;
     void clearActiveTerminal(const QUuid& serverId, const QString& sessionName,
-                             const std::optional<QString>& socketName);
+                             const std::optional<QString>& socketName) override;
     std::optional<SessionStateKey> activeTerminal() const override;
-    // Types bytes into the active terminal as if the user typed them; false without one.
-    bool typeIntoActiveTerminal(const QByteArray& bytes) const;
+    bool typeIntoActiveTerminal(const QByteArray& bytes) override;
     bool isHidingToolActivity(const QUuid& serverId, const QString& sessionName,
                               const std::optional<QString>& socketName) const override;
-    // Switches the session between the reading view and the terminal.
     void toggleHideToolActivity(const QUuid& serverId, const QString& sessionName,
                                 const std::optional<QString>& socketName) override;
-    // Puts the session first among the recently used (25 kept), used now; typing into the first
-    // one again announces nothing, and the list is written once the keys pause.
     void noteUserTyped(const QUuid& serverId, const QString& sessionName,
-                       const std::optional<QString>& socketName);
+                       const std::optional<QString>& socketName) override;
 
-    // Reply boxes holding text.
-    void noteReplyComposing(const QString& paneIdentity, bool hasText);
+    void noteReplyComposing(const QString& paneIdentity, bool hasText) override;
     bool isComposingReply(const QString& paneIdentity) const;
 
     const QHash<QString, SessionViewMode>& persistedSessionViewModes() const override {

@@ -104,7 +104,7 @@ TEST_F(AppModelCuratedStoresIntegration, ReadOnlyFolderGivesEachListsPrefixAndTh
          [this](AppModel& m) { m.favorites().toggleStar(server, "s", std::nullopt); }},
         {"Couldn't save your recently-used sessions: ",
          [this](AppModel& m) {
-             m.sessionViewing().noteUserTyped(server, QUuid::createUuid().toString(), {});
+             m.sessionViewingService().noteUserTyped(server, QUuid::createUuid().toString(), {});
              m.favorites().flushRecentlyUsed();
          }},
     };

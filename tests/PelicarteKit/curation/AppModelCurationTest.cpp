@@ -199,7 +199,7 @@ TEST_F(AppModelCurationTest, EachListsSaveErrorIsClearedOnlyByItsOwnNextGoodSave
          [this](AppModel& m) { m.favorites().toggleStar(server, "s", std::nullopt); }},
         {"recentlyUsed", "Couldn't save your recently-used sessions: ", &recentStore->failure,
          [this](AppModel& m) {
-             m.sessionViewing().noteUserTyped(server, QUuid::createUuid().toString(), {});
+             m.sessionViewingService().noteUserTyped(server, QUuid::createUuid().toString(), {});
              m.favorites().flushRecentlyUsed();
          }},
     };

@@ -58,7 +58,7 @@ TEST(AppModelPreferences, EphemeralConstructionReadsOnlyThemeOverridesAndHiddenS
     EXPECT_TRUE(model.preferences().notifyOnSessionReady().get());
     EXPECT_EQ(model.steering().steeringModelName().get(), "pelicarte_steering");
     EXPECT_TRUE(model.steering().steeringEscalationEnabled().get());
-    EXPECT_TRUE(model.sessionViewing().persistedSessionViewModes().isEmpty());
+    EXPECT_TRUE(model.sessionViewingService().persistedSessionViewModes().isEmpty());
     EXPECT_FALSE(model.cloudBackup().lastCloudSyncAt().get());
     EXPECT_EQ(model.preferences().focusStreak().get(), 0);
     EXPECT_FALSE(model.preferences().defaultToBriefView().get());

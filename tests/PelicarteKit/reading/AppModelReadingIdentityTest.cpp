@@ -202,7 +202,7 @@ TEST_F(AppModelReadingIdentity, ARestoredTerminalViewDropsTheParseMemo) {
     TmuxSession listed;
     listed.name = window.sessionName;
     pelicarte::testing::listSessions(model->sessionDirectoryService(), {{box.id, {listed}}});
-    model->sessionViewing().recordSessionViewMode(window.identity(), SessionViewMode::terminal);
+    model->sessionViewingService().recordSessionViewMode(window.identity(), SessionViewMode::terminal);
     ASSERT_EQ(model->sessionWindows().forceConsumeSessionWindowsToRestore().size(), 1);
 
     const SessionStateKey work = key("work");

@@ -636,7 +636,7 @@ TEST_F(ToolReadingOverlayGuiTest,
         terminalPaneServicesOf(fixture), contributions, bus, focus, std::move(seams));
     window.setCentralWidget(pane);
     ASSERT_TRUE(testing::SuiteWindowManager::showExposed(window));
-    fixture.sessionViewing().toggleHideToolActivity(overlayServer, QStringLiteral("work"),
+    fixture.sessionViewingService().toggleHideToolActivity(overlayServer, QStringLiteral("work"),
                                                     std::nullopt);
     ASSERT_TRUE(testing::waitUntil(
         [&] { return qobject_cast<ToolReadingOverlay*>(pane->readableOverlay()); }));

@@ -71,13 +71,13 @@ protected:
     }
 
     std::optional<SessionStateKey> active() const {
-        return model->sessionViewing().activeTerminal();
+        return model->sessionViewingService().activeTerminal();
     }
     std::optional<QString> activeName() const {
         return active() ? std::optional(active()->sessionName) : std::nullopt;
     }
     void typeRemotely(const QByteArray& bytes) const {
-        ASSERT_TRUE(model->sessionViewing().typeIntoActiveTerminal(bytes));
+        ASSERT_TRUE(model->sessionViewingService().typeIntoActiveTerminal(bytes));
     }
     std::optional<QString> frontRecent() const {
         const auto& recents = model->favorites().recentlyUsedSessions().get();
@@ -126,7 +126,7 @@ TEST_F(AppModelActiveTerminalIntegration, LastPaneLeavingClearsTheActiveTerminal
 
     pane.hide();
     EXPECT_EQ(active(), std::nullopt);
-    EXPECT_FALSE(model->sessionViewing().typeIntoActiveTerminal("ls\r"));
+    EXPECT_FALSE(model->sessionViewingService().typeIntoActiveTerminal("ls\r"));
 }
 
 } // namespace

@@ -35,7 +35,7 @@ protected:
     const std::optional<RemoteControlSelectIntent>& intent() {
         return model().remoteControl().remoteControlSelectIntent().get();
     }
-    std::optional<SessionStateKey> active() { return model().sessionViewing().activeTerminal(); }
+    std::optional<SessionStateKey> active() { return model().sessionViewingService().activeTerminal(); }
 
     AppModelFixture fixture;
     std::shared_ptr<CuratedListStore<RecentlyUsedSession>> recents =
@@ -46,20 +46,20 @@ protected:
 
 TEST_F(AppModelRemoteControl, TheLastPaneStartedIsActiveAndOnlyItClearsItself) {
     QByteArrayList typed;
-    model().sessionViewing().registerActiveTerminal(
+    model().sessionViewingService().registerActiveTerminal(
         first.id, "a", std::nullopt, [&](const QByteArray& bytes) { typed.append("a:" + bytes); });
-    model().sessionViewing().registerActiveTerminal(
+    model().sessionViewingService().registerActiveTerminal(
         first.id, "b", QString("kc"), [&](const QByteArray& bytes) { typed.append("b:" + bytes); });
-    model().sessionViewing().clearActiveTerminal(first.id, "a", std::nullopt);
-    model().sessionViewing().clearActiveTerminal(first.id, "b", QString());
-    model().sessionViewing().clearActiveTerminal(first.id, "b", std::nullopt);
+    model().sessionViewingService().clearActiveTerminal(first.id, "a", std::nullopt);
+    model().sessionViewingService().clearActiveTerminal(first.id, "b", QString());
+    model().sessionViewingService().clearActiveTerminal(first.id, "b", std::nullopt);
     EXPECT_EQ(active(), (SessionStateKey{first.id, "b", QString("kc")}));
-    EXPECT_TRUE(model().sessionViewing().typeIntoActiveTerminal("ls\r"));
+    EXPECT_TRUE(model().sessionViewingService().typeIntoActiveTerminal("ls\r"));
     EXPECT_EQ(typed, QByteArrayList({"b:ls\r"}));
 
-    model().sessionViewing().clearActiveTerminal(first.id, "b", QString("kc"));
+    model().sessionViewingService().clearActiveTerminal(first.id, "b", QString("kc"));
     EXPECT_EQ(active(), std::nullopt);
-    EXPECT_FALSE(model().sessionViewing().typeIntoActiveTerminal("pwd\r"));
+    EXPECT_FALSE(model().sessionViewingService().typeIntoActiveTerminal("pwd\r"));
     EXPECT_EQ(typed, QByteArrayList({"b:ls\r"}));
     EXPECT_EQ(model().remoteControl().remoteControlReadingState(), std::nullopt);
     EXPECT_EQ(
@@ -138,7 +138,7 @@ TEST_F(AppModelRemoteControl, NamesMatchByTheirRules) {
 }
 
 TEST_F(AppModelRemoteControl, ReadingFollowsTheIntentForTheActiveTerminal) {
-    model().sessionViewing().registerActiveTerminal(first.id, "plain", std::nullopt, nullptr);
+    model().sessionViewingService().registerActiveTerminal(first.id, "plain", std::nullopt, nullptr);
     using RemoteControlProtocol::ReadingIntent;
     const struct {
         ReadingIntent intent;
@@ -149,7 +149,7 @@ TEST_F(AppModelRemoteControl, ReadingFollowsTheIntentForTheActiveTerminal) {
     for (const auto& step : steps) {
         EXPECT_EQ(model().remoteControl().remoteControlSetReading(step.intent), step.result);
         EXPECT_EQ(model().remoteControl().remoteControlReadingState(), step.result);
-        EXPECT_EQ(model().sessionViewing().isHidingToolActivity(first.id, "plain", std::nullopt),
+        EXPECT_EQ(model().sessionViewingService().isHidingToolActivity(first.id, "plain", std::nullopt),
                   step.result);
         EXPECT_EQ(model()
                       .readingViewRecords()
@@ -161,18 +161,18 @@ TEST_F(AppModelRemoteControl, ReadingFollowsTheIntentForTheActiveTerminal) {
 }
 
 TEST_F(AppModelRemoteControl, TypingKeepsRecentsCurrentAndWritesARunOfKeysOnce) {
-    model().sessionViewing().noteUserTyped(first.id, "s", std::nullopt);
+    model().sessionViewingService().noteUserTyped(first.id, "s", std::nullopt);
     fixture.now = fixture.now.addMSecs(999);
-    model().sessionViewing().noteUserTyped(first.id, "s", std::nullopt);
+    model().sessionViewingService().noteUserTyped(first.id, "s", std::nullopt);
     model().favorites().flushRecentlyUsed();
     EXPECT_EQ(recents->writes, 1);
     EXPECT_EQ(recents->entries, QList({RecentlyUsedSession{first.id, "s", {}, fixture.now}}));
     // Another socket is another session.
-    model().sessionViewing().noteUserTyped(first.id, "s", QString());
+    model().sessionViewingService().noteUserTyped(first.id, "s", QString());
     EXPECT_EQ(model().favorites().recentlyUsedSessions().get().size(), 2);
 
     for (int i = 0; i < 25; ++i)
-        model().sessionViewing().noteUserTyped(first.id, QStringLiteral("n%1").arg(i),
+        model().sessionViewingService().noteUserTyped(first.id, QStringLiteral("n%1").arg(i),
                                                std::nullopt);
     const QList<RecentlyUsedSession>& list = model().favorites().recentlyUsedSessions().get();
     ASSERT_EQ(list.size(), 25);

@@ -53,7 +53,8 @@ protected:
     ~RemoteControlResponderTest() override { qunsetenv("PELICARTE_REMOTECTRL_SECRET"); }
 
     RemoteControlResponder::Services services() {
-        return {fixture.remoteControl(), fixture.readingViewRecords(), fixture.sessionViewing()};
+        return {fixture.remoteControl(), fixture.readingViewRecords(), fixture.sessionViewing(),
+                fixture.sessionViewingAsking()};
     }
     QString folder() const { return fixture.dataHome() + "/Pelicarte/remotecontrol"; }
     void setInput(bool on) {
@@ -100,7 +101,7 @@ protected:
         return result && !result->ok ? result->error.value_or("?") : QStringLiteral("(ok)");
     }
     void focus(const Server& server, const QString& name, QByteArrayList* typed = nullptr) {
-        fixture.sessionViewing().registerActiveTerminal(server.id, name, std::nullopt,
+        fixture.sessionViewingService().registerActiveTerminal(server.id, name, std::nullopt,
                                                         [typed](const QByteArray& bytes) {
                                                             if (typed)
                                                                 typed->append(bytes);

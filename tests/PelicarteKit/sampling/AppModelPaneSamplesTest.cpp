@@ -673,12 +673,12 @@ TEST_F(PaneSamples, ViewModesOfSessionsNeitherLiveNorRestorableArePruned) {
     const QString gone = keyOf("gone").identity();
     const QString elsewhere = SessionStateKey{QUuid::createUuid(), "x", std::nullopt}.identity();
     for (const QString& identity : {live, windowed, gone, elsewhere})
-        model.sessionViewing().recordSessionViewMode(identity, SessionViewMode::reading);
+        model.sessionViewingService().recordSessionViewMode(identity, SessionViewMode::reading);
     model.sessionWindows().recordOpenSessionWindow(server, "windowed", std::nullopt, std::nullopt);
     publish(model, {}); // an empty sweep prunes no view mode
-    EXPECT_EQ(model.sessionViewing().persistedSessionViewModes().size(), 4);
+    EXPECT_EQ(model.sessionViewingService().persistedSessionViewModes().size(), 4);
     publish(model, {screen("live", "claude-busy")});
-    const auto modes = model.sessionViewing().persistedSessionViewModes().keys();
+    const auto modes = model.sessionViewingService().persistedSessionViewModes().keys();
     EXPECT_EQ(QSet<QString>(modes.cbegin(), modes.cend()),
               (QSet<QString>{live, windowed, elsewhere}));
     EXPECT_FALSE(

@@ -721,21 +721,21 @@ TEST(AppModelSessionViewModes, RecordingWritesOnlyRealChangesOnDurableStorage) {
         AppModelFixture fixture;
         fixture.dependencies.storageIsEphemeral = ephemeral;
         AppModel& model = fixture.make();
-        model.sessionViewing().recordSessionViewMode(QStringLiteral("id"),
+        model.sessionViewingService().recordSessionViewMode(QStringLiteral("id"),
                                                      SessionViewMode::reading);
-        EXPECT_EQ(model.sessionViewing().persistedSessionViewModes().value(QStringLiteral("id")),
+        EXPECT_EQ(model.sessionViewingService().persistedSessionViewModes().value(QStringLiteral("id")),
                   SessionViewMode::reading);
         EXPECT_EQ(fixture.writtenStandard()->contains(key), !ephemeral);
         if (ephemeral)
             continue;
         // The same mode again writes nothing, even over a changed stored value.
         fixture.dependencies.standardDefaults->remove(key);
-        model.sessionViewing().recordSessionViewMode(QStringLiteral("id"),
+        model.sessionViewingService().recordSessionViewMode(QStringLiteral("id"),
                                                      SessionViewMode::reading);
         EXPECT_FALSE(fixture.writtenStandard()->contains(key));
-        model.sessionViewing().recordSessionViewMode(QStringLiteral("other"),
+        model.sessionViewingService().recordSessionViewMode(QStringLiteral("other"),
                                                      SessionViewMode::terminal);
-        model.sessionViewing().removeSessionViewMode(QStringLiteral("id"));
+        model.sessionViewingService().removeSessionViewMode(QStringLiteral("id"));
         const QVariantMap stored = fixture.writtenStandard()->value(key).toMap();
         EXPECT_EQ(stored, (QVariantMap{{QStringLiteral("other"), QStringLiteral("terminal")}}));
     }

@@ -270,7 +270,7 @@ TEST(GroupSessionsModelTest, TypingRedoesTheRecentlyUsedGroupAndNoWorkspace) {
     int recentSyncs = 0;
     QObject::connect(&workspace, &GroupSessionsModel::synced, [&] { ++workspaceSyncs; });
     QObject::connect(&recents, &GroupSessionsModel::synced, [&] { ++recentSyncs; });
-    t.model.sessionViewing().noteUserTyped(t.server.id, QStringLiteral("a"), std::nullopt);
+    t.model.sessionViewingService().noteUserTyped(t.server.id, QStringLiteral("a"), std::nullopt);
     settleCards();
     EXPECT_EQ(CardsOfAWorkspace::shown(recents), QStringList{"a"});
     EXPECT_EQ(recentSyncs, 1);

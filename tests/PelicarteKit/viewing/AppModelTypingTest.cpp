@@ -47,7 +47,7 @@ protected:
         QDateTime last;
         for (int key = 0; key < keys; ++key) {
             last = fixture.now;
-            model.sessionViewing().noteUserTyped(server, QStringLiteral("agent"), std::nullopt);
+            model.sessionViewingService().noteUserTyped(server, QStringLiteral("agent"), std::nullopt);
             sleeper.advance(std::chrono::milliseconds(250 + key * 53 % 151));
             if (afterEach)
                 afterEach();

@@ -42,14 +42,14 @@ TEST_F(AppModelViewing, MarkingBringsTheFirstWorkspaceHoldingTheSessionForward) 
         workspace(QStringLiteral("C"), {item(server, QStringLiteral("api"))})};
     AppModel& model = make(lists, 2);
     // The pane reports no socket; the item was filed under "default".
-    model.sessionViewing().markCurrentlyViewing(server, QStringLiteral("api"), std::nullopt);
+    model.sessionViewingService().markCurrentlyViewing(server, QStringLiteral("api"), std::nullopt);
     EXPECT_EQ(model.workspaceList().activeWorkspaceId().get(), lists.at(1).id);
     EXPECT_EQ(model.sessionWindows().currentlyViewingServerId().get(), server);
     EXPECT_EQ(model.sessionWindows().currentlyViewingSessionName().get(), QStringLiteral("api"));
     EXPECT_EQ(model.sessionWindows().currentlyViewingSocketName().get(), std::nullopt);
     EXPECT_EQ(itemCount(model), 3);
 
-    model.sessionViewing().clearCurrentlyViewing();
+    model.sessionViewingService().clearCurrentlyViewing();
     EXPECT_EQ(model.sessionWindows().currentlyViewingServerId().get(), std::nullopt);
     EXPECT_EQ(model.sessionWindows().currentlyViewingSessionName().get(), std::nullopt);
     EXPECT_EQ(model.workspaceList().activeWorkspaceId().get(), lists.at(1).id);
@@ -59,9 +59,9 @@ TEST_F(AppModelViewing, AnUnfiledSessionIsFiledIntoTheActiveWorkspaceOnce) {
     const QList<Workspace> lists{workspace(QStringLiteral("A"), {}),
                                  workspace(QStringLiteral("B"), {})};
     AppModel& model = make(lists, 1);
-    model.sessionViewing().markCurrentlyViewing(server, QStringLiteral("new"),
+    model.sessionViewingService().markCurrentlyViewing(server, QStringLiteral("new"),
                                                 QStringLiteral("kc"));
-    model.sessionViewing().markCurrentlyViewing(server, QStringLiteral("new"),
+    model.sessionViewingService().markCurrentlyViewing(server, QStringLiteral("new"),
                                                 QStringLiteral("kc"));
     const Workspace& b = model.workspaceList().workspaces().get().at(1);
     ASSERT_EQ(b.items.size(), 1);
@@ -73,7 +73,7 @@ TEST_F(AppModelViewing, AnUnfiledSessionIsFiledIntoTheActiveWorkspaceOnce) {
 
 TEST_F(AppModelViewing, WithoutAnActiveWorkspaceOnlyTheMarksChange) {
     AppModel& model = make({workspace(QStringLiteral("A"), {})}, std::nullopt);
-    model.sessionViewing().markCurrentlyViewing(server, QStringLiteral("new"), std::nullopt);
+    model.sessionViewingService().markCurrentlyViewing(server, QStringLiteral("new"), std::nullopt);
     EXPECT_EQ(itemCount(model), 0);
     EXPECT_EQ(model.workspaceList().activeWorkspaceId().get(), std::nullopt);
     EXPECT_EQ(model.sessionWindows().currentlyViewingSessionName().get(), QStringLiteral("new"));
@@ -82,17 +82,17 @@ TEST_F(AppModelViewing, WithoutAnActiveWorkspaceOnlyTheMarksChange) {
 TEST_F(AppModelViewing, CleanRepaintIntentsAreUsedOnceAndKeyedBySocketAsGiven) {
     AppModel& model = fixture.make();
     const QString name = QStringLiteral("api");
-    model.sessionViewing().requestCleanRepaint(server, name, std::nullopt);
-    model.sessionViewing().requestCleanRepaint(server, name, std::nullopt);
+    model.sessionViewingService().requestCleanRepaint(server, name, std::nullopt);
+    model.sessionViewingService().requestCleanRepaint(server, name, std::nullopt);
     EXPECT_FALSE(
-        model.sessionViewing().consumeCleanRepaintIntent(server, name, QStringLiteral("default")));
-    EXPECT_TRUE(model.sessionViewing().consumeCleanRepaintIntent(server, name, std::nullopt));
-    EXPECT_FALSE(model.sessionViewing().consumeCleanRepaintIntent(server, name, std::nullopt));
+        model.sessionViewingService().consumeCleanRepaintIntent(server, name, QStringLiteral("default")));
+    EXPECT_TRUE(model.sessionViewingService().consumeCleanRepaintIntent(server, name, std::nullopt));
+    EXPECT_FALSE(model.sessionViewingService().consumeCleanRepaintIntent(server, name, std::nullopt));
 
-    model.sessionViewing().requestCleanRepaint(server, name, QStringLiteral("default"));
-    EXPECT_FALSE(model.sessionViewing().consumeCleanRepaintIntent(server, name, std::nullopt));
+    model.sessionViewingService().requestCleanRepaint(server, name, QStringLiteral("default"));
+    EXPECT_FALSE(model.sessionViewingService().consumeCleanRepaintIntent(server, name, std::nullopt));
     EXPECT_TRUE(
-        model.sessionViewing().consumeCleanRepaintIntent(server, name, QStringLiteral("default")));
+        model.sessionViewingService().consumeCleanRepaintIntent(server, name, QStringLiteral("default")));
 }
 
 TEST_F(AppModelViewing, EveryOpenRequestIsNewAndRaisesTheWindowsEpoch) {

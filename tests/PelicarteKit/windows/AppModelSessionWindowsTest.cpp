@@ -138,7 +138,7 @@ TEST_F(AppModelSessionWindows, RestoreAnswersAbsentBeforeBootstrapThenTheWindows
               std::nullopt); // no listing yet
 
     // The conversation moved to a renamed session; its view mode follows it.
-    model.sessionViewing().recordSessionViewMode(savedWindow(configured.id, "old").identity(),
+    model.sessionViewingService().recordSessionViewMode(savedWindow(configured.id, "old").identity(),
                                                  SessionViewMode::reading);
     pelicarte::testing::listSessions(model.sessionDirectoryService(),
                                      {{configured.id, {listed("renamed")}}});
@@ -156,7 +156,7 @@ TEST_F(AppModelSessionWindows, RestoreAnswersAbsentBeforeBootstrapThenTheWindows
     EXPECT_EQ((*windows)[0].claudeConversationId, "CONV");
     const QString renamed = (*windows)[0].identity();
     EXPECT_TRUE(model.sessionWindows().sessionIdentitiesRestoringThisLaunch().contains(renamed));
-    EXPECT_EQ(model.sessionViewing().persistedSessionViewModes(),
+    EXPECT_EQ(model.sessionViewingService().persistedSessionViewModes(),
               (QHash<QString, SessionViewMode>{{renamed, SessionViewMode::reading}}));
 
     EXPECT_EQ(model.sessionWindows().consumeSessionWindowsToRestore(
@@ -190,13 +190,13 @@ TEST(SessionCoordination, ReplyComposingNotifiesOnlyOnChange) {
     model.sessionWindows().sessionsComposingReply().subscribe(
         &context, [&](const QSet<QString>&) { ++writes; });
     writes = 0;
-    model.sessionViewing().noteReplyComposing("pane", true);
-    model.sessionViewing().noteReplyComposing("pane", true);
-    model.sessionViewing().noteReplyComposing("other", false);
+    model.sessionViewingService().noteReplyComposing("pane", true);
+    model.sessionViewingService().noteReplyComposing("pane", true);
+    model.sessionViewingService().noteReplyComposing("other", false);
     EXPECT_EQ(writes, 1);
-    EXPECT_TRUE(model.sessionViewing().isComposingReply("pane"));
-    model.sessionViewing().noteReplyComposing("pane", false);
-    EXPECT_FALSE(model.sessionViewing().isComposingReply("pane"));
+    EXPECT_TRUE(model.sessionViewingService().isComposingReply("pane"));
+    model.sessionViewingService().noteReplyComposing("pane", false);
+    EXPECT_FALSE(model.sessionViewingService().isComposingReply("pane"));
     EXPECT_EQ(writes, 2);
 }
 

@@ -195,8 +195,14 @@ TokenAccounts& AppModelFixture::tokenAccounts() const {
 RemoteControlRequests& AppModelFixture::remoteControl() const {
     return model->remoteControl();
 }
-SessionViewing& AppModelFixture::sessionViewing() const {
+const SessionViewingReading& AppModelFixture::sessionViewing() const {
     return model->sessionViewing();
+}
+SessionViewingAsking& AppModelFixture::sessionViewingAsking() const {
+    return model->sessionViewingAsking();
+}
+SessionViewing& AppModelFixture::sessionViewingService() const {
+    return model->sessionViewingService();
 }
 DoSomethingForMe& AppModelFixture::doSomethingForMe() const {
     return model->doSomethingForMe();

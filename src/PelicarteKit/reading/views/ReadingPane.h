@@ -14,7 +14,7 @@ namespace pelicarte {
 
 struct ReadingOverlayServices;
 struct Server;
-class SessionViewing;
+class SessionViewingAsking;
 
 // What a readable overlay asks of the pane it lies over: the session it shows, the services the
 // overlay reads, the pane's kept draft, its uploads and the state of its connection.
@@ -33,7 +33,7 @@ public:
     virtual QCoro::Task<QString> uploadForReading(QString localFile, QString extension,
                                                   Server server) = 0;
     virtual ReadingOverlayServices readingServices() const = 0;
-    virtual SessionViewing& viewing() const = 0;
+    virtual SessionViewingAsking& viewing() const = 0;
 
 protected:
     ~ReadingPane() = default;

@@ -1,7 +1,7 @@
 #include "PelicarteKit/reading/views/ToolReadingOverlay.h"
 
 #include "PelicarteKit/reading/views/ReadingPane.h"
-#include "PelicarteKit/viewing/SessionViewing.h"
+#include "PelicarteKit/viewing/SessionViewingAsking.h"
 
 #include <QTimer>
 
@@ -51,8 +51,8 @@ QWidget* ToolReadingOverlay::makeForPane(ReadingPane& pane, QWidget* parent) {
     };
     auto* const overlay = new ToolReadingOverlay(std::move(inputs), pane, pane.readingServices(),
                                                  std::move(dependencies), parent);
-    SessionViewing& viewing = pane.viewing();
-    connect(overlay, &ToolReadingOverlay::closeRequested, &viewing, [&viewing, key] {
+    SessionViewingAsking& viewing = pane.viewing();
+    connect(overlay, &ToolReadingOverlay::closeRequested, overlay, [&viewing, key] {
         viewing.toggleHideToolActivity(key.serverId, key.sessionName, key.socketName);
     });
     followConnection(*overlay, pane);

@@ -4,7 +4,8 @@
 #include "PelicarteKit/reading/ReadingViewRecords.h"
 #include "PelicarteKit/remoterequests/RemoteControlRequests.h"
 #include "PelicarteKit/shell/MainWindowRegistry.h"
-#include "PelicarteKit/viewing/SessionViewing.h"
+#include "PelicarteKit/viewing/SessionViewingAsking.h"
+#include "PelicarteKit/viewing/SessionViewingReading.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/persistence/FileError.h"
@@ -70,7 +71,7 @@ RemoteControlResult setReading(RemoteControlRequests& requests,
     return result;
 }
 
-RemoteControlResult typeIntoTerminal(const SessionViewing& viewing,
+RemoteControlResult typeIntoTerminal(SessionViewingAsking& viewing,
                                      const RemoteControlRequest& request) {
     if (!request.text)
         return failure(QStringLiteral("type needs text"));
@@ -186,7 +187,7 @@ RemoteControlResult RemoteControlResponder::execute(const RemoteControlRequest& 
     case RemoteControlCommand::reading:
         return setReading(services->requests, request);
     case RemoteControlCommand::type:
-        return typeIntoTerminal(services->viewing, request);
+        return typeIntoTerminal(services->viewingAsking, request);
     case RemoteControlCommand::openLink:
     case RemoteControlCommand::bringForward:
         break;

@@ -19,7 +19,8 @@ namespace pelicarte {
 class DefaultsStore;
 class ReadingViewRecords;
 class RemoteControlRequests;
-class SessionViewing;
+class SessionViewingAsking;
+class SessionViewingReading;
 
 // The running application's end of the remote-control channel: polls the "remotecontrol"
 // folder on the GUI thread, judges each request against the surface and input settings and the
@@ -35,7 +36,8 @@ public:
         RemoteControlRequests& requests;
         const ReadingViewRecords& readingViewRecords;
         // The terminal with the keyboard, which typed text goes to.
-        const SessionViewing& viewing;
+        const SessionViewingReading& viewing;
+        SessionViewingAsking& viewingAsking;
     };
     // None while no model is attached.
     using ServicesProvider = std::function<std::optional<Services>()>;

@@ -78,7 +78,7 @@ SessionListView::Services DetailRouteView::sessionListServices(AppModel& model) 
             model.sessionTitles(),
             model.sessionWindows(),
             model.favorites(),
-            model.sessionViewing(),
+            model.sessionViewingAsking(),
             model.sessionDiscovery(),
             model.sessionCreation(),
             model.tokenAccounts(),

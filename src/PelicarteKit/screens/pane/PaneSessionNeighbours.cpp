@@ -4,11 +4,11 @@
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/screens/pane/SpeechPlayer.h"
 #include "PelicarteKit/screens/pane/TerminalSessionModel.h"
-#include "PelicarteKit/viewing/SessionViewing.h"
+#include "PelicarteKit/viewing/SessionViewingAsking.h"
 
 namespace pelicarte {
 
-PaneSessionNeighbours::PaneSessionNeighbours(CredentialGate& gate, SessionViewing& viewing,
+PaneSessionNeighbours::PaneSessionNeighbours(CredentialGate& gate, SessionViewingAsking& viewing,
                                              const StatusSamplingReading& alive, DiagnosticLog& log,
                                              SpeechPlayer& speech)
     : m_gate(&gate), m_viewing(viewing), m_alive(&alive), m_log(log), m_speech(speech) {}

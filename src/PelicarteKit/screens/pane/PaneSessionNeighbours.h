@@ -8,7 +8,7 @@ namespace pelicarte {
 
 class CredentialGate;
 class DiagnosticLog;
-class SessionViewing;
+class SessionViewingAsking;
 class SpeechPlayer;
 class StatusSamplingReading;
 
@@ -18,7 +18,7 @@ class StatusSamplingReading;
 class PaneSessionNeighbours final : public TerminalSessionNeighbours {
 public:
     // alive: one of the services, which go together.
-    PaneSessionNeighbours(CredentialGate& gate, SessionViewing& viewing,
+    PaneSessionNeighbours(CredentialGate& gate, SessionViewingAsking& viewing,
                           const StatusSamplingReading& alive, DiagnosticLog& log, SpeechPlayer& speech);
 
     QCoro::Task<void> authorizeStoredCredentialAccess(Server server) override;
@@ -29,7 +29,7 @@ public:
 
 private:
     QPointer<CredentialGate> m_gate;
-    SessionViewing& m_viewing;
+    SessionViewingAsking& m_viewing;
     QPointer<const StatusSamplingReading> m_alive;
     DiagnosticLog& m_log;
     SpeechPlayer& m_speech;

@@ -25,7 +25,7 @@ class SessionLabels;
 class SessionNotifications;
 class SessionCreation;
 class SessionRecovery;
-class SessionViewing;
+class SessionViewingAsking;
 class SessionWindows;
 class StatusSamplingReading;
 class Steering;
@@ -53,7 +53,7 @@ struct TerminalPaneServices {
     SessionWindows& windows;
     SessionCreation& creation;
     CredentialGate& credentialGate;
-    SessionViewing& viewing;
+    SessionViewingAsking& viewing;
     Preferences& preferences;
     ReadingViewRecords& readingViewRecords;
     ReadingFetches& readingFetches;
@@ -86,7 +86,7 @@ template <typename Holder> TerminalPaneServices terminalPaneServicesOf(Holder& h
             holder.sessionWindows(),
             holder.sessionCreation(),
             holder.credentialGate(),
-            holder.sessionViewing(),
+            holder.sessionViewingAsking(),
             holder.preferences(),
             holder.readingViewRecords(),
             holder.readingFetches(),

@@ -31,7 +31,7 @@
 #include "PelicarteKit/ui/PaneOverlayContribution.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"
-#include "PelicarteKit/viewing/SessionViewing.h"
+#include "PelicarteKit/viewing/SessionViewingAsking.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
@@ -141,7 +141,7 @@ ReadingOverlayServices TerminalPaneView::readingServices() const {
     return readingOverlayServices(m_services);
 }
 
-SessionViewing& TerminalPaneView::viewing() const {
+SessionViewingAsking& TerminalPaneView::viewing() const {
     return m_services.viewing;
 }
 
@@ -151,6 +151,14 @@ const Published<bool>& TerminalPaneView::connectionEnded() const {
 
 const Published<bool>& TerminalPaneView::reconnectLoopActive() const {
     return m_sessionModel->reconnectLoopActive();
+}
+
+const StatusSamplingReading& TerminalPaneView::sampling() const {
+    return m_services.sampling;
+}
+
+const Published<std::optional<MissingLauncherHint>>& TerminalPaneView::missingLauncherHint() const {
+    return m_services.creation.missingLauncherHint();
 }
 
 QPointer<const StatusSamplingReading> TerminalPaneView::servicesAlive() const {

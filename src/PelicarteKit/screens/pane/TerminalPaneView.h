@@ -2,10 +2,12 @@
 
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/attachments/RemoteFileUpload.h"
+#include "PelicarteKit/creation/views/CreationPane.h"
 #include "PelicarteKit/dictation/DictationPopover.h"
 #include "PelicarteKit/dictation/DictationSessionModel.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/reading/views/ReadingPane.h"
+#include "PelicarteKit/recovery/views/RecoveryPane.h"
 #include "PelicarteKit/screens/pane/PaneSessionNeighbours.h"
 #include "PelicarteKit/screens/pane/TerminalFindBar.h"
 #include "PelicarteKit/screens/pane/TerminalPaneServices.h"
@@ -61,7 +63,11 @@ class WindowFocus;
 // or the terminal (with their overlay over it and a banner slot at its bottom edge). The pane owns
 // its session model for as long as it stays in place; a host that shows another session in the same
 // place calls setSession. GUI thread only.
-class TerminalPaneView : public QWidget, public ReadingPane, public SteeringPane {
+class TerminalPaneView : public QWidget,
+                         public ReadingPane,
+                         public SteeringPane,
+                         public RecoveryPane,
+                         public CreationPane {
     Q_OBJECT
 
 public:
@@ -143,28 +149,29 @@ public:
     // Shows the bottom slot's banner as its conditions now say; the pane calls it on the
     // changes it watches, a banner's owner on changes of its own.
     void updateBottomBanner();
-    void openLink(const QUrl& url) const;
+    void openLink(const QUrl& url) const override;
 
     // The conversation "Resume here" would resume: a usable reference of an agent that has an
     // in-place resume.
-    std::optional<ProviderSessionRef> knownProviderSessionRefForResume() const;
+    std::optional<ProviderSessionRef> knownProviderSessionRefForResume() const override;
     // Ascending priority (none last), then e-mail; the order of every account menu.
     static QList<TokenAccount> accountsInMenuOrder(QList<TokenAccount> accounts);
     // The server's healthy accounts that have a priority, in menu order.
-    QList<TokenAccount> resumableAccounts() const;
-    static QString resumeAccountMenuLabel(const TokenAccount& account);
+    QList<TokenAccount> resumableAccounts() const override;
     // Types the agent's resume command into this session and waits for the agent to be back.
     QCoro::Task<void> resumeAgentInPlace(ExternalTerminalLaunch::ResumeAccountChoice account);
+    // resumeAgentInPlace in a task of its own.
+    void startResumeInPlace(ExternalTerminalLaunch::ResumeAccountChoice account) override;
     // Brings the conversation back in a new terminal and asks the window to show it.
     QCoro::Task<void> runReconnect();
     // runReconnect in a task of its own.
-    void startReconnect();
+    void startReconnect() override;
     // The startup banner's account switch: "Reconnect on another account…" and its menu.
     QWidget& deadStateAccountSwitchMenu() const { return *m_accountSwitch; }
     // The menu's rows as the server's accounts and their lookup now stand.
     void fillAccountSwitchMenu(QMenu& menu);
     // Looks the server's accounts up again in the background.
-    void refreshAccountList();
+    void refreshAccountList() override;
     // Restarts the session on the account and asks the window to show the new one.
     void performReconnectUsingAccount(const QString& email);
 
@@ -229,29 +236,35 @@ public:
     const Published<std::optional<QString>>& accountSwitchError() const {
         return m_accountSwitchError;
     }
-    const Published<bool>& reconnectBannerDismissed() const { return m_reconnectBannerDismissed; }
+    const Published<bool>& reconnectBannerDismissed() const override {
+        return m_reconnectBannerDismissed;
+    }
     // The ended-conversation banner's close: hidden until an agent runs in the session again.
-    void dismissReconnectBanner();
-    const Published<bool>& reconnectInFlight() const { return m_reconnectInFlight; }
-    const Published<std::optional<QString>>& reconnectError() const { return m_reconnectError; }
+    void dismissReconnectBanner() override;
+    const Published<bool>& reconnectInFlight() const override { return m_reconnectInFlight; }
+    const Published<std::optional<QString>>& reconnectError() const override {
+        return m_reconnectError;
+    }
     const Published<bool>& accountSwitchInFlight() const { return m_accountSwitchInFlight; }
-    // What the readable overlay and steering's views read of the pane's services and session.
+    // What the feature views in the pane read of its services and session.
     ReadingOverlayServices readingServices() const override;
-    SessionViewing& viewing() const override;
+    SessionViewingAsking& viewing() const override;
     const Published<bool>& connectionEnded() const override;
     const Published<bool>& reconnectLoopActive() const override;
     Steering& steering() const override;
     GatewaySession& gatewaySession() const override;
+    const StatusSamplingReading& sampling() const override;
+    const Published<std::optional<MissingLauncherHint>>& missingLauncherHint() const override;
     const Published<bool>& steeringSendInFlight() const override { return m_steeringSendInFlight; }
     const Published<std::optional<QString>>& steeringSendError() const override {
         return m_steeringSendError;
     }
     const Published<std::optional<QString>>& pasteStatus() const { return m_pasteStatus; }
-    const Published<bool>& missingLauncherHintDismissed() const {
+    const Published<bool>& missingLauncherHintDismissed() const override {
         return m_missingLauncherHintDismissed;
     }
     // The hint's close: hidden in this pane for good, and the model's hint cleared.
-    void dismissMissingLauncherHint();
+    void dismissMissingLauncherHint() override;
     const Published<bool>& showingFind() const { return m_showingFind; }
     void openFindBar();
     const Published<bool>& showingDictationPopover() const { return m_showingDictationPopover; }

@@ -58,15 +58,6 @@ QList<TokenAccount> TerminalPaneView::resumableAccounts() const {
     return accounts;
 }
 
-QString TerminalPaneView::resumeAccountMenuLabel(const TokenAccount& account) {
-    QString label = account.email;
-    if (account.capacityLabel)
-        label += QStringLiteral(" [") + *account.capacityLabel + QLatin1Char(']');
-    if (account.pinnedUser)
-        label += QStringLiteral(" — ") + *account.pinnedUser;
-    return label;
-}
-
 QCoro::Task<void>
 TerminalPaneView::resumeAgentInPlace(ExternalTerminalLaunch::ResumeAccountChoice account) {
     if (m_reconnectInFlight.get())
@@ -109,6 +100,14 @@ TerminalPaneView::resumeAgentInPlace(ExternalTerminalLaunch::ResumeAccountChoice
                              result.message);
         break;
     }
+}
+
+void TerminalPaneView::startResumeInPlace(ExternalTerminalLaunch::ResumeAccountChoice account) {
+    TaskHandle::start(
+        [pane = QPointer<TerminalPaneView>(this), account](CancellationToken) -> QCoro::Task<void> {
+            if (pane)
+                co_await pane->resumeAgentInPlace(account);
+        });
 }
 
 namespace {

@@ -24,7 +24,7 @@
 #include "PelicarteKit/ui/IconTooltip.h"
 #include "PelicarteKit/ui/StaleSnapshotBanner.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
-#include "PelicarteKit/viewing/SessionViewing.h"
+#include "PelicarteKit/viewing/SessionViewingAsking.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 

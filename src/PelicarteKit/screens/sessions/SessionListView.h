@@ -36,7 +36,7 @@ class SessionDiscovery;
 class SessionLabels;
 class SessionListModel;
 class SessionTitlesReading;
-class SessionViewing;
+class SessionViewingAsking;
 class SessionWindows;
 class StatusSamplingReading;
 class TokenAccounts;
@@ -75,7 +75,7 @@ public:
         const SessionTitlesReading& titles;
         SessionWindows& windows;
         Favorites& favorites;
-        SessionViewing& viewing;
+        SessionViewingAsking& viewing;
         SessionDiscovery& discovery;
         SessionCreation& creation;
         TokenAccounts& tokenAccounts;

@@ -475,7 +475,7 @@ TEST_F(TerminalPaneToolbarGuiTest, LookedAtInLightAndDarkAndReachedByTheKeyboard
         const testing::DarkPaletteScope appearance(dark);
         make();
         needing({"a", "b"});
-        fixture.sessionViewing().noteUserTyped(otherServer, "a", std::nullopt);
+        fixture.sessionViewingService().noteUserTyped(otherServer, "a", std::nullopt);
         settle();
         testing::keepScreenshot(toolbar().grab().toImage(), toolbarShot(dark, "idle"));
         pane->dictation().toggle([](const QString&) {});

@@ -11,13 +11,13 @@
 #include "PelicarteKit/agents/TokenAccounts.h"
 #include "PelicarteKit/attachments/DroppedFileLoader.h"
 #include "PelicarteKit/creation/SessionCreation.h"
+#include "PelicarteKit/creation/views/MissingLauncherHintBanner.h"
 #include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/reading/ReadingViewRecords.h"
+#include "PelicarteKit/recovery/views/EndedConversationBanner.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
-#include "PelicarteKit/screens/pane/EndedConversationBanner.h"
-#include "PelicarteKit/screens/pane/MissingLauncherHintBanner.h"
 #include "PelicarteKit/screens/pane/PaneBannerOf.h"
 #include "PelicarteKit/screens/pane/StartupErrorBanner.h"
 #include "PelicarteKit/screens/pane/TerminalAppLauncher.h"
@@ -425,13 +425,13 @@ TEST_F(TerminalPaneViewGuiTest, TheBannerKeepsTheFocusOffItsButtonsAndTheTermina
 // Appearing marks the session everywhere and uses up a pending clean repaint; disappearing
 // clears only the marks that still name this session.
 TEST_F(TerminalPaneViewGuiTest, AppearanceMarksAndDisappearanceClearsOnlyItsOwn) {
-    fixture.sessionViewing().requestCleanRepaint(paneServer, "work", std::nullopt);
+    fixture.sessionViewingService().requestCleanRepaint(paneServer, "work", std::nullopt);
     TerminalPaneView& view = make();
     EXPECT_EQ(view.paneSessionIdentity(), view.paneIdentity());
     EXPECT_EQ(fixture.sessionWindows().currentlyViewingSessionName().get(), "work");
     EXPECT_EQ(focus.sessionName().get(), "work");
     EXPECT_FALSE(
-        fixture.sessionViewing().consumeCleanRepaintIntent(paneServer, "work", std::nullopt));
+        fixture.sessionViewingService().consumeCleanRepaintIntent(paneServer, "work", std::nullopt));
     const auto actions = FocusedValues::of(&window).value<TerminalPaneActionsKey>();
     ASSERT_TRUE(actions);
     EXPECT_EQ(actions->paneId, view.paneIdentity());
@@ -445,7 +445,7 @@ TEST_F(TerminalPaneViewGuiTest, AppearanceMarksAndDisappearanceClearsOnlyItsOwn)
 
     // Another pane took the marks: they stay.
     const QUuid other = QUuid::createUuid();
-    fixture.sessionViewing().markCurrentlyViewing(other, "other", std::nullopt);
+    fixture.sessionViewingService().markCurrentlyViewing(other, "other", std::nullopt);
     focus.set(other, "other", std::nullopt);
     view.disappear();
     EXPECT_EQ(fixture.sessionWindows().currentlyViewingSessionName().get(), "other");

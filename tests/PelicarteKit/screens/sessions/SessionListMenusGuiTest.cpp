@@ -268,7 +268,7 @@ TEST_F(SessionListMenusGuiTest, RowMenuOpensInANewWindowAndFixesTheDisplay) {
     menuAction(*menu, "Fix display")->trigger();
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.at(0), (SessionNavigationTarget{server.id, "work-1", "kc", std::nullopt}));
-    EXPECT_TRUE(model.sessionViewing().consumeCleanRepaintIntent(server.id, "work-1", "kc"));
+    EXPECT_TRUE(model.sessionViewingService().consumeCleanRepaintIntent(server.id, "work-1", "kc"));
 }
 
 TEST_F(SessionListMenusGuiTest, ReconnectQuestionClosesWithoutReconnecting) {

@@ -89,7 +89,7 @@ protected:
         typed(key.id(), {{AppEventBus::userTypedClearsInputLineKey, clearsLine}});
     }
     void requestExpand() { fixture.sessionWindows().requestExpandSessionWindow(key); }
-    void composing(bool on) { fixture.sessionViewing().noteReplyComposing(key.id(), on); }
+    void composing(bool on) { fixture.sessionViewingService().noteReplyComposing(key.id(), on); }
     // Working for the whole grace with the preference on: tucked.
     void workUntilTucked() {
         hideWhileWorking(true);

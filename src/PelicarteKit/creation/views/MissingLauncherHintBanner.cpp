@@ -1,7 +1,6 @@
-#include "PelicarteKit/screens/pane/MissingLauncherHintBanner.h"
+#include "PelicarteKit/creation/views/MissingLauncherHintBanner.h"
 
-#include "PelicarteKit/creation/SessionCreation.h"
-#include "PelicarteKit/screens/pane/TerminalPaneView.h"
+#include "PelicarteKit/creation/views/CreationPane.h"
 #include "PelicarteKit/ui/HelpLinks.h"
 
 #include <QFont>
@@ -10,7 +9,7 @@
 
 namespace pelicarte {
 
-MissingLauncherHintBanner::MissingLauncherHintBanner(TerminalPaneView& pane, QWidget* parent)
+MissingLauncherHintBanner::MissingLauncherHintBanner(CreationPane& pane, QWidget* parent)
     : PaneAccentBanner(QStringLiteral("wrench.and.screwdriver"),
                        command(pane) + QStringLiteral(" isn't installed on this server yet"),
                        parent) {
@@ -37,15 +36,15 @@ MissingLauncherHintBanner::MissingLauncherHintBanner(TerminalPaneView& pane, QWi
                    [&pane] { pane.dismissMissingLauncherHint(); });
 }
 
-bool MissingLauncherHintBanner::shouldShow(const TerminalPaneView& pane) {
-    const auto& hint = pane.services().creation.missingLauncherHint().get();
-    return !pane.missingLauncherHintDismissed().get() && hint &&
-           hint->serverId == pane.session().serverId &&
-           hint->sessionName == pane.session().sessionName;
+bool MissingLauncherHintBanner::shouldShow(const CreationPane& pane) {
+    const auto& hint = pane.missingLauncherHint().get();
+    const SessionStateKey key = pane.stateKey();
+    return !pane.missingLauncherHintDismissed().get() && hint && hint->serverId == key.serverId &&
+           hint->sessionName == key.sessionName;
 }
 
-QString MissingLauncherHintBanner::command(const TerminalPaneView& pane) {
-    const auto& hint = pane.services().creation.missingLauncherHint().get();
+QString MissingLauncherHintBanner::command(const CreationPane& pane) {
+    const auto& hint = pane.missingLauncherHint().get();
     return hint ? hint->command : QString();
 }
 

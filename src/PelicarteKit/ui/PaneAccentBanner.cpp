@@ -1,4 +1,4 @@
-#include "PelicarteKit/screens/pane/PaneAccentBanner.h"
+#include "PelicarteKit/ui/PaneAccentBanner.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/ui/IconTooltip.h"

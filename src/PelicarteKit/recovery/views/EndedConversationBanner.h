@@ -1,8 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/screens/pane/PaneAccentBanner.h"
-
-#include "PelicarteCore/tmux/ExternalTerminalLaunch.h"
+#include "PelicarteKit/ui/PaneAccentBanner.h"
 
 #include <optional>
 
@@ -11,7 +9,7 @@ class QPushButton;
 
 namespace pelicarte {
 
-class TerminalPaneView;
+class RecoveryPane;
 
 // Over a live terminal whose agent has exited: the ways back into the
 // conversation (resume it in this session, for Claude Code on a chosen account,
@@ -22,21 +20,20 @@ class EndedConversationBanner : public PaneAccentBanner {
 public:
     static constexpr int maxErrorLines = 3;
 
-    EndedConversationBanner(TerminalPaneView& pane, QWidget* parent = nullptr);
+    EndedConversationBanner(RecoveryPane& pane, QWidget* parent = nullptr);
 
     // The session was sampled as a shell left by an agent, its channel lives and
     // the user has not hidden the banner.
-    static bool shouldShow(const TerminalPaneView& pane);
+    static bool shouldShow(const RecoveryPane& pane);
     // The resume control's menu, absent for a plain button or none.
     QMenu* resumeMenu() const { return m_resumeMenu; }
 
 private:
     void addResumeControl();
     void fillResumeMenu();
-    void resume(ExternalTerminalLaunch::ResumeAccountChoice account);
     void showProgressAndError(bool running, const std::optional<QString>& error);
 
-    TerminalPaneView& m_pane;
+    RecoveryPane& m_pane;
     QPushButton* m_resume = nullptr;
     QMenu* m_resumeMenu = nullptr;
     QPushButton* m_newTerminal = nullptr;

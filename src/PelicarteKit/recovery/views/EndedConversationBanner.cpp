@@ -1,21 +1,15 @@
-#include "PelicarteKit/screens/pane/EndedConversationBanner.h"
+#include "PelicarteKit/recovery/views/EndedConversationBanner.h"
 
-#include "PelicarteKit/agents/TokenAccounts.h"
+#include "PelicarteKit/recovery/views/RecoveryPane.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
-#include "PelicarteKit/screens/pane/TerminalPaneView.h"
-
-#include "PelicarteCore/concurrency/TaskHandle.h"
 
 #include <QLabel>
 #include <QMenu>
-#include <QPointer>
 #include <QPushButton>
 
 namespace pelicarte {
 
-using ExternalTerminalLaunch::ResumeAccountChoice;
-
-EndedConversationBanner::EndedConversationBanner(TerminalPaneView& pane, QWidget* parent)
+EndedConversationBanner::EndedConversationBanner(RecoveryPane& pane, QWidget* parent)
     : PaneAccentBanner(QStringLiteral("arrow.clockwise.circle.fill"),
                        QStringLiteral("Looks like the conversation here has ended."), parent),
       m_pane(pane) {
@@ -39,11 +33,11 @@ EndedConversationBanner::EndedConversationBanner(TerminalPaneView& pane, QWidget
     });
 }
 
-bool EndedConversationBanner::shouldShow(const TerminalPaneView& pane) {
-    const auto& states = pane.services().sampling.sessionStates().get();
+bool EndedConversationBanner::shouldShow(const RecoveryPane& pane) {
+    const auto& states = pane.sampling().sessionStates().get();
     const auto state = states.constFind(pane.stateKey());
     return state != states.cend() && *state == AwaitingState::shellAfterAgent &&
-           !pane.reconnectBannerDismissed().get() && !pane.sessionModel().connectionEnded().get();
+           !pane.reconnectBannerDismissed().get() && !pane.connectionEnded().get();
 }
 
 void EndedConversationBanner::addResumeControl() {
@@ -61,7 +55,7 @@ void EndedConversationBanner::addResumeControl() {
     } else {
         m_resume->setToolTip(QStringLiteral("Pick this conversation back up in this same tab"));
         connect(m_resume, &QPushButton::clicked, this,
-                [this] { resume(ExternalTerminalLaunch::AutoAccount{}); });
+                [this] { m_pane.startResumeInPlace(ExternalTerminalLaunch::AutoAccount{}); });
     }
     addControl(m_resume);
 }
@@ -69,29 +63,24 @@ void EndedConversationBanner::addResumeControl() {
 void EndedConversationBanner::fillResumeMenu() {
     m_resumeMenu->clear();
     connect(m_resumeMenu->addAction(QStringLiteral("Any working account")), &QAction::triggered,
-            this, [this] { resume(ExternalTerminalLaunch::AnyAvailableIncludingReserve{}); });
+            this, [this] {
+                m_pane.startResumeInPlace(ExternalTerminalLaunch::AnyAvailableIncludingReserve{});
+            });
     const QList<TokenAccount> accounts = m_pane.resumableAccounts();
     if (!accounts.isEmpty())
         m_resumeMenu->addSeparator();
     for (const TokenAccount& account : accounts) {
         const int tier = int(*account.priority);
-        connect(m_resumeMenu->addAction(TerminalPaneView::resumeAccountMenuLabel(account)),
-                &QAction::triggered, this,
-                [this, tier] { resume(ExternalTerminalLaunch::PriorityTier{tier}); });
+        connect(m_resumeMenu->addAction(RecoveryPane::resumeAccountMenuLabel(account)),
+                &QAction::triggered, this, [this, tier] {
+                    m_pane.startResumeInPlace(ExternalTerminalLaunch::PriorityTier{tier});
+                });
     }
     m_resumeMenu->addSeparator();
     connect(m_resumeMenu->addAction(QStringLiteral("Default account")), &QAction::triggered, this,
-            [this] { resume(ExternalTerminalLaunch::AutoAccount{}); });
+            [this] { m_pane.startResumeInPlace(ExternalTerminalLaunch::AutoAccount{}); });
     connect(m_resumeMenu->addAction(QStringLiteral("Refresh account list")), &QAction::triggered,
-            &m_pane, &TerminalPaneView::refreshAccountList);
-}
-
-void EndedConversationBanner::resume(ResumeAccountChoice account) {
-    TaskHandle::start([pane = QPointer<TerminalPaneView>(&m_pane),
-                       account](CancellationToken) -> QCoro::Task<void> {
-        if (pane)
-            co_await pane->resumeAgentInPlace(account);
-    });
+            this, [this] { m_pane.refreshAccountList(); });
 }
 
 void EndedConversationBanner::showProgressAndError(bool running,

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "PelicarteKit/screens/pane/PaneAccentBanner.h"
+#include "PelicarteKit/ui/PaneAccentBanner.h"
 
 namespace pelicarte {
 
-class TerminalPaneView;
+class CreationPane;
 
 // Tells that the session's launcher command was not found on its server, links to the install
 // instructions, and hides for this pane and, through the model, for the session's other panes.
@@ -12,12 +12,12 @@ class MissingLauncherHintBanner : public PaneAccentBanner {
     Q_OBJECT
 
 public:
-    MissingLauncherHintBanner(TerminalPaneView& pane, QWidget* parent = nullptr);
+    MissingLauncherHintBanner(CreationPane& pane, QWidget* parent = nullptr);
 
     // The model's hint names the pane's server and session (whatever the socket) and the pane
     // has not hidden it.
-    static bool shouldShow(const TerminalPaneView& pane);
-    static QString command(const TerminalPaneView& pane);
+    static bool shouldShow(const CreationPane& pane);
+    static QString command(const CreationPane& pane);
 };
 
 } // namespace pelicarte
