@@ -80,8 +80,8 @@ std::unique_ptr<AppModel> populatedModel(const QTemporaryDir& folder) {
     testing::SampledValues(model->statusSamplingService()).states(sampled);
     testing::SampledValues(model->statusSamplingService()).rateLimited(limited);
     for (auto title = live.cbegin(); title != live.cend(); ++title)
-        model->sessionTitles().recordLiveSessionTitle(title.key().serverId, title.key().sessionName,
-                                                      title.key().socketName, title.value());
+        model->sessionTitlesService().recordLiveSessionTitle(
+            title.key().serverId, title.key().sessionName, title.key().socketName, title.value());
     model->workspaceList().replaceWorkspaces(workspaces);
     return model;
 }
@@ -113,7 +113,7 @@ BENCHMARK(FullRenderPass)->Unit(benchmark::kMillisecond);
 void RenderPassAfterANewTitleText(benchmark::State& state) {
     const QTemporaryDir folder;
     const std::unique_ptr<AppModel> model = populatedModel(folder);
-    SessionTitles& titles = model->sessionTitles();
+    SessionTitles& titles = model->sessionTitlesService();
     const LiveTitleKey titled = titles.liveSessionTitles().get().keys().first();
     int round = 0;
     for (auto _ : state) {

@@ -84,7 +84,7 @@ void readingState(benchmark::State& state, bool unchanged, bool systemSsh) {
     AppModel& model = *fixture.model;
     const SessionStateKey key{box.id, QStringLiteral("read"), std::nullopt};
     testing::SampledValues(model.statusSamplingService()).agentKinds({{key, AgentKind::claude}});
-    model.sessionTitles().noteSessionConversation(
+    model.sessionTitlesService().noteSessionConversation(
         LiveTitleKey{box.id, QStringLiteral("read"), std::nullopt}, conversation);
     pelicarte::testing::runTask(model.sessionDiscovery().sampleSessionStatuses(box.id));
     if (!model.statusSampling().cachedPaneTailSample(key))

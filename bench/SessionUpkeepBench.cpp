@@ -116,8 +116,8 @@ std::unique_ptr<AppModel> populatedModel(const QTemporaryDir& folder) {
     pelicarte::testing::listSessions(model->sessionDirectoryService(), listed);
     testing::SampledValues(model->statusSamplingService()).states(states);
     for (auto title = titles.cbegin(); title != titles.cend(); ++title)
-        model->sessionTitles().recordLiveSessionTitle(title.key().serverId, title.key().sessionName,
-                                                      title.key().socketName, title.value());
+        model->sessionTitlesService().recordLiveSessionTitle(
+            title.key().serverId, title.key().sessionName, title.key().socketName, title.value());
     model->workspaceList().replaceWorkspaces(workspaces);
     askAboutEveryScreenOnce(*model, servers, chat);
     return model;

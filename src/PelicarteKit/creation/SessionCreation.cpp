@@ -9,7 +9,7 @@
 #include "PelicarteKit/discovery/SessionDiscoveryReading.h"
 #include "PelicarteKit/events/Sleeping.h"
 #include "PelicarteKit/favorites/FavoritesReading.h"
-#include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/preferences/PreferencesReading.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/ConnectionErrors.h"
 #include "PelicarteKit/servers/ConnectionState.h"

@@ -46,7 +46,7 @@ class SessionTitlesAsking;
 class FavoritesReading;
 class ListedSessionIndex;
 class OtherTerminalsMembership;
-class Preferences;
+class PreferencesReading;
 class SessionLabels;
 class Sleeping;
 class WorkspaceListAsking;
@@ -74,7 +74,7 @@ public:
         WorkspaceListAsking& workspaceListAsking;
         // The sessions a fresh listing never files into the default workspace.
         const OtherTerminalsMembership& otherTerminals;
-        const Preferences& preferences;
+        const PreferencesReading& preferences;
         const FavoritesReading& favorites;
         AgentDeliveryAsking& agentDelivery;
         SessionTitlesAsking& titles;

@@ -8,9 +8,9 @@
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/EachServerAtOnce.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
-#include "PelicarteKit/servers/ServerConnections.h"
+#include "PelicarteKit/servers/ServerConnectionsReading.h"
 #include "PelicarteKit/sessionrows/SessionLabels.h"
-#include "PelicarteKit/titles/SessionTitles.h"
+#include "PelicarteKit/titles/SessionTitlesReading.h"
 
 #include "PelicarteCore/concurrency/WhileAlive.h"
 #include "PelicarteCore/model/LiveTitleKey.h"
@@ -73,7 +73,7 @@ private:
 DetachedConversations::DetachedConversations(Sources sources) : m_sources(std::move(sources)) {
     connect(&m_sources.savedServers, &SavedServersReading::serverDeleted, this,
             &DetachedConversations::forgetDetachedClaudeSessions);
-    connect(&m_sources.titles, &SessionTitles::claudeSessionIdsChanged, this,
+    connect(&m_sources.titles, &SessionTitlesReading::claudeSessionIdsChanged, this,
             &DetachedConversations::rebuildDetachedClaudeSessions);
 }
 

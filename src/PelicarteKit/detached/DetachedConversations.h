@@ -33,7 +33,7 @@
 namespace pelicarte {
 
 class DetachedRecovering;
-class ServerConnections;
+class ServerConnectionsReading;
 class SSHConnection;
 class Sleeping;
 class TmuxService;
@@ -42,7 +42,7 @@ class SavedServersReading;
 class SessionDiscoveryReading;
 class StaleSnapshots;
 class SessionLabels;
-class SessionTitles;
+class SessionTitlesReading;
 
 // The conversations of every server that no live session runs: their listing, the roster built
 // from it, and their recovery into new sessions.
@@ -62,9 +62,9 @@ public:
         const SessionDiscoveryReading& directory;
         const SavedServersReading& savedServers;
         const StaleSnapshots& staleSnapshots;
-        const ServerConnections& serverConnections;
+        const ServerConnectionsReading& serverConnections;
         // Whose new Claude conversations bring the listing up to date.
-        const SessionTitles& titles;
+        const SessionTitlesReading& titles;
         // The conversations the live sessions run, which the roster leaves out.
         const SessionLabels& labels;
         Sleeping& loopSleep;

@@ -2,7 +2,7 @@
 
 #include "DictationKit/backend/CloudDictationSession.h"
 #include "PelicarteKit/account/GatewaySession.h"
-#include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/preferences/PreferencesReading.h"
 
 #include "CloudDictationSetting.h"
 
@@ -21,8 +21,9 @@ QUrl cloudDictationStreamURL() {
 } // namespace
 
 std::optional<dictation::CloudDictationSession>
-cloudDictationSession(const Preferences& preferences, const GatewaySession& session) {
-    if (!preferences.preferCloudDictation().get() || session.sessionExpired().get())
+cloudDictationSession(const PreferencesReading& preferences, const GatewaySession& session) {
+    if (!preferences.switchValue(PreferencesReading::Switch::preferCloudDictation).get() ||
+        session.sessionExpired().get())
         return std::nullopt;
     if (const QString key = session.apiKey().get().value_or(QString()); !key.isEmpty())
         return dictation::CloudDictationSession::withApiKey(key, cloudDictationStreamURL());

@@ -9,10 +9,10 @@ class CloudDictationSession;
 namespace pelicarte {
 
 class GatewaySession;
-class Preferences;
+class PreferencesReading;
 
 // The credentials of a cloud stream, or none for on-device recognition.
-std::optional<dictation::CloudDictationSession> cloudDictationSession(const Preferences& preferences,
-                                                                      const GatewaySession& session);
+std::optional<dictation::CloudDictationSession>
+cloudDictationSession(const PreferencesReading& preferences, const GatewaySession& session);
 
 } // namespace pelicarte

@@ -3,7 +3,7 @@
 #include "PelicarteKit/account/CredentialGateAsking.h"
 #include "PelicarteKit/servers/ConnectionErrors.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
-#include "PelicarteKit/servers/ServerConnections.h"
+#include "PelicarteKit/servers/ServerConnectionsAsking.h"
 
 #include "PelicarteCore/diagnostics/ConnectionDiagnostics.h"
 

@@ -25,7 +25,7 @@ namespace pelicarte {
 class CredentialGateAsking;
 class SSHConnection;
 class SavedServersReading;
-class ServerConnections;
+class ServerConnectionsAsking;
 
 // The agents' global instruction files on each server, for the agent-setup tab: which exist,
 // and installing a Claude Code draft behind a backup of the old file.
@@ -39,7 +39,8 @@ public:
         QObject* model = nullptr;
         const SavedServersReading& savedServers;
         // The save's own connection, opened and closed by the save.
-        const ServerConnections& serverConnections;
+        // Only its leases on the shared connections.
+        const ServerConnectionsAsking& serverConnections;
         // Asks the owner before the stored credential is used.
         CredentialGateAsking& credentialGate;
     };

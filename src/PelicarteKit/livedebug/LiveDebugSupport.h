@@ -29,7 +29,7 @@ class DiagnosticLog;
 class Diagnostics;
 class GatewaySession;
 class LiveDebugSessioning;
-class ServerConnections;
+class ServerConnectionsReading;
 class SignInPresenting;
 class Sleeping;
 struct Server;
@@ -55,7 +55,7 @@ public:
         // The problem report's facts, its scrubbed log and text included, and the servers'
         // summaries.
         const Diagnostics& diagnostics;
-        const ServerConnections& serverConnections;
+        const ServerConnectionsReading& serverConnections;
         const StatusSamplingReading& statusSampling;
         std::shared_ptr<GatewaySession> gatewaySession;
         LiveDebugSessionMaking& sessionFactory;

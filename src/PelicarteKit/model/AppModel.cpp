@@ -575,6 +575,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
           .savedServers = *m_savedServers,
           .serverConnections = *m_serverConnections,
           .titles = *m_sessionTitles,
+          .titlesAsking = *m_sessionTitles,
           .preferences = *m_preferences,
           .statusSampling = *m_statusSampling,
           .statusSamplingAsking = *m_statusSampling,
@@ -671,6 +672,14 @@ AppModel::~AppModel() {
     tearDownBackgroundWork();
 }
 
+const SessionTitlesReading& AppModel::sessionTitles() const {
+    return *m_sessionTitles;
+}
+
+SessionTitlesAsking& AppModel::sessionTitlesAsking() {
+    return *m_sessionTitles;
+}
+
 const SavedServersReading& AppModel::savedServers() const {
     return *m_savedServers;
 }
@@ -735,8 +744,8 @@ QCoro::Task<void> AppModel::bootstrap() {
     sessionWindows().loadStored();
     sessionWindows().noteSavedWindowsRestoring();
     curation().loadTags();
-    sessionTitles().loadProvisionalTitles(m_dependencies.provisionalTitlesStore);
-    sessionTitles().loadSessionTitles();
+    m_sessionTitles->loadProvisionalTitles(m_dependencies.provisionalTitlesStore);
+    m_sessionTitles->loadSessionTitles();
     curation().loadCannedPrompts();
     steering().loadSteeringPrompts();
     steering().loadSteeringConfigs();

@@ -62,6 +62,8 @@ class SessionDirectory;
 class SessionDiscoveryReading;
 class StaleSnapshots;
 class SessionTitles;
+class SessionTitlesAsking;
+class SessionTitlesReading;
 class SessionUpkeep;
 class SessionNotifications;
 class SessionWindows;
@@ -118,8 +120,10 @@ public:
     // What the sampler publishes, for the screens; the service itself for the tests that feed it.
     const StatusSamplingReading& statusSampling() const;
     StatusSampling& statusSamplingService() { return *m_statusSampling; }
-    SessionTitles& sessionTitles() { return *m_sessionTitles; }
-    const SessionTitles& sessionTitles() const { return *m_sessionTitles; }
+    // The titles as the screens read and ask them; the service itself for the tests.
+    const SessionTitlesReading& sessionTitles() const;
+    SessionTitlesAsking& sessionTitlesAsking();
+    SessionTitles& sessionTitlesService() { return *m_sessionTitles; }
     SessionWindows& sessionWindows() { return *m_sessionWindows; }
     const SessionWindows& sessionWindows() const { return *m_sessionWindows; }
     AccountResume& accountResume() { return *m_accountResume; }

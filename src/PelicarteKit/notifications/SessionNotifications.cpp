@@ -3,7 +3,7 @@
 #include "PelicarteKit/discovery/SessionDiscoveryReading.h"
 #include "PelicarteKit/notifications/DoSomethingForMeUpdate.h"
 #include "PelicarteKit/notifications/StandingAssistantSession.h"
-#include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/preferences/PreferencesReading.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/sessionrows/SessionLabels.h"
@@ -73,11 +73,15 @@ void SessionNotifications::emitSessionActivityNotification(SessionActivityNotifi
                                                            const SessionStateKey& key,
                                                            const QString& rawTail) {
     using Event = SessionActivityNotifier::Event;
-    const Preferences& settings = m_sources.preferences;
-    const bool enabled = event == Event::becameReady   ? settings.notifyOnSessionReady().get()
-                         : event == Event::becameStuck ? settings.notifyOnSessionStuck().get()
-                         : event == Event::agentExited ? settings.notifyOnSessionExited().get()
-                                                       : settings.notifyOnSessionQuestion().get();
+    const PreferencesReading& settings = m_sources.preferences;
+    const bool enabled =
+        event == Event::becameReady
+            ? settings.switchValue(PreferencesReading::Switch::notifyOnSessionReady).get()
+        : event == Event::becameStuck
+            ? settings.switchValue(PreferencesReading::Switch::notifyOnSessionStuck).get()
+        : event == Event::agentExited
+            ? settings.switchValue(PreferencesReading::Switch::notifyOnSessionExited).get()
+            : settings.switchValue(PreferencesReading::Switch::notifyOnSessionQuestion).get();
     if (!enabled)
         return;
     QString name = key.sessionName;
@@ -104,7 +108,8 @@ void SessionNotifications::emitSessionActivityNotification(SessionActivityNotifi
 void SessionNotifications::emitDoSomethingForMeUpdate(DoSomethingForMeWatcher::Event event,
                                                       const SessionStateKey& key,
                                                       const QString& rawTail) {
-    if (!m_sources.preferences.notifyOnDoSomethingForMe().get())
+    if (!m_sources.preferences.switchValue(PreferencesReading::Switch::notifyOnDoSomethingForMe)
+             .get())
         return;
     const bool completed = event == DoSomethingForMeWatcher::Event::completed;
     const DoSomethingForMeUpdate update{

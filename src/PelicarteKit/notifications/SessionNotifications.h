@@ -23,7 +23,7 @@
 
 namespace pelicarte {
 
-class Preferences;
+class PreferencesReading;
 class SessionLabels;
 class SessionWindowsReading;
 class SavedServersReading;
@@ -41,7 +41,7 @@ public:
         const SessionDiscoveryReading& directory;
         const SavedServersReading& savedServers;
         const SessionWindowsReading& windows;
-        const Preferences& preferences;
+        const PreferencesReading& preferences;
         // The one display name of a live session.
         const SessionLabels& labels;
         // None: the process has no notification service.

@@ -13,9 +13,9 @@
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/ConnectionErrors.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
-#include "PelicarteKit/servers/ServerConnections.h"
+#include "PelicarteKit/servers/ServerConnectionsReading.h"
 #include "PelicarteKit/sessionrows/SessionLabels.h"
-#include "PelicarteKit/titles/SessionTitles.h"
+#include "PelicarteKit/titles/SessionTitlesReading.h"
 
 #include "PelicarteCore/concurrency/WhileAlive.h"
 #include "PelicarteCore/model/BuildInfo.h"
@@ -242,7 +242,7 @@ ReadingFetches::readingFetchInputs(const Server& server, const QString& sessionN
     inputs.kind = m_sources.identity.readingAgentKind(server.id, sessionName, socketName);
     inputs.workingDirectory =
         m_sources.statusSampling.sessionWorkingDirs().get().value(inputs.key).trimmed();
-    const SessionTitles& titles = m_sources.titles;
+    const SessionTitlesReading& titles = m_sources.titles;
     const auto titleOf = [](const QHash<LiveTitleKey, QString>& byTmux,
                             const SessionStateKey& key) {
         return SessionLabels::titleAcrossSocketSpellings(byTmux, key.serverId, key.sessionName,

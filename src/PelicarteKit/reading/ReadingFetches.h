@@ -38,11 +38,11 @@ class ReadingIdentity;
 class ReadingViewRecords;
 class SSHConnection;
 class SessionLabels;
-class SessionTitles;
+class SessionTitlesReading;
 class StatusSamplingAsking;
 class StatusSamplingReading;
 class TmuxService;
-class ServerConnections;
+class ServerConnectionsReading;
 struct Server;
 class SavedServersReading;
 class SessionDiscoveryReading;
@@ -64,8 +64,8 @@ public:
         const StatusSamplingReading& statusSampling;
         // Told of a fresh look, which updates the session's status everywhere.
         StatusSamplingAsking& statusSamplingAsking;
-        const SessionTitles& titles;
-        const ServerConnections& serverConnections;
+        const SessionTitlesReading& titles;
+        const ServerConnectionsReading& serverConnections;
         // The session's conversation and the user its Claude conversation runs as.
         const SessionLabels& labels;
         // Also asked to resolve where a session's conversation lives when a fetch does not know.

@@ -2,15 +2,16 @@
 #include "PelicarteCore/model/LiveTitleKey.h"
 #include "PelicarteKit/discovery/SessionDiscoveryReading.h"
 #include "PelicarteKit/discovery/service/SessionDiscovery.h"
-#include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/preferences/PreferencesReading.h"
 #include "PelicarteKit/reading/ReadingViewRecords.h"
 #include "PelicarteKit/sampling/StatusSamplingAsking.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
-#include "PelicarteKit/servers/ServerConnections.h"
+#include "PelicarteKit/servers/ServerConnectionsReading.h"
 #include "PelicarteKit/sessionrows/SessionLabels.h"
-#include "PelicarteKit/titles/SessionTitles.h"
+#include "PelicarteKit/titles/SessionTitlesAsking.h"
+#include "PelicarteKit/titles/SessionTitlesReading.h"
 #include "PelicarteKit/viewing/SessionViewingReading.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -118,8 +119,9 @@ void ReadingIdentity::eagerlyResolveReadingIdentity(const QUuid& serverId,
                 identity.data(), identity->m_sources.connections.connectTo(target));
             const BackgroundClose closing{connection};
             const TmuxService service(connection);
-            co_await whileAlive(identity.data(), identity->m_sources.titles.applySidecarTitles(
-                                                     target.id, service, cancellation));
+            co_await whileAlive(identity.data(),
+                                identity->m_sources.titlesAsking.applySidecarTitles(
+                                    target.id, service, cancellation));
             co_await whileAlive(identity.data(),
                                 discovery.refreshAgentChildCounts(target.id, service));
         } catch (...) {
@@ -139,8 +141,11 @@ void ReadingIdentity::applyDefaultBriefIfNeeded(const QUuid& serverId, const QSt
         m_sources.viewing.persistedSessionViewModes();
     const auto stored = persisted.constFind(key.identity());
     const bool useStored = restoring && stored != persisted.cend();
-    const bool wantsReading = useStored ? *stored == SessionViewMode::reading
-                                        : m_sources.preferences.defaultToBriefView().get();
+    const bool wantsReading =
+        useStored
+            ? *stored == SessionViewMode::reading
+            : m_sources.preferences.switchValue(PreferencesReading::Switch::defaultToBriefView)
+                  .get();
     const bool hiding = m_sources.statusSampling.sessionsHidingToolActivity().get().contains(key);
     if (wantsReading) {
         m_defaultBriefAppliedSessions.insert(key);

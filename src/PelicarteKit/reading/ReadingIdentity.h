@@ -26,15 +26,16 @@
 
 namespace pelicarte {
 
-class ServerConnections;
-class Preferences;
+class PreferencesReading;
 class ReadingViewRecords;
 class SSHConnection;
 class SavedServersReading;
 class SessionDiscoveryReading;
 class SessionDiscovery;
 class SessionLabels;
-class SessionTitles;
+class ServerConnectionsReading;
+class SessionTitlesAsking;
+class SessionTitlesReading;
 class SessionViewingReading;
 class StatusSamplingAsking;
 class StatusSamplingReading;
@@ -55,9 +56,11 @@ public:
         const Clock& clock;
         const SessionDiscoveryReading& directory;
         const SavedServersReading& savedServers;
-        const ServerConnections& serverConnections;
-        SessionTitles& titles;
-        const Preferences& preferences;
+        const ServerConnectionsReading& serverConnections;
+        const SessionTitlesReading& titles;
+        // Reads the sidecars on an eager resolve.
+        SessionTitlesAsking& titlesAsking;
+        const PreferencesReading& preferences;
         const StatusSamplingReading& statusSampling;
         // Told when the default brief view shows or leaves.
         StatusSamplingAsking& statusSamplingAsking;

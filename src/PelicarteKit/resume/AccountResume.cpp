@@ -7,13 +7,13 @@
 #include "PelicarteKit/events/Sleeping.h"
 #include "PelicarteKit/notifications/SessionNotificationsReading.h"
 #include "PelicarteKit/notifications/StandingAssistantSession.h"
-#include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/preferences/PreferencesReading.h"
 #include "PelicarteKit/recovery/SessionRecovery.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/ConnectionErrors.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
-#include "PelicarteKit/servers/ServerConnections.h"
+#include "PelicarteKit/servers/ServerConnectionsReading.h"
 #include "PelicarteKit/sessionrows/SessionLabels.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -251,8 +251,8 @@ void AccountResume::considerAutoResumeInPlace(const SessionStateKey& key,
         conversationId = ref->sessionId;
     const int attemptsSoFar = m_autoResumeAttemptCounts.value(key);
     const DeadAgentAutoResumePolicy::Decision decision = m_autoResumeInPlace.policy.decide(
-        m_sources.preferences.autoResumeExitedAgents().get(), conversationId,
-        m_sessionsAutoResumedInPlace.contains(key),
+        m_sources.preferences.switchValue(PreferencesReading::Switch::autoResumeExitedAgents).get(),
+        conversationId, m_sessionsAutoResumedInPlace.contains(key),
         m_sources.notifications.isAttachedToFocusedSession(key), attemptsSoFar);
     if (!decision.shouldResume || !conversationId)
         return;

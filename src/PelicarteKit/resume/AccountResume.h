@@ -26,8 +26,8 @@
 namespace pelicarte {
 
 class AgentDeliveryAsking;
-class Preferences;
-class ServerConnections;
+class PreferencesReading;
+class ServerConnectionsReading;
 class SessionLabels;
 class SessionNotificationsReading;
 class SessionRecovery;
@@ -49,10 +49,10 @@ public:
         ServerConnecting& connections;
         QObject* model = nullptr;
         const SavedServersReading& savedServers;
-        const ServerConnections& serverConnections;
+        const ServerConnectionsReading& serverConnections;
         const StatusSamplingReading& statusSampling;
         // Holds the preference that allows the automatic resume.
-        const Preferences& preferences;
+        const PreferencesReading& preferences;
         // The profile the session is taken to run (Claude Code when nothing tells), its
         // conversation and its provider's session.
         const SessionLabels& labels;

@@ -1,7 +1,7 @@
 #include "PelicarteKit/servers/SharedServerViewer.h"
 
 #include "PelicarteKit/discovery/SessionDiscoveryReading.h"
-#include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/preferences/PreferencesReading.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
 
 #include "PelicarteCore/model/TextOrder.h"
@@ -45,9 +45,11 @@ SharedServerViewer::recordedOwners(const QUuid& serverId) const {
 bool SharedServerViewer::sessionVisibleToCurrentViewer(const QUuid& serverId,
                                                        const QString& sessionName) const {
     const auto* owners = recordedOwners(serverId);
-    return !owners || SessionVisibility::isVisible(
-                          owners->value(sessionName), viewerLogin(serverId), m_multiuserIdentity,
-                          m_sources.preferences.showAllUsersSessions().get());
+    return !owners ||
+           SessionVisibility::isVisible(
+               owners->value(sessionName), viewerLogin(serverId), m_multiuserIdentity,
+               m_sources.preferences.switchValue(PreferencesReading::Switch::showAllUsersSessions)
+                   .get());
 }
 
 // The inputs of sessionVisibleToCurrentViewer: each revision only grows, so their sum changes
@@ -55,7 +57,8 @@ bool SharedServerViewer::sessionVisibleToCurrentViewer(const QUuid& serverId,
 quint64 SharedServerViewer::visibilityRevision() const {
     return m_identityRevision + m_sources.directory.sessionOwnersByServerId().revision() +
            m_sources.savedServers.servers().revision() +
-           m_sources.preferences.showAllUsersSessions().revision();
+           m_sources.preferences.switchValue(PreferencesReading::Switch::showAllUsersSessions)
+               .revision();
 }
 
 bool SharedServerViewer::currentViewerOwnsSession(const QUuid& serverId,

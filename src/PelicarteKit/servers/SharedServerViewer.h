@@ -11,7 +11,7 @@
 
 namespace pelicarte {
 
-class Preferences;
+class PreferencesReading;
 class SavedServersReading;
 class SessionDiscoveryReading;
 
@@ -22,7 +22,7 @@ public:
     struct Sources {
         const SessionDiscoveryReading& directory;
         const SavedServersReading& savedServers;
-        const Preferences& preferences;
+        const PreferencesReading& preferences;
     };
 
     explicit SharedServerViewer(Sources sources);

@@ -6,7 +6,7 @@
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/servers/SharedServerViewer.h"
-#include "PelicarteKit/titles/SessionTitles.h"
+#include "PelicarteKit/titles/SessionTitlesReading.h"
 #include "PelicarteKit/workspacelist/WorkspaceListReading.h"
 
 #include "PelicarteCore/model/TextOrder.h"

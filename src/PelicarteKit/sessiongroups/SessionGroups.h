@@ -25,7 +25,7 @@ class WorkspaceListReading;
 struct DeputyDirectoryCard;
 class SavedServersReading;
 class SessionDiscoveryReading;
-class SessionTitles;
+class SessionTitlesReading;
 class SharedServerViewer;
 struct TmuxSession;
 
@@ -40,7 +40,7 @@ public:
         const WorkspaceListReading& workspaces;
         const FavoritesReading& favorites;
         const StatusSamplingReading& statusSampling;
-        const SessionTitles& titles;
+        const SessionTitlesReading& titles;
         const ListedSessionIndex& listedSessions;
         const SharedServerViewer& viewer;
     };

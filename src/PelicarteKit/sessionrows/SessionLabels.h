@@ -32,7 +32,7 @@ class StatusSamplingReading;
 class WorkspaceListReading;
 class SavedServersReading;
 class SessionDiscoveryReading;
-struct SessionTitles;
+class SessionTitlesReading;
 
 // What a session is called and which of them the viewer sees: display labels and assistant
 // labels of listed sessions, the best-known conversation of a session and the per-session facts
@@ -44,7 +44,7 @@ public:
         const SavedServersReading& savedServers;
         const WorkspaceListReading& workspaceList;
         const FavoritesReading& favorites;
-        const SessionTitles& titles;
+        const SessionTitlesReading& titles;
         const StatusSamplingReading& statusSampling;
         const SharedServerViewer& viewer;
         const ListedSessionIndex& listedSessions;

@@ -17,7 +17,7 @@ namespace pelicarte {
 
 class SavedServersReading;
 class SessionLabels;
-class SessionTitles;
+class SessionTitlesReading;
 class StatusSamplingReading;
 class WorkspaceListReading;
 class SessionDiscoveryReading;
@@ -48,7 +48,7 @@ public:
         const StaleSnapshots& staleSnapshots;
         const StatusSamplingReading& statusSampling;
         const WorkspaceListReading& workspaces;
-        const SessionTitles& titles;
+        const SessionTitlesReading& titles;
         const SessionLabels& labels;
     };
 

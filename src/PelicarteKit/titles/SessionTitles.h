@@ -134,7 +134,8 @@ public:
     // their notices, the saves and the cached titles land once, on the next turn of the event
     // loop, for all of this turn's titles.
     void recordLiveSessionTitle(const QUuid& serverId, const QString& sessionName,
-                                const std::optional<QString>& socketName, const QString& title);
+                                const std::optional<QString>& socketName,
+                                const QString& title) override;
     // Leading "*" and "✳" busy marks and surrounding blanks removed.
     static QString cleanAssistantTitle(const QString& title);
     void backfillCachedTitles(const QUuid& serverId) override;

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QUuid>
 
+#include <optional>
+
 #include <QCoro/QCoroTask>
 
 namespace pelicarte {
@@ -32,6 +34,14 @@ public:
     // makes noise.
     virtual void scrubCachedTitleNoise(const QUuid& serverId) = 0;
     virtual void noteLastHumanTurn(const QString& sessionId, const QDateTime& at) = 0;
+
+    // ---- A pane's title ----
+
+    // The pane's title of a live session, when useful: published, remembered and cached on every
+    // item filing the session.
+    virtual void recordLiveSessionTitle(const QUuid& serverId, const QString& sessionName,
+                                        const std::optional<QString>& socketName,
+                                        const QString& title) = 0;
 
     // ---- A session's conversation, known before the sidecars tell ----
 

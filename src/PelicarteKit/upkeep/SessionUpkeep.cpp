@@ -6,12 +6,12 @@
 #include "PelicarteKit/delivery/AgentDeliveryAsking.h"
 #include "PelicarteKit/discovery/SessionDiscoveryReading.h"
 #include "PelicarteKit/events/Sleeping.h"
-#include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/preferences/PreferencesReading.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
-#include "PelicarteKit/servers/ServerConnections.h"
+#include "PelicarteKit/servers/ServerConnectionsAsking.h"
 #include "PelicarteKit/sessionrows/SessionLabels.h"
-#include "PelicarteKit/titles/SessionTitles.h"
+#include "PelicarteKit/titles/SessionTitlesReading.h"
 #include "PelicarteKit/workspacelist/WorkspaceListAsking.h"
 #include "PelicarteKit/workspacelist/WorkspaceListReading.h"
 
@@ -211,8 +211,12 @@ QCoro::Task<std::optional<QString>> SessionUpkeep::askOrganizerChat(OpenAIChatRe
 // ---- The organizer ----
 
 QCoro::Task<void> SessionUpkeep::runSessionOrganizer(QUuid serverId) {
-    const bool filing = m_sources.preferences.autoFileSessionsEnabled().get();
-    const bool naming = m_sources.preferences.autoNameUnnamedSessionsEnabled().get();
+    const bool filing =
+        m_sources.preferences.switchValue(PreferencesReading::Switch::autoFileSessionsEnabled)
+            .get();
+    const bool naming = m_sources.preferences
+                            .switchValue(PreferencesReading::Switch::autoNameUnnamedSessionsEnabled)
+                            .get();
     if (!filing && !naming)
         co_return;
     const QString apiKey = signedInKey();
@@ -338,7 +342,9 @@ QCoro::Task<void> SessionUpkeep::organizerFileSession(const OrganizerVisit& visi
 
 QCoro::Task<void> SessionUpkeep::reconcileDerivedSessionNames(QUuid serverId) {
     // Read again: the setting may have changed since the sweep started this run.
-    if (!m_sources.preferences.autoNameUnnamedSessionsEnabled().get() ||
+    if (!m_sources.preferences
+             .switchValue(PreferencesReading::Switch::autoNameUnnamedSessionsEnabled)
+             .get() ||
         m_reconcilingRenameServers.contains(serverId))
         co_return;
     const QList<TmuxSession> sessions =

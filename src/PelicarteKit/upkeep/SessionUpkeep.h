@@ -29,12 +29,12 @@ class GatewayClientsAsking;
 class AgentDeliveryAsking;
 class GatewaySession;
 class OpenAIChatClienting;
-class Preferences;
+class PreferencesReading;
 class SSHConnection;
 class SavedServersReading;
-class ServerConnections;
+class ServerConnectionsAsking;
 class SessionDiscoveryReading;
-class SessionTitles;
+class SessionTitlesReading;
 class SessionLabels;
 class SessionRefreshing;
 class Sleeping;
@@ -67,17 +67,17 @@ public:
         const WorkspaceListReading& workspaces;
         WorkspaceListAsking& workspacesAsking;
         const StatusSamplingReading& statusSampling;
-        const Preferences& preferences;
+        const PreferencesReading& preferences;
         // The titles the sessions' agents report.
-        const SessionTitles& titles;
+        const SessionTitlesReading& titles;
         // The one display name of a listed session.
         const SessionLabels& labels;
         // Its key is read at the start of each run.
         std::shared_ptr<GatewaySession> gatewaySession;
         // Its "pelicarte.organizing" client, made on first use and kept.
         GatewayClientsAsking& gateway;
-        // The clean-up's connections.
-        const ServerConnections& connections;
+        // The clean-up's connections: only their leases.
+        const ServerConnectionsAsking& connections;
         // Types the agent's rename command and the name into its prompt, and "exit" and Enter.
         AgentDeliveryAsking& delivery;
         // The clean-up's pause after each exit.

@@ -240,7 +240,7 @@ TEST_F(AppModelCreateSessionIntegration, DuplicatesARealSessionAndClearsItsText)
     runTask(model->sessionDiscovery().refreshSessions(box.id));
     pelicarte::testing::SampledValues(model->statusSamplingService())
         .workingDirs({{SessionStateKey{box.id, "src", {}}, cwd}});
-    model->sessionTitles().noteSessionConversation(LiveTitleKey{box.id, "src", {}}, oldId);
+    model->sessionTitlesService().noteSessionConversation(LiveTitleKey{box.id, "src", {}}, oldId);
     const auto done = [this] { return !model->sessionCreation().duplicateInFlight().get(); };
 
     model->sessionCreation().duplicateSession(box.id, "src", std::nullopt, "Src");

@@ -131,7 +131,7 @@ TEST_F(AppModelDetachedAssistsTest, ProvisionalTitlesAreShownPrefixedAndKept) {
     EXPECT_EQ(titleStore->loadAll().value(0).generatedAt, fixture.now.addSecs(-3600));
     EXPECT_EQ(callTags(), QStringList(2, QStringLiteral("standard pelicarte.organizing")))
         << "titles go through the organizer's client";
-    model->sessionTitles().noteProvisionalTitle(QStringLiteral("c2"), QStringLiteral("AI"));
+    model->sessionTitlesService().noteProvisionalTitle(QStringLiteral("c2"), QStringLiteral("AI"));
     EXPECT_EQ(model->detachedAssists().detachedDisplayTitle(ref(named)), QStringLiteral("Fix CI"));
 
     // Once it has a title of its own, the provisional one goes, from the store too.

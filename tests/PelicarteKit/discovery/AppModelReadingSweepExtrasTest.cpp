@@ -205,7 +205,7 @@ TEST_F(AppModelReadingSweepExtras, LastTurnsAskOncePerConversationWithin72Hours)
                                      {{box,
                                        {session("edge", 259200), session("old", 259201),
                                         session("twin", 0), session("none", 0)}}});
-    SessionTitles& titles = model->sessionTitles();
+    SessionTitles& titles = model->sessionTitlesService();
     titles.noteSessionConversation({box, QStringLiteral("edge"), std::nullopt},
                                    QStringLiteral("conv-a"));
     titles.noteSessionConversation({box, QStringLiteral("old"), std::nullopt},
@@ -340,8 +340,8 @@ TEST_F(AppModelReadingSweepExtras, AModelDestroyedWhileAStepWaitsDoesNothingMore
         session.name = QStringLiteral("edge");
         session.lastActivityAt = fixture.now;
         pelicarte::testing::listSessions(model->sessionDirectoryService(), {{box, {session}}});
-        model->sessionTitles().noteSessionConversation({box, QStringLiteral("edge"), std::nullopt},
-                                                       QStringLiteral("conv-a"));
+        model->sessionTitlesService().noteSessionConversation(
+            {box, QStringLiteral("edge"), std::nullopt}, QStringLiteral("conv-a"));
         scripted.commands.clear();
         scripted.hold = c.hold;
         QCoro::Task<void> step = c.step(*model, service);

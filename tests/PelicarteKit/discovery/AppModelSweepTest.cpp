@@ -290,7 +290,7 @@ TEST_F(AppModelSweep, TheNextAgentFilesReadSendsTheLastReadsPaneStates) {
     };
     const LiveTitleKey api{box.id, QStringLiteral("api"), std::nullopt};
     for (const double at : {0.0, 16.0}) {
-        model->sessionTitles().ingestAgentSessionIds({}, box.id);
+        model->sessionTitlesService().ingestAgentSessionIds({}, box.id);
         sweepAt(at);
         EXPECT_EQ(model->sessionTitles().codexSessionPathsByTmux().get().value(api),
                   "/h/.codex/r.jsonl")
@@ -321,7 +321,8 @@ TEST_F(AppModelSweep, TheNextTitlesReadSendsThePaneStatesOfItsScrollbacks) {
         sweepAt(at);
         EXPECT_EQ(model->sessionTitles().liveSessionTitles().get().value(old), "Alpha") << at;
         // Seen by this sweep, not only kept from the last one.
-        EXPECT_EQ(model->sessionTitles().restoredSessionTitleSeenAt().value(old), fixture.now)
+        EXPECT_EQ(model->sessionTitlesService().restoredSessionTitleSeenAt().value(old),
+                  fixture.now)
             << at;
     }
     EXPECT_EQ(scripted.sent(keeping), 1);

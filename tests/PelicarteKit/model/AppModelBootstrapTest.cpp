@@ -277,7 +277,7 @@ TEST(AppModelBootstrap, OptionalListsLoadSortedAndKeyed) {
     const LiveTitleKey key{serverA, "s", std::nullopt};
     EXPECT_EQ(model.sessionTitles().restoredSessionTitles().get(),
               (QHash<LiveTitleKey, QString>{{key, "second"}}));
-    EXPECT_EQ(model.sessionTitles().restoredSessionTitleSeenAt().value(key), day2);
+    EXPECT_EQ(model.sessionTitlesService().restoredSessionTitleSeenAt().value(key), day2);
     EXPECT_EQ(model.sessionWindows().sessionIdentitiesRestoringThisLaunch(),
               QSet<QString>{"12345678-9ABC-DEF0-1234-56789ABCDEF0||w"});
     EXPECT_TRUE(model.curation().tags().get().isEmpty());

@@ -83,8 +83,8 @@ TEST_F(AppModelReadingIdentity, InputsAreResolvedByWhatEachAgentsFetchNeeds) {
     pelicarte::testing::SampledValues(model->statusSamplingService()).agentKinds(kinds);
     pelicarte::testing::SampledValues(model->statusSamplingService()).workingDirs(dirs);
     for (auto id = ids.cbegin(); id != ids.cend(); ++id)
-        model->sessionTitles().noteSessionConversation(id.key(), id.value());
-    model->sessionTitles().ingestAgentSessionIds(paths, box.id);
+        model->sessionTitlesService().noteSessionConversation(id.key(), id.value());
+    model->sessionTitlesService().ingestAgentSessionIds(paths, box.id);
     for (const Case& c : cases)
         EXPECT_EQ(model->readingIdentity().readingStructuredInputsResolved(
                       box.id, QString::fromLatin1(c.name), std::nullopt),

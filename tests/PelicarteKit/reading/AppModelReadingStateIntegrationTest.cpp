@@ -98,8 +98,8 @@ TEST_F(ReadingState, AClaudeCodeConversationFromLoadingToItsLatestRecord) {
     const QByteArray transcript = readingFixture("claude-code.jsonl");
     const QString path =
         writeFile(".claude/projects/-home-dev-app/" + conversation + ".jsonl", transcript);
-    model->sessionTitles().noteSessionConversation(LiveTitleKey{remote.id, "work", std::nullopt},
-                                                   conversation);
+    model->sessionTitlesService().noteSessionConversation(
+        LiveTitleKey{remote.id, "work", std::nullopt}, conversation);
     const ReadingViewState first = read("work");
     // What the server's filtered read gives, parsed as the model parses it.
     const auto direct = systemSshConnection(*server);
@@ -157,8 +157,8 @@ TEST_F(ReadingState, TheOwnersConversationIsReadWhenTheLoginUserHasNone) {
     const LiveTitleKey live{remote.id, "owned", std::nullopt};
     pelicarte::testing::SampledValues(model->statusSamplingService())
         .agentKinds({{key("owned"), AgentKind::claude}});
-    model->sessionTitles().noteSessionConversation(live, owned);
-    model->sessionTitles().noteSessionConversationOwner(live, owner + "\n");
+    model->sessionTitlesService().noteSessionConversation(live, owned);
+    model->sessionTitlesService().noteSessionConversationOwner(live, owner + "\n");
     const ReadingViewState state = read("owned");
     asOwner("rm -f \"$HOME/" + relative + "\"");
     EXPECT_FALSE(messagesOf(state).isEmpty());

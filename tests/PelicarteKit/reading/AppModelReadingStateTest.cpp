@@ -69,7 +69,7 @@ protected:
             .agentKinds({{key("work"), AgentKind::claude}});
         // The sweep that told the kind is past the 10 s a pane's sample stands in for a capture.
         fixture.now = fixture.now.addSecs(10);
-        model->sessionTitles().noteSessionConversation(
+        model->sessionTitlesService().noteSessionConversation(
             LiveTitleKey{box.id, QStringLiteral("work"), std::nullopt}, conversation);
     }
     void TearDown() override { qunsetenv("XDG_STATE_HOME"); }
@@ -172,11 +172,11 @@ TEST_F(AppModelReadingState, AnUnchangedTranscriptIsServedFromTheMemo) {
 // trimming is no owner, so nothing is read twice.
 TEST_F(AppModelReadingState, TheOwnerIsAskedWhenTheLoginUserSeesNothing) {
     const LiveTitleKey live{box.id, QStringLiteral("work"), std::nullopt};
-    model->sessionTitles().noteSessionConversationOwner(live, QStringLiteral("dev\n"));
+    model->sessionTitlesService().noteSessionConversationOwner(live, QStringLiteral("dev\n"));
     read();
     EXPECT_EQ(scripted.sent(claudeRead(QStringLiteral("dev"), true, std::nullopt)), 0);
 
-    model->sessionTitles().noteSessionConversationOwner(live, QStringLiteral(" alice\n"));
+    model->sessionTitlesService().noteSessionConversationOwner(live, QStringLiteral(" alice\n"));
     answer(
         {{claudeRead(QStringLiteral("alice"), true, std::nullopt), withStat("7:7", twoMessages)}});
     const ReadingViewState state = read();
@@ -363,7 +363,7 @@ protected:
             .workingDirs({{key("gem"), QStringLiteral("/srv/site")}});
     }
     void recordPath(const QString& path) {
-        model->sessionTitles().ingestAgentSessionIds(
+        model->sessionTitlesService().ingestAgentSessionIds(
             {{"gemini", std::nullopt, QStringLiteral("gem"), {}, path, {}, {}}}, box.id);
     }
     static QString tail(const std::optional<QString>& path) {

@@ -55,7 +55,7 @@ protected:
         const SessionStateKey key{remote.id, QStringLiteral("work"), std::nullopt};
         testing::SampledValues(fixture.statusSamplingService())
             .agentKinds({{key, AgentKind::claude}});
-        fixture.sessionTitles().noteSessionConversation(
+        fixture.sessionTitlesService().noteSessionConversation(
             LiveTitleKey{remote.id, QStringLiteral("work"), std::nullopt}, conversationId);
         writeFile(QStringLiteral(".claude/projects/-home-dev-app/") + conversationId +
                       QStringLiteral(".jsonl"),

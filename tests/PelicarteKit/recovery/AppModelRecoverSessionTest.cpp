@@ -104,7 +104,7 @@ protected:
         ProviderSessionRef ref;
         ref.agentKind = kind;
         ref.sessionId = id;
-        tellConversation(model->sessionTitles(), {box.id, sessionName, std::nullopt}, ref);
+        tellConversation(model->sessionTitlesService(), {box.id, sessionName, std::nullopt}, ref);
     }
     QStringList filed() const { return names(model->workspaceList().workspaces().get()[0].items); }
     ConnectionState::Kind state() const {
@@ -327,7 +327,7 @@ TEST_F(AppModelRecoverSessionTest, QuickRecoveryFailuresSayWhy) {
 
 TEST_F(AppModelRecoverSessionTest, OwnerAndHintLookups) {
     const LiveTitleKey exact{box.id, "s", std::nullopt};
-    model->sessionTitles().noteSessionConversationOwner(exact, "  ");
+    model->sessionTitlesService().noteSessionConversationOwner(exact, "  ");
     WorkspaceItem filedItem = item(box.id, "s", QStringLiteral("default"));
     filedItem.claudeConversationId = "ABC";
     filedItem.providerSessionRef = ProviderSessionRef::claude("abc", QStringLiteral(" carol "));
@@ -339,7 +339,7 @@ TEST_F(AppModelRecoverSessionTest, OwnerAndHintLookups) {
         1);
 
     // A pane's title that names the server once the user renames it after the host.
-    model->sessionTitles().recordLiveSessionTitle(box.id, "t", std::nullopt, "box-host");
+    model->sessionTitlesService().recordLiveSessionTitle(box.id, "t", std::nullopt, "box-host");
     editSavedServers(model->savedServersService(),
                      [](QList<Server>& servers) { servers[0].displayName = "box-host"; });
     pelicarte::testing::listSessions(

@@ -50,7 +50,8 @@ protected:
     }
 
     void setConversation(const ProviderSessionRef& ref) {
-        tellConversation(model->sessionTitles(), {box.id, key.sessionName, key.socketName}, ref);
+        tellConversation(model->sessionTitlesService(), {box.id, key.sessionName, key.socketName},
+                         ref);
     }
     void setState(std::optional<AwaitingState> state) {
         QHash<SessionStateKey, AwaitingState> states;
@@ -172,7 +173,7 @@ TEST_F(AppModelAutoResumeTest, AbortsOrGoesOnByTriggerAndStateAfterTheDelay) {
         AppModel& local = localFixture.make();
         saveServers(local.savedServersService(), {box});
         local.preferences().setSwitch(Preferences::Switch::autoResumeExitedAgents, true);
-        tellConversation(local.sessionTitles(), {box.id, key.sessionName, key.socketName},
+        tellConversation(local.sessionTitlesService(), {box.id, key.sessionName, key.socketName},
                          ProviderSessionRef::claude("abc", std::nullopt));
         pelicarte::testing::SampledValues(local.statusSamplingService())
             .states({{key, AwaitingState::shellAfterAgent}});

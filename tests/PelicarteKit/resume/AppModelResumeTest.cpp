@@ -157,7 +157,7 @@ TEST_F(AppModelResumeTest, OnlyClaudeSessionsSwitchAccounts) {
               "support it — quit and restart this session on another account instead.");
     EXPECT_EQ(scripted.connects, 0);
 
-    model->sessionTitles().noteSessionConversation(LiveTitleKey{box.id, "w", {}}, "id");
+    model->sessionTitlesService().noteSessionConversation(LiveTitleKey{box.id, "w", {}}, "id");
     EXPECT_EQ(run<AccountResume::ResumeOnAnotherAccountResult>([this] {
                   return model->accountResume().resumeOnAnotherAccount(box.id, "w", std::nullopt,
                                                                        "W", " next ");

@@ -272,7 +272,8 @@ TEST_F(PaneSamples, RateLimitIsMarkedAndResumedOnce) {
     const SessionStateKey standingKey = keyOf("Do Something For Me", "kc");
     const SessionStateKey ordinaryKey = keyOf("Do Something For Me", "work");
     for (const SessionStateKey& key : {keyOf("qwen"), standingKey, ordinaryKey})
-        tellConversation(model.sessionTitles(), {key.serverId, key.sessionName, key.socketName},
+        tellConversation(model.sessionTitlesService(),
+                         {key.serverId, key.sessionName, key.socketName},
                          ProviderSessionRef::claude(
                              QUuid::createUuid().toString(QUuid::WithoutBraces), std::nullopt));
     const PaneTail limited = screen("qwen", "qwen-rate-limit", QStringLiteral("qwen"));
@@ -589,7 +590,7 @@ TEST_F(PaneSamples, AQuitInTheTurnOfASweepKeepsTheTitlesItSaw) {
         {Workspace{QUuid::createUuid(), "A", {item}, 0, before, before, std::nullopt}});
     const int workspaceSaves = workspaceStore->saves;
 
-    model.sessionTitles().recordLiveSessionTitle(server, "work", std::nullopt, "Fix tests");
+    model.sessionTitlesService().recordLiveSessionTitle(server, "work", std::nullopt, "Fix tests");
     ASSERT_EQ(titleStore->saves, 0) << "the saves wait for the next turn";
     fixture.closeModel();
 
@@ -607,7 +608,7 @@ TEST_F(PaneSamples, ASweepWritesEachTitleMapOnceAndOnlyForTheTitlesThatChanged) 
     auto titleStore = std::make_shared<CountingListStore<PersistedSessionTitle>>();
     fixture.dependencies.sessionTitleStore = titleStore;
     AppModel& model = make();
-    SessionTitles& titles = model.sessionTitles();
+    SessionTitles& titles = model.sessionTitlesService();
     QList<PaneTail> rows;
     QList<WorkspaceItem> items;
     for (int i = 0; i < 100; ++i) {

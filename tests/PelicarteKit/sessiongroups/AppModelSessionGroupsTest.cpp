@@ -151,8 +151,8 @@ TEST_F(AppModelSessionGroupsTest, SavedTwinsOfOneEndpointKeepTheCopyWithALiveTit
     sample(serverB, "dup", AwaitingState::agentBusy);
     EXPECT_EQ(model.sessionGroups().inProgressSessions().value(0).serverId, serverA)
         << "lowest server id";
-    model.sessionTitles().recordLiveSessionTitle(serverB, QStringLiteral("dup"), std::nullopt,
-                                                 "Live");
+    model.sessionTitlesService().recordLiveSessionTitle(serverB, QStringLiteral("dup"),
+                                                        std::nullopt, "Live");
     const QList<SessionRef> shown = model.sessionGroups().inProgressSessions();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].serverId, serverB);
@@ -162,7 +162,7 @@ TEST_F(AppModelSessionGroupsTest, OnlyGainingOrLosingALiveTitleWorksTheGroupsOut
     constexpr AwaitingState states[] = {
         AwaitingState::agentBusy, AwaitingState::agentAwaitingDecision, AwaitingState::agentReady};
     QStringList names;
-    SessionTitles& live = model.sessionTitles();
+    SessionTitles& live = model.sessionTitlesService();
     for (int i = 0; i < 100; ++i) {
         names.append(QStringLiteral("s%1").arg(i));
         sample(serverA, names.last(), states[i % 3]);
@@ -347,8 +347,8 @@ TEST(SampledGroupsFreshness, EveryInputChangeGivesFreshGroups) {
          "needing:mine@A older@A"},
         {"live titles",
          [](AppModel& m, const QDateTime&) {
-             m.sessionTitles().recordLiveSessionTitle(serverB, QStringLiteral("dup"), std::nullopt,
-                                                      "Live");
+             m.sessionTitlesService().recordLiveSessionTitle(serverB, QStringLiteral("dup"),
+                                                             std::nullopt, "Live");
          },
          "attention:mine@A older@A; limited:; waiting:; busy:dup@B; broken:; "
          "needing:mine@A older@A"},
@@ -463,7 +463,7 @@ TEST_F(AppModelSessionGroupsTest, DeputyTwinsKeepTheCopyWithACardThenALiveTitle)
         return shown.size() == 1 ? shown[0].serverId : QUuid();
     };
     EXPECT_EQ(shownOn(), serverA) << "lowest server id";
-    model.sessionTitles().recordLiveSessionTitle(serverB, deputy.name, kcstartup, "Live");
+    model.sessionTitlesService().recordLiveSessionTitle(serverB, deputy.name, kcstartup, "Live");
     EXPECT_EQ(shownOn(), serverB) << "a live title";
     model.sessionDirectoryService().noteDeputyCards(
         serverA, {DeputyDirectoryCard{"Reviewer", "code-review-box", "Reads diffs", "live"}});
@@ -575,9 +575,9 @@ TEST_F(AppModelSessionGroupsTest, StarredAndRecentReferences) {
     EXPECT_EQ(model.sessionGroups().recentlyUsedLastUsedById().size(), 4)
         << "hidden servers count here";
 
-    model.sessionTitles().noteSessionConversation(
+    model.sessionTitlesService().noteSessionConversation(
         {serverA, QStringLiteral("r2"), QStringLiteral("default")}, QStringLiteral("conv-2"));
-    model.sessionTitles().noteLastHumanTurn(QStringLiteral("conv-2"), fixture.now);
+    model.sessionTitlesService().noteLastHumanTurn(QStringLiteral("conv-2"), fixture.now);
     EXPECT_EQ(namesOf(model.sessionGroups().recentlyUsedSessionRefsOrdered()),
               (QStringList{"r2", "r1", "r3"}));
 }
@@ -682,8 +682,8 @@ TEST_F(AppModelSessionGroupsTest, DisplayLabelPicksTheMostTellingName) {
 
     hostTitled.cachedTitle = QStringLiteral("Cached name");
     // A blank pane title is no live title.
-    model.sessionTitles().recordLiveSessionTitle(serverA, QStringLiteral("box"), std::nullopt,
-                                                 "   ");
+    model.sessionTitlesService().recordLiveSessionTitle(serverA, QStringLiteral("box"),
+                                                        std::nullopt, "   ");
     EXPECT_EQ(model.sessionLabels().displayLabel(hostTitled), QStringLiteral("Cached name"));
     model.sessionDirectoryService().noteSessionLabels(serverA, {{"box", "Assistant"}});
     EXPECT_EQ(model.sessionLabels().displayLabel(hostTitled), QStringLiteral("Assistant"));

@@ -50,14 +50,16 @@ TEST(SessionLookup, BestKnownConversationAndProviderReferences) {
     AppModelFixture fixture;
     AppModel& model = fixture.make();
     const std::optional<QString> none;
-    model.sessionTitles().noteSessionConversation({server, "live-empty", none}, "");
-    model.sessionTitles().noteSessionConversation({server, "live", QStringLiteral("default")},
-                                                  "live-id");
-    tellConversation(model.sessionTitles(), {server, "p", none}, ref(AgentKind::codex, "codex-id"));
+    model.sessionTitlesService().noteSessionConversation({server, "live-empty", none}, "");
+    model.sessionTitlesService().noteSessionConversation(
+        {server, "live", QStringLiteral("default")}, "live-id");
+    tellConversation(model.sessionTitlesService(), {server, "p", none},
+                     ref(AgentKind::codex, "codex-id"));
     // The agents' id records never name a blank conversation; a sidecar pass keeps one.
-    tellConversation(model.sessionTitles(), {server, "skip", QStringLiteral("kc")},
+    tellConversation(model.sessionTitlesService(), {server, "skip", QStringLiteral("kc")},
                      ref(AgentKind::claude, "  "));
-    tellConversation(model.sessionTitles(), {server, "skip", none}, ref(AgentKind::claude, "\t"));
+    tellConversation(model.sessionTitlesService(), {server, "skip", none},
+                     ref(AgentKind::claude, "\t"));
     model.workspaceList().replaceWorkspaces(
         {workspaceOf({item("live-empty", QStringLiteral("default"), "from-item"),
                       item("named", QStringLiteral("kc"), "kc-id"), item("walk", none, none),

@@ -182,7 +182,7 @@ TEST_F(SteeringLive, TheGatewaysSummaryReachesTheGistWithoutARefresh) {
     transcript.close();
     agents.start("work");
     agents.control("work", "claude-permission");
-    fixture.sessionTitles().noteSessionConversation(
+    fixture.sessionTitlesService().noteSessionConversation(
         LiveTitleKey{box.id, QStringLiteral("work"), std::nullopt}, liveConversation);
 
     testing::ManualSleeper sleeper(fixture.now);

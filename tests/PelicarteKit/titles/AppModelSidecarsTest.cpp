@@ -45,7 +45,7 @@ TEST_F(AppModelSidecars, AConversationIdCarriesEvenATitleThatIsOnlyNoise) {
         {workspace("A", {item(box.id, "s", QString("default"))}),
          workspace("B", {item(box.id, "s")})});
     showStarred(fixture, {star(box.id, "s")});
-    model->sessionTitles().applySidecarRecords(
+    model->sessionTitlesService().applySidecarRecords(
         box.id, {Sidecar{std::nullopt, "s", "box.example", QString("conv-1"), std::nullopt},
                  Sidecar{std::nullopt, "t", "box.example", std::nullopt, std::nullopt}});
 
@@ -71,9 +71,9 @@ TEST_F(AppModelSidecars, ANewConversationIdRebuildsTheDetachedRoster) {
     const QSignalSpy rebuilt(&model->detachedConversations(),
                              &DetachedConversations::rosterRebuilt);
     const QList<Sidecar> records{Sidecar{std::nullopt, "s", "", QString("conv-1"), std::nullopt}};
-    model->sessionTitles().applySidecarRecords(box.id, records);
+    model->sessionTitlesService().applySidecarRecords(box.id, records);
     EXPECT_EQ(rebuilt.count(), 1);
-    model->sessionTitles().applySidecarRecords(box.id, records);
+    model->sessionTitlesService().applySidecarRecords(box.id, records);
     EXPECT_EQ(rebuilt.count(), 1);
 }
 
@@ -81,7 +81,7 @@ TEST_F(AppModelSidecars, WithoutIdOrTitleOnlyTheOwnerAndTheFavouritesSightingCha
     model->workspaceList().replaceWorkspaces({workspace("A", {item(box.id, "s")})});
     const Workspace before = model->workspaceList().workspaces().get()[0];
     showStarred(fixture, {star(box.id, "s")});
-    model->sessionTitles().applySidecarRecords(
+    model->sessionTitlesService().applySidecarRecords(
         box.id, {Sidecar{std::nullopt, "s", "  ", std::nullopt, QString("ann")}});
     EXPECT_EQ(
         model->sessionTitles().claudeOwnerUsersByTmux().get().value({box.id, "s", std::nullopt}),
@@ -93,11 +93,11 @@ TEST_F(AppModelSidecars, WithoutIdOrTitleOnlyTheOwnerAndTheFavouritesSightingCha
     // Seen again 10 s later with nothing new: not rewritten; 30 s later it is.
     const QDateTime firstSighting = fixture.now;
     fixture.now = firstSighting.addSecs(10);
-    model->sessionTitles().applySidecarRecords(
+    model->sessionTitlesService().applySidecarRecords(
         box.id, {Sidecar{std::nullopt, "s", "", std::nullopt, QString("ann")}});
     EXPECT_EQ(model->favorites().starredSessions().get()[0].lastSeenConnected, firstSighting);
     fixture.now = firstSighting.addSecs(30);
-    model->sessionTitles().applySidecarRecords(
+    model->sessionTitlesService().applySidecarRecords(
         box.id, {Sidecar{std::nullopt, "s", "", std::nullopt, QString("ann")}});
     EXPECT_EQ(model->favorites().starredSessions().get()[0].lastSeenConnected, fixture.now);
 }
@@ -108,7 +108,7 @@ TEST_F(AppModelSidecars, AKnownOwnerStaysForTheSameConversationAndGoesWithADiffe
     filed.providerSessionRef = ProviderSessionRef::claude("conv-1", QString("ann"));
     model->workspaceList().replaceWorkspaces({workspace("A", {filed})});
 
-    model->sessionTitles().applySidecarRecords(
+    model->sessionTitlesService().applySidecarRecords(
         box.id, {Sidecar{std::nullopt, "s", "", QString("CONV-1 "), {}}});
     EXPECT_EQ(itemAt(0).providerSessionRef->ownerUser, "ann");
     EXPECT_EQ(model->sessionTitles()
@@ -118,7 +118,7 @@ TEST_F(AppModelSidecars, AKnownOwnerStaysForTheSameConversationAndGoesWithADiffe
                   .ownerUser,
               "ann");
 
-    model->sessionTitles().applySidecarRecords(
+    model->sessionTitlesService().applySidecarRecords(
         box.id, {Sidecar{std::nullopt, "s", "", QString("conv-2"), {}}});
     EXPECT_EQ(itemAt(0).claudeConversationId, "conv-2");
     EXPECT_EQ(itemAt(0).providerSessionRef, ProviderSessionRef::claude("conv-2", std::nullopt));
@@ -128,11 +128,11 @@ TEST_F(AppModelSidecars, AgentIdsRewriteTheOtherAgentsMapsOfTheirServerOnly) {
     const QUuid elsewhere = QUuid::createUuid();
     const LiveTitleKey claudeKey{box.id, "c", std::nullopt};
     const LiveTitleKey otherServerKey{elsewhere, "x", std::nullopt};
-    model->sessionTitles().applySidecarRecords(
+    model->sessionTitlesService().applySidecarRecords(
         box.id, {Sidecar{std::nullopt, "c", "", QString("conv"), std::nullopt}});
-    model->sessionTitles().ingestAgentSessionIds(
+    model->sessionTitlesService().ingestAgentSessionIds(
         {AgentId{"codex", std::nullopt, "x", "x", "/h/.codex/x.jsonl", {}, {}}}, elsewhere);
-    model->sessionTitles().ingestAgentSessionIds(
+    model->sessionTitlesService().ingestAgentSessionIds(
         {AgentId{"codex", std::nullopt, "k", "cx-1", "/h/.codex/k.jsonl", QString("bob"), {}},
          AgentId{"antigravity", QString("kc"), "g", "ag-1", "/h/ag.json", QString("eve"), {}},
          AgentId{"grok", std::nullopt, "z", "z-1", "/h/z", std::nullopt, {}}},
@@ -149,7 +149,7 @@ TEST_F(AppModelSidecars, AgentIdsRewriteTheOtherAgentsMapsOfTheirServerOnly) {
     EXPECT_FALSE(model->sessionTitles().codexSessionPathsByTmux().get().contains(
         {box.id, "z", std::nullopt}));
 
-    model->sessionTitles().ingestAgentSessionIds({}, box.id);
+    model->sessionTitlesService().ingestAgentSessionIds({}, box.id);
     EXPECT_EQ(model->sessionTitles().codexSessionPathsByTmux().get().keys(),
               QList<LiveTitleKey>{otherServerKey});
     EXPECT_TRUE(model->sessionTitles().geminiSessionPathsByTmux().get().isEmpty());
@@ -162,7 +162,7 @@ TEST_F(AppModelSidecars, AgentIdsRewriteTheOtherAgentsMapsOfTheirServerOnly) {
 TEST_F(AppModelSidecars, AFailedSidecarReadChangesNothingAtAll) {
     ScriptedServer scripted;
     const LiveTitleKey key{box.id, "k", std::nullopt};
-    model->sessionTitles().ingestAgentSessionIds(
+    model->sessionTitlesService().ingestAgentSessionIds(
         {AgentId{"codex", std::nullopt, "k", {}, "/old", {}, {}}}, box.id);
     scripted.reply = [](const QString& command) {
         return command == TmuxCommands::discoverSidecarTitles
@@ -170,14 +170,14 @@ TEST_F(AppModelSidecars, AFailedSidecarReadChangesNothingAtAll) {
                    : ScriptedReply::text({});
     };
     const TmuxService service(std::make_shared<ScriptedServer::Connection>(scripted));
-    runTask(model->sessionTitles().applySidecarTitles(box.id, service, {}));
+    runTask(model->sessionTitlesService().applySidecarTitles(box.id, service, {}));
     // The ids are read beside the titles; their (empty) answer would clear the map.
     EXPECT_EQ(scripted.sent(TmuxCommands::discoverAgentSessionIds), 1);
     EXPECT_EQ(model->sessionTitles().codexSessionPathsByTmux().get().value(key), "/old");
     EXPECT_FALSE(model->sessionDiscovery().sweptServerIds().contains(box.id));
 
     scripted.reply = [](const QString&) { return ScriptedReply::text({}); };
-    runTask(model->sessionTitles().applySidecarTitles(box.id, service, {}));
+    runTask(model->sessionTitlesService().applySidecarTitles(box.id, service, {}));
     EXPECT_TRUE(model->sessionDiscovery().sweptServerIds().contains(box.id));
     EXPECT_TRUE(model->sessionTitles().codexSessionPathsByTmux().get().isEmpty());
 }

@@ -36,24 +36,25 @@ protected:
 
 TEST_F(AppModelTitles, RememberedTitlesShareOneRecordPerDefaultSocketSpelling) {
     const LiveTitleKey absent{box.id, "s", std::nullopt};
-    EXPECT_FALSE(model->sessionTitles().noteRestoredSessionTitle(absent, "  \n "));
-    EXPECT_TRUE(model->sessionTitles().restoredSessionTitleSeenAt().isEmpty());
+    EXPECT_FALSE(model->sessionTitlesService().noteRestoredSessionTitle(absent, "  \n "));
+    EXPECT_TRUE(model->sessionTitlesService().restoredSessionTitleSeenAt().isEmpty());
 
-    EXPECT_TRUE(model->sessionTitles().noteRestoredSessionTitle({box.id, "s", QString("default")},
-                                                                " Fix tests "));
+    EXPECT_TRUE(model->sessionTitlesService().noteRestoredSessionTitle(
+        {box.id, "s", QString("default")}, " Fix tests "));
     const QDateTime first = fixture.now;
     fixture.now = fixture.now.addSecs(60);
-    EXPECT_FALSE(
-        model->sessionTitles().noteRestoredSessionTitle({box.id, "s", QString("")}, "Fix tests"));
-    EXPECT_FALSE(model->sessionTitles().noteRestoredSessionTitle(absent, "Fix tests"));
-    EXPECT_TRUE(
-        model->sessionTitles().noteRestoredSessionTitle({box.id, "s", QString("kc")}, "Fix tests"));
+    EXPECT_FALSE(model->sessionTitlesService().noteRestoredSessionTitle({box.id, "s", QString("")},
+                                                                        "Fix tests"));
+    EXPECT_FALSE(model->sessionTitlesService().noteRestoredSessionTitle(absent, "Fix tests"));
+    EXPECT_TRUE(model->sessionTitlesService().noteRestoredSessionTitle({box.id, "s", QString("kc")},
+                                                                       "Fix tests"));
 
     EXPECT_EQ(model->sessionTitles().restoredSessionTitles().get(),
               (QHash<LiveTitleKey, QString>{{absent, "Fix tests"},
                                             {{box.id, "s", QString("kc")}, "Fix tests"}}));
-    EXPECT_NE(model->sessionTitles().restoredSessionTitleSeenAt().value(absent), first);
-    EXPECT_EQ(model->sessionTitles().restoredSessionTitleSeenAt().value(absent), fixture.now);
+    EXPECT_NE(model->sessionTitlesService().restoredSessionTitleSeenAt().value(absent), first);
+    EXPECT_EQ(model->sessionTitlesService().restoredSessionTitleSeenAt().value(absent),
+              fixture.now);
 }
 
 // At most 2000 titles are saved: the oldest seen ones go, from the file and from memory.
@@ -61,15 +62,16 @@ TEST_F(AppModelTitles, TheTitleCapKeepsTheNewest2000) {
     const QDateTime base = fixture.now;
     for (int i = 0; i < SessionTitles::restoredSessionTitlesCap; ++i) {
         fixture.now = base.addSecs(i + 1);
-        model->sessionTitles().noteRestoredSessionTitle({box.id, QString::number(i), std::nullopt},
-                                                        "title");
+        model->sessionTitlesService().noteRestoredSessionTitle(
+            {box.id, QString::number(i), std::nullopt}, "title");
     }
-    model->sessionTitles().persistSessionTitles();
+    model->sessionTitlesService().persistSessionTitles();
     EXPECT_EQ(store->loadAll().size(), 2000);
 
     fixture.now = base;
-    model->sessionTitles().noteRestoredSessionTitle({box.id, "oldest", std::nullopt}, "title");
-    model->sessionTitles().persistSessionTitles();
+    model->sessionTitlesService().noteRestoredSessionTitle({box.id, "oldest", std::nullopt},
+                                                           "title");
+    model->sessionTitlesService().persistSessionTitles();
     const QList<PersistedSessionTitle> saved = store->loadAll();
     EXPECT_EQ(saved.size(), 2000);
     EXPECT_TRUE(std::none_of(saved.cbegin(), saved.cend(), [](const PersistedSessionTitle& t) {
@@ -77,7 +79,7 @@ TEST_F(AppModelTitles, TheTitleCapKeepsTheNewest2000) {
     }));
     const LiveTitleKey oldest{box.id, "oldest", std::nullopt};
     EXPECT_FALSE(model->sessionTitles().restoredSessionTitles().get().contains(oldest));
-    EXPECT_FALSE(model->sessionTitles().restoredSessionTitleSeenAt().contains(oldest));
+    EXPECT_FALSE(model->sessionTitlesService().restoredSessionTitleSeenAt().contains(oldest));
     EXPECT_EQ(model->sessionTitles().restoredSessionTitles().get().size(), 2000);
 }
 
@@ -94,7 +96,7 @@ TEST_F(AppModelTitles, ListedTitlesFillEmptyCachedTitlesOnly) {
                                         listed("spinner", std::nullopt, QString("⠋⠙ ")),
                                         listed("host", std::nullopt, QString("box.example"))}}});
 
-    model->sessionTitles().backfillCachedTitles(box.id);
+    model->sessionTitlesService().backfillCachedTitles(box.id);
     const QList<WorkspaceItem>& items = model->workspaceList().workspaces().get()[0].items;
     EXPECT_EQ(items[0].cachedTitle, "Refactor parser");
     EXPECT_EQ(items[1].cachedTitle, "Mine");
@@ -118,7 +120,7 @@ TEST_F(AppModelTitles, ALearntHostNameScrubsItsNoiseFromThatServerOnly) {
                          item(other.id, "a", std::nullopt, noise)})});
     // Titles the sidecars told before the name was known.
     for (const QUuid& server : {box.id, other.id})
-        model->sessionTitles().applySidecarRecords(
+        model->sessionTitlesService().applySidecarRecords(
             server,
             {TmuxListParser::SidecarTitle{std::nullopt, "a", noise, std::nullopt, std::nullopt}});
 

@@ -5,6 +5,8 @@
 #include "PelicarteKit/account/GatewayClients.h"
 #include "PelicarteKit/background/SessionRefreshing.h"
 #include "PelicarteKit/delivery/AgentDelivery.h"
+#include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/upkeep/SessionUpkeep.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 

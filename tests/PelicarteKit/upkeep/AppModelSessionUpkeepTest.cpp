@@ -112,7 +112,8 @@ protected:
         if (s.shownAs)
             label(s.name, *s.shownAs);
         if (s.agentTitle)
-            model->sessionTitles().recordLiveSessionTitle(box.id, s.name, s.socket, *s.agentTitle);
+            model->sessionTitlesService().recordLiveSessionTitle(box.id, s.name, s.socket,
+                                                                 *s.agentTitle);
         noteTail(key, s.tail.isEmpty()
                           ? s.name + QStringLiteral(": ") + agentScreen(s.agent + "-busy", false)
                           : s.tail);

@@ -74,7 +74,8 @@ TEST_F(AppModelSessionWindows, PopOutCountsAndTheRecordedList) {
                                                      std::nullopt); // nothing to do
 
     // The saved copy carries the best-known conversation; the list keeps its own.
-    model.sessionTitles().noteSessionConversation({server, "work", std::nullopt}, "conv-live");
+    model.sessionTitlesService().noteSessionConversation({server, "work", std::nullopt},
+                                                         "conv-live");
     model.sessionWindows().recordOpenSessionWindow(server, "work", std::nullopt,
                                                    QStringLiteral("Fix"));
     model.sessionWindows().recordOpenSessionWindow(server, "work", std::nullopt,
@@ -141,7 +142,8 @@ TEST_F(AppModelSessionWindows, RestoreAnswersAbsentBeforeBootstrapThenTheWindows
                                                  SessionViewMode::reading);
     pelicarte::testing::listSessions(model.sessionDirectoryService(),
                                      {{configured.id, {listed("renamed")}}});
-    model.sessionTitles().noteSessionConversation({configured.id, "renamed", std::nullopt}, "CONV");
+    model.sessionTitlesService().noteSessionConversation({configured.id, "renamed", std::nullopt},
+                                                         "CONV");
     EXPECT_EQ(model.sessionWindows().consumeSessionWindowsToRestore(
                   model.sessionDiscovery().sweptServerIds()),
               std::nullopt); // not swept yet

@@ -122,8 +122,14 @@ const StatusSamplingReading& AppModelFixture::statusSampling() const {
 StatusSampling& AppModelFixture::statusSamplingService() const {
     return model->statusSamplingService();
 }
-SessionTitles& AppModelFixture::sessionTitles() const {
+const SessionTitlesReading& AppModelFixture::sessionTitles() const {
     return model->sessionTitles();
+}
+SessionTitlesAsking& AppModelFixture::sessionTitlesAsking() const {
+    return model->sessionTitlesAsking();
+}
+SessionTitles& AppModelFixture::sessionTitlesService() const {
+    return model->sessionTitlesService();
 }
 SessionWindows& AppModelFixture::sessionWindows() const {
     return model->sessionWindows();

@@ -3,7 +3,7 @@
 #include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/discovery/StaleSnapshots.h"
 #include "PelicarteKit/favorites/FavoritesAsking.h"
-#include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/preferences/PreferencesReading.h"
 #include "PelicarteKit/sampling/SamplingExtrasAsking.h"
 #include "PelicarteKit/sampling/SamplingExtrasReading.h"
 #include "PelicarteKit/sampling/SlowerHalfReads.h"

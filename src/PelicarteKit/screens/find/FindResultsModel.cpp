@@ -5,7 +5,7 @@
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
-#include "PelicarteKit/titles/SessionTitles.h"
+#include "PelicarteKit/titles/SessionTitlesReading.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include <QTimer>

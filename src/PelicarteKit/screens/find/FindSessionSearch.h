@@ -24,7 +24,7 @@ namespace pelicarte {
 class DetachedConversations;
 class Favorites;
 class SessionLabels;
-struct SessionTitles;
+class SessionTitlesReading;
 class StatusSamplingReading;
 class WorkspaceList;
 struct Server;
@@ -99,7 +99,7 @@ public:
         const StatusSamplingReading& statusSampling;
         Favorites& favorites;
         DetachedConversations& detached;
-        const SessionTitles& titles;
+        const SessionTitlesReading& titles;
 
         template <typename Owner> static Sources of(Owner& owner) {
             return {owner.savedServers(),          owner.sessionDirectory(), owner.workspaceList(),

@@ -6,7 +6,7 @@
 #include "PelicarteKit/screens/sessions/ElidingLabel.h"
 #include "PelicarteKit/screens/sessions/MenuSymbols.h"
 #include "PelicarteKit/screens/sessions/PresentedText.h"
-#include "PelicarteKit/titles/SessionTitles.h"
+#include "PelicarteKit/titles/SessionTitlesReading.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 
@@ -40,7 +40,7 @@ QColor detachedOrange() {
 // A click recovers the conversation, a double click recovers it in a window of its own: the
 // click waits, so a double click does not recover it twice.
 DetachedConversationEntryRow::DetachedConversationEntryRow(DetachedAssists& assists,
-                                                           const SessionTitles& titles,
+                                                           const SessionTitlesReading& titles,
                                                            DetachedConversationRef ref,
                                                            Actions actions, QWidget* parent)
     : SessionLineFrame(parent, SingleOrDoubleClick::Timing::waiting), m_assists(assists),

@@ -14,7 +14,7 @@ namespace pelicarte {
 class AgentBadge;
 class DetachedAssists;
 class ElidingLabel;
-class SessionTitles;
+class SessionTitlesReading;
 
 // One detached conversation: its title, agent, interrupted flag, folder and age. A click
 // recovers it into a new terminal, a double click into a new window. It keeps no state: all
@@ -31,7 +31,7 @@ public:
         std::function<void()> onRefresh;
     };
 
-    DetachedConversationEntryRow(DetachedAssists& assists, const SessionTitles& titles,
+    DetachedConversationEntryRow(DetachedAssists& assists, const SessionTitlesReading& titles,
                                  DetachedConversationRef ref, Actions actions,
                                  QWidget* parent = nullptr);
 
@@ -60,7 +60,7 @@ private:
     std::optional<QString> assessmentReason() const;
 
     DetachedAssists& m_assists;
-    const SessionTitles& m_titles;
+    const SessionTitlesReading& m_titles;
     DetachedConversationRef m_ref;
     Actions m_actions;
     ElidingLabel* m_title;

@@ -64,7 +64,7 @@ QLabel* secondaryNote(const QString& text, const QString& tooltip, QWidget* pare
 
 DetachedConversationsRow::DetachedConversationsRow(const DetachedConversations& conversations,
                                                    DetachedAssists& assists,
-                                                   const SessionTitles& titles,
+                                                   const SessionTitlesReading& titles,
                                                    GroupExpansion& expansion, Actions actions,
                                                    QWidget* parent)
     : QWidget(parent), m_conversations(conversations), m_assists(assists), m_titles(titles),

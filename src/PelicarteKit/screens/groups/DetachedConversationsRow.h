@@ -42,7 +42,7 @@ public:
     static constexpr double recentScanCutoffSeconds = 604800;
 
     DetachedConversationsRow(const DetachedConversations& conversations, DetachedAssists& assists,
-                             const SessionTitles& titles, GroupExpansion& expansion,
+                             const SessionTitlesReading& titles, GroupExpansion& expansion,
                              Actions actions, QWidget* parent = nullptr);
 
     // The conversations in the caller's order, and whether their refresh runs.
@@ -93,7 +93,7 @@ private:
 
     const DetachedConversations& m_conversations;
     DetachedAssists& m_assists;
-    const SessionTitles& m_titles;
+    const SessionTitlesReading& m_titles;
     GroupExpansion& m_expansion;
     Actions m_actions;
     QList<DetachedConversationRef> m_entries;

@@ -1,7 +1,7 @@
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/screens/pane/TerminalSessionModel.h"
 #include "PelicarteKit/sessionrows/SessionLabels.h"
-#include "PelicarteKit/titles/SessionTitles.h"
+#include "PelicarteKit/titles/SessionTitlesAsking.h"
 
 #include "PelicarteCore/tmux/AgentProfile.h"
 

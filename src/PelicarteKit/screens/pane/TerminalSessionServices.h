@@ -5,7 +5,7 @@ namespace pelicarte {
 class ServerConnections;
 class SessionDiscovery;
 class SessionLabels;
-class SessionTitles;
+class SessionTitlesAsking;
 class StatusSamplingReading;
 class SavedServersReading;
 
@@ -18,14 +18,14 @@ struct TerminalSessionServices {
     const ServerConnections& connections;
     SessionDiscovery& discovery;
     const SessionLabels& labels;
-    SessionTitles& titles;
+    SessionTitlesAsking& titles;
 };
 
 // The services out of the one holder of them all, the application model, which the pane does not
 // otherwise know.
 template <typename Holder> TerminalSessionServices terminalSessionServicesOf(Holder& holder) {
     return {holder.savedServers(),     holder.statusSampling(), holder.serverConnections(),
-            holder.sessionDiscovery(), holder.sessionLabels(),  holder.sessionTitles()};
+            holder.sessionDiscovery(), holder.sessionLabels(),  holder.sessionTitlesAsking()};
 }
 
 } // namespace pelicarte

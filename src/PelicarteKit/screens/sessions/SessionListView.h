@@ -35,7 +35,7 @@ class SessionCreation;
 class SessionDiscovery;
 class SessionLabels;
 class SessionListModel;
-class SessionTitles;
+class SessionTitlesReading;
 class SessionViewingAsking;
 class SessionWindows;
 class StatusSamplingReading;
@@ -72,7 +72,7 @@ public:
         WorkspaceList& workspaces;
         ServerConnections& connections;
         const SessionLabels& labels;
-        const SessionTitles& titles;
+        const SessionTitlesReading& titles;
         SessionWindows& windows;
         Favorites& favorites;
         SessionViewingAsking& viewing;

@@ -48,7 +48,7 @@ class SessionCreation;
 class SessionGroups;
 class SessionLabels;
 class SessionRecovery;
-class SessionTitles;
+class SessionTitlesReading;
 class SessionUpkeep;
 class SessionWindows;
 class StatusSamplingReading;
@@ -105,7 +105,7 @@ public:
         const SessionGroupChanges& groupChanges;
         const StatusSamplingReading& statusSampling;
         const SessionLabels& labels;
-        SessionTitles& titles;
+        const SessionTitlesReading& titles;
         SessionWindows& windows;
         ServerConnections& connections;
         SessionCreation& creation;

@@ -19,7 +19,7 @@ class DetachedAssists;
 class DetachedConversations;
 class Preferences;
 class SessionGroups;
-class SessionTitles;
+class SessionTitlesReading;
 class SidebarView;
 
 // The computed groups of the sidebar, in the variant the preference names each time it is drawn:
@@ -35,7 +35,7 @@ public:
         const SessionGroups& groups;
         DetachedConversations& detachedConversations;
         DetachedAssists& detachedAssists;
-        const SessionTitles& titles;
+        const SessionTitlesReading& titles;
         const Preferences& preferences;
         const SessionGroupChanges& changes;
     };

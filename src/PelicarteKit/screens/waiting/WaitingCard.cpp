@@ -18,7 +18,7 @@
 #include "PelicarteKit/sessionrows/SessionLabels.h"
 #include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/steering/SteeringTriggers.h"
-#include "PelicarteKit/titles/SessionTitles.h"
+#include "PelicarteKit/titles/SessionTitlesReading.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/concurrency/CancellationToken.h"

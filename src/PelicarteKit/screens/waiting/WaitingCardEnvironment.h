@@ -25,7 +25,7 @@ class SessionDiscoveryReading;
 class StaleSnapshots;
 class SessionLabels;
 class SessionRecovery;
-class SessionTitles;
+class SessionTitlesReading;
 class SessionWindows;
 class StatusSamplingReading;
 class Steering;
@@ -45,7 +45,7 @@ struct WaitingCardEnvironment {
     const SessionDiscoveryReading* sessionDirectory = nullptr;
     StaleSnapshots* staleSnapshots = nullptr;
     WorkspaceList* workspaceList = nullptr;
-    SessionTitles* sessionTitles = nullptr;
+    const SessionTitlesReading* sessionTitles = nullptr;
     Favorites* favorites = nullptr;
     FavoriteReconnection* favoriteReconnection = nullptr;
     // Also asked for the decision summary of a session that waits, when its card appears.

@@ -5,7 +5,8 @@ namespace pelicarte {
 SessionGroupInputs::SessionGroupInputs(const SavedServersReading& servers,
                                        const SessionDiscoveryReading& sessions, StaleSnapshots& stale,
                                        DetachedConversations& detached, DetachedAssists& assists,
-                                       SessionTitles& sessionTitles, Favorites& starred,
+                                       const SessionTitlesReading& sessionTitles,
+                                       Favorites& starred,
                                        SessionWindows& sessionWindows, WorkspaceList& workspaceList,
                                        const StatusSamplingReading& sampling,
                                        const SessionGroupChanges& groupChanges)

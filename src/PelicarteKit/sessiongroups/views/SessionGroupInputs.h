@@ -7,7 +7,7 @@ namespace pelicarte {
 class DetachedAssists;
 class DetachedConversations;
 class Favorites;
-class SessionTitles;
+class SessionTitlesReading;
 class SessionWindows;
 class WorkspaceList;
 class SavedServersReading;
@@ -20,7 +20,9 @@ class StaleSnapshots;
 struct SessionGroupInputs final {
     SessionGroupInputs(const SavedServersReading& servers, const SessionDiscoveryReading& sessions,
                        StaleSnapshots& stale, DetachedConversations& detached,
-                       DetachedAssists& assists, SessionTitles& sessionTitles, Favorites& starred,
+                       DetachedAssists& assists,
+                       const SessionTitlesReading& sessionTitles,
+                       Favorites& starred,
                        SessionWindows& sessionWindows, WorkspaceList& workspaceList,
                        const StatusSamplingReading& sampling, const SessionGroupChanges& changes);
 
@@ -29,7 +31,7 @@ struct SessionGroupInputs final {
     StaleSnapshots& staleSnapshots;
     DetachedConversations& detachedConversations;
     DetachedAssists& detachedAssists;
-    SessionTitles& titles;
+    const SessionTitlesReading& titles;
     Favorites& favorites;
     SessionWindows& windows;
     WorkspaceList& workspaces;

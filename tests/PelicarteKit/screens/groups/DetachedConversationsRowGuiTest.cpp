@@ -310,9 +310,9 @@ TEST_F(DetachedConversationsRowGuiTest, EntryRowTitleTooltipAndMenuFollowTheMode
         entry.title = c.title;
         const DetachedConversationRef ref{server, entry};
         if (c.provisional)
-            fixture.sessionTitles().noteProvisionalTitle(id, *c.provisional);
+            fixture.sessionTitlesService().noteProvisionalTitle(id, *c.provisional);
         else
-            fixture.sessionTitles().dropProvisionalTitles({id});
+            fixture.sessionTitlesService().dropProvisionalTitles({id});
         // Listed nowhere: the rebuild drops the last case's verdict.
         testing::listDetachedRoster(fixture.detachedConversations(), {});
         if (c.verdict)
@@ -347,7 +347,7 @@ TEST_F(DetachedConversationsRowGuiTest, EntryRowTitleTooltipAndMenuFollowTheMode
 TEST_F(DetachedConversationsRowGuiTest, EntryRowShowsAgeFolderAndTitleWork) {
     const DetachedConversationRef ref =
         conversation("c1", "2 hours ago · 14 msgs · owner: 'dev' · /home/dev/src/app");
-    fixture.sessionTitles().noteProvisionalTitleAsked("c1");
+    fixture.sessionTitlesService().noteProvisionalTitleAsked("c1");
     DetachedConversationEntryRow row(fixture.detachedAssists(), fixture.sessionTitles(), ref, {});
     row.show();
     EXPECT_TRUE(row.ageLabel()->isVisible());

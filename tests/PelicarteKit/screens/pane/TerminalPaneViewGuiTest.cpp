@@ -208,7 +208,7 @@ protected:
     }
     // The pane's session ran this conversation, as its agent's records tell.
     void refer(const ProviderSessionRef& ref) {
-        testing::tellConversation(fixture.sessionTitles(),
+        testing::tellConversation(fixture.sessionTitlesService(),
                                   {paneServer, QStringLiteral("work"), std::nullopt}, ref);
     }
     // Starts a reconnect of a Claude conversation, known from then on (the sidecars keep telling

@@ -659,8 +659,8 @@ TEST_F(WaitingCardGuiTest, ResumeOnlyWhenRateLimitedWithOneRequestAndTheModelsEr
     quiet.authMethod = ServerAuthMethod::password(QStringLiteral("quiet-password"));
     h.fixture.secretStore->save("password", QStringLiteral("quiet-password"));
     saveServers(h.model->savedServersService(), {quiet});
-    h.model->sessionTitles().noteSessionConversation(LiveTitleKey{h.box.id, "work", {}},
-                                                     QStringLiteral("id"));
+    h.model->sessionTitlesService().noteSessionConversation(LiveTitleKey{h.box.id, "work", {}},
+                                                            QStringLiteral("id"));
     card.startResume();
     // The attempt runs as a task: it gets past the checks a few turns of the event loop later.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !card.resumeError().isVisible(); }, 5000))
