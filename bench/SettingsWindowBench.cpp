@@ -63,7 +63,7 @@ void settingsBannerRelaysOnASecretStoreWarning(benchmark::State& state) {
         new pelicarte::SettingsView(pelicarte::settingsViewServices(*model), &window));
     window.show();
     QCoreApplication::processEvents();
-    auto& notices = model->storageNotices();
+    auto& notices = model->storageNoticesService();
     int round = 0;
     for (auto _ : state) {
         notices.reportSecretStorePersistenceFailure(
