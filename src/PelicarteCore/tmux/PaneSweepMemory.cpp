@@ -120,25 +120,25 @@ QString PaneSweepMemory::restore(const QString& output) {
     QString restored;
     restored.reserve(output.size());
     for (const QStringView line : QStringView(output).split(u'\n', Qt::SkipEmptyParts)) {
-        const std::optional<QString> kept = restoreLine(line, reading);
+        const std::optional<QStringList> kept = restoreLine(line, reading);
         if (!kept)
             continue;
         if (!restored.isEmpty())
             restored += QLatin1Char('\n');
-        restored += *kept;
+        restored += kept->join(sweepSeparator);
     }
     remember(std::move(reading));
     return restored;
 }
 
-std::optional<QString> PaneSweepMemory::restoreLine(QStringView line, Reading& reading) const {
+std::optional<QStringList> PaneSweepMemory::restoreLine(QStringView line, Reading& reading) const {
     if (line.startsWith(walkedMark)) {
         reading.walked = line.mid(walkedMark.size()).toString();
         return std::nullopt;
     }
     QStringList fields = line.toString().split(sweepSeparator);
     if (fields.size() <= sweepReadAtField)
-        return line.toString();
+        return fields;
     const std::lock_guard guard(m_lock);
     const QString state = fields[sweepStateField];
     const QString pane = state.section(QLatin1Char('.'), 0, 2);
@@ -173,7 +173,7 @@ std::optional<QString> PaneSweepMemory::restoreLine(QStringView line, Reading& r
         reading.kept.insert(pane,
                             {state, fields[sweepTailField], fields[sweepBottomField], name, seen});
     fields.resize(sweepPaneFields);
-    return fields.join(sweepSeparator);
+    return fields;
 }
 
 void PaneSweepMemory::remember(Reading reading) {

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <mutex>
 #include <optional>
@@ -58,9 +59,9 @@ public:
         QString shell;
         bool keptProcesses = false;
     };
-    // restore for one line of the output, which may come before the rest of it has: the line as
-    // restore writes it, or none when restore leaves it out.
-    std::optional<QString> restoreLine(QStringView line, Reading& reading) const;
+    // restore for one line of the output, which may come before the rest of it has: the fields
+    // of the line as restore writes it, or none when restore leaves it out.
+    std::optional<QStringList> restoreLine(QStringView line, Reading& reading) const;
     // After the last line: this sweep's captures replace the kept ones.
     void remember(Reading reading);
 
