@@ -4,8 +4,10 @@
 #include "PelicarteCore/status/ScreenText.h"
 #include "PelicarteCore/status/SessionStatus.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
 
 namespace pelicarte::SessionStatus {
@@ -52,17 +54,42 @@ std::optional<QString> bottomMostLineContaining(const QStringList& lines, QStrin
     return std::nullopt;
 }
 
-// A search without case folds the text once, then looks for each folded phrase as it stands:
+static_assert(usageLimitPhrases.size() + pausePhrases.size() <= sizeof(LineNotices) * 8);
+
+const std::array<QString, usageLimitPhrases.size()>& foldedUsageLimitPhrases() {
+    static const std::array<QString, usageLimitPhrases.size()> folded = [] {
+        std::array<QString, usageLimitPhrases.size()> phrases;
+        for (std::size_t i = 0; i < phrases.size(); ++i)
+            phrases[i] = usageLimitPhrases[i].toString().toCaseFolded();
+        return phrases;
+    }();
+    return folded;
+}
+
+// A search without case folds the line once, then looks for each folded phrase as it stands:
 // folding the text again for every phrase was most of the classifier's time.
+LineNotices noticesOfLine(const QString& line) {
+    LineNotices notices = 0;
+    const QString folded = line.toCaseFolded();
+    const auto& usageLimits = foldedUsageLimitPhrases();
+    for (std::size_t i = 0; i < usageLimits.size(); ++i)
+        if (folded.contains(usageLimits[i]))
+            notices |= LineNotices{1} << i;
+    for (std::size_t i = 0; i < pausePhrases.size(); ++i)
+        if (line.contains(pausePhrases[i]))
+            notices |= LineNotices{1} << (usageLimits.size() + i);
+    return notices;
+}
+
+// The first of the phrases, whose bits start at first, that any line shows.
 template <std::size_t N>
-std::optional<AwaitingPrompt> firstNotice(const QStringList& lines, const QString& text,
+std::optional<AwaitingPrompt> firstNotice(const QStringList& lines, LineNotices shown,
+                                          std::size_t first,
                                           const std::array<QStringView, N>& phrases,
                                           Qt::CaseSensitivity cs, WaitingPromptKind kind) {
-    const QString folded = cs == Qt::CaseSensitive ? QString() : text.toCaseFolded();
-    for (const QStringView phrase : phrases) {
-        if (cs == Qt::CaseSensitive ? text.contains(phrase)
-                                    : folded.contains(phrase.toString().toCaseFolded()))
-            return AwaitingPrompt{kind, bottomMostLineContaining(lines, phrase, cs)};
+    for (std::size_t i = 0; i < phrases.size(); ++i) {
+        if (shown & (LineNotices{1} << (first + i)))
+            return AwaitingPrompt{kind, bottomMostLineContaining(lines, phrases[i], cs)};
     }
     return std::nullopt;
 }
@@ -172,17 +199,34 @@ std::optional<QString> pickerQuote(const QStringList& recentLines, qsizetype pic
     return quote;
 }
 
+QList<LineNotices> noticesOfLines(const QStringList& lines, const QStringList& earlierLines,
+                                  const QList<LineNotices>& earlierNotices) {
+    QHash<QString, LineNotices> earlier;
+    for (qsizetype i = 0; i < std::min(earlierLines.size(), earlierNotices.size()); ++i)
+        earlier.insert(earlierLines[i], earlierNotices[i]);
+    QList<LineNotices> notices;
+    notices.reserve(lines.size());
+    for (const QString& line : lines) {
+        const auto known = earlier.constFind(line);
+        notices.append(known == earlier.cend() ? noticesOfLine(line) : *known);
+    }
+    return notices;
+}
+
 std::optional<AwaitingPrompt> classifyAwaitingDecision(const QStringList& recentLines,
-                                                       const QString& recentText,
+                                                       const QList<LineNotices>& recentNotices,
                                                        std::optional<bool> atShellPrompt) {
     const bool shell = atShellPrompt ? *atShellPrompt : SessionStatus::atShellPrompt(recentLines);
     if (shell)
         return std::nullopt;
-    if (auto notice = firstNotice(recentLines, recentText, usageLimitPhrases, Qt::CaseInsensitive,
+    LineNotices shown = 0;
+    for (const LineNotices notices : recentNotices)
+        shown |= notices;
+    if (auto notice = firstNotice(recentLines, shown, 0, usageLimitPhrases, Qt::CaseInsensitive,
                                   WaitingPromptKind::rateLimit))
         return notice;
-    if (auto pause = firstNotice(recentLines, recentText, pausePhrases, Qt::CaseSensitive,
-                                 WaitingPromptKind::pressAnyKey))
+    if (auto pause = firstNotice(recentLines, shown, usageLimitPhrases.size(), pausePhrases,
+                                 Qt::CaseSensitive, WaitingPromptKind::pressAnyKey))
         return pause;
     if (auto menu = numberedMenu(recentLines))
         return menu;
@@ -194,7 +238,7 @@ std::optional<AwaitingPrompt> classifyAwaitingDecision(const QStringList& recent
 
 std::optional<AwaitingPrompt> awaitingPrompt(const QString& scrollbackTail) {
     const QStringList lines = recentClassificationLines(scrollbackTail);
-    return classifyAwaitingDecision(lines, recentText(lines), std::nullopt);
+    return classifyAwaitingDecision(lines, noticesOfLines(lines), std::nullopt);
 }
 
 std::optional<QString> pickerFingerprint(const QString& pane) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -21,9 +22,18 @@ struct AwaitingPrompt {
     bool operator==(const AwaitingPrompt&) const = default;
 };
 
-// `atShellPrompt` absent: worked out from the lines.
+// Which notices a line shows: a bit for each usage-limit phrase, then one for each pause phrase,
+// in the order they are looked for. No phrase spans lines, so the notices of a text are those of
+// its lines together.
+using LineNotices = quint32;
+// The notices of each line; a line that the earlier lines hold takes the notices they had, since
+// the same line shows the same ones.
+QList<LineNotices> noticesOfLines(const QStringList& lines, const QStringList& earlierLines = {},
+                                  const QList<LineNotices>& earlierNotices = {});
+
+// `atShellPrompt` absent: worked out from the lines; `recentNotices` those of the recent lines.
 std::optional<AwaitingPrompt> classifyAwaitingDecision(const QStringList& recentLines,
-                                                       const QString& recentText,
+                                                       const QList<LineNotices>& recentNotices,
                                                        std::optional<bool> atShellPrompt);
 std::optional<AwaitingPrompt> awaitingPrompt(const QString& scrollbackTail);
 

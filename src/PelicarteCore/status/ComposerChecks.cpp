@@ -3,6 +3,7 @@
 #include "PelicarteCore/json/CaseNames.h"
 #include "PelicarteCore/status/ScreenText.h"
 
+#include <algorithm>
 #include <array>
 
 namespace pelicarte::SessionStatus {
@@ -77,18 +78,22 @@ bool hasFaintVisibleText(QStringView text) {
     return false;
 }
 
+// The bottom-most line that shows a prompt glyph is read, from its first ❯ (or, without one, its
+// first ›) on; the bottom is searched from its end, not split into lines.
 bool inputDraftIsDimGhost(const std::optional<QString>& escapedBottom) {
     if (!escapedBottom || escapedBottom->isEmpty())
         return false;
-    const QStringList lines = ScreenText::lines(*escapedBottom);
-    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
-        qsizetype glyph = it->indexOf(u'❯');
-        if (glyph < 0)
-            glyph = it->indexOf(u'›');
-        if (glyph >= 0)
-            return hasFaintVisibleText(QStringView(*it).sliced(glyph + 1));
-    }
-    return false;
+    const QStringView bottom(*escapedBottom);
+    const qsizetype last = std::max(bottom.lastIndexOf(u'❯'), bottom.lastIndexOf(u'›'));
+    if (last < 0)
+        return false;
+    const qsizetype begin = bottom.lastIndexOf(u'\n', last) + 1;
+    const qsizetype feed = bottom.indexOf(u'\n', last);
+    const QStringView line = bottom.sliced(begin, (feed < 0 ? bottom.size() : feed) - begin);
+    qsizetype glyph = line.indexOf(u'❯');
+    if (glyph < 0)
+        glyph = line.indexOf(u'›');
+    return hasFaintVisibleText(line.sliced(glyph + 1));
 }
 
 std::optional<QString> replyComposerContents(QStringView line) {

@@ -177,6 +177,10 @@ QString stripANSI(QStringView text) {
     return ScreenText::stripEscapes(text);
 }
 
+QString stripANSI(const QString& text) {
+    return text.contains(QChar(0x1b)) ? ScreenText::stripEscapes(text) : text;
+}
+
 bool strippedTextContainsAgentTraces(QStringView strippedText) {
     return ScreenText::containsAny(strippedText, agentTraceMarkers);
 }
@@ -292,20 +296,21 @@ std::optional<AwaitingState> detect(const DetectInput& input) {
     const QString strippedTail = stripANSI(input.scrollbackTail);
     const QStringList recent = recentLinesOfStripped(strippedTail);
     return detectRead(
-        {recent, AgentProfile::identify(input.currentCommand, input.processTree, strippedTail),
+        {recent, noticesOfLines(recent),
+         AgentProfile::identify(input.currentCommand, input.processTree, strippedTail),
          !input.hasEverSeenAgent && strippedTextContainsAgentTraces(strippedTail),
          input.hasEverSeenAgent, input.inputDraftIsDimGhost, input.agentProcessAlive});
 }
 
 std::optional<AwaitingState> detectRead(const ReadScreen& screen) {
-    const auto& [recent, profile, showsAgentTraces, hasEverSeenAgent, inputDraftIsDimGhost,
+    const auto& [recent, notices, profile, showsAgentTraces, hasEverSeenAgent, inputDraftIsDimGhost,
                  agentProcessAlive] = screen;
     if (agentProcessAlive == false && hasEverSeenAgent)
         return AwaitingState::shellAfterAgent;
     const QString text = recentText(recent);
     const bool shell = atShellPrompt(recent);
 
-    if (classifyAwaitingDecision(recent, text, shell))
+    if (classifyAwaitingDecision(recent, notices, shell))
         return AwaitingState::agentAwaitingDecision;
     if (!shell && containsAny(text, profile.busyMarkers))
         return AwaitingState::agentBusy;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PelicarteCore/status/AwaitingPrompt.h"
 #include "PelicarteCore/status/AwaitingState.h"
 
 #include <QString>
@@ -48,10 +49,12 @@ struct DetectInput {
 // The classifier.
 std::optional<AwaitingState> detect(const DetectInput& input);
 
-// What the classifier reads of a screen already taken apart: its recent lines, the agent it was
-// identified as and whether its text shows an agent's traces; the rest as in DetectInput.
+// What the classifier reads of a screen already taken apart: its recent lines and the notices
+// each shows, the agent it was identified as and whether its text shows an agent's traces; the
+// rest as in DetectInput.
 struct ReadScreen {
     const QStringList& recentLines;
+    const QList<LineNotices>& recentNotices;
     const AgentProfile& profile;
     bool showsAgentTraces = false;
     bool hasEverSeenAgent = false;
@@ -64,6 +67,8 @@ CLIKind identifyCLI(const QString& scrollbackTail);
 AliveDebounce debounceAgentAlive(std::optional<bool> current, int priorConsecutiveDead);
 
 QString stripANSI(QStringView text);
+// The same; a text without escapes is handed back as it is, not copied.
+QString stripANSI(const QString& text);
 bool scrollbackContainsAgentTraces(QStringView rawTail);
 bool strippedTextContainsAgentTraces(QStringView strippedText);
 

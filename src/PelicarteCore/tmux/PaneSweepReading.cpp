@@ -111,8 +111,8 @@ void PaneSweepReading::readSweepLine(QStringView line) {
         m_chunkStart = m_sample.tails.size();
         return;
     }
-    if (const std::optional<QString> restored = m_memory->restoreLine(line, m_reading))
-        if (std::optional<PaneTail> tail = TmuxListParser::parsePaneTailLine(*restored))
+    if (const std::optional<QStringList> restored = m_memory->restoreLine(line, m_reading))
+        if (std::optional<PaneTail> tail = TmuxListParser::parsePaneTailFields(*restored))
             m_sample.tails.append(std::move(*tail));
 }
 

@@ -670,21 +670,24 @@ QString TmuxCommands::captureAllPaneTails() {
     return base64Transport(sweepScript);
 }
 
-QString TmuxCommands::captureAllPaneTails(const QString& seenStates,
-                                          const QString& walkedProcesses) {
-    // Both stand between single quotes, so any other character sends none.
+QString TmuxCommands::captureAllPaneTails(const SweepRecall& recall) {
+    // Each stands between single quotes, so any other character sends none.
     static const QRegularExpression stateCharacters(QStringLiteral("^[0-9.$% ]+$"));
-    QString remembered;
-    if (stateCharacters.match(seenStates).hasMatch())
-        remembered += QStringLiteral("PL_SEEN='") + seenStates + QStringLiteral("'\n");
-    if (stateCharacters.match(walkedProcesses).hasMatch())
-        remembered += QStringLiteral("PL_WALKED='") + walkedProcesses + QStringLiteral("'\n");
-    return base64Transport(remembered + sweepScript);
+    static const QRegularExpression heldCharacters(QStringLiteral("^[A-Za-z0-9._:=$% -]+$"));
+    const auto line = [](const QString& name, const QString& value,
+                         const QRegularExpression& characters) {
+        return characters.match(value).hasMatch()
+                   ? name + QStringLiteral("='") + value + QStringLiteral("'\n")
+                   : QString();
+    };
+    return base64Transport(
+        line(QStringLiteral("PL_SEEN"), recall.seenStates, stateCharacters) +
+        line(QStringLiteral("PL_WALKED"), recall.walkedProcesses, stateCharacters) +
+        line(QStringLiteral("PL_HELD"), recall.heldCaptures, heldCharacters) + sweepScript);
 }
 
-QString TmuxCommands::hostnameThenPaneTails(const QString& seenStates,
-                                            const QString& walkedProcesses) {
-    return together({remoteHostname}) + captureAllPaneTails(seenStates, walkedProcesses);
+QString TmuxCommands::hostnameThenPaneTails(const SweepRecall& recall) {
+    return together({remoteHostname}) + captureAllPaneTails(recall);
 }
 
 std::optional<QString> TmuxCommands::samplePaneTail(const QString& sessionName,

@@ -171,15 +171,22 @@ public:
     static QString together(const QStringList& commands);
     static QString findSessionAcrossSockets(const QString& sessionName);
 
-    // The pane sweep of every session on every socket, already wrapped for transport; with the
-    // states of panes whose captures the caller keeps, those panes are not captured again, and
-    // with what the panes ran at the caller's last reading of the process table, the table is
-    // not read again while they run the same.
+    // What a caller that keeps the last sweep's captures sends with the next one: the states of
+    // panes whose captures it keeps, which are not captured again; what the panes ran at its last
+    // reading of the process table, which is not read again while they run the same; and the
+    // captures it holds that the server's shell kept too, against which a moved pane's captures
+    // come as their change.
+    struct SweepRecall {
+        QString seenStates;
+        QString walkedProcesses;
+        QString heldCaptures;
+    };
+    // The pane sweep of every session on every socket, already wrapped for transport.
     static QString captureAllPaneTails();
-    static QString captureAllPaneTails(const QString& seenStates, const QString& walkedProcesses);
+    static QString captureAllPaneTails(const SweepRecall& recall);
     // remoteHostname as the one part of together, then that sweep, whose exit status the run's
     // is, so one channel serves both.
-    static QString hostnameThenPaneTails(const QString& seenStates, const QString& walkedProcesses);
+    static QString hostnameThenPaneTails(const SweepRecall& recall);
     // The one-session sample, or nothing when either name is not a safe token.
     static std::optional<QString> samplePaneTail(const QString& sessionName,
                                                  const Socket& socketName);

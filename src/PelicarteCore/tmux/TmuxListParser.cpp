@@ -378,9 +378,8 @@ QList<PaneTail> TmuxListParser::parsePaneTails(const QString& output) {
     return collect<PaneTail>(output, unitLine, 3, paneTailFromFields, noKey<PaneTail>);
 }
 
-std::optional<PaneTail> TmuxListParser::parsePaneTailLine(QStringView line) {
-    const std::optional<Line> fields = unitLine(line);
-    return fields && fields->fields.size() >= 3 ? paneTailFromFields(*fields) : std::nullopt;
+std::optional<PaneTail> TmuxListParser::parsePaneTailFields(const QStringList& fields) {
+    return fields.size() >= 3 ? paneTailFromFields({fields, fields}) : std::nullopt;
 }
 
 QList<TmuxListParser::SidecarTitle> TmuxListParser::parseSidecarTitles(const QString& output) {

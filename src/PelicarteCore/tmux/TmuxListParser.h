@@ -53,8 +53,8 @@ public:
     // The sockets of a listAllSessions output that failed to answer (the default one as absent).
     static QList<std::optional<QString>> parseFailedSockets(const QString& output);
     static QList<PaneTail> parsePaneTails(const QString& output);
-    // One line of that output, without its line feed.
-    static std::optional<PaneTail> parsePaneTailLine(QStringView line);
+    // One line of that output, split into its fields.
+    static std::optional<PaneTail> parsePaneTailFields(const QStringList& fields);
     static QList<SidecarTitle> parseSidecarTitles(const QString& output);
     static QList<AgentSessionId> parseAgentSessionIds(const QString& output);
     static QList<LastHumanTurn> parseLastHumanTurns(const QString& output);

@@ -24,6 +24,12 @@ namespace pelicarte {
 
 namespace {
 
+TmuxCommands::SweepRecall recallOf(const PaneSweepMemory& memory) {
+    return {.seenStates = memory.seenStates(),
+            .walkedProcesses = memory.walkedProcesses(),
+            .heldCaptures = memory.heldCaptures()};
+}
+
 // The marker lets the listings tell the application's own clients from someone else's.
 const QString attachEnvironment =
     QStringLiteral("export TERM=xterm-256color LANG=en_US.UTF-8 COLORTERM=truecolor ") +
@@ -377,8 +383,7 @@ QCoro::Task<QList<PaneTail>> TmuxService::sampleAllPaneTails(CancellationToken c
 QCoro::Task<QList<PaneTail>>
 TmuxService::sampleAllPaneTails(std::shared_ptr<PaneSweepMemory> memory,
                                 CancellationToken cancellation, PaneChunks chunks) const {
-    const QString command =
-        TmuxCommands::captureAllPaneTails(memory->seenStates(), memory->walkedProcesses());
+    const QString command = TmuxCommands::captureAllPaneTails(recallOf(*memory));
     auto reading =
         readSweep(command, 0, std::move(memory), std::move(cancellation), std::move(chunks));
     co_return (co_await std::move(reading)).tails;
@@ -387,8 +392,7 @@ TmuxService::sampleAllPaneTails(std::shared_ptr<PaneSweepMemory> memory,
 QCoro::Task<TmuxService::HostAndPaneTails>
 TmuxService::sampleHostAndPaneTails(std::shared_ptr<PaneSweepMemory> memory,
                                     CancellationToken cancellation, PaneChunks chunks) const {
-    const QString command =
-        TmuxCommands::hostnameThenPaneTails(memory->seenStates(), memory->walkedProcesses());
+    const QString command = TmuxCommands::hostnameThenPaneTails(recallOf(*memory));
     auto reading =
         readSweep(command, 1, std::move(memory), std::move(cancellation), std::move(chunks));
     PaneSweepReading::Sample sample = co_await std::move(reading);

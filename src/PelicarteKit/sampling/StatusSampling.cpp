@@ -71,12 +71,17 @@ classifyPaneSample(const PaneTail& row, const QUuid& serverId,
                    const StatusSampling::ClassifiedPane* previous) {
     const SessionStateKey key{serverId, row.sessionName, row.socketName};
     StatusSampling::ClassifiedPane pane{
-        row, everSawAgent.contains(key), consecutiveDead.value(key, 0), {}, {}};
+        row, everSawAgent.contains(key), consecutiveDead.value(key, 0), {}, {}, {}};
     StatusSampling::PaneSampleClassification& result = pane.classification;
     result.key = key;
     const bool hasEverSeenAgent = pane.everSawAgent;
     result.cleanedTail = SessionStatus::stripANSI(row.tail);
     pane.decidingLines = SessionStatus::recentLinesOfStripped(result.cleanedTail);
+    // Only the lines that were not among the previous reading's are searched for notices.
+    pane.decidingNotices =
+        previous ? SessionStatus::noticesOfLines(pane.decidingLines, previous->decidingLines,
+                                                 previous->decidingNotices)
+                 : SessionStatus::noticesOfLines(pane.decidingLines);
     const SessionStatus::AliveDebounce alive =
         SessionStatus::debounceAgentAlive(row.agentAlive, pane.consecutiveAgentDead);
     const AgentProfile& profile =
@@ -96,12 +101,13 @@ classifyPaneSample(const PaneTail& row, const QUuid& serverId,
     } else {
         // The classifier reads the lines and the agent already taken from the tail.
         result.state = SessionStatus::detectRead(
-            {pane.decidingLines, profile, result.scrollbackHasAgentTraces, hasEverSeenAgent,
-             SessionStatus::inputDraftIsDimGhost(row.escapedBottom), alive.effective});
+            {pane.decidingLines, pane.decidingNotices, profile, result.scrollbackHasAgentTraces,
+             hasEverSeenAgent, SessionStatus::inputDraftIsDimGhost(row.escapedBottom),
+             alive.effective});
         // The prompt is read from the same recent lines the state was.
         if (result.state == AwaitingState::agentAwaitingDecision) {
             const auto prompt = SessionStatus::classifyAwaitingDecision(
-                pane.decidingLines, SessionStatus::recentText(pane.decidingLines), std::nullopt);
+                pane.decidingLines, pane.decidingNotices, std::nullopt);
             result.awaitingPromptIsRateLimit =
                 prompt && prompt->kind == SessionStatus::WaitingPromptKind::rateLimit;
         }

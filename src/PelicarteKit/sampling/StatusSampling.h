@@ -9,6 +9,7 @@
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 
 #include "PelicarteCore/model/AgentKind.h"
+#include "PelicarteCore/status/AwaitingPrompt.h"
 #include "PelicarteCore/status/AwaitingState.h"
 #include "PelicarteCore/status/SessionActivityNotifier.h"
 #include "PelicarteCore/tmux/PaneTail.h"
@@ -105,13 +106,15 @@ public:
     };
     // A row's classification and the memory it was worked out with: the same row read with the
     // same memory classifies the same, so a later sweep reuses it rather than reading it again.
-    // A row whose tail changed keeps the state when the lines that decide it did not.
+    // A row whose tail changed keeps the state when the lines that decide it did not, and only
+    // its lines that the previous reading did not show are searched for notices.
     struct ClassifiedPane {
         PaneTail row;
         bool everSawAgent = false;
         int consecutiveAgentDead = 0;
         PaneSampleClassification classification;
         QStringList decidingLines;
+        QList<SessionStatus::LineNotices> decidingNotices;
     };
     using ClassifiedPanes = QHash<SessionStateKey, ClassifiedPane>;
     static ClassifiedPanes classifyPanes(const QList<PaneTail>& tails, const QUuid& serverId,

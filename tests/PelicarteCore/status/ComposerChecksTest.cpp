@@ -26,6 +26,10 @@ TEST(ComposerChecks, FaintDraftIsAGhost) {
         // Only the last line with a glyph counts.
         {QStringLiteral("❯ ") + esc + "[2mold\n› typed", false},
         {QStringLiteral("› typed\n❯ ") + esc + "[2mghost", true},
+        {QStringLiteral("❯ ") + esc + "[2mghost\nno glyph here\n", true},
+        // Within that line the first ❯ counts, before any ›.
+        {QStringLiteral("› typed ❯ ") + esc + "[2mghost", true},
+        {esc + "[2m› ghost ❯ typed", false},
         // A sequence without its final character ends the scan.
         {QStringLiteral("❯ ") + esc + "[2", false},
         {QString(), false},

@@ -303,19 +303,24 @@ TEST(TmuxCommands, SweepTravelsAsBase64AndNeverFallsBackToAGuessableTempName) {
 }
 
 // What a sweep sends back stands between single quotes: a value with any other character than
-// digits, ".", "$", "%" and blanks is not sent, whatever a server printed.
+// digits, ".", "$", "%" and blanks (and, for the held captures' names, letters, "_", "-", ":" and
+// "=") is not sent, whatever a server printed.
 TEST(TmuxCommands, SweepSendsBackOnlyStatesAndReadingsThatNeedNoQuoting) {
-    const auto script = [](const QString& seen, const QString& walked) {
-        const QString command = TmuxCommands::captureAllPaneTails(seen, walked);
+    const auto script = [](const TmuxCommands::SweepRecall& recall) {
+        const QString command = TmuxCommands::captureAllPaneTails(recall);
         return QString::fromUtf8(
             QByteArray::fromBase64(command.mid(6, command.size() - 24).toLatin1()));
     };
-    const QString plain = script({}, {});
+    const QString plain = script({});
     const QString state = "41.$1.%1.100.80.24.0";
-    EXPECT_EQ(script(state, "123 45"), "PL_SEEN='" + state + "'\nPL_WALKED='123 45'\n" + plain);
-    EXPECT_EQ(script({}, "123 45"), "PL_WALKED='123 45'\n" + plain);
-    EXPECT_EQ(script(state, "1'; rm -rf ~ #"), "PL_SEEN='" + state + "'\n" + plain);
-    EXPECT_EQ(TmuxCommands::captureAllPaneTails("x'y", "x'y"), TmuxCommands::captureAllPaneTails());
+    const QString held = "pl-tmp.AbC_12-3 41.$1.%1=7";
+    EXPECT_EQ(script({state, "123 45", held}),
+              "PL_SEEN='" + state + "'\nPL_WALKED='123 45'\nPL_HELD='" + held + "'\n" + plain);
+    EXPECT_EQ(script({{}, "123 45", {}}), "PL_WALKED='123 45'\n" + plain);
+    EXPECT_EQ(script({state, "1'; rm -rf ~ #", "pl-x' 41.$1.%1=7"}),
+              "PL_SEEN='" + state + "'\n" + plain);
+    EXPECT_EQ(TmuxCommands::captureAllPaneTails({"x'y", "x'y", "$(x)"}),
+              TmuxCommands::captureAllPaneTails());
 }
 
 TEST(TmuxCommands, SamplePaneTailRefusesUnsafeNames) {

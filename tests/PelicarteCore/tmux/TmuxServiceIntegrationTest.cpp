@@ -4,6 +4,7 @@
 #include "PelicarteCore/tmux/PaneBindingMemory.h"
 #include "PelicarteCore/tmux/PaneSweepMemory.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"
+#include "PelicarteCore/tmux/TmuxListParser.h"
 #include "PelicarteCore/tmux/TmuxScripts.h"
 #include "PelicarteCore/tmux/TmuxService.h"
 #include "support/InProcessTestConnection.h"
@@ -337,8 +338,8 @@ void TmuxServiceIntegration::sweepsCaptureOnlyPanesThatMovedOn() {
     for (const auto& [call, session] : still)
         drawn(call, session, "held still");
     const auto sent = [&](const std::shared_ptr<PaneSweepMemory>& memory) {
-        return runTask(
-            connection->runCommand(TmuxCommands::captureAllPaneTails(memory->seenStates(), {})));
+        return runTask(connection->runCommand(
+            TmuxCommands::captureAllPaneTails({memory->seenStates(), {}, {}})));
     };
     const QByteArray capturedAgain = "\x1f=\x1f=\x1f";
     // tmux keeps the last output in whole seconds: captures are kept once the clock is past it.
@@ -366,7 +367,7 @@ void TmuxServiceIntegration::sweepsCaptureOnlyPanesThatMovedOn() {
                                "steady\x1f"));
     EXPECT_EQ(moved.count(capturedAgain), 3) << "only the pane that moved on is captured";
     // The still panes of the socket after it cost its server no command either.
-    EXPECT_EQ(tmuxCommandsOf(TmuxCommands::captureAllPaneTails(memory->seenStates(), {}))
+    EXPECT_EQ(tmuxCommandsOf(TmuxCommands::captureAllPaneTails({memory->seenStates(), {}, {}}))
                   .count("source-file"),
               1);
     const auto second = runTask(service->sampleAllPaneTails(memory));
@@ -388,7 +389,7 @@ void TmuxServiceIntegration::sweepsCaptureOnlyPanesThatMovedOn() {
     EXPECT_EQ(sent(memory).count(capturedAgain), 4);
     // Nothing to capture, so no client but those of the listing.
     const QStringList calls =
-        tmuxCommandsOf(TmuxCommands::captureAllPaneTails(memory->seenStates(), {}));
+        tmuxCommandsOf(TmuxCommands::captureAllPaneTails({memory->seenStates(), {}, {}}));
     EXPECT_TRUE(calls.contains("list-panes"));
     EXPECT_FALSE(calls.contains("source-file"));
     EXPECT_EQ(runTask(service->sampleAllPaneTails(memory)), runTask(service->sampleAllPaneTails()));
@@ -408,6 +409,55 @@ TEST_F(TmuxServiceIntegration, SweepsInTheConnectionsShellCaptureOnlyPanesThatMo
     sweepsCaptureOnlyPanesThatMovedOn();
 }
 
+// In the connection's shell a moved pane's captures come as their change against the ones the
+// memory holds, only the changed line on the wire, and read as the pane shows: a line that
+// awk would take for the same number as the one before ("1.0" over "1") is a change too. A sweep
+// whose answer the memory never took leaves its names stale there, and the next comes whole.
+TEST_F(TmuxServiceIntegration, InTheConnectionsShellAMovedPaneComesAsItsChange) {
+    useInProcessConnection();
+    tmux("tmux new-session -d -x 80 -y 24 -s moving " +
+         quoted("stty -echo; printf '1\\n2\\n'; "
+                "while read -r x; do printf '\\033[H%s\\033[K' \"$x\"; done"));
+    const auto shows = [](const QString& top) {
+        return waitUntil([&] {
+            return tmux("tmux capture-pane -p -t '=moving:'").startsWith(top.toUtf8() + "\n2\n");
+        });
+    };
+    const auto overwrite = [&](const QString& top) {
+        tmux("tmux send-keys -t '=moving:' " + quoted(top) + " Enter");
+        return shows(top);
+    };
+    const auto screen = [] {
+        return QString::fromUtf8(tmux("tmux capture-pane -p -t '=moving:' -S -200"));
+    };
+    ASSERT_TRUE(shows("1"));
+    const auto memory = std::make_shared<PaneSweepMemory>();
+    runTask(service->sampleAllPaneTails(memory));
+    const QString held = memory->heldCaptures();
+    ASSERT_TRUE(held.startsWith("pl-")) << held.toStdString();
+
+    ASSERT_TRUE(overwrite("1.0"));
+    const QString sent = runTask(connection->runCommand(TmuxCommands::captureAllPaneTails(
+        {memory->seenStates(), memory->walkedProcesses(), held})));
+    const QStringList fields = sent.section('\n', 0, 0).split(QChar(0x1f));
+    ASSERT_GE(fields.size(), 12) << sent.toStdString();
+    EXPECT_TRUE(fields[3].startsWith("^0 0 ")) << fields[3].toStdString();
+    EXPECT_TRUE(fields[3].endsWith(" " + held.section(' ', 0, 0) + ":" + held.section('=', 1, 1) +
+                                   "~1.0\\n"))
+        << fields[3].toStdString();
+    const QList<PaneTail> restored = TmuxListParser::parsePaneTails(memory->restore(sent));
+    ASSERT_EQ(restored.size(), 1);
+    EXPECT_EQ(restored[0].tail, screen());
+
+    ASSERT_TRUE(overwrite("moved-42"));
+    runTask(connection->runCommand(TmuxCommands::captureAllPaneTails(
+        {memory->seenStates(), memory->walkedProcesses(), memory->heldCaptures()})));
+    ASSERT_TRUE(overwrite("moved-43"));
+    const QList<PaneTail> after = runTask(service->sampleAllPaneTails(memory));
+    ASSERT_EQ(after.size(), 1);
+    EXPECT_EQ(after[0].tail, screen());
+}
+
 // A sweep reads the process table again only once a pane runs something else than at its last
 // reading; until then the process trees and liveness of that reading stand.
 TEST_F(TmuxServiceIntegration, ASweepReadsTheProcessTableAgainOnlyWhenAPaneRunsSomethingElse) {
@@ -424,7 +474,7 @@ TEST_F(TmuxServiceIntegration, ASweepReadsTheProcessTableAgainOnlyWhenAPaneRunsS
     runs("agent", "claude");
     const auto keptMarks = [&](const std::shared_ptr<PaneSweepMemory>& memory) {
         return runTask(connection->runCommand(
-                           TmuxCommands::captureAllPaneTails({}, memory->walkedProcesses())))
+                           TmuxCommands::captureAllPaneTails({{}, memory->walkedProcesses(), {}})))
             .count("\x1f=\x1f=\x1f");
     };
 

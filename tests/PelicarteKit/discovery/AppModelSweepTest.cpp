@@ -138,14 +138,15 @@ TEST_F(AppModelSweep, TheSlowerHalfRunsAtMostEvery16Seconds) {
     WorkspaceItem filed = item(box.id, "main");
     filed.claudeConversationId = QStringLiteral("beef-2");
     model->workspaceList().replaceWorkspaces({workspace("A", {filed})});
-    pelicarte::testing::listSessions(model->sessionDirectoryService(), {{box.id, {listed("main")}}});
+    pelicarte::testing::listSessions(model->sessionDirectoryService(),
+                                     {{box.id, {listed("main")}}});
     for (const double at : {0.0, 8.0, 16.0, 24.0})
         sweepAt(at);
     EXPECT_EQ(recorder->count("sampled"), 4);
     EXPECT_EQ(model->statusSampling().lastIssuedPaneTailAuthorityEpoch(), 4u);
     EXPECT_EQ(scripted.sent(TmuxCommands::discoveryRound({}, {}, {})), 2);
-    EXPECT_EQ(scripted.sent(TmuxCommands::hostnameThenPaneTails({}, {})), 2);
-    EXPECT_EQ(scripted.commands.count(TmuxCommands::captureAllPaneTails({}, {})), 2);
+    EXPECT_EQ(scripted.sent(TmuxCommands::hostnameThenPaneTails({})), 2);
+    EXPECT_EQ(scripted.commands.count(TmuxCommands::captureAllPaneTails({})), 2);
     EXPECT_EQ(scripted.commands.count(TmuxCommands::lastHumanTurns({{"beef-2", std::nullopt}})), 2)
         << "the last turns are read with the slower half";
 }
@@ -159,11 +160,11 @@ TEST_F(AppModelSweep, TheHostNameIsReadOncePerAddressUntilASweepFails) {
     scripted.reply = [&](const QString& command) {
         if (failing && isSweep(command))
             return ScriptedReply::error(SSHError::channelClosed());
-        return ScriptedReply::text(command == TmuxCommands::hostnameThenPaneTails({}, {})
+        return ScriptedReply::text(command == TmuxCommands::hostnameThenPaneTails({})
                                        ? name + QStringLiteral("\n\x1fpelicarte-part 0\n")
                                        : QString());
     };
-    const auto probes = [&] { return scripted.sent(TmuxCommands::hostnameThenPaneTails({}, {})); };
+    const auto probes = [&] { return scripted.sent(TmuxCommands::hostnameThenPaneTails({})); };
     const auto hostname = [&] {
         return model->sessionDirectory().remoteHostnamesByServerId().get().value(box.id);
     };

@@ -146,7 +146,7 @@ inline bool isListing(const QString& command) {
 // without its host name probe.
 inline bool isSweep(const QString& command) {
     return command == TmuxCommands::captureAllPaneTails() ||
-           command == TmuxCommands::hostnameThenPaneTails({}, {});
+           command == TmuxCommands::hostnameThenPaneTails({});
 }
 
 // The slower half's discovery round of a server whose agent files no pane keeps.

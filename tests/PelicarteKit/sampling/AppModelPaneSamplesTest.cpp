@@ -57,6 +57,16 @@ SessionStateKey keyOf(const QString& session, std::optional<QString> socket = st
     return {server, session, std::move(socket)};
 }
 
+// Every screen the classifier knows, by fixture name.
+QStringList statusScreens() {
+    QStringList names;
+    for (const QString& file :
+         QDir(QStringLiteral(QT_TESTCASE_SOURCEDIR "/PelicarteCore/status/fixtures"))
+             .entryList({QStringLiteral("*.ansi")}))
+        names.append(file.chopped(5));
+    return names;
+}
+
 std::optional<AwaitingState> stateOf(const AppModel& model, const QString& session) {
     const auto found = model.statusSampling().sessionStates().get().constFind(keyOf(session));
     return found == model.statusSampling().sessionStates().get().cend() ? std::nullopt
@@ -397,7 +407,8 @@ TEST(PaneSampleClassification, ASweepReusesTheLastClassificationOfAnUnchangedRow
     StatusSampling::PaneSampleClassification planted;
     planted.key = keyOf("work");
     planted.state = AwaitingState::agentReady;
-    const StatusSampling::ClassifiedPanes previous{{keyOf("work"), {pane, false, 0, planted, {}}}};
+    const StatusSampling::ClassifiedPanes previous{
+        {keyOf("work"), {pane, false, 0, planted, {}, {}}}};
     EXPECT_EQ(StatusSampling::classifyPaneSamples({pane}, server, {}, {}, previous).first(),
               planted);
     PaneTail redrawn = pane;
@@ -449,12 +460,10 @@ TEST(PaneSampleClassification, OnlyAChangeInTheLinesThatDecideReadsTheStateAgain
 // screen the classifier knows reads as the whole tail would, an agent seen before or not, alive,
 // dead or unknown.
 TEST(PaneSampleClassification, ARowReadsAsItsWholeTailWould) {
-    const QStringList fixtures =
-        QDir(QStringLiteral(QT_TESTCASE_SOURCEDIR "/PelicarteCore/status/fixtures"))
-            .entryList({QStringLiteral("*.ansi")});
+    const QStringList fixtures = statusScreens();
     ASSERT_GT(fixtures.size(), 20);
     for (const QString& file : fixtures) {
-        PaneTail pane = screen("s", file.chopped(5));
+        PaneTail pane = screen("s", file);
         pane.processTree = QStringLiteral("bash claude");
         for (const bool seen : {false, true})
             for (const std::optional<bool> alive : {std::optional<bool>(), std::optional(false)}) {
@@ -476,6 +485,36 @@ TEST(PaneSampleClassification, ARowReadsAsItsWholeTailWould) {
                               QStringLiteral("bash"));
     EXPECT_EQ(StatusSampling::classifyPaneSamples({left}, server, {}, {}).first().state,
               AwaitingState::shellAfterAgent);
+}
+
+// Read after the screen before it, as a pane that redraws is, every screen the classifier knows
+// reads as it does alone; a notice that comes into the lines that decide, or leaves them, moves
+// the state.
+TEST(PaneSampleClassification, AScreenReadAfterAnotherReadsAsItDoesAlone) {
+    const auto classified = [](const PaneTail& pane,
+                               const StatusSampling::ClassifiedPanes& previous) {
+        return StatusSampling::classifyPanes({pane}, server, {}, {}, previous);
+    };
+    StatusSampling::ClassifiedPanes previous;
+    for (const QString& file : statusScreens()) {
+        PaneTail pane = screen("s", file);
+        pane.processTree = QStringLiteral("bash claude");
+        const StatusSampling::ClassifiedPanes after = classified(pane, previous);
+        EXPECT_EQ(after.value(keyOf("s")).classification,
+                  classified(pane, {}).value(keyOf("s")).classification)
+            << file.toStdString();
+        previous = after;
+    }
+    const PaneTail busy = row("work", agentScreen("claude-busy"));
+    PaneTail limited = busy;
+    limited.tail += QStringLiteral("\nYou've hit your usage limit");
+    const auto limit =
+        classified(limited, classified(busy, {})).value(keyOf("work")).classification;
+    EXPECT_EQ(limit.state, AwaitingState::agentAwaitingDecision);
+    EXPECT_TRUE(limit.awaitingPromptIsRateLimit);
+    const auto back = classified(busy, classified(limited, {})).value(keyOf("work")).classification;
+    EXPECT_EQ(back.state, AwaitingState::agentBusy);
+    EXPECT_FALSE(back.awaitingPromptIsRateLimit);
 }
 
 TEST(PaneSampleClassification, DeadProbesSubagentsAndRateLimits) {

@@ -2,11 +2,14 @@
 # The private folder of the shell that runs the commands when there is one: what the sweep before
 # left there is emptied, since making and removing a folder of its own cost two programs a sweep,
 # but for the process table that the sweeps and discovery rounds there share.
+# The captures the sweeps there keep for the next one's changes stay in a folder of their own.
+held=
 if [ -n "${PL_TD-}" ] && [ -d "$PL_TD" ]; then
   td=$PL_TD
   for f in "$td"/*; do
     case "${f##*/}" in tree|args|hoplines|table) ;; *) [ -f "$f" ] && : > "$f" ;; esac
   done
+  { [ -d "$td/kept" ] || mkdir -m 700 "$td/kept" 2>/dev/null; } && held=1
 else
   td=$(mktemp -d 2>/dev/null) || exit 0
   [ -n "$td" ] && [ -d "$td" ] || exit 0

@@ -58,18 +58,19 @@ function esc(s,   o, c) {
 function enc(s) {
   return s == "" ? "" : "~" esc(s)
 }
-# The fields after the bottom, then the state of the pane and when it was read: a caller that keeps
-# the captures of a pane whose last output came before that time sends its state back as seen.
-# A sweep that kept the reading of the process table the caller sent marks the process tree and
-# liveness as kept.
-function rest_of(r,   p) {
+# The fields after the bottom, then the state of the pane, when it was read and the name of this
+# capture among those the shell keeps (empty for a pane not captured): a caller that keeps the
+# captures of a pane whose last output came before that time sends its state back as seen, and
+# one that holds a kept capture sends its name back. A sweep that kept the reading of the process
+# table the caller sent marks the process tree and liveness as kept.
+function rest_of(r, capname,   p) {
   p = pid[r]
-  if (kept) printf "\037%s\037=\037=\037%s\037%s\037%s\n", enc(cmd[r]), alt[r], state[r], now
-  else printf "\037%s\037%s\037%s\037%s\037%s\037%s\n", enc(cmd[r]), enc(p == "" ? "" : tree(p)), verdict[sock[r] "\037" sid[r]], alt[r], state[r], now
+  if (kept) printf "\037%s\037=\037=\037%s\037%s\037%s\037%s\n", enc(cmd[r]), alt[r], state[r], now, capname
+  else printf "\037%s\037%s\037%s\037%s\037%s\037%s\037%s\n", enc(cmd[r]), enc(p == "" ? "" : tree(p)), verdict[sock[r] "\037" sid[r]], alt[r], state[r], now, capname
 }
 # The line of a pane the caller saw as it is now.
 function seenrecord(r) {
-  printf "%s\037%s\037%s\037=\037=", sock[r], sess[r], enc(title[r]); rest_of(r)
+  printf "%s\037%s\037%s\037=\037=", sock[r], sess[r], enc(title[r]); rest_of(r, "")
 }
 '
 pl_args() { P="$1" awk 'BEGIN { p = ENVIRON["P"] } $1 == p { sub(/^[ \t]*[0-9]+[ \t]?/, ""); print; exit }' "$td/args"; }
@@ -165,16 +166,59 @@ fi
 [ -s "$td/chunks" ] || [ -z "$kept" ] || exit 0
 while IFS="$US" read -r sock f; do
   tmux -L "$sock" source-file "$f" 2> /dev/null < /dev/null
-done < "$td/chunks" | M="$mark" K="$kept" LC_ALL=C awk "$PL_LIB"'
-# Adds one captured line to the open part.
-function add(line) {
-  printf "%s\\n", esc(line)
+done < "$td/chunks" | M="$mark" K="$kept" H="$held" PL_HELD="${PL_HELD-}" LC_ALL=C awk "$PL_LIB"'
+# The pane of a state, "server pid.$session.%pane", or none for a state of another shape.
+function panekey(st) {
+  return match(st, /^[0-9]+[.][$][0-9]+[.]%[0-9]+[.]/) ? substr(st, 1, RLENGTH - 1) : ""
 }
-# A record whose tail capture printed nothing gets no line at all.
-function endrecord() {
-  if (id == "" || !started) { id = ""; return }
-  if (part == "t") printf "\037"
-  rest_of(id)
+# The kept capture of pane k in A, its tail lines first and then its bottom lines, when it is the
+# one the caller named as held: a file that is not whole (its last line names it and counts its
+# lines) is none.
+function loadheld(k,   f, l, w) {
+  if (!(k in held)) return 0
+  f = keptdir "/" k; na = 0
+  while ((getline l < f) > 0) A[++na] = l
+  close(f)
+  if (na == 0 || split(A[na], w, " ") != 4 || w[1] != "T" || w[2] != held[k] || w[3] + w[4] + 1 != na) return 0
+  ha = w[3]; hb = w[4]
+  return 1
+}
+# A field of n lines L: as the change against the m lines of A after from when a kept one is held
+# ("^", where the new lines begin among the held ones, how many of them run on, how many of its
+# last lines end the new ones too, and the name of the held capture), then the lines it does not keep.
+# Lines are compared as text ("" ...): awk compares two that look like numbers as numbers.
+function putlines(L, n, from, m, base,   s, p, q, i) {
+  s = 0; p = 0; q = 0
+  if (base != "") {
+    for (i = 1; i <= m; i++) if ("" A[from + i] == "" L[1]) { s = i - 1; break }
+    while (p < n && s + p < m && "" L[p + 1] == "" A[from + s + p + 1]) p++
+    while (q < n - p && q < m - s - p && "" L[n - q] == "" A[from + m - q]) q++
+    printf "^%d %d %d %s", s, p, q, base
+  }
+  printf "~"
+  for (i = p + 1; i <= n - q; i++) printf "%s\\n", esc(L[i])
+}
+# Keeps this capture of pane k for the next sweep in the shell; its name, or none when it cannot.
+function keep(k,   f, i) {
+  if (serial == "" || k == "" || nb < 0) return ""
+  f = keptdir "/" k
+  for (i = 1; i <= nt; i++) print T[i] > f
+  for (i = 1; i <= nb; i++) print B[i] > f
+  print "T", serial, nt, nb > f
+  close(f)
+  return serial
+}
+# The line of the record whose captures were read, against the capture the caller holds when the
+# shell kept it; a record whose tail capture printed nothing gets no line at all.
+function endrecord(   k, base) {
+  if (id == "" || nt == 0) { id = ""; return }
+  k = panekey(state[id]); base = ""
+  if (serial != "" && k != "" && loadheld(k)) base = held[k]
+  printf "%s\037%s\037%s\037", sock[id], sess[id], enc(title[id])
+  putlines(T, nt, 0, ha, base)
+  printf "\037"
+  if (nb >= 0) putlines(B, nb, ha, hb, base)
+  rest_of(id, keep(k))
   id = ""
 }
 # The lines of the panes seen before that come before the pane r in the order of the records, or
@@ -207,17 +251,30 @@ BEGIN {
   close(td "/records")
   mark = ENVIRON["M"] " "; id = ""; next_record = 1
   if ((getline now < (td "/tree.now")) <= 0) now = ""
+  # Each sweep in the shell names its captures by a number of its own, read back once written so
+  # that a name is never given twice; the captures the caller holds count only from this shell.
+  keptdir = td "/kept"; serial = ""
+  if (ENVIRON["H"] != "") {
+    sf = keptdir "/count"
+    if ((getline sc < sf) <= 0) sc = 0
+    close(sf); sc = sc + 1; print sc > sf; close(sf)
+    if ((getline sv < sf) > 0 && sv == sc) serial = ENVIRON["M"] ":" sc
+    close(sf)
+    sc = split(ENVIRON["PL_HELD"], w, " ")
+    for (i = 2; i <= sc && w[1] == ENVIRON["M"]; i++)
+      if ((j = index(w[i], "=")) > 1) held[substr(w[i], 1, j - 1)] = w[1] ":" substr(w[i], j + 1)
+  }
 }
 # The end of a chunk: its lines go out at once, then the line that says so.
 $0 == mark "c" { endrecord(); print "pl-chunk"; fflush(); next }
 index($0, mark) == 1 && split(substr($0, length(mark) + 1), w, " ") == 2 && (w[1] in sock) {
-  if (w[2] == "t") { endrecord(); seenbefore(w[1]); id = w[1]; part = "t"; started = 0 }
-  else if (w[2] == "b" && w[1] == id) { if (started) printf "\037~"; part = "b" }
+  if (w[2] == "t") { endrecord(); seenbefore(w[1]); id = w[1]; part = "t"; nt = 0; nb = -1 }
+  else if (w[2] == "b" && w[1] == id) { part = "b"; nb = 0 }
   next
 }
 id == "" { next }
-part == "t" && !started { printf "%s\037%s\037%s\037~", sock[id], sess[id], enc(title[id]); started = 1 }
-started { add($0) }
+part == "t" { T[++nt] = $0; next }
+{ B[++nb] = $0 }
 END { endrecord(); seenbefore("") }'
 # What a later sweep may send back to keep this one's reading of the process table: never after a
 # relay, whose inner pane may change with nothing here changing.
