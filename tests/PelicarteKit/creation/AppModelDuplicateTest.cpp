@@ -52,7 +52,7 @@ protected:
         saveServers(model->savedServersService(), {box});
         model->workspaceList().replaceWorkspaces({filing});
         model->workspaceList().setActiveWorkspace(filing.id);
-        model->preferences().replaceTerminalLaunchers(
+        model->preferencesAsking().replaceTerminalLaunchers(
             {{QUuid::createUuid(), QStringLiteral("Claude"), QStringLiteral("claude")}});
         pelicarte::testing::SampledValues(model->statusSamplingService())
             .workingDirs(

@@ -29,7 +29,8 @@ class GroupEntriesModel;
 class RowPlaceHold;
 class SessionLabels;
 class SessionSelectionModel;
-class SessionWindows;
+class SessionWindowsAsking;
+class SessionWindowsReading;
 class SocketBadge;
 class StatusSamplingReading;
 class WindowEventBus;
@@ -56,7 +57,8 @@ public:
         Favorites& favorites;
         FavoriteReconnection& reconnection;
         const SessionLabels& labels;
-        SessionWindows& windows;
+        const SessionWindowsReading& windows;
+        SessionWindowsAsking& windowsAsking;
         const StatusSamplingReading& statusSampling;
         const StaleSnapshots& staleSnapshots;
         WorkspaceList& workspaces;
@@ -168,9 +170,10 @@ private:
     void applySocket(const QString& socket);
     void toggleSelection(bool shiftDown);
     void openInNewWindow(const SessionNavigationTarget& target);
-    static void openSessionWindow(SessionWindows& windows, const OpenWindow& openWindow,
+    static void openSessionWindow(SessionWindowsAsking& windows, const OpenWindow& openWindow,
                                   const SessionNavigationTarget& target);
-    void reconnectThen(std::function<void(SessionWindows&, const SessionNavigationTarget&)> open);
+    void
+    reconnectThen(std::function<void(SessionWindowsAsking&, const SessionNavigationTarget&)> open);
     void postOpenSession();
     void addMoveToMenu(QMenu& menu);
     QList<SessionRef> selectionGroup() const;

@@ -9,11 +9,12 @@ namespace pelicarte {
 class AccountResume;
 class AgentCommands;
 class CredentialGate;
-class Curation;
+class CurationAsking;
+class CurationReading;
 class Favorites;
-class FocusRun;
+class FocusRunAsking;
 class GatewaySession;
-class Preferences;
+class PreferencesReading;
 class ProfileAvatar;
 struct ReadingOverlayServices;
 class ReadingFetches;
@@ -26,10 +27,13 @@ class SessionNotifications;
 class SessionCreation;
 class SessionRecovery;
 class SessionViewingAsking;
-class SessionWindows;
+class SessionWindowsAsking;
+class SessionWindowsReading;
 class StatusSamplingReading;
-class Steering;
-class SteeringTriggers;
+class SteeringAsking;
+class SteeringReading;
+class SteeringTriggersAsking;
+class SteeringTriggersReading;
 class TokenAccounts;
 class WorkspaceList;
 class SavedServersReading;
@@ -47,19 +51,23 @@ struct TerminalPaneServices {
     const StatusSamplingReading& sampling;
     ServerConnections& connections;
     Favorites& favorites;
-    Steering& steering;
-    FocusRun& focusRun;
-    Curation& curation;
-    SessionWindows& windows;
+    const SteeringReading& steering;
+    SteeringAsking& steeringAsking;
+    FocusRunAsking& focusRun;
+    const CurationReading& curation;
+    CurationAsking& curationAsking;
+    const SessionWindowsReading& windows;
+    SessionWindowsAsking& windowsAsking;
     SessionCreation& creation;
     CredentialGate& credentialGate;
     SessionViewingAsking& viewing;
-    Preferences& preferences;
+    const PreferencesReading& preferences;
     ReadingViewRecords& readingViewRecords;
     ReadingFetches& readingFetches;
     ReadingPaths& readingPaths;
     ProfileAvatar& profileAvatar;
-    SteeringTriggers& steeringTriggers;
+    const SteeringTriggersReading& steeringTriggers;
+    SteeringTriggersAsking& steeringTriggersAsking;
     SessionNotifications& sessionNotifications;
     ReadingIdentity& readingIdentity;
     TokenAccounts& tokenAccounts;
@@ -81,9 +89,12 @@ template <typename Holder> TerminalPaneServices terminalPaneServicesOf(Holder& h
             holder.serverConnections(),
             holder.favorites(),
             holder.steering(),
+            holder.steeringAsking(),
             holder.focusRun(),
             holder.curation(),
+            holder.curationAsking(),
             holder.sessionWindows(),
+            holder.sessionWindowsAsking(),
             holder.sessionCreation(),
             holder.credentialGate(),
             holder.sessionViewingAsking(),
@@ -93,6 +104,7 @@ template <typename Holder> TerminalPaneServices terminalPaneServicesOf(Holder& h
             holder.readingPaths(),
             holder.profileAvatar(),
             holder.steeringTriggers(),
+            holder.steeringTriggersAsking(),
             holder.sessionNotifications(),
             holder.readingIdentity(),
             holder.tokenAccounts(),

@@ -37,7 +37,7 @@ class SessionLabels;
 class SessionListModel;
 class SessionTitlesReading;
 class SessionViewingAsking;
-class SessionWindows;
+class SessionWindowsAsking;
 class StatusSamplingReading;
 class TokenAccounts;
 class WindowEventBus;
@@ -73,7 +73,7 @@ public:
         ServerConnections& connections;
         const SessionLabels& labels;
         const SessionTitlesReading& titles;
-        SessionWindows& windows;
+        SessionWindowsAsking& windows;
         Favorites& favorites;
         SessionViewingAsking& viewing;
         SessionDiscovery& discovery;

@@ -9,7 +9,8 @@
 #include "PelicarteKit/detached/DetachedAssists.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
-#include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/preferences/PreferencesAsking.h"
+#include "PelicarteKit/preferences/PreferencesReading.h"
 #include "PelicarteKit/screens/groups/CompactSpecialGroupsBar.h"
 #include "PelicarteKit/screens/groups/WorkspaceNameOrder.h"
 #include "PelicarteKit/screens/sessions/ManageTagsSheet.h"
@@ -28,7 +29,8 @@
 #include "PelicarteKit/titles/SessionTitlesReading.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"
-#include "PelicarteKit/windows/SessionWindows.h"
+#include "PelicarteKit/windows/SessionWindowsAsking.h"
+#include "PelicarteKit/windows/SessionWindowsReading.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -62,7 +64,7 @@ SidebarView::SidebarView(Services services, WindowEventBus& windowEvents, Window
     if (!m_openWindow)
         // The windows go with the favourites.
         m_openWindow = [favorites = QPointer<Favorites>(&m_services.favorites),
-                        windows = &m_services.windows](const SessionWindowKey& key) {
+                        windows = &m_services.windowsAsking](const SessionWindowKey& key) {
             if (favorites)
                 windows->publishSessionWindowOpenRequest(key);
         };
@@ -73,11 +75,12 @@ SidebarView::SidebarView(Services services, WindowEventBus& windowEvents, Window
     m_anchor->setObjectName(QStringLiteral("sidebarTopAnchor"));
     m_anchor->setFixedHeight(0);
     m_selectBar = new SidebarSelectBar(
-        m_services.labels, m_services.windows, m_selection,
+        m_services.labels, m_services.windowsAsking, m_selection,
         [this](const SessionWindowKey& key) { m_openWindow(key); }, content);
     m_newTerminalRow = new NewTerminalRow(*this,
                                           {m_services.savedServers, m_services.savedServersAsking,
                                            m_services.connections, m_services.preferences,
+                                           m_services.preferencesAsking,
                                            m_services.tokenAccounts},
                                           content);
     m_newTerminalSection = m_newTerminalRow;
@@ -90,7 +93,8 @@ SidebarView::SidebarView(Services services, WindowEventBus& windowEvents, Window
     m_groups = new SpecialGroupsSection(
         *this,
         {m_services.favorites, m_services.favoriteReconnection, m_services.labels,
-         m_services.windows, m_services.statusSampling, m_services.staleSnapshots,
+         m_services.windows, m_services.windowsAsking, m_services.statusSampling,
+         m_services.staleSnapshots,
          m_services.workspaces, m_services.groups, m_windowEvents, m_windowFocus, m_selection,
          m_openWindow, m_rowPlaceHold},
         {m_services.groups, m_services.detachedConversations, m_services.detachedAssists,
@@ -101,7 +105,8 @@ SidebarView::SidebarView(Services services, WindowEventBus& windowEvents, Window
     m_workspaces = new WorkspacesSection(
         *this,
         {m_services.workspaces, m_services.groups, m_services.statusSampling, m_services.labels,
-         m_services.curation, m_services.favorites, m_services.windows, m_services.creation,
+         m_services.curation, m_services.curationAsking, m_services.favorites, m_services.windows,
+         m_services.windowsAsking, m_services.creation,
          m_services.upkeep, groupInputs()},
         m_windowEvents, m_windowFocus, content);
 
@@ -342,7 +347,8 @@ void SidebarView::setNewTagTarget(std::optional<SessionStateKey> target) {
     m_newTagTarget = std::move(target);
     if (!m_newTagTarget)
         return;
-    m_newTagSheet = TagSheets::openNewTag(m_services.curation, *m_newTagTarget, this);
+    m_newTagSheet = TagSheets::openNewTag(m_services.curation, m_services.curationAsking,
+                                          *m_newTagTarget, this);
     connect(m_newTagSheet, &QDialog::finished, this, [this] { m_newTagTarget.reset(); });
 }
 
@@ -371,7 +377,8 @@ void SidebarView::setShowingManageTags(bool showing) {
     }
     if (m_manageTagsSheet)
         return;
-    m_manageTagsSheet = TagSheets::openManageTags(m_services.curation, this);
+    m_manageTagsSheet =
+        TagSheets::openManageTags(m_services.curation, m_services.curationAsking, this);
     connect(m_manageTagsSheet, &QDialog::finished, this, [this] { m_showingManageTags = false; });
 }
 
@@ -627,7 +634,7 @@ void SidebarView::openCreatedTerminal(const SessionNavigationTarget& target, boo
     const SessionWindowKey key{target.serverId, target.sessionName, target.socketName,
                                target.title};
     m_openWindow(key);
-    m_services.windows.requestExpandSessionWindow(key);
+    m_services.windowsAsking.requestExpandSessionWindow(key);
 }
 
 void SidebarView::addTerminal(const QUuid& workspaceId) {

@@ -37,12 +37,14 @@ class QVBoxLayout;
 namespace pelicarte {
 
 class CompactSpecialGroupsBar;
-class Curation;
+class CurationAsking;
+class CurationReading;
 class DetachedAssists;
 class DetachedConversations;
 class Favorites;
 class FavoriteReconnection;
-class Preferences;
+class PreferencesAsking;
+class PreferencesReading;
 class ServerConnections;
 class SessionCreation;
 class SessionGroups;
@@ -50,7 +52,8 @@ class SessionLabels;
 class SessionRecovery;
 class SessionTitlesReading;
 class SessionUpkeep;
-class SessionWindows;
+class SessionWindowsAsking;
+class SessionWindowsReading;
 class StatusSamplingReading;
 class TokenAccounts;
 class WorkspaceList;
@@ -100,13 +103,15 @@ public:
         StaleSnapshots& staleSnapshots;
         WorkspaceList& workspaces;
         Favorites& favorites;
-        Curation& curation;
+        const CurationReading& curation;
+        CurationAsking& curationAsking;
         const SessionGroups& groups;
         const SessionGroupChanges& groupChanges;
         const StatusSamplingReading& statusSampling;
         const SessionLabels& labels;
         const SessionTitlesReading& titles;
-        SessionWindows& windows;
+        const SessionWindowsReading& windows;
+        SessionWindowsAsking& windowsAsking;
         ServerConnections& connections;
         SessionCreation& creation;
         SessionRecovery& recovery;
@@ -115,7 +120,8 @@ public:
         DetachedAssists& detachedAssists;
         SessionUpkeep& upkeep;
         TokenAccounts& tokenAccounts;
-        Preferences& preferences;
+        const PreferencesReading& preferences;
+        PreferencesAsking& preferencesAsking;
         // The sheet that adds a server, or edits the one given.
         std::function<AddServerView*(std::optional<Server> editing, AddServerView::OnAdded onAdded,
                                      QWidget* parent, AddServerEnvironment environment)>

@@ -3,7 +3,7 @@
 #include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/preferences/PreferencesReading.h"
 #include "PelicarteKit/screens/groups/CompactSpecialGroupsBar.h"
 #include "PelicarteKit/screens/groups/DetachedConversationsRow.h"
 #include "PelicarteKit/screens/sessions/FavoriteMenus.h"

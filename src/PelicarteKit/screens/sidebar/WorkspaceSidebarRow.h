@@ -23,14 +23,16 @@ class QToolButton;
 
 namespace pelicarte {
 
-class Curation;
+class CurationAsking;
+class CurationReading;
 class Favorites;
 class GroupSessionsModel;
 class SessionCreation;
 class SessionGroups;
 class SessionLabels;
 class SessionUpkeep;
-class SessionWindows;
+class SessionWindowsAsking;
+class SessionWindowsReading;
 class SingleOrDoubleClick;
 class StatusSamplingReading;
 class WindowEventBus;
@@ -52,9 +54,11 @@ public:
         const SessionGroups& groups;
         const StatusSamplingReading& statusSampling;
         const SessionLabels& labels;
-        Curation& curation;
+        const CurationReading& curation;
+        CurationAsking& curationAsking;
         Favorites& favorites;
-        SessionWindows& windows;
+        const SessionWindowsReading& windows;
+        SessionWindowsAsking& windowsAsking;
         SessionCreation& creation;
         SessionUpkeep& upkeep;
         SessionGroupInputs groupInputs;

@@ -8,7 +8,7 @@ class DetachedAssists;
 class DetachedConversations;
 class Favorites;
 class SessionTitlesReading;
-class SessionWindows;
+class SessionWindowsReading;
 class WorkspaceList;
 class SavedServersReading;
 class SessionDiscoveryReading;
@@ -20,11 +20,10 @@ class StaleSnapshots;
 struct SessionGroupInputs final {
     SessionGroupInputs(const SavedServersReading& servers, const SessionDiscoveryReading& sessions,
                        StaleSnapshots& stale, DetachedConversations& detached,
-                       DetachedAssists& assists,
-                       const SessionTitlesReading& sessionTitles,
-                       Favorites& starred,
-                       SessionWindows& sessionWindows, WorkspaceList& workspaceList,
-                       const StatusSamplingReading& sampling, const SessionGroupChanges& changes);
+                       DetachedAssists& assists, const SessionTitlesReading& sessionTitles,
+                       Favorites& starred, const SessionWindowsReading& sessionWindows,
+                       WorkspaceList& workspaceList, const StatusSamplingReading& sampling,
+                       const SessionGroupChanges& changes);
 
     const SavedServersReading& savedServers;
     const SessionDiscoveryReading& directory;
@@ -33,7 +32,7 @@ struct SessionGroupInputs final {
     DetachedAssists& detachedAssists;
     const SessionTitlesReading& titles;
     Favorites& favorites;
-    SessionWindows& windows;
+    const SessionWindowsReading& windows;
     WorkspaceList& workspaces;
     const StatusSamplingReading& statusSampling;
     const SessionGroupChanges& changes;
