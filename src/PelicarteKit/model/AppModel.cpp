@@ -702,6 +702,10 @@ const SessionViewingReading& AppModel::sessionViewing() const {
 
 SessionViewingAsking& AppModel::sessionViewingAsking() {
     return *m_sessionViewing;
+const SessionLabelsReading& AppModel::sessionLabels() const {
+    return *m_sessionLabels;
+}
+
 }
 
 const StorageNoticesReading& AppModel::storageNotices() const {

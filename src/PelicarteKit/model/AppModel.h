@@ -53,6 +53,7 @@ class SessionDiscovery;
 class SessionGroupChanges;
 class SessionGroups;
 class SessionLabels;
+class SessionLabelsReading;
 class SharedServerViewer;
 class SessionRecovery;
 class SavedServers;
@@ -160,8 +161,7 @@ public:
     SessionCreation& sessionCreation() { return *m_sessionCreation; }
     SharedServerViewer& sharedServerViewer() { return *m_sharedServerViewer; }
     const SharedServerViewer& sharedServerViewer() const { return *m_sharedServerViewer; }
-    SessionLabels& sessionLabels() { return *m_sessionLabels; }
-    const SessionLabels& sessionLabels() const { return *m_sessionLabels; }
+    const SessionLabelsReading& sessionLabels() const;
     const SessionCreation& sessionCreation() const { return *m_sessionCreation; }
     SessionRecovery& sessionRecovery() { return *m_sessionRecovery; }
     const SessionRecovery& sessionRecovery() const { return *m_sessionRecovery; }

@@ -170,7 +170,7 @@ Preferences& AppModelFixture::preferences() const {
 SessionCreation& AppModelFixture::sessionCreation() const {
     return model->sessionCreation();
 }
-SessionLabels& AppModelFixture::sessionLabels() const {
+const SessionLabelsReading& AppModelFixture::sessionLabels() const {
     return model->sessionLabels();
 }
 const SessionGroups& AppModelFixture::sessionGroups() const {

@@ -61,7 +61,7 @@ class SessionDiscoveryReading;
 class SessionDiscovery;
 class SessionGroupChanges;
 class SessionGroups;
-class SessionLabels;
+class SessionLabelsReading;
 class SessionNotifications;
 class SessionRecovery;
 class SessionTitles;
@@ -142,7 +142,7 @@ public:
     Steering& steering() const;
     Preferences& preferences() const;
     SessionCreation& sessionCreation() const;
-    SessionLabels& sessionLabels() const;
+    const SessionLabelsReading& sessionLabels() const;
     const SessionGroups& sessionGroups() const;
     const SessionGroupChanges& sessionGroupChanges() const;
     SessionRecovery& sessionRecovery() const;

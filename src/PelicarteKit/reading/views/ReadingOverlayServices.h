@@ -9,15 +9,15 @@ class ReadingFetches;
 class ReadingPaths;
 class ReadingViewRecords;
 class SavedServersReading;
-class SessionLabels;
-class SessionNotifications;
+class SessionLabelsReading;
+class SessionNotificationsAsking;
 class SteeringTriggers;
 
 // What a readable overlay reads and changes of the model.
 struct ReadingOverlayServices {
     Preferences& preferences;
-    SessionLabels& sessionLabels;
-    ProfileAvatar& profileAvatar;
+    const SessionLabelsReading& sessionLabels;
+    const ProfileAvatarReading& profileAvatar;
     const SavedServersReading& savedServers;
     SteeringTriggers& steeringTriggers;
     ReadingViewRecords& readingViewRecords;

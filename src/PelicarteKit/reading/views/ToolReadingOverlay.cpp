@@ -16,7 +16,7 @@
 #include "PelicarteKit/reading/views/ReadingStripFrame.h"
 #include "PelicarteKit/reading/views/ReadingTodoStrip.h"
 #include "PelicarteKit/servers/SharedServerViewer.h"
-#include "PelicarteKit/sessionrows/SessionLabels.h"
+#include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 #include "PelicarteKit/steering/SteeringTriggers.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"

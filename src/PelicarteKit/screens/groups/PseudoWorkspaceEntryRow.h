@@ -27,7 +27,7 @@ class FavoriteReconnection;
 class OtherTerminalsMembership;
 class GroupEntriesModel;
 class RowPlaceHold;
-class SessionLabels;
+class SessionLabelsReading;
 class SessionSelectionModel;
 class SessionWindows;
 class SocketBadge;
@@ -55,7 +55,7 @@ public:
         // The features the rows read and change.
         Favorites& favorites;
         FavoriteReconnection& reconnection;
-        const SessionLabels& labels;
+        const SessionLabelsReading& labels;
         SessionWindows& windows;
         const StatusSamplingReading& statusSampling;
         const StaleSnapshots& staleSnapshots;

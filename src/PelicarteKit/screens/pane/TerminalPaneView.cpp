@@ -22,7 +22,7 @@
 #include "PelicarteKit/screens/pane/TerminalThemePalette.h"
 #include "PelicarteKit/screens/pane/TerminalThemeTarget.h"
 #include "PelicarteKit/servers/ServerConnections.h"
-#include "PelicarteKit/sessionrows/SessionLabels.h"
+#include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 #include "PelicarteKit/shell/SessionKeyHandover.h"
 #include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/ui/FocusedValues.h"

@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/screens/groups/SessionSelectionModel.h"
-#include "PelicarteKit/sessionrows/SessionLabels.h"
+#include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 
 #include <QHBoxLayout>
@@ -29,9 +29,9 @@ QPushButton* barButton(const QString& title, QWidget* parent) {
 
 } // namespace
 
-SidebarSelectBar::SidebarSelectBar(const SessionLabels& labels, SessionWindows& sessionWindows,
-                                   SessionSelectionModel& selection, OpenWindow openWindow,
-                                   QWidget* parent)
+SidebarSelectBar::SidebarSelectBar(const SessionLabelsReading& labels,
+                                   SessionWindows& sessionWindows, SessionSelectionModel& selection,
+                                   OpenWindow openWindow, QWidget* parent)
     : QWidget(parent), m_labels(labels), m_sessionWindows(sessionWindows), m_selection(selection),
       m_openWindow(std::move(openWindow)), m_faces(new QStackedLayout(this)) {
     setObjectName(QStringLiteral("sidebarSelectBar"));

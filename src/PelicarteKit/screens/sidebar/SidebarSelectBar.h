@@ -12,7 +12,7 @@ class QStackedLayout;
 
 namespace pelicarte {
 
-class SessionLabels;
+class SessionLabelsReading;
 class SessionSelectionModel;
 class SessionWindows;
 
@@ -24,7 +24,7 @@ class SidebarSelectBar : public QWidget {
 public:
     using OpenWindow = std::function<void(const SessionWindowKey&)>;
 
-    SidebarSelectBar(const SessionLabels& labels, SessionWindows& sessionWindows,
+    SidebarSelectBar(const SessionLabelsReading& labels, SessionWindows& sessionWindows,
                      SessionSelectionModel& selection, OpenWindow openWindow,
                      QWidget* parent = nullptr);
 
@@ -40,7 +40,7 @@ public:
 private:
     void refresh();
 
-    const SessionLabels& m_labels;
+    const SessionLabelsReading& m_labels;
     SessionWindows& m_sessionWindows;
     SessionSelectionModel& m_selection;
     OpenWindow m_openWindow;

@@ -46,7 +46,7 @@ class Preferences;
 class ServerConnections;
 class SessionCreation;
 class SessionGroups;
-class SessionLabels;
+class SessionLabelsReading;
 class SessionRecovery;
 class SessionTitlesReading;
 class SessionUpkeep;
@@ -104,7 +104,7 @@ public:
         const SessionGroups& groups;
         const SessionGroupChanges& groupChanges;
         const StatusSamplingReading& statusSampling;
-        const SessionLabels& labels;
+        const SessionLabelsReading& labels;
         const SessionTitlesReading& titles;
         SessionWindows& windows;
         ServerConnections& connections;

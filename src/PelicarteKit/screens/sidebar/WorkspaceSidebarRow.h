@@ -28,7 +28,7 @@ class Favorites;
 class GroupSessionsModel;
 class SessionCreation;
 class SessionGroups;
-class SessionLabels;
+class SessionLabelsReading;
 class SessionUpkeep;
 class SessionWindows;
 class SingleOrDoubleClick;
@@ -51,7 +51,7 @@ public:
         WorkspaceList& workspaces;
         const SessionGroups& groups;
         const StatusSamplingReading& statusSampling;
-        const SessionLabels& labels;
+        const SessionLabelsReading& labels;
         Curation& curation;
         Favorites& favorites;
         SessionWindows& windows;

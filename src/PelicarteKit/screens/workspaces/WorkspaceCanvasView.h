@@ -21,7 +21,7 @@ namespace pelicarte {
 class NothingHereView;
 class PaneContributions;
 class ScrollBand;
-class SessionLabels;
+class SessionLabelsReading;
 class SessionWindows;
 class TerminalRowList;
 class ViewHeader;
@@ -48,7 +48,7 @@ public:
     struct Sources {
         WorkspaceList& workspaces;
         StaleSnapshots& staleSnapshots;
-        const SessionLabels& labels;
+        const SessionLabelsReading& labels;
         SessionWindows& windows;
         // What the cards' rows are derived from.
         SessionGroupInputs groupInputs;
