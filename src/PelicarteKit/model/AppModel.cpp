@@ -660,8 +660,8 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
     preferences().loadStored();
     m_sessionViewing->loadStoredViewModes();
     if (!storageNotices().storageIsEphemeral())
-        cloudBackup().loadLastCloudSyncAt();
-    profileAvatar().followSignIn();
+        m_cloudBackup->loadLastCloudSyncAt();
+    m_profileAvatar->followSignIn();
     liveDebugSupport().installSession();
     backgroundWork().installRosterDebounce();
     if (!storageNotices().storageIsEphemeral())
@@ -702,10 +702,18 @@ const SessionViewingReading& AppModel::sessionViewing() const {
 
 SessionViewingAsking& AppModel::sessionViewingAsking() {
     return *m_sessionViewing;
+}
+
 const SessionLabelsReading& AppModel::sessionLabels() const {
     return *m_sessionLabels;
 }
 
+const ProfileAvatarReading& AppModel::profileAvatar() const {
+    return *m_profileAvatar;
+}
+
+ProfileAvatarAsking& AppModel::profileAvatarAsking() {
+    return *m_profileAvatar;
 }
 
 const StorageNoticesReading& AppModel::storageNotices() const {

@@ -42,6 +42,8 @@ class LiveDebugSupport;
 class PerformanceSnapshots;
 class Preferences;
 class ProfileAvatar;
+class ProfileAvatarReading;
+class ProfileAvatarAsking;
 struct ReadingFetches;
 class ReadingIdentity;
 class ReadingViewRecords;
@@ -131,12 +133,15 @@ public:
     const AccountResume& accountResume() const { return *m_accountResume; }
     DeviceKeyService& deviceKey() { return *m_deviceKey; }
     const DeviceKeyService& deviceKey() const { return *m_deviceKey; }
-    ProfileAvatar& profileAvatar() { return *m_profileAvatar; }
-    const ProfileAvatar& profileAvatar() const { return *m_profileAvatar; }
-    CloudBackup& cloudBackup() { return *m_cloudBackup; }
-    const CloudBackup& cloudBackup() const { return *m_cloudBackup; }
-    AgentInstructionFiles& agentInstructionFiles() { return *m_agentInstructionFiles; }
-    const AgentInstructionFiles& agentInstructionFiles() const { return *m_agentInstructionFiles; }
+    const ProfileAvatarReading& profileAvatar() const;
+    ProfileAvatarAsking& profileAvatarAsking();
+    ProfileAvatar& profileAvatarService() { return *m_profileAvatar; }
+    const CloudBackupReading& cloudBackup() const;
+    CloudBackupAsking& cloudBackupAsking();
+    CloudBackup& cloudBackupService() { return *m_cloudBackup; }
+    const AgentInstructionFilesReading& agentInstructionFiles() const;
+    AgentInstructionFilesAsking& agentInstructionFilesAsking();
+    AgentInstructionFiles& agentInstructionFilesService() { return *m_agentInstructionFiles; }
     Diagnostics& diagnostics() { return *m_diagnostics; }
     const Diagnostics& diagnostics() const { return *m_diagnostics; }
     CredentialGate& credentialGate() { return *m_credentialGate; }

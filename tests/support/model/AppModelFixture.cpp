@@ -140,7 +140,7 @@ AccountResume& AppModelFixture::accountResume() const {
 const DeviceKeyService& AppModelFixture::deviceKey() const {
     return model->deviceKey();
 }
-ProfileAvatar& AppModelFixture::profileAvatar() const {
+const ProfileAvatarReading& AppModelFixture::profileAvatar() const {
     return model->profileAvatar();
 }
 CredentialGate& AppModelFixture::credentialGate() const {

@@ -4,10 +4,10 @@ namespace pelicarte {
 
 class AgentCommands;
 class Preferences;
-class ProfileAvatar;
-class ReadingFetches;
-class ReadingPaths;
-class ReadingViewRecords;
+class ProfileAvatarReading;
+class ReadingFetchesAsking;
+class ReadingPathOpening;
+class ReadingViewRecordsAsking;
 class SavedServersReading;
 class SessionLabelsReading;
 class SessionNotificationsAsking;

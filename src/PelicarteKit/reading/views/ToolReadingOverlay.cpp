@@ -1,7 +1,7 @@
 #include "PelicarteKit/reading/views/ToolReadingOverlay.h"
 
-#include "PelicarteKit/account/ProfileAvatar.h"
-#include "PelicarteKit/agents/AgentCommands.h"
+#include "PelicarteKit/account/ProfileAvatarReading.h"
+#include "PelicarteKit/agents/AgentCommandsAsking.h"
 #include "PelicarteKit/attachments/RemoteFileUploadError.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/preferences/Preferences.h"

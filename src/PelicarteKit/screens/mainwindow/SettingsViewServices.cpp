@@ -10,6 +10,7 @@ SettingsView::Services settingsViewServices(AppModel& model) {
             .deviceKey = model.deviceKey(),
             .gatewaySession = *model.gatewaySession(),
             .profileAvatar = model.profileAvatar(),
+            .profileAvatarAsking = model.profileAvatarAsking(),
             .steering = model.steering(),
             .savedServers = model.savedServers(),
             .agentInstructionFiles = model.agentInstructionFiles(),

@@ -3,7 +3,6 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/LoginWindow.h"
 #include "PelicarteKit/account/LoginWindowController.h"
-#include "PelicarteKit/account/ProfileAvatar.h"
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/screens/settings/AccountStateLook.h"
@@ -54,9 +53,12 @@ QPixmap accountBadge(const AccountStateLook& look) {
 
 } // namespace
 
-AccountTab::AccountTab(Steering& steering, ProfileAvatar& avatar, GatewaySession& session,
+AccountTab::AccountTab(Steering& steering, const ProfileAvatarReading& avatar,
+                       ProfileAvatarAsking& avatarAsking, const GatewaySessionReading& session,
+                       GatewaySessionAsking& sessionAsking, GatewaySession& signInSession,
                        ProfilePhotoCard::FilePicker pickFile, QWidget* parent)
-    : SettingsPage(parent), m_steering(steering), m_avatar(avatar), m_session(session),
+    : SettingsPage(parent), m_steering(steering), m_avatar(avatar), m_avatarAsking(avatarAsking),
+      m_session(session), m_sessionAsking(sessionAsking), m_signInSession(signInSession),
       m_pickFile(std::move(pickFile)) {
     setObjectName(QStringLiteral("accountTab"));
     rebuild();
@@ -81,7 +83,7 @@ void AccountTab::rebuild() {
         tr("Norvanta account"), tr("Sign in to enable steering and AI-powered features."),
         QStringLiteral("person.crop.circle.fill"), IconCatalogue::accent(palette()), m_body));
     column->addWidget(makeAccountCard());
-    m_photoCard = new ProfilePhotoCard(m_avatar, m_pickFile, m_body);
+    m_photoCard = new ProfilePhotoCard(m_avatar, m_avatarAsking, m_pickFile, m_body);
     column->addWidget(m_photoCard);
     add(m_body);
     m_body->show();

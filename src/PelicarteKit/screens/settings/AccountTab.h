@@ -15,7 +15,10 @@ class QPushButton;
 namespace pelicarte {
 
 class GatewaySession;
-class ProfileAvatar;
+class GatewaySessionAsking;
+class GatewaySessionReading;
+class ProfileAvatarAsking;
+class ProfileAvatarReading;
 class Steering;
 
 // The first settings tab: whether the user is signed in to their Norvanta account, sign in and
@@ -25,7 +28,9 @@ class AccountTab : public SettingsPage {
     Q_OBJECT
 
 public:
-    AccountTab(Steering& steering, ProfileAvatar& avatar, GatewaySession& session,
+    AccountTab(Steering& steering, const ProfileAvatarReading& avatar,
+               ProfileAvatarAsking& avatarAsking, const GatewaySessionReading& session,
+               GatewaySessionAsking& sessionAsking, GatewaySession& signInSession,
                ProfilePhotoCard::FilePicker pickFile = {}, QWidget* parent = nullptr);
 
     int statusTick() const { return m_statusTick; }
@@ -43,8 +48,12 @@ private:
     void showStatus(const QString& message, bool minting);
 
     Steering& m_steering;
-    ProfileAvatar& m_avatar;
-    GatewaySession& m_session;
+    const ProfileAvatarReading& m_avatar;
+    ProfileAvatarAsking& m_avatarAsking;
+    const GatewaySessionReading& m_session;
+    GatewaySessionAsking& m_sessionAsking;
+    // Handed to the sign-in window, which signs in on it.
+    GatewaySession& m_signInSession;
     ProfilePhotoCard::FilePicker m_pickFile;
     int m_statusTick = 0;
     QPointer<QWidget> m_body;

@@ -65,8 +65,9 @@ void SettingsView::addTabs(const Services& services, Environment& environment) {
         page->setAccessibleName(title);
         m_tabs->addTab(page, IconCatalogue::icon(symbol, IconCatalogue::accent(palette())), title);
     };
-    add(new AccountTab(services.steering, services.profileAvatar, services.gatewaySession,
-                       std::move(environment.pickPhoto), m_tabs),
+    add(new AccountTab(services.steering, services.profileAvatar, services.profileAvatarAsking,
+                       services.gatewaySession, services.gatewaySessionAsking,
+                       services.signInSession, std::move(environment.pickPhoto), m_tabs),
         tr("Account"), QStringLiteral("person.crop.circle.fill"));
     add(new SecurityTab(services.deviceKey, scheduling, m_tabs), tr("Security"),
         QStringLiteral("lock.shield.fill"));

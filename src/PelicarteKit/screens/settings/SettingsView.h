@@ -20,7 +20,8 @@ class GatewaySession;
 class IdentityResolver;
 class LiveDebugSupport;
 class Preferences;
-class ProfileAvatar;
+class ProfileAvatarAsking;
+class ProfileAvatarReading;
 class SavedServersReading;
 class Steering;
 class StorageNoticesReading;
@@ -39,8 +40,12 @@ public:
     struct Services {
         const StorageNoticesReading& storageNotices;
         const DeviceKeyService& deviceKey;
-        GatewaySession& gatewaySession;
-        ProfileAvatar& profileAvatar;
+        const GatewaySessionReading& gatewaySession;
+        GatewaySessionAsking& gatewaySessionAsking;
+        // What the sign-in window signs in on.
+        GatewaySession& signInSession;
+        const ProfileAvatarReading& profileAvatar;
+        ProfileAvatarAsking& profileAvatarAsking;
         Steering& steering;
         const SavedServersReading& savedServers;
         AgentInstructionFiles& agentInstructionFiles;
