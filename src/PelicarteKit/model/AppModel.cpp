@@ -708,6 +708,14 @@ const SessionLabelsReading& AppModel::sessionLabels() const {
     return *m_sessionLabels;
 }
 
+const AgentInstructionFilesReading& AppModel::agentInstructionFiles() const {
+    return *m_agentInstructionFiles;
+}
+
+AgentInstructionFilesAsking& AppModel::agentInstructionFilesAsking() {
+    return *m_agentInstructionFiles;
+}
+
 const ProfileAvatarReading& AppModel::profileAvatar() const {
     return *m_profileAvatar;
 }

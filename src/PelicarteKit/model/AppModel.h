@@ -21,6 +21,8 @@ namespace pelicarte {
 
 class AgentCommands;
 class AgentInstructionFiles;
+class AgentInstructionFilesReading;
+class AgentInstructionFilesAsking;
 class BackgroundWork;
 class CloudBackup;
 class CredentialGate;

@@ -14,6 +14,7 @@ SettingsView::Services settingsViewServices(AppModel& model) {
             .steering = model.steering(),
             .savedServers = model.savedServers(),
             .agentInstructionFiles = model.agentInstructionFiles(),
+            .agentInstructionFilesAsking = model.agentInstructionFilesAsking(),
             .preferences = model.preferences(),
             .multiuserIdentity = model.sharedServerViewer().multiuserIdentity(),
             .curation = model.curation(),

@@ -73,7 +73,8 @@ void SettingsView::addTabs(const Services& services, Environment& environment) {
         QStringLiteral("lock.shield.fill"));
     add(new SteeringTab(services.steering, services.gatewaySession, m_tabs), tr("Steering"),
         QStringLiteral("scope"));
-    add(new AgentSetupTab(services.savedServers, services.agentInstructionFiles, m_tabs),
+    add(new AgentSetupTab(services.savedServers, services.agentInstructionFiles,
+                          services.agentInstructionFilesAsking, m_tabs),
         tr("Agent setup"), QStringLiteral("list.bullet.rectangle"));
     add(new TerminalTab(services.preferences, services.savedServers, services.multiuserIdentity,
                         m_tabs),

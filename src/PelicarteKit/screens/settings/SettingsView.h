@@ -9,9 +9,12 @@ class QTabWidget;
 
 namespace pelicarte {
 
-class AgentInstructionFiles;
-class CloudBackup;
-class CredentialGate;
+class AgentInstructionFilesAsking;
+class AgentInstructionFilesReading;
+class CloudBackupAsking;
+class CloudBackupReading;
+class CredentialGateAsking;
+class CredentialGateReading;
 class Curation;
 class DelayedActionScheduling;
 class DeviceKeyService;
@@ -48,7 +51,8 @@ public:
         ProfileAvatarAsking& profileAvatarAsking;
         Steering& steering;
         const SavedServersReading& savedServers;
-        AgentInstructionFiles& agentInstructionFiles;
+        const AgentInstructionFilesReading& agentInstructionFiles;
+        AgentInstructionFilesAsking& agentInstructionFilesAsking;
         Preferences& preferences;
         const IdentityResolver& multiuserIdentity;
         Curation& curation;
