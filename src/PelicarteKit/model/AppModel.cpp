@@ -708,6 +708,14 @@ const SessionLabelsReading& AppModel::sessionLabels() const {
     return *m_sessionLabels;
 }
 
+const CloudBackupReading& AppModel::cloudBackup() const {
+    return *m_cloudBackup;
+}
+
+CloudBackupAsking& AppModel::cloudBackupAsking() {
+    return *m_cloudBackup;
+}
+
 const AgentInstructionFilesReading& AppModel::agentInstructionFiles() const {
     return *m_agentInstructionFiles;
 }

@@ -25,6 +25,8 @@ class AgentInstructionFilesReading;
 class AgentInstructionFilesAsking;
 class BackgroundWork;
 class CloudBackup;
+class CloudBackupReading;
+class CloudBackupAsking;
 class CredentialGate;
 class Curation;
 class DeviceKeyService;

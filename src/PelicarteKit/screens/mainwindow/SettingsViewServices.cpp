@@ -19,6 +19,7 @@ SettingsView::Services settingsViewServices(AppModel& model) {
             .multiuserIdentity = model.sharedServerViewer().multiuserIdentity(),
             .curation = model.curation(),
             .cloudBackup = model.cloudBackup(),
+            .cloudBackupAsking = model.cloudBackupAsking(),
             .workspaceList = model.workspaceList(),
             .diagnostics = model.diagnostics(),
             .credentialGate = model.credentialGate(),

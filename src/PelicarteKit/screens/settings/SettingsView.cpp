@@ -87,8 +87,8 @@ void SettingsView::addTabs(const Services& services, Environment& environment) {
     add(new TagsTab(services.curation, m_tabs), tr("Tags"), QStringLiteral("tag.fill"));
     add(new PromptsTab(services.curation, m_tabs), tr("Prompts"),
         QStringLiteral("text.bubble.fill"));
-    add(new BackupTab(services.cloudBackup, services.gatewaySession, services.workspaceList,
-                      std::move(environment.backupDialogs), m_tabs),
+    add(new BackupTab(services.cloudBackup, services.cloudBackupAsking, services.gatewaySession,
+                      services.workspaceList, std::move(environment.backupDialogs), m_tabs),
         tr("Backup"), QStringLiteral("square.and.arrow.up.on.square.fill"));
     add(new DiagnosticsTab(services.diagnostics, services.credentialGate, services.liveDebugSupport,
                            {}, m_tabs),

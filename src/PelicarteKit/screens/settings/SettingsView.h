@@ -56,7 +56,8 @@ public:
         Preferences& preferences;
         const IdentityResolver& multiuserIdentity;
         Curation& curation;
-        CloudBackup& cloudBackup;
+        const CloudBackupReading& cloudBackup;
+        CloudBackupAsking& cloudBackupAsking;
         WorkspaceList& workspaceList;
         Diagnostics& diagnostics;
         CredentialGate& credentialGate;
