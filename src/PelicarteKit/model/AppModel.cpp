@@ -708,6 +708,18 @@ const SessionLabelsReading& AppModel::sessionLabels() const {
     return *m_sessionLabels;
 }
 
+DiagnosticsAsking& AppModel::diagnosticsAsking() {
+    return *m_diagnostics;
+}
+
+const CredentialGateReading& AppModel::credentialGate() const {
+    return *m_credentialGate;
+}
+
+CredentialGateAsking& AppModel::credentialGateAsking() {
+    return *m_credentialGate;
+}
+
 const CloudBackupReading& AppModel::cloudBackup() const {
     return *m_cloudBackup;
 }

@@ -28,9 +28,12 @@ class CloudBackup;
 class CloudBackupReading;
 class CloudBackupAsking;
 class CredentialGate;
+class CredentialGateReading;
+class CredentialGateAsking;
 class Curation;
 class DeviceKeyService;
 class Diagnostics;
+class DiagnosticsAsking;
 class RemoteControlRequests;
 class DetachedAssists;
 class DetachedConversations;
@@ -147,9 +150,11 @@ public:
     AgentInstructionFilesAsking& agentInstructionFilesAsking();
     AgentInstructionFiles& agentInstructionFilesService() { return *m_agentInstructionFiles; }
     Diagnostics& diagnostics() { return *m_diagnostics; }
+    DiagnosticsAsking& diagnosticsAsking();
     const Diagnostics& diagnostics() const { return *m_diagnostics; }
-    CredentialGate& credentialGate() { return *m_credentialGate; }
-    const CredentialGate& credentialGate() const { return *m_credentialGate; }
+    const CredentialGateReading& credentialGate() const;
+    CredentialGateAsking& credentialGateAsking();
+    CredentialGate& credentialGateService() { return *m_credentialGate; }
     SettingsSync& settingsSync() { return *m_settingsSync; }
     const SettingsSync& settingsSync() const { return *m_settingsSync; }
     SessionDiscovery& sessionDiscovery() { return *m_sessionDiscovery; }

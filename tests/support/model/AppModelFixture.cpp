@@ -143,8 +143,11 @@ const DeviceKeyService& AppModelFixture::deviceKey() const {
 const ProfileAvatarReading& AppModelFixture::profileAvatar() const {
     return model->profileAvatar();
 }
-CredentialGate& AppModelFixture::credentialGate() const {
+const CredentialGateReading& AppModelFixture::credentialGate() const {
     return model->credentialGate();
+}
+CredentialGateAsking& AppModelFixture::credentialGateAsking() const {
+    return model->credentialGateAsking();
 }
 SessionDiscovery& AppModelFixture::sessionDiscovery() const {
     return model->sessionDiscovery();

@@ -21,9 +21,10 @@ SettingsView::Services settingsViewServices(AppModel& model) {
             .cloudBackup = model.cloudBackup(),
             .cloudBackupAsking = model.cloudBackupAsking(),
             .workspaceList = model.workspaceList(),
-            .diagnostics = model.diagnostics(),
+            .diagnostics = model.diagnosticsAsking(),
             .credentialGate = model.credentialGate(),
-            .liveDebugSupport = model.liveDebugSupport()};
+            .credentialGateAsking = model.credentialGateAsking(),
+            .liveDebugSupport = model.liveDebugSupportAsking()};
 }
 
 } // namespace pelicarte

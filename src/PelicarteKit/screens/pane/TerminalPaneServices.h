@@ -7,8 +7,8 @@
 namespace pelicarte {
 
 class AccountResume;
-class AgentCommands;
-class CredentialGate;
+class AgentCommandsAsking;
+class CredentialGateAsking;
 class Curation;
 class Favorites;
 class FocusRun;
@@ -52,7 +52,7 @@ struct TerminalPaneServices {
     Curation& curation;
     SessionWindows& windows;
     SessionCreation& creation;
-    CredentialGate& credentialGate;
+    CredentialGateAsking& credentialGate;
     SessionViewingAsking& viewing;
     Preferences& preferences;
     const ReadingViewRecordsReading& readingViewRecords;
@@ -86,7 +86,7 @@ template <typename Holder> TerminalPaneServices terminalPaneServicesOf(Holder& h
             holder.curation(),
             holder.sessionWindows(),
             holder.sessionCreation(),
-            holder.credentialGate(),
+            holder.credentialGateAsking(),
             holder.sessionViewingAsking(),
             holder.preferences(),
             holder.readingViewRecords(),

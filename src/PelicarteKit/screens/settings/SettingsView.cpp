@@ -90,8 +90,8 @@ void SettingsView::addTabs(const Services& services, Environment& environment) {
     add(new BackupTab(services.cloudBackup, services.cloudBackupAsking, services.gatewaySession,
                       services.workspaceList, std::move(environment.backupDialogs), m_tabs),
         tr("Backup"), QStringLiteral("square.and.arrow.up.on.square.fill"));
-    add(new DiagnosticsTab(services.diagnostics, services.credentialGate, services.liveDebugSupport,
-                           {}, m_tabs),
+    add(new DiagnosticsTab(services.diagnostics, services.credentialGate,
+                           services.credentialGateAsking, services.liveDebugSupport, {}, m_tabs),
         tr("Diagnostics"), QStringLiteral("stethoscope"));
     add(new AboutTab(m_tabs), tr("About"), QStringLiteral("info.circle.fill"));
 }

@@ -18,7 +18,7 @@ class CredentialGateReading;
 class Curation;
 class DelayedActionScheduling;
 class DeviceKeyService;
-class Diagnostics;
+class DiagnosticsAsking;
 class GatewaySession;
 class IdentityResolver;
 class LiveDebugSupport;
@@ -59,9 +59,10 @@ public:
         const CloudBackupReading& cloudBackup;
         CloudBackupAsking& cloudBackupAsking;
         WorkspaceList& workspaceList;
-        Diagnostics& diagnostics;
-        CredentialGate& credentialGate;
-        LiveDebugSupport& liveDebugSupport;
+        DiagnosticsAsking& diagnostics;
+        const CredentialGateReading& credentialGate;
+        CredentialGateAsking& credentialGateAsking;
+        LiveDebugSupportAsking& liveDebugSupport;
     };
 
     struct Environment {
