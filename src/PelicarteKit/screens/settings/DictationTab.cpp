@@ -55,8 +55,9 @@ QString silenceValueText(qint64 minutes) {
 
 } // namespace
 
-DictationTab::DictationTab(Preferences& preferences, GatewaySession& session,
-                           TerminalDictationHotkey& hotkey, QWidget* parent)
+DictationTab::DictationTab(Preferences& preferences, const GatewaySessionReading& session,
+                           const TerminalDictationHotkeyReading& hotkey,
+                           TerminalDictationHotkeyAsking& hotkeyAsking, QWidget* parent)
     : SettingsPage(parent), m_preferences(preferences), m_session(session) {
     setObjectName(QStringLiteral("dictationTab"));
     add(new TabHero(tr("Dictation"),
@@ -65,7 +66,7 @@ DictationTab::DictationTab(Preferences& preferences, GatewaySession& session,
                     QStringLiteral("mic.fill"), SettingsStyle::pink(), this));
     add(makeCloudCard());
     add(makeSilenceCard());
-    add(new DictationShortcutCard(hotkey, this));
+    add(new DictationShortcutCard(hotkey, hotkeyAsking, this));
     connect(&AppEventBus::shared(), &AppEventBus::didSignIn, this, [this] {
         ++m_statusTick;
         showStatus();

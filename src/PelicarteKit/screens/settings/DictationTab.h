@@ -9,7 +9,8 @@ namespace pelicarte {
 
 class GatewaySession;
 class Preferences;
-class TerminalDictationHotkey;
+class TerminalDictationHotkeyAsking;
+class TerminalDictationHotkeyReading;
 
 // The Dictation tab: cloud transcription and whether the account allows it now, the silence
 // time-out, and the system-wide shortcut.
@@ -17,8 +18,9 @@ class DictationTab final : public SettingsPage {
     Q_OBJECT
 
 public:
-    DictationTab(Preferences& preferences, GatewaySession& session, TerminalDictationHotkey& hotkey,
-                 QWidget* parent = nullptr);
+    DictationTab(Preferences& preferences, const GatewaySessionReading& session,
+                 const TerminalDictationHotkeyReading& hotkey,
+                 TerminalDictationHotkeyAsking& hotkeyAsking, QWidget* parent = nullptr);
 
     QSpinBox& silenceStepper() const { return *m_stepper; }
     // Raised by each completed sign-in, which has the status line read the account again.

@@ -79,10 +79,10 @@ void SettingsView::addTabs(const Services& services, Environment& environment) {
     add(new TerminalTab(services.preferences, services.savedServers, services.multiuserIdentity,
                         m_tabs),
         tr("Terminal"), QStringLiteral("terminal.fill"));
-    add(new DictationTab(services.preferences, services.gatewaySession,
-                         environment.dictationHotkey ? *environment.dictationHotkey
-                                                     : TerminalDictationHotkey::shared(),
-                         m_tabs),
+    TerminalDictationHotkey& hotkey = environment.dictationHotkey
+                                          ? *environment.dictationHotkey
+                                          : TerminalDictationHotkey::shared();
+    add(new DictationTab(services.preferences, services.gatewaySession, hotkey, hotkey, m_tabs),
         tr("Dictation"), QStringLiteral("mic.fill"));
     add(new TagsTab(services.curation, m_tabs), tr("Tags"), QStringLiteral("tag.fill"));
     add(new PromptsTab(services.curation, m_tabs), tr("Prompts"),
