@@ -712,6 +712,10 @@ DiagnosticsAsking& AppModel::diagnosticsAsking() {
     return *m_diagnostics;
 }
 
+SessionNotificationsAsking& AppModel::sessionNotificationsAsking() {
+    return *m_sessionNotifications;
+}
+
 const CredentialGateReading& AppModel::credentialGate() const {
     return *m_credentialGate;
 }

@@ -76,6 +76,7 @@ class SessionTitlesAsking;
 class SessionTitlesReading;
 class SessionUpkeep;
 class SessionNotifications;
+class SessionNotificationsAsking;
 class SessionWindows;
 class SettingsSync;
 class AccountResume;
@@ -168,6 +169,7 @@ public:
     StorageNotices& storageNoticesService() { return *m_storageNotices; }
     SessionNotifications& sessionNotifications() { return *m_sessionNotifications; }
     const SessionNotifications& sessionNotifications() const { return *m_sessionNotifications; }
+    SessionNotificationsAsking& sessionNotificationsAsking();
     Steering& steering() { return *m_steering; }
     const Steering& steering() const { return *m_steering; }
     Preferences& preferences() { return *m_preferences; }

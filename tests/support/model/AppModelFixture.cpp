@@ -164,6 +164,9 @@ StorageNotices& AppModelFixture::storageNotices() const {
 SessionNotifications& AppModelFixture::sessionNotifications() const {
     return model->sessionNotifications();
 }
+SessionNotificationsAsking& AppModelFixture::sessionNotificationsAsking() const {
+    return model->sessionNotificationsAsking();
+}
 Steering& AppModelFixture::steering() const {
     return model->steering();
 }

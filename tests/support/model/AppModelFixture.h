@@ -64,6 +64,7 @@ class SessionGroupChanges;
 class SessionGroups;
 class SessionLabelsReading;
 class SessionNotifications;
+class SessionNotificationsAsking;
 class SessionRecovery;
 class SessionTitles;
 class SessionTitlesAsking;
@@ -141,6 +142,7 @@ public:
     PerformanceSnapshots& performanceSnapshots() const;
     StorageNotices& storageNotices() const;
     SessionNotifications& sessionNotifications() const;
+    SessionNotificationsAsking& sessionNotificationsAsking() const;
     Steering& steering() const;
     Preferences& preferences() const;
     SessionCreation& sessionCreation() const;

@@ -20,11 +20,11 @@ struct ReadingOverlayServices {
     const ProfileAvatarReading& profileAvatar;
     const SavedServersReading& savedServers;
     SteeringTriggers& steeringTriggers;
-    ReadingViewRecords& readingViewRecords;
-    ReadingFetches& readingFetches;
-    ReadingPaths& readingPaths;
-    AgentCommands& agentCommands;
-    SessionNotifications& sessionNotifications;
+    ReadingViewRecordsAsking& readingViewRecords;
+    ReadingFetchesAsking& readingFetches;
+    ReadingPathOpening& readingPaths;
+    AgentCommandsAsking& agentCommands;
+    SessionNotificationsAsking& sessionNotifications;
 };
 
 } // namespace pelicarte

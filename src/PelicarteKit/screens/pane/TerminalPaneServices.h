@@ -61,8 +61,8 @@ struct TerminalPaneServices {
     ReadingPathOpening& readingPaths;
     const ProfileAvatarReading& profileAvatar;
     SteeringTriggers& steeringTriggers;
-    SessionNotifications& sessionNotifications;
-    ReadingIdentity& readingIdentity;
+    SessionNotificationsAsking& sessionNotifications;
+    ReadingIdentityAsking& readingIdentity;
     TokenAccounts& tokenAccounts;
     AccountResume& accountResume;
     SessionRecovery& recovery;
@@ -94,8 +94,8 @@ template <typename Holder> TerminalPaneServices terminalPaneServicesOf(Holder& h
             holder.readingPaths(),
             holder.profileAvatar(),
             holder.steeringTriggers(),
-            holder.sessionNotifications(),
-            holder.readingIdentity(),
+            holder.sessionNotificationsAsking(),
+            holder.readingIdentityAsking(),
             holder.tokenAccounts(),
             holder.accountResume(),
             holder.sessionRecovery(),
