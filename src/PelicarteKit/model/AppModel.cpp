@@ -716,6 +716,10 @@ SessionNotificationsAsking& AppModel::sessionNotificationsAsking() {
     return *m_sessionNotifications;
 }
 
+AgentCommandsAsking& AppModel::agentCommandsAsking() {
+    return *m_agentCommands;
+}
+
 const CredentialGateReading& AppModel::credentialGate() const {
     return *m_credentialGate;
 }

@@ -20,6 +20,7 @@
 namespace pelicarte {
 
 class AgentCommands;
+class AgentCommandsAsking;
 class AgentInstructionFiles;
 class AgentInstructionFilesReading;
 class AgentInstructionFilesAsking;
@@ -196,6 +197,7 @@ public:
     const AgentDelivery& agentDelivery() const { return *m_agentDelivery; }
     AgentCommands& agentCommands() { return *m_agentCommands; }
     const AgentCommands& agentCommands() const { return *m_agentCommands; }
+    AgentCommandsAsking& agentCommandsAsking();
     SessionUpkeep& sessionUpkeep() { return *m_sessionUpkeep; }
     const SessionUpkeep& sessionUpkeep() const { return *m_sessionUpkeep; }
     FocusRun& focusRun() { return *m_focusRun; }

@@ -212,6 +212,9 @@ DoSomethingForMe& AppModelFixture::doSomethingForMe() const {
 AgentCommands& AppModelFixture::agentCommands() const {
     return model->agentCommands();
 }
+AgentCommandsAsking& AppModelFixture::agentCommandsAsking() const {
+    return model->agentCommandsAsking();
+}
 FocusRun& AppModelFixture::focusRun() const {
     return model->focusRun();
 }

@@ -28,6 +28,7 @@
 namespace pelicarte {
 class AccountResume;
 class AgentCommands;
+class AgentCommandsAsking;
 class AppModel;
 struct AppModelDependencies;
 class BackgroundWork;
@@ -158,6 +159,7 @@ public:
     SessionViewing& sessionViewingService() const;
     DoSomethingForMe& doSomethingForMe() const;
     AgentCommands& agentCommands() const;
+    AgentCommandsAsking& agentCommandsAsking() const;
     FocusRun& focusRun() const;
     ReadingViewRecords& readingViewRecords() const;
     ReadingIdentity& readingIdentity() const;

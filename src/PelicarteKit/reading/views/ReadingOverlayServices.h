@@ -2,7 +2,7 @@
 
 namespace pelicarte {
 
-class AgentCommands;
+class AgentCommandsAsking;
 class Preferences;
 class ProfileAvatarReading;
 class ReadingFetchesAsking;

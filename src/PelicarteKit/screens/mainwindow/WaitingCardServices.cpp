@@ -20,7 +20,7 @@ WaitingCardEnvironment waitingCardServices(AppModel& model) {
     environment.accountResume = &model.accountResume();
     environment.sessionRecovery = &model.sessionRecovery();
     environment.sessionWindows = &model.sessionWindows();
-    environment.agentCommands = &model.agentCommands();
+    environment.agentCommands = &model.agentCommandsAsking();
     environment.storageNotices = &model.storageNotices();
     environment.preferences = &model.preferences();
     environment.gatewaySession = model.gatewaySession();

@@ -66,7 +66,7 @@ struct TerminalPaneServices {
     TokenAccounts& tokenAccounts;
     AccountResume& accountResume;
     SessionRecovery& recovery;
-    AgentCommands& agentCommands;
+    AgentCommandsAsking& agentCommands;
     std::shared_ptr<GatewaySession> gatewaySession;
 };
 
@@ -99,7 +99,7 @@ template <typename Holder> TerminalPaneServices terminalPaneServicesOf(Holder& h
             holder.tokenAccounts(),
             holder.accountResume(),
             holder.sessionRecovery(),
-            holder.agentCommands(),
+            holder.agentCommandsAsking(),
             holder.gatewaySession()};
 }
 
