@@ -708,6 +708,14 @@ const SessionLabelsReading& AppModel::sessionLabels() const {
     return *m_sessionLabels;
 }
 
+const ReadingViewRecordsReading& AppModel::readingViewRecords() const {
+    return *m_readingViewRecords;
+}
+
+ReadingViewRecordsAsking& AppModel::readingViewRecordsAsking() {
+    return *m_readingViewRecords;
+}
+
 DiagnosticsAsking& AppModel::diagnosticsAsking() {
     return *m_diagnostics;
 }
@@ -718,6 +726,18 @@ SessionNotificationsAsking& AppModel::sessionNotificationsAsking() {
 
 AgentCommandsAsking& AppModel::agentCommandsAsking() {
     return *m_agentCommands;
+}
+
+ReadingIdentityAsking& AppModel::readingIdentityAsking() {
+    return *m_readingIdentity;
+}
+
+ReadingPathOpening& AppModel::readingPathOpening() {
+    return *m_readingPaths;
+}
+
+ReadingFetchesAsking& AppModel::readingFetchesAsking() {
+    return *m_readingFetches;
 }
 
 const CredentialGateReading& AppModel::credentialGate() const {

@@ -53,9 +53,14 @@ class ProfileAvatar;
 class ProfileAvatarReading;
 class ProfileAvatarAsking;
 struct ReadingFetches;
+class ReadingFetchesAsking;
 class ReadingIdentity;
+class ReadingIdentityAsking;
 class ReadingViewRecords;
+class ReadingViewRecordsReading;
+class ReadingViewRecordsAsking;
 class ReadingPaths;
+class ReadingPathOpening;
 class SamplingExtras;
 class ServerConnections;
 class SessionCreation;
@@ -202,14 +207,18 @@ public:
     const SessionUpkeep& sessionUpkeep() const { return *m_sessionUpkeep; }
     FocusRun& focusRun() { return *m_focusRun; }
     const FocusRun& focusRun() const { return *m_focusRun; }
-    ReadingViewRecords& readingViewRecords() { return *m_readingViewRecords; }
-    const ReadingViewRecords& readingViewRecords() const { return *m_readingViewRecords; }
+    const ReadingViewRecordsReading& readingViewRecords() const;
+    ReadingViewRecordsAsking& readingViewRecordsAsking();
+    ReadingViewRecords& readingViewRecordsService() { return *m_readingViewRecords; }
     SamplingExtras& samplingExtras() { return *m_samplingExtras; }
     ReadingIdentity& readingIdentity() { return *m_readingIdentity; }
     const ReadingIdentity& readingIdentity() const { return *m_readingIdentity; }
+    ReadingIdentityAsking& readingIdentityAsking();
     ReadingPaths& readingPaths() { return *m_readingPaths; }
+    ReadingPathOpening& readingPathOpening();
     ReadingFetches& readingFetches() { return *m_readingFetches; }
     const ReadingFetches& readingFetches() const { return *m_readingFetches; }
+    ReadingFetchesAsking& readingFetchesAsking();
 
     // The services the model holds for the whole run.
     OpenAIChatClienting& steeringChatClient() const { return *m_dependencies.steeringChatClient; }

@@ -218,17 +218,32 @@ AgentCommandsAsking& AppModelFixture::agentCommandsAsking() const {
 FocusRun& AppModelFixture::focusRun() const {
     return model->focusRun();
 }
-ReadingViewRecords& AppModelFixture::readingViewRecords() const {
+const ReadingViewRecordsReading& AppModelFixture::readingViewRecords() const {
     return model->readingViewRecords();
+}
+ReadingViewRecordsAsking& AppModelFixture::readingViewRecordsAsking() const {
+    return model->readingViewRecordsAsking();
+}
+ReadingViewRecords& AppModelFixture::readingViewRecordsService() const {
+    return model->readingViewRecordsService();
 }
 ReadingIdentity& AppModelFixture::readingIdentity() const {
     return model->readingIdentity();
 }
+ReadingIdentityAsking& AppModelFixture::readingIdentityAsking() const {
+    return model->readingIdentityAsking();
+}
 ReadingPaths& AppModelFixture::readingPaths() const {
     return model->readingPaths();
 }
+ReadingPathOpening& AppModelFixture::readingPathOpening() const {
+    return model->readingPathOpening();
+}
 ReadingFetches& AppModelFixture::readingFetches() const {
     return model->readingFetches();
+}
+ReadingFetchesAsking& AppModelFixture::readingFetchesAsking() const {
+    return model->readingFetchesAsking();
 }
 LiveDebugSupport& AppModelFixture::liveDebugSupport() const {
     return model->liveDebugSupport();

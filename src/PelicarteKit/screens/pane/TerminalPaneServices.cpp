@@ -10,7 +10,7 @@ ReadingOverlayServices readingOverlayServices(const TerminalPaneServices& servic
             .profileAvatar = services.profileAvatar,
             .savedServers = services.savedServers,
             .steeringTriggers = services.steeringTriggers,
-            .readingViewRecords = services.readingViewRecords,
+            .readingViewRecords = services.readingViewRecordsAsking,
             .readingFetches = services.readingFetches,
             .readingPaths = services.readingPaths,
             .agentCommands = services.agentCommands,

@@ -16,10 +16,11 @@ class GatewaySession;
 class Preferences;
 class ProfileAvatarReading;
 struct ReadingOverlayServices;
-class ReadingFetches;
-class ReadingIdentity;
-class ReadingViewRecords;
-class ReadingPaths;
+class ReadingFetchesAsking;
+class ReadingIdentityAsking;
+class ReadingViewRecordsAsking;
+class ReadingViewRecordsReading;
+class ReadingPathOpening;
 class ServerConnections;
 class SessionLabelsReading;
 class SessionNotificationsAsking;
@@ -90,8 +91,9 @@ template <typename Holder> TerminalPaneServices terminalPaneServicesOf(Holder& h
             holder.sessionViewingAsking(),
             holder.preferences(),
             holder.readingViewRecords(),
-            holder.readingFetches(),
-            holder.readingPaths(),
+            holder.readingViewRecordsAsking(),
+            holder.readingFetchesAsking(),
+            holder.readingPathOpening(),
             holder.profileAvatar(),
             holder.steeringTriggers(),
             holder.sessionNotificationsAsking(),
