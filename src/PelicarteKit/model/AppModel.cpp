@@ -740,6 +740,14 @@ ReadingFetchesAsking& AppModel::readingFetchesAsking() {
     return *m_readingFetches;
 }
 
+const PendingLiveDebugMutationReading& AppModel::liveDebugSupportReading() const {
+    return *m_liveDebugSupport;
+}
+
+LiveDebugSupportAsking& AppModel::liveDebugSupportAsking() {
+    return *m_liveDebugSupport;
+}
+
 const CredentialGateReading& AppModel::credentialGate() const {
     return *m_credentialGate;
 }

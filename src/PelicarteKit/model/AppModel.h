@@ -47,6 +47,8 @@ class ListedSessionIndex;
 class FocusRun;
 class GatewayClients;
 class LiveDebugSupport;
+class LiveDebugSupportAsking;
+class PendingLiveDebugMutationReading;
 class PerformanceSnapshots;
 class Preferences;
 class ProfileAvatar;
@@ -225,6 +227,8 @@ public:
     GatewayClients& gatewayClients() { return *m_gatewayClients; }
     LiveDebugSupport& liveDebugSupport() { return *m_liveDebugSupport; }
     const LiveDebugSupport& liveDebugSupport() const { return *m_liveDebugSupport; }
+    const PendingLiveDebugMutationReading& liveDebugSupportReading() const;
+    LiveDebugSupportAsking& liveDebugSupportAsking();
 
     // Fills the model from the stores, repairs what it finds and makes sure the device key
     // exists. Never throws; a second call repeats every step.

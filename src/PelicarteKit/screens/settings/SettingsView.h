@@ -21,7 +21,7 @@ class DeviceKeyService;
 class DiagnosticsAsking;
 class GatewaySession;
 class IdentityResolver;
-class LiveDebugSupport;
+class LiveDebugSupportAsking;
 class Preferences;
 class ProfileAvatarAsking;
 class ProfileAvatarReading;
