@@ -748,6 +748,14 @@ LiveDebugSupportAsking& AppModel::liveDebugSupportAsking() {
     return *m_liveDebugSupport;
 }
 
+const GatewaySessionReading& AppModel::gatewaySessionReading() const {
+    return *m_dependencies.gatewaySession;
+}
+
+GatewaySessionAsking& AppModel::gatewaySessionAsking() {
+    return *m_dependencies.gatewaySession;
+}
+
 const CredentialGateReading& AppModel::credentialGate() const {
     return *m_credentialGate;
 }

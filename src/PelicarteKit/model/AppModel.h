@@ -46,6 +46,8 @@ class FavoriteReconnection;
 class ListedSessionIndex;
 class FocusRun;
 class GatewayClients;
+class GatewaySessionAsking;
+class GatewaySessionReading;
 class LiveDebugSupport;
 class LiveDebugSupportAsking;
 class PendingLiveDebugMutationReading;
@@ -238,6 +240,8 @@ public:
     const std::shared_ptr<GatewaySession>& gatewaySession() const {
         return m_dependencies.gatewaySession;
     }
+    const GatewaySessionReading& gatewaySessionReading() const;
+    GatewaySessionAsking& gatewaySessionAsking();
     const std::shared_ptr<SecretStoring>& secretStore() const { return m_dependencies.secretStore; }
     const std::shared_ptr<KnownHostsStoring>& knownHosts() const {
         return m_dependencies.knownHosts;

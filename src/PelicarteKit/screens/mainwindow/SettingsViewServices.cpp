@@ -8,7 +8,9 @@ namespace pelicarte {
 SettingsView::Services settingsViewServices(AppModel& model) {
     return {.storageNotices = model.storageNotices(),
             .deviceKey = model.deviceKey(),
-            .gatewaySession = *model.gatewaySession(),
+            .gatewaySession = model.gatewaySessionReading(),
+            .gatewaySessionAsking = model.gatewaySessionAsking(),
+            .signInSession = *model.gatewaySession(),
             .profileAvatar = model.profileAvatar(),
             .profileAvatarAsking = model.profileAvatarAsking(),
             .steering = model.steering(),

@@ -1,6 +1,7 @@
 #include "PelicarteKit/screens/settings/AccountTab.h"
 
-#include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/account/GatewaySessionAsking.h"
+#include "PelicarteKit/account/GatewaySessionReading.h"
 #include "PelicarteKit/account/LoginWindow.h"
 #include "PelicarteKit/account/LoginWindowController.h"
 #include "PelicarteKit/events/AppEventBus.h"
@@ -171,7 +172,7 @@ void AccountTab::showStatus(const QString& message, bool minting) {
 
 QCoro::Task<> AccountTab::signOut() {
     const QPointer<AccountTab> alive(this);
-    auto signingOut = m_session.signOut();
+    auto signingOut = m_sessionAsking.signOut();
     co_await std::move(signingOut);
     if (!alive)
         co_return;
@@ -181,7 +182,7 @@ QCoro::Task<> AccountTab::signOut() {
 }
 
 void AccountTab::signIn() {
-    LoginWindowController::shared().show(m_session);
+    LoginWindowController::shared().show(m_signInSession);
 }
 
 } // namespace pelicarte

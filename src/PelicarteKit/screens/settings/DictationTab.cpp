@@ -1,7 +1,7 @@
 #include "PelicarteKit/screens/settings/DictationTab.h"
 
 #include "PelicarteKit/account/AccountDisplayState.h"
-#include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/account/GatewaySessionReading.h"
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
@@ -112,7 +112,7 @@ QWidget* DictationTab::makeCloudCard() {
 }
 
 void DictationTab::showStatus() {
-    GatewaySession& session = m_session;
+    const GatewaySessionReading& session = m_session;
     const DictationStatusLook look = dictationStatusLook(
         accountDisplayState(session.apiKey().get().has_value(), session.sessionExpired().get()),
         SettingsStyle::secondary(palette()));

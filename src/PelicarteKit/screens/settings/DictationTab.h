@@ -7,7 +7,7 @@ class QSpinBox;
 
 namespace pelicarte {
 
-class GatewaySession;
+class GatewaySessionReading;
 class Preferences;
 class TerminalDictationHotkeyAsking;
 class TerminalDictationHotkeyReading;
@@ -32,7 +32,7 @@ private:
     void showStatus();
 
     Preferences& m_preferences;
-    GatewaySession& m_session;
+    const GatewaySessionReading& m_session;
     int m_statusTick = 0;
     QLabel* m_statusSymbol = nullptr;
     QLabel* m_statusText = nullptr;

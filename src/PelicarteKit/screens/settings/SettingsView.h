@@ -20,6 +20,8 @@ class DelayedActionScheduling;
 class DeviceKeyService;
 class DiagnosticsAsking;
 class GatewaySession;
+class GatewaySessionAsking;
+class GatewaySessionReading;
 class IdentityResolver;
 class LiveDebugSupportAsking;
 class Preferences;

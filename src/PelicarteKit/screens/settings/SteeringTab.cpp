@@ -1,6 +1,6 @@
 #include "PelicarteKit/screens/settings/SteeringTab.h"
 
-#include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/account/GatewaySessionReading.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/screens/settings/AccountStateLook.h"
 #include "PelicarteKit/screens/settings/AccountStateObserver.h"
@@ -55,7 +55,7 @@ AccountStateLook steeringAccountLook(AccountDisplayState state) {
 
 } // namespace
 
-SteeringTab::SteeringTab(Steering& steering, GatewaySession& session, QWidget* parent)
+SteeringTab::SteeringTab(Steering& steering, const GatewaySessionReading& session, QWidget* parent)
     : SettingsPage(parent) {
     setObjectName(QStringLiteral("steeringTab"));
     add(new TabHero(tr("Steering"),

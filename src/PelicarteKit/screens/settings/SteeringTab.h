@@ -8,7 +8,7 @@ class QLabel;
 
 namespace pelicarte {
 
-class GatewaySession;
+class GatewaySessionReading;
 class Steering;
 
 // The third settings tab: how to reach steering, whether the account it needs is usable, and the
@@ -17,7 +17,8 @@ class SteeringTab : public SettingsPage {
     Q_OBJECT
 
 public:
-    SteeringTab(Steering& steering, GatewaySession& session, QWidget* parent = nullptr);
+    SteeringTab(Steering& steering, const GatewaySessionReading& session,
+                QWidget* parent = nullptr);
 
     QCheckBox& escalationSwitch() const { return *m_escalation; }
 
