@@ -97,8 +97,8 @@ void diagnosticsTabOpensAFullLogToFirstPaint(benchmark::State& state) {
     fillDiagnosticLog(log);
     timeFirstPaint(state, [&]() -> std::unique_ptr<QWidget> {
         auto tab = std::make_unique<pelicarte::DiagnosticsTab>(
-            model->diagnostics(), model->credentialGate(), model->liveDebugSupport(),
-            diagnosticsOf(log));
+            model->diagnosticsAsking(), model->credentialGate(), model->credentialGateAsking(),
+            model->liveDebugSupportAsking(), diagnosticsOf(log));
         tab->resize(pelicarte::SettingsView::baseSize);
         return tab;
     });
@@ -110,8 +110,9 @@ void diagnosticsTabRefreshesAFullLog(benchmark::State& state) {
     const auto model = ephemeralModel(folder);
     pelicarte::DiagnosticLog log{500, std::nullopt, 1};
     fillDiagnosticLog(log);
-    pelicarte::DiagnosticsTab tab(model->diagnostics(), model->credentialGate(),
-                                  model->liveDebugSupport(), diagnosticsOf(log));
+    pelicarte::DiagnosticsTab tab(model->diagnosticsAsking(), model->credentialGate(),
+                                  model->credentialGateAsking(), model->liveDebugSupportAsking(),
+                                  diagnosticsOf(log));
     tab.resize(pelicarte::SettingsView::baseSize);
     tab.show();
     QCoreApplication::processEvents();

@@ -11,7 +11,7 @@
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/screens/mainwindow/RootView.h"
-#include "PelicarteKit/sessionrows/SessionLabels.h"
+#include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 #include "PelicarteKit/shell/RestorableTerminalSelection.h"
 #include "PelicarteKit/shell/WindowSceneStorage.h"
 #include "PelicarteKit/ui/WindowEventBus.h"

@@ -17,7 +17,7 @@
 #include "PelicarteKit/screens/pane/TerminalPaneView.h"
 #include "PelicarteKit/screens/sessionwindow/SessionToolbarButton.h"
 #include "PelicarteKit/screens/settings/SettingsView.h"
-#include "PelicarteKit/sessionrows/SessionLabels.h"
+#include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 #include "PelicarteKit/shell/MainWindowRegistry.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/update/UpdateReadyBanner.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/account/CredentialGateAsking.h"
+#include "PelicarteKit/account/CredentialGateReading.h"
 
 #include "PelicarteCore/model/Server.h"
 
@@ -17,7 +18,7 @@ class DiagnosticLog;
 class OwnerAuthorizing;
 
 // The owner's confirmation of sensitive steps, and before a saved login is first used in a run.
-class CredentialGate : public QObject, public CredentialGateAsking {
+class CredentialGate : public QObject, public CredentialGateReading, public CredentialGateAsking {
     Q_OBJECT
 
 public:
@@ -27,7 +28,7 @@ public:
     QCoro::Task<void> authorizeStoredCredentialAccessBeforeConnection(Server server) override;
     QCoro::Task<bool> confirmOwner(QString reason, QString step) override;
     // Whether confirmOwner asks the owner for their password at all.
-    bool asksOwner() const;
+    bool asksOwner() const override;
 
 private:
     DiagnosticLog& m_log;

@@ -7,6 +7,8 @@
 #include "PelicarteKit/account/GatewayClientLifecycle.h"
 #include "PelicarteKit/account/GatewayCredentialStoring.h"
 #include "PelicarteKit/account/GatewayKeyIssuing.h"
+#include "PelicarteKit/account/GatewaySessionAsking.h"
+#include "PelicarteKit/account/GatewaySessionReading.h"
 #include "PelicarteKit/account/SignInFailureReporting.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/events/SystemClock.h"
@@ -28,7 +30,7 @@ class GatewayKeyStore;
 // expired after a 401, and ended by sign-out. GUI thread only. Every read and change of the store
 // runs off the GUI thread, so a locked keyring's prompt never holds a window back; the changes take
 // turns in the order they were asked for, and one that meets a keyring left locked says so.
-class GatewaySession : public QObject {
+class GatewaySession : public QObject, public GatewaySessionReading, public GatewaySessionAsking {
     Q_OBJECT
 
 public:
@@ -49,10 +51,10 @@ public:
     explicit GatewaySession(Sources sources, QObject* parent = nullptr);
     ~GatewaySession() override;
 
-    const Published<std::optional<QString>>& apiKey() const { return m_apiKey; }
-    const Published<QString>& statusMessage() const { return m_statusMessage; }
-    const Published<bool>& isMinting() const { return m_isMinting; }
-    const Published<bool>& sessionExpired() const { return m_sessionExpired; }
+    const Published<std::optional<QString>>& apiKey() const override { return m_apiKey; }
+    const Published<QString>& statusMessage() const override { return m_statusMessage; }
+    const Published<bool>& isMinting() const override { return m_isMinting; }
+    const Published<bool>& sessionExpired() const override { return m_sessionExpired; }
     const Published<std::optional<QString>>& sessionCookie() const { return m_sessionCookie; }
     const Published<std::optional<QString>>& userId() const { return m_userId; }
     const Published<bool>& mintFailed() const { return m_mintFailed; }
@@ -76,7 +78,7 @@ public:
     void noteSessionExpired();
     // Ends when the sign-out is stored (or could not be: the status says why, and the user stays
     // signed in). A second call while one runs does nothing.
-    QCoro::Task<> signOut();
+    QCoro::Task<> signOut() override;
 
     // The identity cookie the credential store holds, if any, read off the GUI thread.
     QCoro::Task<std::optional<QString>> storedSessionCookie();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PelicarteKit/account/ProfileAvatarAsking.h"
+#include "PelicarteKit/account/ProfileAvatarReading.h"
 #include "PelicarteKit/events/Published.h"
 
 #include <QByteArray>
@@ -24,7 +26,7 @@ struct IdentityProfile;
 // identity service and the upload of a new photo. A refresh or upload applies its results only
 // while the key and cookie it started with still hold, so one begun before a sign-out cannot
 // bring the old profile and picture back.
-class ProfileAvatar : public QObject {
+class ProfileAvatar : public QObject, public ProfileAvatarReading, public ProfileAvatarAsking {
     Q_OBJECT
 
 public:
@@ -34,7 +36,9 @@ public:
                   IdentityServiceConnecting& identityService);
 
     // The avatar: its bytes are set first, the picture right after; cleared together.
-    const Published<std::optional<QImage>>& profileAvatar() const { return m_profileAvatar; }
+    const Published<std::optional<QImage>>& profileAvatar() const override {
+        return m_profileAvatar;
+    }
     const Published<std::optional<QByteArray>>& profileAvatarPNG() const {
         return m_profileAvatarPNG;
     }
@@ -54,7 +58,7 @@ public:
     QCoro::Task<void> refreshProfileAvatar();
     // Uploads a new photo for the signed-in user; throws IdentityProfileClient::ProfileError or
     // the transfer's error. A 401 marks the sign-in expired.
-    QCoro::Task<void> updateProfilePhoto(QByteArray pngData);
+    QCoro::Task<void> updateProfilePhoto(QByteArray pngData) override;
 
 private:
     // The key and cookie a profile call started with; its results count only while they hold.

@@ -11,9 +11,9 @@
 #include "PelicarteKit/notifications/SessionNotificationsAsking.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
-#include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/servers/ConnectionErrors.h"
-#include "PelicarteKit/sessionrows/SessionLabels.h"
+#include "PelicarteKit/servers/SavedServersReading.h"
+#include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/SessionExpiry.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "PelicarteKit/agents/AgentCommandsAsking.h"
 #include "PelicarteKit/agents/InstructionSendResult.h"
-#include "PelicarteKit/agents/InstructionSending.h"
 #include "PelicarteKit/agents/SelectionDigitSendResult.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/servers/ServerConnecting.h"
@@ -33,7 +33,7 @@ class AgentDeliveryAsking;
 class GatewaySession;
 class SSHConnection;
 class SessionCreationAsking;
-class SessionLabels;
+class SessionLabelsReading;
 class Sleeping;
 class SessionNotificationsAsking;
 class StatusSamplingReading;
@@ -42,7 +42,7 @@ class SavedServersReading;
 
 // What the views ask of agents: a request routed by Dispatch into the session it belongs to, a
 // reply typed into a prompt, a digit answering a menu; and the outcomes of Dispatch this run.
-class AgentCommands : public QObject, public InstructionSending {
+class AgentCommands : public QObject, public AgentCommandsAsking {
     Q_OBJECT
 
 public:
@@ -58,7 +58,7 @@ public:
         const FavoritesReading& favorites;
         const CurationReading& curation;
         // Sessions' display names (no live title weighed) and the workspaces filing them.
-        const SessionLabels& labels;
+        const SessionLabelsReading& labels;
         AgentDeliveryAsking& delivery;
         SessionNotificationsAsking& notifications;
         // Starts an agent in a new session for new work.
@@ -99,7 +99,7 @@ public:
     QCoro::Task<SelectionDigitSendResult> sendSelectionDigit(QUuid serverId, QString sessionName,
                                                              std::optional<QString> socketName,
                                                              int digit,
-                                                             AppModelTaskScope scope = {});
+                                                             AppModelTaskScope scope = {}) override;
 
 private:
     // The outcome of a routed or new-session plan once the router has answered.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PelicarteKit/backup/CloudBackupAsking.h"
+#include "PelicarteKit/backup/CloudBackupReading.h"
 #include "PelicarteKit/events/Clock.h"
 #include "PelicarteKit/events/Published.h"
 
@@ -26,7 +28,7 @@ class SettingsSyncFetching;
 // The settings backup to the account: "Back up now", "Restore" and the automatic backup, with
 // what it remembers between its exchanges, and the sentence, the in-flight flag and the last sync
 // time it publishes.
-class CloudBackup : public QObject {
+class CloudBackup : public QObject, public CloudBackupReading, public CloudBackupAsking {
     Q_OBJECT
 
 public:
@@ -49,10 +51,14 @@ public:
     void useSettingsDocument(SettingsDocument& document) { m_document = &document; }
 
     // The sentence of the last asked sync: its progress, then its outcome.
-    const Published<std::optional<QString>>& cloudSyncStatus() const { return m_cloudSyncStatus; }
+    const Published<std::optional<QString>>& cloudSyncStatus() const override {
+        return m_cloudSyncStatus;
+    }
     // While "Back up now" or "Restore" runs.
-    const Published<bool>& cloudSyncInFlight() const { return m_cloudSyncInFlight; }
-    const Published<std::optional<QDateTime>>& lastCloudSyncAt() const { return m_lastCloudSyncAt; }
+    const Published<bool>& cloudSyncInFlight() const override { return m_cloudSyncInFlight; }
+    const Published<std::optional<QDateTime>>& lastCloudSyncAt() const override {
+        return m_lastCloudSyncAt;
+    }
 
     // The payload of the latest successful automatic write: an equal snapshot sends nothing.
     const std::optional<SettingsSyncPayload>& lastPushedPayload() const {
@@ -60,8 +66,8 @@ public:
     }
 
     // "Back up now" and "Restore": each publishes its progress and outcome as cloudSyncStatus.
-    QCoro::Task<void> backUpSettingsToCloud();
-    QCoro::Task<void> restoreSettingsFromCloud();
+    QCoro::Task<void> backUpSettingsToCloud() override;
+    QCoro::Task<void> restoreSettingsFromCloud() override;
     QCoro::Task<void> autoBackUpToCloud();
     void markCloudSynced();
     // Shows the last sync time the settings hold, when there is one.

@@ -14,7 +14,7 @@
 #include "PelicarteKit/servers/ConnectionErrors.h"
 #include "PelicarteKit/servers/ConnectionState.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
-#include "PelicarteKit/sessionrows/SessionLabels.h"
+#include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 #include "PelicarteKit/titles/SessionTitlesAsking.h"
 #include "PelicarteKit/workspacelist/WorkspaceListAsking.h"
 #include "PelicarteKit/workspacelist/WorkspaceListReading.h"

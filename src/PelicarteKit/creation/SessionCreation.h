@@ -47,7 +47,7 @@ class FavoritesReading;
 class ListedSessionIndex;
 class OtherTerminalsMembership;
 class PreferencesReading;
-class SessionLabels;
+class SessionLabelsReading;
 class Sleeping;
 class WorkspaceListAsking;
 class WorkspaceListReading;
@@ -79,7 +79,7 @@ public:
         AgentDeliveryAsking& agentDelivery;
         SessionTitlesAsking& titles;
         // How to reach a session that is duplicated.
-        const SessionLabels& labels;
+        const SessionLabelsReading& labels;
         // Where a refused session name is told.
         DiagnosticLog& log;
         // The socket of the account sessions, where new agent sessions start.

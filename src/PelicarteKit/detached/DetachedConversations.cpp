@@ -9,7 +9,7 @@
 #include "PelicarteKit/servers/EachServerAtOnce.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/servers/ServerConnectionsReading.h"
-#include "PelicarteKit/sessionrows/SessionLabels.h"
+#include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 #include "PelicarteKit/titles/SessionTitlesReading.h"
 
 #include "PelicarteCore/concurrency/WhileAlive.h"

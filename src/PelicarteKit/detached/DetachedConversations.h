@@ -41,7 +41,7 @@ struct Server;
 class SavedServersReading;
 class SessionDiscoveryReading;
 class StaleSnapshots;
-class SessionLabels;
+class SessionLabelsReading;
 class SessionTitlesReading;
 
 // The conversations of every server that no live session runs: their listing, the roster built
@@ -66,7 +66,7 @@ public:
         // Whose new Claude conversations bring the listing up to date.
         const SessionTitlesReading& titles;
         // The conversations the live sessions run, which the roster leaves out.
-        const SessionLabels& labels;
+        const SessionLabelsReading& labels;
         Sleeping& loopSleep;
         const ParentLinksReading& parentLinks;
     };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PelicarteKit/diagnostics/DiagnosticsAsking.h"
 #include "PelicarteKit/diagnostics/ProblemReport.h"
 #include "PelicarteKit/events/Clock.h"
 
@@ -26,7 +27,7 @@ class SavedServersReading;
 
 // The problem report: the facts of this installation, its text without this installation's own
 // secrets, the owner's note and its delivery to the maker's intake.
-class Diagnostics : public QObject {
+class Diagnostics : public QObject, public DiagnosticsAsking {
     Q_OBJECT
 
 public:
@@ -49,7 +50,7 @@ public:
     QString buildDiagnosticsBundleText(const QDateTime& generatedAt) const;
     // Sends the report with the user's note and returns the intake's reference; throws what the
     // upload throws.
-    QCoro::Task<QString> sendDiagnosticsBundle(QString note);
+    QCoro::Task<QString> sendDiagnosticsBundle(QString note) override;
     // The computer's name as the user set it (the desktop's pretty host name), else its host name.
     static QString deviceName();
     // "<version> (<build>)" from the build's information entries, "?" for a missing one.

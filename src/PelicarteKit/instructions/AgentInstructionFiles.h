@@ -2,6 +2,8 @@
 
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/instructions/AgentInstructionDraftSaveResult.h"
+#include "PelicarteKit/instructions/AgentInstructionFilesAsking.h"
+#include "PelicarteKit/instructions/AgentInstructionFilesReading.h"
 #include "PelicarteKit/instructions/AgentInstructionReadinessLoadState.h"
 #include "PelicarteKit/instructions/AgentInstructionReadinessRefreshOutcome.h"
 #include "PelicarteKit/servers/ServerConnecting.h"
@@ -29,7 +31,9 @@ class ServerConnectionsAsking;
 
 // The agents' global instruction files on each server, for the agent-setup tab: which exist,
 // and installing a Claude Code draft behind a backup of the old file.
-class AgentInstructionFiles : public QObject {
+class AgentInstructionFiles : public QObject,
+                              public AgentInstructionFilesReading,
+                              public AgentInstructionFilesAsking {
     Q_OBJECT
 
 public:
@@ -54,20 +58,22 @@ private:
 public:
     // Where each server's check of the agents' instruction files stands.
     const Published<QHash<QUuid, AgentInstructionReadinessLoadState>>&
-    agentInstructionReadinessByServerId() const {
+    agentInstructionReadinessByServerId() const override {
         return m_agentInstructionReadinessByServerId;
     }
 
     // What the agent-setup tab shows for the server; idle when it was never checked.
-    AgentInstructionReadinessLoadState agentInstructionReadinessState(const QUuid& serverId) const;
+    AgentInstructionReadinessLoadState
+    agentInstructionReadinessState(const QUuid& serverId) const override;
     // Checks which instruction files the server holds. Only the latest refresh of a server writes
     // its result; a cancelled one puts back the last settled state. Never throws.
     QCoro::Task<AgentInstructionReadinessRefreshOutcome>
-    refreshAgentInstructionReadiness(QUuid serverId, AppModelTaskScope scope = {});
+    refreshAgentInstructionReadiness(QUuid serverId, AppModelTaskScope scope = {}) override;
     // Installs the trimmed draft as the server's Claude Code instruction file, behind a backup of
     // the old one, then refreshes the check. Never throws.
     QCoro::Task<AgentInstructionDraftSaveResult>
-    saveAgentInstructionDraft(QUuid serverId, QString draftText, AppModelTaskScope scope = {});
+    saveAgentInstructionDraft(QUuid serverId, QString draftText,
+                              AppModelTaskScope scope = {}) override;
     // A deleted server leaves nothing behind: neither its state nor the check's memory of it.
     void forgetServer(const QUuid& serverId);
 

@@ -3,6 +3,7 @@
 #include "PelicarteKit/events/Clock.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/livedebug/LiveDebugSessionMaking.h"
+#include "PelicarteKit/livedebug/LiveDebugSupportAsking.h"
 #include "PelicarteKit/livedebug/PendingLiveDebugMutation.h"
 #include "PelicarteKit/livedebug/PendingLiveDebugMutationReading.h"
 
@@ -39,12 +40,12 @@ class StatusSamplingReading;
 
 // Live debug with support: the one session of the run, the state snapshot support reads, the
 // changes it proposes, and the gates that starting a session and approving a change pass through.
-class LiveDebugSupport : public QObject, public PendingLiveDebugMutationReading {
+class LiveDebugSupport : public QObject,
+                         public PendingLiveDebugMutationReading,
+                         public LiveDebugSupportAsking {
     Q_OBJECT
 
 public:
-    enum class LiveDebugStartOutcome { started, notSignedIn, notAuthorized };
-
     // The published values are the model's children. An approved change edits the saved servers;
     // the owner confirms each sensitive step through the credential gate.
     struct Sources {
@@ -78,17 +79,17 @@ public:
     // Makes the one session of the run, stopped when the application quits; when it ends, its
     // start time and any change awaiting the user's approval go with it.
     void installSession();
-    LiveDebugSessioning& liveDebug() const { return *m_liveDebug; }
+    LiveDebugSessioning& liveDebug() const override { return *m_liveDebug; }
     const std::optional<QDateTime>& liveDebugStartedAt() const { return m_liveDebugStartedAt; }
 
     // Support's proposed changes wait for the user; approval asks the owner first and applies
     // the change only when the same proposal still waits.
-    QCoro::Task<LiveDebugStartOutcome> startLiveDebug();
-    void stopLiveDebug();
+    QCoro::Task<LiveDebugStartOutcome> startLiveDebug() override;
+    void stopLiveDebug() override;
     AppStateSnapshot liveDebugSnapshot() const;
     void handleLiveDebugProposal(const LiveDebugMutationProposal& proposal);
-    QCoro::Task<void> approvePendingLiveDebugMutation();
-    void denyPendingLiveDebugMutation();
+    QCoro::Task<void> approvePendingLiveDebugMutation() override;
+    void denyPendingLiveDebugMutation() override;
     // True when a key is held, else after the sign-in window brings one within 120 s.
     QCoro::Task<bool> liveDebugEnsureSignedIn();
 

@@ -660,8 +660,8 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
     m_preferences->loadStored();
     m_sessionViewing->loadStoredViewModes();
     if (!storageNotices().storageIsEphemeral())
-        cloudBackup().loadLastCloudSyncAt();
-    profileAvatar().followSignIn();
+        m_cloudBackup->loadLastCloudSyncAt();
+    m_profileAvatar->followSignIn();
     liveDebugSupport().installSession();
     backgroundWork().installRosterDebounce();
     if (!storageNotices().storageIsEphemeral())
@@ -746,6 +746,90 @@ PreferencesAsking& AppModel::preferencesAsking() {
 
 FocusRunAsking& AppModel::focusRun() {
     return *m_focusRun;
+}
+
+const SessionLabelsReading& AppModel::sessionLabels() const {
+    return *m_sessionLabels;
+}
+
+const ReadingViewRecordsReading& AppModel::readingViewRecords() const {
+    return *m_readingViewRecords;
+}
+
+ReadingViewRecordsAsking& AppModel::readingViewRecordsAsking() {
+    return *m_readingViewRecords;
+}
+
+DiagnosticsAsking& AppModel::diagnosticsAsking() {
+    return *m_diagnostics;
+}
+
+SessionNotificationsAsking& AppModel::sessionNotificationsAsking() {
+    return *m_sessionNotifications;
+}
+
+AgentCommandsAsking& AppModel::agentCommandsAsking() {
+    return *m_agentCommands;
+}
+
+ReadingIdentityAsking& AppModel::readingIdentityAsking() {
+    return *m_readingIdentity;
+}
+
+ReadingPathOpening& AppModel::readingPathOpening() {
+    return *m_readingPaths;
+}
+
+ReadingFetchesAsking& AppModel::readingFetchesAsking() {
+    return *m_readingFetches;
+}
+
+const PendingLiveDebugMutationReading& AppModel::liveDebugSupportReading() const {
+    return *m_liveDebugSupport;
+}
+
+LiveDebugSupportAsking& AppModel::liveDebugSupportAsking() {
+    return *m_liveDebugSupport;
+}
+
+const GatewaySessionReading& AppModel::gatewaySessionReading() const {
+    return *m_dependencies.gatewaySession;
+}
+
+GatewaySessionAsking& AppModel::gatewaySessionAsking() {
+    return *m_dependencies.gatewaySession;
+}
+
+const CredentialGateReading& AppModel::credentialGate() const {
+    return *m_credentialGate;
+}
+
+CredentialGateAsking& AppModel::credentialGateAsking() {
+    return *m_credentialGate;
+}
+
+const CloudBackupReading& AppModel::cloudBackup() const {
+    return *m_cloudBackup;
+}
+
+CloudBackupAsking& AppModel::cloudBackupAsking() {
+    return *m_cloudBackup;
+}
+
+const AgentInstructionFilesReading& AppModel::agentInstructionFiles() const {
+    return *m_agentInstructionFiles;
+}
+
+AgentInstructionFilesAsking& AppModel::agentInstructionFilesAsking() {
+    return *m_agentInstructionFiles;
+}
+
+const ProfileAvatarReading& AppModel::profileAvatar() const {
+    return *m_profileAvatar;
+}
+
+ProfileAvatarAsking& AppModel::profileAvatarAsking() {
+    return *m_profileAvatar;
 }
 
 const StorageNoticesReading& AppModel::storageNotices() const {

@@ -20,15 +20,23 @@
 namespace pelicarte {
 
 class AgentCommands;
+class AgentCommandsAsking;
 class AgentInstructionFiles;
+class AgentInstructionFilesReading;
+class AgentInstructionFilesAsking;
 class BackgroundWork;
 class CloudBackup;
+class CloudBackupReading;
+class CloudBackupAsking;
 class CredentialGate;
+class CredentialGateReading;
+class CredentialGateAsking;
 class Curation;
 class CurationAsking;
 class CurationReading;
 class DeviceKeyService;
 class Diagnostics;
+class DiagnosticsAsking;
 class RemoteControlRequests;
 class DetachedAssists;
 class DetachedConversations;
@@ -43,16 +51,27 @@ class ListedSessionIndex;
 class FocusRun;
 class FocusRunAsking;
 class GatewayClients;
+class GatewaySessionAsking;
+class GatewaySessionReading;
 class LiveDebugSupport;
+class LiveDebugSupportAsking;
+class PendingLiveDebugMutationReading;
 class PerformanceSnapshots;
 class Preferences;
 class PreferencesAsking;
 class PreferencesReading;
 class ProfileAvatar;
+class ProfileAvatarReading;
+class ProfileAvatarAsking;
 struct ReadingFetches;
+class ReadingFetchesAsking;
 class ReadingIdentity;
+class ReadingIdentityAsking;
 class ReadingViewRecords;
+class ReadingViewRecordsReading;
+class ReadingViewRecordsAsking;
 class ReadingPaths;
+class ReadingPathOpening;
 class SamplingExtras;
 class ServerConnections;
 class SessionCreation;
@@ -60,6 +79,7 @@ class SessionDiscovery;
 class SessionGroupChanges;
 class SessionGroups;
 class SessionLabels;
+class SessionLabelsReading;
 class SharedServerViewer;
 class SessionRecovery;
 class SavedServers;
@@ -73,6 +93,7 @@ class SessionTitlesAsking;
 class SessionTitlesReading;
 class SessionUpkeep;
 class SessionNotifications;
+class SessionNotificationsAsking;
 class SessionWindows;
 class SessionWindowsAsking;
 class SessionWindowsReading;
@@ -149,16 +170,21 @@ public:
     const AccountResume& accountResume() const { return *m_accountResume; }
     DeviceKeyService& deviceKey() { return *m_deviceKey; }
     const DeviceKeyService& deviceKey() const { return *m_deviceKey; }
-    ProfileAvatar& profileAvatar() { return *m_profileAvatar; }
-    const ProfileAvatar& profileAvatar() const { return *m_profileAvatar; }
-    CloudBackup& cloudBackup() { return *m_cloudBackup; }
-    const CloudBackup& cloudBackup() const { return *m_cloudBackup; }
-    AgentInstructionFiles& agentInstructionFiles() { return *m_agentInstructionFiles; }
-    const AgentInstructionFiles& agentInstructionFiles() const { return *m_agentInstructionFiles; }
+    const ProfileAvatarReading& profileAvatar() const;
+    ProfileAvatarAsking& profileAvatarAsking();
+    ProfileAvatar& profileAvatarService() { return *m_profileAvatar; }
+    const CloudBackupReading& cloudBackup() const;
+    CloudBackupAsking& cloudBackupAsking();
+    CloudBackup& cloudBackupService() { return *m_cloudBackup; }
+    const AgentInstructionFilesReading& agentInstructionFiles() const;
+    AgentInstructionFilesAsking& agentInstructionFilesAsking();
+    AgentInstructionFiles& agentInstructionFilesService() { return *m_agentInstructionFiles; }
     Diagnostics& diagnostics() { return *m_diagnostics; }
+    DiagnosticsAsking& diagnosticsAsking();
     const Diagnostics& diagnostics() const { return *m_diagnostics; }
-    CredentialGate& credentialGate() { return *m_credentialGate; }
-    const CredentialGate& credentialGate() const { return *m_credentialGate; }
+    const CredentialGateReading& credentialGate() const;
+    CredentialGateAsking& credentialGateAsking();
+    CredentialGate& credentialGateService() { return *m_credentialGate; }
     SettingsSync& settingsSync() { return *m_settingsSync; }
     const SettingsSync& settingsSync() const { return *m_settingsSync; }
     SessionDiscovery& sessionDiscovery() { return *m_sessionDiscovery; }
@@ -180,11 +206,11 @@ public:
     const PreferencesReading& preferences() const;
     PreferencesAsking& preferencesAsking();
     Preferences& preferencesService() { return *m_preferences; }
+    SessionNotificationsAsking& sessionNotificationsAsking();
     SessionCreation& sessionCreation() { return *m_sessionCreation; }
     SharedServerViewer& sharedServerViewer() { return *m_sharedServerViewer; }
     const SharedServerViewer& sharedServerViewer() const { return *m_sharedServerViewer; }
-    SessionLabels& sessionLabels() { return *m_sessionLabels; }
-    const SessionLabels& sessionLabels() const { return *m_sessionLabels; }
+    const SessionLabelsReading& sessionLabels() const;
     const SessionCreation& sessionCreation() const { return *m_sessionCreation; }
     SessionRecovery& sessionRecovery() { return *m_sessionRecovery; }
     const SessionRecovery& sessionRecovery() const { return *m_sessionRecovery; }
@@ -203,25 +229,32 @@ public:
     const AgentDelivery& agentDelivery() const { return *m_agentDelivery; }
     AgentCommands& agentCommands() { return *m_agentCommands; }
     const AgentCommands& agentCommands() const { return *m_agentCommands; }
+    AgentCommandsAsking& agentCommandsAsking();
     SessionUpkeep& sessionUpkeep() { return *m_sessionUpkeep; }
     const SessionUpkeep& sessionUpkeep() const { return *m_sessionUpkeep; }
     // What the screens ask of the focus run; the service itself for the tests.
     FocusRunAsking& focusRun();
     FocusRun& focusRunService() { return *m_focusRun; }
-    ReadingViewRecords& readingViewRecords() { return *m_readingViewRecords; }
-    const ReadingViewRecords& readingViewRecords() const { return *m_readingViewRecords; }
+    const ReadingViewRecordsReading& readingViewRecords() const;
+    ReadingViewRecordsAsking& readingViewRecordsAsking();
+    ReadingViewRecords& readingViewRecordsService() { return *m_readingViewRecords; }
     SamplingExtras& samplingExtras() { return *m_samplingExtras; }
     ReadingIdentity& readingIdentity() { return *m_readingIdentity; }
     const ReadingIdentity& readingIdentity() const { return *m_readingIdentity; }
+    ReadingIdentityAsking& readingIdentityAsking();
     ReadingPaths& readingPaths() { return *m_readingPaths; }
+    ReadingPathOpening& readingPathOpening();
     ReadingFetches& readingFetches() { return *m_readingFetches; }
     const ReadingFetches& readingFetches() const { return *m_readingFetches; }
+    ReadingFetchesAsking& readingFetchesAsking();
 
     // The services the model holds for the whole run.
     OpenAIChatClienting& steeringChatClient() const { return *m_dependencies.steeringChatClient; }
     GatewayClients& gatewayClients() { return *m_gatewayClients; }
     LiveDebugSupport& liveDebugSupport() { return *m_liveDebugSupport; }
     const LiveDebugSupport& liveDebugSupport() const { return *m_liveDebugSupport; }
+    const PendingLiveDebugMutationReading& liveDebugSupportReading() const;
+    LiveDebugSupportAsking& liveDebugSupportAsking();
 
     // Fills the model from the stores, repairs what it finds and makes sure the device key
     // exists. Never throws; a second call repeats every step.
@@ -231,6 +264,8 @@ public:
     const std::shared_ptr<GatewaySession>& gatewaySession() const {
         return m_dependencies.gatewaySession;
     }
+    const GatewaySessionReading& gatewaySessionReading() const;
+    GatewaySessionAsking& gatewaySessionAsking();
     const std::shared_ptr<SecretStoring>& secretStore() const { return m_dependencies.secretStore; }
     const std::shared_ptr<KnownHostsStoring>& knownHosts() const {
         return m_dependencies.knownHosts;

@@ -6,7 +6,7 @@
 #include "PelicarteKit/preferences/PreferencesReading.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
-#include "PelicarteKit/sessionrows/SessionLabels.h"
+#include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 #include "PelicarteKit/windows/SessionWindowsReading.h"
 
 #include "PelicarteCore/dictation/GraphemeText.h"

@@ -24,7 +24,7 @@
 namespace pelicarte {
 
 class PreferencesReading;
-class SessionLabels;
+class SessionLabelsReading;
 class SessionWindowsReading;
 class SavedServersReading;
 class StatusSamplingReading;
@@ -43,7 +43,7 @@ public:
         const SessionWindowsReading& windows;
         const PreferencesReading& preferences;
         // The one display name of a live session.
-        const SessionLabels& labels;
+        const SessionLabelsReading& labels;
         // None: the process has no notification service.
         std::shared_ptr<SystemNotificationPosting> notifications;
         // Nothing of this run is shown.
@@ -64,7 +64,7 @@ public:
     void postReplyNotDeliveredNotification(const QUuid& serverId, const QString& sessionName,
                                            const std::optional<QString>& socketName,
                                            const std::optional<QString>& title,
-                                           ReplyNotDeliveredReason reason);
+                                           ReplyNotDeliveredReason reason) override;
     void
     postReplyDeliveryUnconfirmedNotification(const QUuid& serverId, const QString& sessionName,
                                              const std::optional<QString>& socketName) override;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PelicarteKit/notifications/ReplyNotDeliveredReason.h"
+
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteCore/policy/DoSomethingForMeWatcher.h"
 
@@ -25,6 +27,12 @@ public:
     postReplyDeliveryUnconfirmedNotification(const QUuid& serverId, const QString& sessionName,
                                              const std::optional<QString>& socketName) = 0;
     virtual void removeDeliveredNotification(const QString& identifier) = 0;
+    // The notice of a reply that could not be typed into the session, titled with its name.
+    virtual void postReplyNotDeliveredNotification(const QUuid& serverId,
+                                                   const QString& sessionName,
+                                                   const std::optional<QString>& socketName,
+                                                   const std::optional<QString>& title,
+                                                   ReplyNotDeliveredReason reason) = 0;
 
 protected:
     ~SessionNotificationsAsking() = default;

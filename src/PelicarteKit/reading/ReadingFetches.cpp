@@ -14,7 +14,7 @@
 #include "PelicarteKit/servers/ConnectionErrors.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/servers/ServerConnectionsReading.h"
-#include "PelicarteKit/sessionrows/SessionLabels.h"
+#include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 #include "PelicarteKit/titles/SessionTitlesReading.h"
 
 #include "PelicarteCore/concurrency/WhileAlive.h"
@@ -245,8 +245,8 @@ ReadingFetches::readingFetchInputs(const Server& server, const QString& sessionN
     const SessionTitlesReading& titles = m_sources.titles;
     const auto titleOf = [](const QHash<LiveTitleKey, QString>& byTmux,
                             const SessionStateKey& key) {
-        return SessionLabels::titleAcrossSocketSpellings(byTmux, key.serverId, key.sessionName,
-                                                         key.socketName);
+        return SessionLabelsReading::titleAcrossSocketSpellings(byTmux, key.serverId,
+                                                                key.sessionName, key.socketName);
     };
     if (inputs.kind == AgentKind::codex)
         inputs.exactPath = titleOf(titles.codexSessionPathsByTmux().get(), inputs.key);

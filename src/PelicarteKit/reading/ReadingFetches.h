@@ -4,11 +4,11 @@
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/events/Clock.h"
 #include "PelicarteKit/reading/ReadingFetchInputs.h"
+#include "PelicarteKit/reading/ReadingFetchesAsking.h"
 #include "PelicarteKit/reading/ReadingFreshLook.h"
 #include "PelicarteKit/reading/ReadingParseMemo.h"
 #include "PelicarteKit/reading/ReadingRemoteSummary.h"
 #include "PelicarteKit/reading/ReadingReportError.h"
-#include "PelicarteKit/reading/ReadingStateFetching.h"
 #include "PelicarteKit/reading/ReadingTranscriptOutcome.h"
 #include "PelicarteKit/servers/ServerConnecting.h"
 
@@ -37,7 +37,7 @@ namespace pelicarte {
 class ReadingIdentity;
 class ReadingViewRecords;
 class SSHConnection;
-class SessionLabels;
+class SessionLabelsReading;
 class SessionTitlesReading;
 class StatusSamplingAsking;
 class StatusSamplingReading;
@@ -50,7 +50,7 @@ class SessionDiscoveryReading;
 // What the readable view shows of a session, fetched over SSH: the agent's conversation from its
 // own transcript, else the pane's cleaned scrollback, with what the pane shows now; the parse
 // memos that spare an unchanged transcript, and the local samples of what rendered badly.
-class ReadingFetches : public QObject, public ReadingStateFetching {
+class ReadingFetches : public QObject, public ReadingFetchesAsking {
     Q_OBJECT
 
 public:
@@ -67,7 +67,7 @@ public:
         const SessionTitlesReading& titles;
         const ServerConnectionsReading& serverConnections;
         // The session's conversation and the user its Claude conversation runs as.
-        const SessionLabels& labels;
+        const SessionLabelsReading& labels;
         // Also asked to resolve where a session's conversation lives when a fetch does not know.
         ReadingIdentity& identity;
         // What the session's readable overlay has done so far, and when it first asked for its
@@ -94,13 +94,13 @@ public:
     // Writes, in the background, a sample of an overlay that never loaded. Returns at once.
     void captureReadingStuckLoading(const QUuid& serverId, const QString& sessionName,
                                     const std::optional<QString>& socketName,
-                                    double secondsSinceOpen);
+                                    double secondsSinceOpen) override;
     // "<version> (<commit>)", the version alone without a commit, the build line without one.
     static QString readingCaptureAppVersion();
     static QString readingCaptureAppVersion(const std::optional<QString>& shortVersion,
                                             const QString& commitSha);
     // A failed report's error: the failure translated into its sentence.
-    ReadingReportError readingReportFailure(const std::exception_ptr& error) const;
+    ReadingReportError readingReportFailure(const std::exception_ptr& error) const override;
     // Captures the session's freshly fetched transcript for a report. True when a sample was
     // written, false when the same text was captured before. Throws CancellationError when
     // cancelled, and ReadingReportError with its sentence when the report could not be made.

@@ -9,7 +9,7 @@
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/servers/ServerConnectionsReading.h"
-#include "PelicarteKit/sessionrows/SessionLabels.h"
+#include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 #include "PelicarteKit/titles/SessionTitlesAsking.h"
 #include "PelicarteKit/titles/SessionTitlesReading.h"
 #include "PelicarteKit/viewing/SessionViewingReading.h"
@@ -71,7 +71,8 @@ bool ReadingIdentity::readingStructuredInputsResolved(
                                     .trimmed()
                                     .isEmpty();
     const auto hasPathIn = [&](const QHash<LiveTitleKey, QString>& paths) {
-        return SessionLabels::titleAcrossSocketSpellings(paths, serverId, sessionName, socketName)
+        return SessionLabelsReading::titleAcrossSocketSpellings(paths, serverId, sessionName,
+                                                                socketName)
             .has_value();
     };
     switch (kind) {

@@ -3,6 +3,7 @@
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/events/Clock.h"
 #include "PelicarteKit/reading/ReadingFreshLook.h"
+#include "PelicarteKit/reading/ReadingIdentityAsking.h"
 #include "PelicarteKit/servers/ServerConnecting.h"
 
 #include "PelicarteCore/concurrency/CancellationToken.h"
@@ -32,7 +33,7 @@ class SSHConnection;
 class SavedServersReading;
 class SessionDiscoveryReading;
 class SessionDiscovery;
-class SessionLabels;
+class SessionLabelsReading;
 class ServerConnectionsReading;
 class SessionTitlesAsking;
 class SessionTitlesReading;
@@ -44,7 +45,7 @@ class TmuxService;
 // What the reading view needs of a session: its agent, whether the transcript fetch knows where
 // the conversation lives, the background refresh of what it lacks, and the first-view decision
 // of each session this launch. Memory only.
-class ReadingIdentity : public QObject {
+class ReadingIdentity : public QObject, public ReadingIdentityAsking {
     Q_OBJECT
 
 public:
@@ -66,7 +67,7 @@ public:
         StatusSamplingAsking& statusSamplingAsking;
         ReadingViewRecords& records;
         // The Claude conversation the session runs, if known.
-        const SessionLabels& labels;
+        const SessionLabelsReading& labels;
         // Refreshes the server's agent child counts and working directories.
         SessionDiscovery& discovery;
         // Its reading view switch is followed; its view modes saved by the last run are read.
@@ -98,7 +99,7 @@ public:
                                        const std::optional<QString>& socketName);
     // Decides once per launch whether the session first shows the reading view.
     void applyDefaultBriefIfNeeded(const QUuid& serverId, const QString& sessionName,
-                                   const std::optional<QString>& socketName);
+                                   const std::optional<QString>& socketName) override;
     // The session has just switched to the reading view: opened now, its summary loading again,
     // and what its fetch lacks resolved in the background.
     void readingViewShown(const SessionStateKey& key);

@@ -3,6 +3,8 @@
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/events/Clock.h"
 #include "PelicarteKit/reading/ReadingRemoteSummary.h"
+#include "PelicarteKit/reading/ReadingViewRecordsAsking.h"
+#include "PelicarteKit/reading/ReadingViewRecordsReading.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -14,17 +16,10 @@
 
 namespace pelicarte {
 
-// A reply whose delivery failed after its pane had moved to another session, waiting for the
-// next overlay of its session.
-struct UnsentReply {
-    QString text;
-    std::optional<QString> error;
-};
-
 // What the readable view records of each session: its summary, kept for diagnostics and the
 // remote-control state reply, when it was opened, and a reply it could not send. Memory only;
 // nothing here is saved.
-class ReadingViewRecords {
+class ReadingViewRecords final : public ReadingViewRecordsReading, public ReadingViewRecordsAsking {
 public:
     struct Sources {
         const Clock& clock;
@@ -36,30 +31,25 @@ public:
     void recordReadingOverlayOpened(const QUuid& serverId, const QString& sessionName,
                                     const std::optional<QString>& socketName);
     void recordReadingOverlayTimedOutTick(const QUuid& serverId, const QString& sessionName,
-                                          const std::optional<QString>& socketName);
-    struct ReadingOverlayRefresh {
-        QString contentKind;
-        qint64 messageCount = 0;
-        qint64 transcriptRecords = 0;
-        bool staleGood = false;
-    };
+                                          const std::optional<QString>& socketName) override;
     void recordReadingOverlayRefresh(const QUuid& serverId, const QString& sessionName,
                                      const std::optional<QString>& socketName,
-                                     const ReadingOverlayRefresh& refresh);
+                                     const ReadingOverlayRefresh& refresh) override;
     // The session's summary, none before its first overlay; the socket is compared exactly.
-    std::optional<ReadingRemoteSummary> readingSummary(const SessionStateKey& key) const;
-    std::optional<QDateTime> readableOpenedDate(const QUuid& serverId, const QString& sessionName,
-                                                const std::optional<QString>& socketName) const;
+    std::optional<ReadingRemoteSummary> readingSummary(const SessionStateKey& key) const override;
+    std::optional<QDateTime>
+    readableOpenedDate(const QUuid& serverId, const QString& sessionName,
+                       const std::optional<QString>& socketName) const override;
     void noteReadableOpened(const SessionStateKey& key, const QDateTime& at);
     void forgetReadableOpened(const SessionStateKey& key);
     // When the session's readable view opened; now, and recorded so, when it never did.
     QDateTime readableOpenedSince(const SessionStateKey& key, const QDateTime& now);
 
     // A reply kept for the next overlay of the session identity; it replaces an earlier one.
-    void keepUnsentReply(const QString& identity, UnsentReply reply);
+    void keepUnsentReply(const QString& identity, UnsentReply reply) override;
     bool hasUnsentReply(const QString& identity) const;
     // The kept reply, which is forgotten.
-    std::optional<UnsentReply> takeUnsentReply(const QString& identity);
+    std::optional<UnsentReply> takeUnsentReply(const QString& identity) override;
 
 private:
     static ReadingRemoteSummary

@@ -46,7 +46,7 @@ class WorkspaceListReading;
 class SavedServersReading;
 class SessionDiscoveryAsking;
 class SessionDiscoveryReading;
-class SessionLabels;
+class SessionLabelsReading;
 class SessionTitlesAsking;
 class SessionTitlesReading;
 
@@ -74,7 +74,7 @@ public:
         SessionCreationAsking& sessionCreation;
         StatusSamplingAsking& statusSamplingAsking;
         // The agents, conversations and owners of sessions, and which titles name them.
-        const SessionLabels& labels;
+        const SessionLabelsReading& labels;
         const Clock& clock;
         Sleeping& commandPollingSleep;
         // Merges a recovery's fresh listing with what the server showed and publishes it.

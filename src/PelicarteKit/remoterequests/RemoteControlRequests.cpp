@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/discovery/SessionDiscoveryReading.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
-#include "PelicarteKit/sessionrows/SessionLabels.h"
+#include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 #include "PelicarteKit/viewing/SessionViewingAsking.h"
 #include "PelicarteKit/viewing/SessionViewingReading.h"
 

@@ -18,7 +18,7 @@ namespace pelicarte {
 
 class SavedServersReading;
 class SessionDiscoveryReading;
-class SessionLabels;
+class SessionLabelsReading;
 class SessionViewingAsking;
 class SessionViewingReading;
 
@@ -35,7 +35,7 @@ public:
         const SessionDiscoveryReading& directory;
         const SavedServersReading& savedServers;
         // Sessions' display names, with no live title.
-        const SessionLabels& labels;
+        const SessionLabelsReading& labels;
         // The active terminal's session, and its switch between the reading view and the
         // terminal.
         const SessionViewingReading& viewing;

@@ -14,7 +14,7 @@
 #include "PelicarteKit/servers/ConnectionErrors.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/servers/ServerConnectionsReading.h"
-#include "PelicarteKit/sessionrows/SessionLabels.h"
+#include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/concurrency/WhileAlive.h"

@@ -28,7 +28,7 @@ namespace pelicarte {
 class AgentDeliveryAsking;
 class PreferencesReading;
 class ServerConnectionsReading;
-class SessionLabels;
+class SessionLabelsReading;
 class SessionNotificationsReading;
 class SessionRecovery;
 class DiagnosticLog;
@@ -55,7 +55,7 @@ public:
         const PreferencesReading& preferences;
         // The profile the session is taken to run (Claude Code when nothing tells), its
         // conversation and its provider's session.
-        const SessionLabels& labels;
+        const SessionLabelsReading& labels;
         // The conversation a one-click recovery of the session would bring back, if any.
         const SessionRecovery& recovery;
         const SessionNotificationsReading& notifications;

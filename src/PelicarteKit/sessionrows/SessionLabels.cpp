@@ -83,9 +83,9 @@ bool SessionLabels::isUsefulSessionTitle(const QString& title, const QUuid& serv
 }
 
 std::optional<QString>
-SessionLabels::titleAcrossSocketSpellings(const QHash<LiveTitleKey, QString>& titles,
-                                          const QUuid& serverId, const QString& sessionName,
-                                          const std::optional<QString>& socketName) {
+SessionLabelsReading::titleAcrossSocketSpellings(const QHash<LiveTitleKey, QString>& titles,
+                                                 const QUuid& serverId, const QString& sessionName,
+                                                 const std::optional<QString>& socketName) {
     for (const LiveTitleKey& key : LiveTitleKey::socketSpellings(serverId, sessionName, socketName))
         if (const auto title = titles.constFind(key); title != titles.cend() && !title->isEmpty())
             return *title;

@@ -4,7 +4,7 @@
 #include "PelicarteKit/discovery/StaleSnapshots.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
-#include "PelicarteKit/sessionrows/SessionLabels.h"
+#include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 #include "PelicarteKit/titles/SessionTitlesReading.h"
 #include "PelicarteKit/workspacelist/WorkspaceListReading.h"
 

@@ -16,7 +16,7 @@
 namespace pelicarte {
 
 class SavedServersReading;
-class SessionLabels;
+class SessionLabelsReading;
 class SessionTitlesReading;
 class StatusSamplingReading;
 class WorkspaceListReading;
@@ -49,7 +49,7 @@ public:
         const StatusSamplingReading& statusSampling;
         const WorkspaceListReading& workspaces;
         const SessionTitlesReading& titles;
-        const SessionLabels& labels;
+        const SessionLabelsReading& labels;
     };
 
     // What one row shows.

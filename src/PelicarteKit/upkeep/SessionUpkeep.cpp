@@ -10,7 +10,7 @@
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/servers/ServerConnectionsAsking.h"
-#include "PelicarteKit/sessionrows/SessionLabels.h"
+#include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 #include "PelicarteKit/titles/SessionTitlesReading.h"
 #include "PelicarteKit/workspacelist/WorkspaceListAsking.h"
 #include "PelicarteKit/workspacelist/WorkspaceListReading.h"
@@ -371,9 +371,10 @@ QCoro::Task<void> SessionUpkeep::reconcileDerivedSessionNames(QUuid serverId) {
             // worked out only when it matters. The name is found as if the agent could take it,
             // and the agent is identified only for a name not yet delivered: the same outcome,
             // at a fraction of the cost.
-            const std::optional<QString> agentTitle = SessionLabels::titleAcrossSocketSpellings(
-                m_sources.titles.liveSessionTitles().get(), key.serverId, key.sessionName,
-                key.socketName);
+            const std::optional<QString> agentTitle =
+                SessionLabelsReading::titleAcrossSocketSpellings(
+                    m_sources.titles.liveSessionTitles().get(), key.serverId, key.sessionName,
+                    key.socketName);
             if (agentTitle && !session_upkeep::agentTitleIsUnset(*agentTitle))
                 continue;
             const std::optional<QString> name = SessionRenameReconciler::nameToPush(

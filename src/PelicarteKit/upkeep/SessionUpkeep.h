@@ -35,7 +35,7 @@ class SavedServersReading;
 class ServerConnectionsAsking;
 class SessionDiscoveryReading;
 class SessionTitlesReading;
-class SessionLabels;
+class SessionLabelsReading;
 class SessionRefreshing;
 class Sleeping;
 class StatusSamplingReading;
@@ -71,7 +71,7 @@ public:
         // The titles the sessions' agents report.
         const SessionTitlesReading& titles;
         // The one display name of a listed session.
-        const SessionLabels& labels;
+        const SessionLabelsReading& labels;
         // Its key is read at the start of each run.
         std::shared_ptr<GatewaySession> gatewaySession;
         // Its "pelicarte.organizing" client, made on first use and kept.

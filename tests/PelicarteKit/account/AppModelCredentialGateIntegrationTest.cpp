@@ -47,7 +47,7 @@ protected:
     TerminalSessionModel& startPane() {
         AppModel& model = *fixture.model;
         if (!neighbours)
-            neighbours.emplace(model.credentialGate(), model.sessionViewingAsking(),
+            neighbours.emplace(model.credentialGateAsking(), model.sessionViewingAsking(),
                                model.statusSampling(), fixture.log, SpeechPlayer::shared());
         return panes.start(model, loop.id, QStringLiteral("gate"), *neighbours);
     }

@@ -43,11 +43,11 @@ TEST(AppModelProfileAvatar, TheCachedPictureShowsAtLaunchAndASignOutClearsIt) {
     fixture.dependencies.gatewaySession = restored.session();
     AppModel& model = fixture.make();
     ManualSleeper::drain();
-    EXPECT_EQ(model.profileAvatar().profileAvatarPNG().get(), red);
+    EXPECT_EQ(model.profileAvatarService().profileAvatarPNG().get(), red);
 
     restored.signOut();
     ManualSleeper::drain();
-    EXPECT_FALSE(model.profileAvatar().profileAvatarPNG().get());
+    EXPECT_FALSE(model.profileAvatarService().profileAvatarPNG().get());
     EXPECT_FALSE(QFile::exists(path));
 }
 

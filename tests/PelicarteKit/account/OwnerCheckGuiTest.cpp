@@ -148,7 +148,8 @@ TEST_F(OwnerCheckGuiTest, TheStoredCredentialGateAsksOnceThroughPam) {
     whenPrompt(idle, [](OwnerPasswordDialog& dialog) { dialog.reject(); });
     try {
         testing::runTask(
-            fixture.credentialGate().authorizeStoredCredentialAccessBeforeConnection(cancelled));
+            fixture.credentialGateAsking().authorizeStoredCredentialAccessBeforeConnection(
+                cancelled));
         ADD_FAILURE() << "went ahead unconfirmed";
     } catch (const SSHError& error) {
         EXPECT_EQ(error.message(), "That wasn't confirmed, so Pelicarte did not connect.");
@@ -158,10 +159,10 @@ TEST_F(OwnerCheckGuiTest, TheStoredCredentialGateAsksOnceThroughPam) {
     confirmed.authMethod = ServerAuthMethod::password(QStringLiteral("b"));
     submitFirst(testing::SshServer::accountPassword());
     testing::runTask(
-        fixture.credentialGate().authorizeStoredCredentialAccessBeforeConnection(confirmed));
+        fixture.credentialGateAsking().authorizeStoredCredentialAccessBeforeConnection(confirmed));
     EXPECT_EQ(prompts, 2);
     testing::runTask(
-        fixture.credentialGate().authorizeStoredCredentialAccessBeforeConnection(confirmed));
+        fixture.credentialGateAsking().authorizeStoredCredentialAccessBeforeConnection(confirmed));
     EXPECT_EQ(prompts, 2) << "the second use of a confirmed login asks nothing";
 }
 

@@ -92,7 +92,7 @@ public:
     }
 
     QString status() const {
-        return model->cloudBackup().cloudSyncStatus().get().value_or(QString());
+        return model->cloudBackupService().cloudSyncStatus().get().value_or(QString());
     }
     qint64 storedVersion() const {
         return fixture.writtenStandard()->value(CloudBackup::versionKey, 0).toLongLong();
@@ -266,29 +266,29 @@ TEST_F(AppModelCloudBackupTest, ManualOperationsShowEveryOutcome) {
     // Nothing saved: the version is stored, the last sync time kept.
     account.version = 4;
     QList<std::optional<QString>> seen;
-    model.cloudBackup().cloudSyncStatus().subscribe(&model,
-                                                    [&](const auto& text) { seen.append(text); });
-    runTask(model.cloudBackup().restoreSettingsFromCloud());
+    model.cloudBackupService().cloudSyncStatus().subscribe(
+        &model, [&](const auto& text) { seen.append(text); });
+    runTask(model.cloudBackupService().restoreSettingsFromCloud());
     EXPECT_EQ(seen.mid(1), (QList<std::optional<QString>>{
                                "Restoring…", "Nothing is saved in your account yet."}));
     EXPECT_EQ(device.storedVersion(), 4);
-    EXPECT_FALSE(model.cloudBackup().lastCloudSyncAt().get());
-    EXPECT_FALSE(model.cloudBackup().cloudSyncInFlight().get());
+    EXPECT_FALSE(model.cloudBackupService().lastCloudSyncAt().get());
+    EXPECT_FALSE(model.cloudBackupService().cloudSyncInFlight().get());
 
-    runTask(model.cloudBackup().backUpSettingsToCloud());
+    runTask(model.cloudBackupService().backUpSettingsToCloud());
     EXPECT_EQ(seen.mid(3),
               (QList<std::optional<QString>>{"Backing up…", "Backed up to your account."}));
     ASSERT_FALSE(account.pushedBodies().isEmpty());
     EXPECT_EQ(account.pushedBodies().last()["expected_version"].toInteger(), 4);
     EXPECT_EQ(device.storedVersion(), 5);
-    EXPECT_EQ(model.cloudBackup().lastCloudSyncAt().get(), device.fixture.now);
-    EXPECT_FALSE(model.cloudBackup().lastPushedPayload());
+    EXPECT_EQ(model.cloudBackupService().lastCloudSyncAt().get(), device.fixture.now);
+    EXPECT_FALSE(model.cloudBackupService().lastPushedPayload());
 
     // A newer schema changes nothing, the version included.
     account.data["schemaVersion"] = 10;
     account.data["tags"] = QJsonArray{tagNamed("newer").toJson(DateForm::referenceSeconds)};
     account.version = 9;
-    runTask(model.cloudBackup().restoreSettingsFromCloud());
+    runTask(model.cloudBackupService().restoreSettingsFromCloud());
     EXPECT_EQ(device.status(),
               "These settings were saved by a newer Pelicarte. Update this app to use them.");
     EXPECT_TRUE(model.curation().tags().get().isEmpty());
@@ -310,10 +310,10 @@ TEST_F(AppModelCloudBackupTest, ManualOperationsShowEveryOutcome) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         account.script({c.reply});
-        runTask(model.cloudBackup().backUpSettingsToCloud());
+        runTask(model.cloudBackupService().backUpSettingsToCloud());
         EXPECT_EQ(device.status(), c.status);
         EXPECT_EQ(device.storedVersion(), 5);
-        EXPECT_FALSE(model.cloudBackup().cloudSyncInFlight().get());
+        EXPECT_FALSE(model.cloudBackupService().cloudSyncInFlight().get());
     }
     EXPECT_TRUE(device.fixture.dependencies.gatewaySession->sessionExpired().get());
 
@@ -321,9 +321,9 @@ TEST_F(AppModelCloudBackupTest, ManualOperationsShowEveryOutcome) {
     device.fixture.gateway.signOut();
     for (const auto operation :
          {&CloudBackup::backUpSettingsToCloud, &CloudBackup::restoreSettingsFromCloud}) {
-        runTask((model.cloudBackup().*operation)());
+        runTask((model.cloudBackupService().*operation)());
         EXPECT_EQ(device.status(), "Sign in to your Norvanta account first (Account tab).");
-        EXPECT_FALSE(model.cloudBackup().cloudSyncInFlight().get());
+        EXPECT_FALSE(model.cloudBackupService().cloudSyncInFlight().get());
     }
     EXPECT_EQ(account.requests().size(), requests);
 }
@@ -332,7 +332,7 @@ TEST_F(AppModelCloudBackupTest, ABackupWithoutAKnownVersionReadsFirstAndReplaces
     account.data = SettingsSyncPayload{}.asJSONObject();
     account.version = 3;
     Device device(account);
-    runTask(device.model->cloudBackup().backUpSettingsToCloud());
+    runTask(device.model->cloudBackupService().backUpSettingsToCloud());
     EXPECT_EQ(device.status(), "Your settings were changed on another device. Restore them "
                                "first, then back up again.");
     EXPECT_EQ(account.countOf("GET"), 1);
@@ -359,7 +359,7 @@ TEST_F(AppModelCloudBackupTest, AFailedRestoreWriteLeavesEverythingAsItWas) {
     account.data = backup.asJSONObject();
     account.version = 6;
     device.steeringPrompts->failOnWrite = 1;
-    runTask(model.cloudBackup().restoreSettingsFromCloud());
+    runTask(model.cloudBackupService().restoreSettingsFromCloud());
 
     EXPECT_EQ(device.status(), "Couldn't save the restored settings: disk full");
     EXPECT_EQ(model.curation().tags().get(), QList<Tag>{localTag});
@@ -368,13 +368,13 @@ TEST_F(AppModelCloudBackupTest, AFailedRestoreWriteLeavesEverythingAsItWas) {
     EXPECT_EQ(model.preferences().terminalLaunchers().get(), localLaunchers);
     EXPECT_FALSE(model.preferencesService().autoResumeExitedAgents().get());
     EXPECT_EQ(device.storedVersion(), 0);
-    EXPECT_FALSE(model.cloudBackup().lastCloudSyncAt().get());
+    EXPECT_FALSE(model.cloudBackupService().lastCloudSyncAt().get());
 
     // An undecodable member fails the restore before anything changes.
     QJsonObject broken = backup.asJSONObject();
     broken["cannedPrompts"] = QStringLiteral("not a list");
     account.data = broken;
-    runTask(model.cloudBackup().restoreSettingsFromCloud());
+    runTask(model.cloudBackupService().restoreSettingsFromCloud());
     EXPECT_TRUE(device.status().startsWith("Couldn't read the settings from your account: "));
     EXPECT_EQ(model.curation().tags().get(), QList<Tag>{localTag});
     EXPECT_EQ(device.storedVersion(), 0);
@@ -389,9 +389,9 @@ TEST_F(AppModelCloudBackupTest, AutomaticBackupWritesOnceAfterABurstAndOnlyWhatC
     ASSERT_EQ(account.countOf("GET"), 1);
     ASSERT_EQ(account.countOf("PUT"), 1);
     EXPECT_FALSE(account.pushedBodies()[0].contains("expected_version"));
-    EXPECT_EQ(model.cloudBackup().lastPushedPayload(),
+    EXPECT_EQ(model.cloudBackupService().lastPushedPayload(),
               model.settingsSync().snapshotSettingsForSync());
-    EXPECT_EQ(model.cloudBackup().lastCloudSyncAt().get(), device.fixture.now);
+    EXPECT_EQ(model.cloudBackupService().lastCloudSyncAt().get(), device.fixture.now);
 
     for (const char* name : {"a", "b", "c"}) {
         model.curationAsking().createTag(QString::fromLatin1(name), TagColor::green);
@@ -411,27 +411,28 @@ TEST_F(AppModelCloudBackupTest, AutomaticBackupWritesOnceAfterABurstAndOnlyWhatC
 
     // A manual backup leaves the last automatic payload, so the next trigger compares with it.
     model.curationAsking().replaceTags({});
-    runTask(model.cloudBackup().backUpSettingsToCloud());
-    EXPECT_EQ(model.cloudBackup().lastPushedPayload()->tags.size(), 3);
+    runTask(model.cloudBackupService().backUpSettingsToCloud());
+    EXPECT_EQ(model.cloudBackupService().lastPushedPayload()->tags.size(), 3);
     device.settle();
     EXPECT_EQ(account.countOf("PUT"), 4);
 
     // While a manual operation runs the automatic one skips; a 401 leaves the status.
     device.sync->hold();
-    QCoro::Task<void> manual = model.cloudBackup().backUpSettingsToCloud();
-    ASSERT_TRUE(model.cloudBackup().cloudSyncInFlight().get());
+    QCoro::Task<void> manual = model.cloudBackupService().backUpSettingsToCloud();
+    ASSERT_TRUE(model.cloudBackupService().cloudSyncInFlight().get());
     model.preferencesAsking().setSwitch(Preferences::Switch::autoResumeExitedAgents, true);
     device.settle();
     EXPECT_EQ(account.countOf("PUT"), 4);
     device.sync->release();
     runTask(std::move(manual));
     EXPECT_EQ(account.countOf("PUT"), 5) << "the manual backup";
-    const std::optional<QDateTime> syncedBefore = model.cloudBackup().lastCloudSyncAt().get();
+    const std::optional<QDateTime> syncedBefore =
+        model.cloudBackupService().lastCloudSyncAt().get();
     account.script({{401, {}, "{}"}});
     model.preferencesAsking().setSwitch(Preferences::Switch::notifyOnSessionStuck, false);
     device.settle();
     EXPECT_EQ(account.countOf("PUT"), 6);
-    EXPECT_EQ(model.cloudBackup().lastCloudSyncAt().get(), syncedBefore);
+    EXPECT_EQ(model.cloudBackupService().lastCloudSyncAt().get(), syncedBefore);
     EXPECT_EQ(device.status(), "Backed up to your account.");
     EXPECT_TRUE(device.fixture.dependencies.gatewaySession->sessionExpired().get());
 }
@@ -452,7 +453,7 @@ TEST_F(AppModelCloudBackupTest, ARestoreIsWrittenBackWithTheRestoredVersion) {
     Device device(account);
     AppModel& model = *device.model;
     model.settingsSync().startAutoCloudBackup();
-    runTask(model.cloudBackup().restoreSettingsFromCloud());
+    runTask(model.cloudBackupService().restoreSettingsFromCloud());
     EXPECT_EQ(device.status(), "Restored from your account.");
     EXPECT_EQ(device.storedVersion(), 11);
     device.settle();
@@ -479,7 +480,7 @@ TEST_F(AppModelCloudBackupTest, TwoDevicesShareTheirSettingsThroughTheAccount) {
                                                           .syncedSessionHashes = std::nullopt}});
     a.model->curationAsking().replaceTags({tagNamed("from A")});
     a.model->curationAsking().replaceCannedPrompts({promptNamed("from A")});
-    runTask(a.model->cloudBackup().backUpSettingsToCloud());
+    runTask(a.model->cloudBackupService().backUpSettingsToCloud());
     EXPECT_EQ(a.status(), "Backed up to your account.");
 
     // B starts fresh and signed in, with the same login saved and the session listed.
@@ -602,10 +603,11 @@ TEST_F(AppModelCloudBackupTest, AModelDestroyedWhileTheAccountAnswersStoresNothi
     const std::vector<std::pair<const char*, std::function<QCoro::Task<void>(AppModel&)>>>
         operations{
             {"back up",
-             [](AppModel& model) { return model.cloudBackup().backUpSettingsToCloud(); }},
+             [](AppModel& model) { return model.cloudBackupService().backUpSettingsToCloud(); }},
             {"restore",
-             [](AppModel& model) { return model.cloudBackup().restoreSettingsFromCloud(); }},
-            {"automatic", [](AppModel& model) { return model.cloudBackup().autoBackUpToCloud(); }},
+             [](AppModel& model) { return model.cloudBackupService().restoreSettingsFromCloud(); }},
+            {"automatic",
+             [](AppModel& model) { return model.cloudBackupService().autoBackUpToCloud(); }},
             {"at launch",
              [](AppModel& model) { return model.settingsSync().autoSyncFromCloudOnLaunch(); }}};
     for (const auto& [name, operation] : operations) {

@@ -97,7 +97,7 @@ using SaveKind = AgentInstructionDraftSaveResult::Kind;
 
 QCoro::Task<void> refreshInto(AppModel& model, QUuid serverId, AppModelTaskScope scope,
                               std::optional<Outcome>& outcome) {
-    outcome = co_await model.agentInstructionFiles().refreshAgentInstructionReadiness(
+    outcome = co_await model.agentInstructionFilesService().refreshAgentInstructionReadiness(
         serverId, std::move(scope));
 }
 
@@ -140,11 +140,11 @@ protected:
         return QDir(localTmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     }
     AgentInstructionReadinessLoadState shown() const {
-        return model->agentInstructionFiles().agentInstructionReadinessState(box.id);
+        return model->agentInstructionFilesService().agentInstructionReadinessState(box.id);
     }
     AgentInstructionDraftSaveResult save(const QString& draft, AppModelTaskScope scope = {}) {
-        return runTask(model->agentInstructionFiles().saveAgentInstructionDraft(box.id, draft,
-                                                                                std::move(scope)));
+        return runTask(model->agentInstructionFilesService().saveAgentInstructionDraft(
+            box.id, draft, std::move(scope)));
     }
 
     QTemporaryDir localTmp;
@@ -159,8 +159,9 @@ protected:
 TEST_F(AgentInstructionsIntegration, OnlyTheLatestRefreshWritesAndCancellingPutsBackTheLast) {
     EXPECT_EQ(shown().kind(), Kind::idle);
     writeFile(".claude/CLAUDE.md", "Use tabs.\n");
-    EXPECT_EQ(runTask(model->agentInstructionFiles().refreshAgentInstructionReadiness(box.id)),
-              Outcome::loaded);
+    EXPECT_EQ(
+        runTask(model->agentInstructionFilesService().refreshAgentInstructionReadiness(box.id)),
+        Outcome::loaded);
     ASSERT_EQ(shown().kind(), Kind::loaded);
     const QList<AgentInstructionReadinessRow> first = shown().rows();
     ASSERT_EQ(first.size(), 4);
@@ -192,7 +193,7 @@ TEST_F(AgentInstructionsIntegration, OnlyTheLatestRefreshWritesAndCancellingPuts
     runTask(std::move(c));
     EXPECT_EQ(cancelled, Outcome::cancelled);
     EXPECT_EQ(shown(), settled);
-    EXPECT_EQ(runTask(model->agentInstructionFiles().refreshAgentInstructionReadiness(
+    EXPECT_EQ(runTask(model->agentInstructionFilesService().refreshAgentInstructionReadiness(
                   box.id, AppModelTaskScope().withCancellation(token))),
               Outcome::cancelled)
         << "already cancelled: nothing changes";
@@ -216,8 +217,9 @@ TEST_F(AgentInstructionsIntegration, UnsettledServersAndFailuresShowWhatHappened
     dark.port = probe.serverPort();
     probe.close();
     saveServers(model->savedServersService(), {dark});
-    EXPECT_EQ(runTask(model->agentInstructionFiles().refreshAgentInstructionReadiness(box.id)),
-              Outcome::failed);
+    EXPECT_EQ(
+        runTask(model->agentInstructionFilesService().refreshAgentInstructionReadiness(box.id)),
+        Outcome::failed);
     ASSERT_EQ(shown().kind(), Kind::failed);
     EXPECT_FALSE(shown().message().isEmpty());
     EXPECT_FALSE(shown().message().contains(QString::number(dark.port)))
@@ -226,8 +228,9 @@ TEST_F(AgentInstructionsIntegration, UnsettledServersAndFailuresShowWhatHappened
     // A server no longer saved fails without connecting.
     saveServers(model->savedServersService(), {});
     wire.commands.clear();
-    EXPECT_EQ(runTask(model->agentInstructionFiles().refreshAgentInstructionReadiness(box.id)),
-              Outcome::failed);
+    EXPECT_EQ(
+        runTask(model->agentInstructionFilesService().refreshAgentInstructionReadiness(box.id)),
+        Outcome::failed);
     EXPECT_EQ(shown(),
               AgentInstructionReadinessLoadState::failed("That server is no longer saved."));
     EXPECT_EQ(save("Use tabs."),

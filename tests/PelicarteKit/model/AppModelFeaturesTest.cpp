@@ -36,7 +36,7 @@ const FeatureValue featureValues[] = {
     {"servers", [](AppModel& m) -> const PublishedNotifier& { return m.savedServers().servers(); }},
     {"agentInstructionReadinessByServerId",
      [](AppModel& m) -> const PublishedNotifier& {
-         return m.agentInstructionFiles().agentInstructionReadinessByServerId();
+         return m.agentInstructionFilesService().agentInstructionReadinessByServerId();
      }},
     {"isCategorizingAllWorkspaces",
      [](AppModel& m) -> const PublishedNotifier& {

@@ -115,11 +115,12 @@ TEST_F(AppModelRecoveryTest, OnlyARealChangeOfTheApiKeyRefreshesTheAvatar) {
         fixture.gateway.signIn(key);
     ManualSleeper::drain();
     EXPECT_EQ(identity->lookups(), 2);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return model.profileAvatar().profileUserId().has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return model.profileAvatarService().profileUserId().has_value(); }, 5000));
     fixture.gateway.signOut();
     ManualSleeper::drain();
-    EXPECT_FALSE(model.profileAvatar().profileUserId()) << "signing out refreshes and forgets it";
+    EXPECT_FALSE(model.profileAvatarService().profileUserId())
+        << "signing out refreshes and forgets it";
     EXPECT_EQ(identity->lookups(), 2);
     EXPECT_FALSE(model.steering().hasSteeringAPIKey().get());
 

@@ -177,10 +177,10 @@ TEST_F(AppModelReadingIdentity, TheFirstViewOfANewSessionFollowsTheSettingOncePe
     model->readingIdentity().applyDefaultBriefIfNeeded(fresh.serverId, fresh.sessionName,
                                                        std::nullopt);
     EXPECT_TRUE(hiding.get().contains(fresh));
-    EXPECT_EQ(model->readingViewRecords().readableOpenedDate(fresh.serverId, fresh.sessionName,
-                                                             std::nullopt),
+    EXPECT_EQ(model->readingViewRecordsService().readableOpenedDate(
+                  fresh.serverId, fresh.sessionName, std::nullopt),
               start.addSecs(3));
-    EXPECT_EQ(model->readingViewRecords()
+    EXPECT_EQ(model->readingViewRecordsService()
                   .readingSummary(fresh)
                   .value_or(ReadingRemoteSummary{})
                   .contentKind,

@@ -310,8 +310,8 @@ TEST_F(AppModelReadingState, TheCaptureVersionNamesTheCommitWhenThereIsOne) {
 
 TEST_F(AppModelReadingState, AStuckOverlayIsRecordedWithItsEightKeysInOrder) {
     for (int tick = 0; tick < 4; ++tick)
-        model->readingViewRecords().recordReadingOverlayRefresh(box.id, QStringLiteral("work"),
-                                                                std::nullopt, {});
+        model->readingViewRecordsService().recordReadingOverlayRefresh(
+            box.id, QStringLiteral("work"), std::nullopt, {});
     model->readingFetches().captureReadingStuckLoading(box.id, QStringLiteral("work"), std::nullopt,
                                                        95.7);
     model->readingFetches().captureReadingStuckLoading(box.id, QStringLiteral("other"),

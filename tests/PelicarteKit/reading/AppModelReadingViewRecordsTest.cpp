@@ -15,7 +15,7 @@ protected:
     void SetUp() override { model = &fixture.make(); }
 
     std::optional<ReadingRemoteSummary> summaryOf(const std::optional<QString>& socket) const {
-        return model->readingViewRecords().readingSummary({server, session, socket});
+        return model->readingViewRecordsService().readingSummary({server, session, socket});
     }
     void at(int seconds) { fixture.now = start.addSecs(seconds); }
 
@@ -27,7 +27,8 @@ protected:
 };
 
 TEST_F(AppModelReadingViewRecords, ATimedOutTickWithoutSummaryStartsLoadingAtTickOne) {
-    model->readingViewRecords().recordReadingOverlayTimedOutTick(server, session, std::nullopt);
+    model->readingViewRecordsService().recordReadingOverlayTimedOutTick(server, session,
+                                                                        std::nullopt);
     EXPECT_EQ(summaryOf(std::nullopt),
               (ReadingRemoteSummary{
                   .contentKind = QStringLiteral("loading"), .renderTick = 1, .lastTickAt = start}));
@@ -36,14 +37,16 @@ TEST_F(AppModelReadingViewRecords, ATimedOutTickWithoutSummaryStartsLoadingAtTic
 
 // Opened, refreshed, timed out twice, reopened, refreshed: ticks run on across reopening.
 TEST_F(AppModelReadingViewRecords, TicksRunOnAcrossReopeningWhileKindAndCountsFollowRefreshes) {
-    model->readingViewRecords().recordReadingOverlayOpened(server, session, std::nullopt);
+    model->readingViewRecordsService().recordReadingOverlayOpened(server, session, std::nullopt);
     at(1);
-    model->readingViewRecords().recordReadingOverlayRefresh(
+    model->readingViewRecordsService().recordReadingOverlayRefresh(
         server, session, std::nullopt,
         {.contentKind = QStringLiteral("messages"), .messageCount = 12, .transcriptRecords = 40});
     at(2);
-    model->readingViewRecords().recordReadingOverlayTimedOutTick(server, session, std::nullopt);
-    model->readingViewRecords().recordReadingOverlayTimedOutTick(server, session, std::nullopt);
+    model->readingViewRecordsService().recordReadingOverlayTimedOutTick(server, session,
+                                                                        std::nullopt);
+    model->readingViewRecordsService().recordReadingOverlayTimedOutTick(server, session,
+                                                                        std::nullopt);
     EXPECT_EQ(summaryOf(std::nullopt),
               (ReadingRemoteSummary{.contentKind = QStringLiteral("messages"),
                                     .messageCount = 12,
@@ -53,12 +56,12 @@ TEST_F(AppModelReadingViewRecords, TicksRunOnAcrossReopeningWhileKindAndCountsFo
                                     .lastTickAt = start.addSecs(2)}));
 
     at(3);
-    model->readingViewRecords().recordReadingOverlayOpened(server, session, std::nullopt);
+    model->readingViewRecordsService().recordReadingOverlayOpened(server, session, std::nullopt);
     EXPECT_EQ(summaryOf(std::nullopt),
               (ReadingRemoteSummary{.contentKind = QStringLiteral("loading"),
                                     .renderTick = 3,
                                     .lastTickAt = start.addSecs(3)}));
-    model->readingViewRecords().recordReadingOverlayRefresh(
+    model->readingViewRecordsService().recordReadingOverlayRefresh(
         server, session, std::nullopt,
         {.contentKind = QStringLiteral("rawText"), .transcriptRecords = 2, .staleGood = true});
     const auto refreshed = summaryOf(std::nullopt);
@@ -69,19 +72,22 @@ TEST_F(AppModelReadingViewRecords, TicksRunOnAcrossReopeningWhileKindAndCountsFo
 }
 
 TEST_F(AppModelReadingViewRecords, TheSummaryIsReadExactlyByKey) {
-    model->readingViewRecords().recordReadingOverlayOpened(server, session, QStringLiteral("kc"));
-    EXPECT_FALSE(model->readingViewRecords().readingSummary({server, session, std::nullopt}))
+    model->readingViewRecordsService().recordReadingOverlayOpened(server, session,
+                                                                  QStringLiteral("kc"));
+    EXPECT_FALSE(model->readingViewRecordsService().readingSummary({server, session, std::nullopt}))
         << "other socket, never opened";
-    const auto summary = model->readingViewRecords().readingSummary({server, session, "kc"});
+    const auto summary = model->readingViewRecordsService().readingSummary({server, session, "kc"});
     ASSERT_TRUE(summary.has_value());
     EXPECT_EQ(summary->contentKind, QStringLiteral("loading"));
 }
 
 TEST_F(AppModelReadingViewRecords, TheOpenedDateIsReadExactlyByKey) {
-    model->readingViewRecords().noteReadableOpened({server, session, std::nullopt}, start);
-    EXPECT_EQ(model->readingViewRecords().readableOpenedDate(server, session, std::nullopt), start);
-    EXPECT_FALSE(
-        model->readingViewRecords().readableOpenedDate(server, session, QString()).has_value());
+    model->readingViewRecordsService().noteReadableOpened({server, session, std::nullopt}, start);
+    EXPECT_EQ(model->readingViewRecordsService().readableOpenedDate(server, session, std::nullopt),
+              start);
+    EXPECT_FALSE(model->readingViewRecordsService()
+                     .readableOpenedDate(server, session, QString())
+                     .has_value());
 }
 
 } // namespace app_model_reading_view_records_test

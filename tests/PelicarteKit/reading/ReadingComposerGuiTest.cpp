@@ -302,16 +302,16 @@ TEST_F(ReadingComposerGuiTest, AFailureAfterASwitchNotifiesAndComesBackToTheNext
     EXPECT_EQ(overlay->sendError,
               QStringLiteral("Couldn’t reach this session — check your connection and try again."));
     EXPECT_TRUE(testing::waitUntil([&] { return overlay->composer()->errorText()->isVisible(); }));
-    EXPECT_FALSE(fixture.readingViewRecords().hasUnsentReply(identity()));
+    EXPECT_FALSE(fixture.readingViewRecordsService().hasUnsentReply(identity()));
 }
 
 TEST_F(ReadingComposerGuiTest, AKeptReplyWaitsWhileTheDraftHoldsText) {
-    fixture.readingViewRecords().keepUnsentReply(identity(),
-                                                 {QStringLiteral("fix it"), std::nullopt});
+    fixture.readingViewRecordsService().keepUnsentReply(identity(),
+                                                        {QStringLiteral("fix it"), std::nullopt});
     draft.set(QStringLiteral("mine"));
     make();
     EXPECT_EQ(draft.get(), QStringLiteral("mine"));
-    EXPECT_TRUE(fixture.readingViewRecords().hasUnsentReply(identity()));
+    EXPECT_TRUE(fixture.readingViewRecordsService().hasUnsentReply(identity()));
 }
 
 TEST_F(ReadingComposerGuiTest, ThePlaceholderSaysWhyTheComposerIsBlocked) {

@@ -162,7 +162,7 @@ TEST_F(ToolReadingOverlayGuiTest,
     EXPECT_EQ(pauses(), (std::vector<long>{3, 12, 12}));
     EXPECT_EQ(page(), shown) << "a steady refresh rebuilt the content";
     EXPECT_EQ(fetch.calls.size(), 3);
-    const auto summary = fixture.readingViewRecords()
+    const auto summary = fixture.readingViewRecordsService()
                              .readingSummary({overlayServer, QStringLiteral("work"), std::nullopt})
                              .value_or(ReadingRemoteSummary{});
     EXPECT_EQ(summary.contentKind, QStringLiteral("messages"));

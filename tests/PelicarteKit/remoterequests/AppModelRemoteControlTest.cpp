@@ -152,7 +152,7 @@ TEST_F(AppModelRemoteControl, ReadingFollowsTheIntentForTheActiveTerminal) {
         EXPECT_EQ(model().sessionViewingService().isHidingToolActivity(first.id, "plain", std::nullopt),
                   step.result);
         EXPECT_EQ(model()
-                      .readingViewRecords()
+                      .readingViewRecordsService()
                       .readableOpenedDate(first.id, "plain", std::nullopt)
                       .has_value(),
                   step.result);

@@ -53,8 +53,8 @@ protected:
     ~RemoteControlResponderTest() override { qunsetenv("PELICARTE_REMOTECTRL_SECRET"); }
 
     RemoteControlResponder::Services services() {
-        return {fixture.remoteControl(), fixture.readingViewRecords(), fixture.sessionViewing(),
-                fixture.sessionViewingAsking()};
+        return {fixture.remoteControl(), fixture.readingViewRecordsService(),
+                fixture.sessionViewing(), fixture.sessionViewingAsking()};
     }
     QString folder() const { return fixture.dataHome() + "/Pelicarte/remotecontrol"; }
     void setInput(bool on) {
@@ -223,8 +223,8 @@ TEST_F(RemoteControlResponderTest, StateListsSessionsAndTheFocusedReadingView) {
     EXPECT_FALSE(focused->readingMessageCount || focused->readingHasRendered ||
                  focused->readingLastTickMs);
 
-    fixture.readingViewRecords().recordReadingOverlayRefresh(first.id, "plain", std::nullopt,
-                                                             {"conversation", 5, 9, true});
+    fixture.readingViewRecordsService().recordReadingOverlayRefresh(first.id, "plain", std::nullopt,
+                                                                    {"conversation", 5, 9, true});
     const auto summarised = ask(of(RemoteControlCommand::state));
     EXPECT_EQ(summarised->readingContent, "conversation");
     EXPECT_EQ(summarised->readingMessageCount, 5);

@@ -116,7 +116,7 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndSecretStoreAccounts
     const Server kept = server(QStringLiteral("kept"));
     // The check of a server not saved yet settles at once, and is remembered.
     for (const Server& each : {gone, kept})
-        runTask(model.agentInstructionFiles().refreshAgentInstructionReadiness(each.id));
+        runTask(model.agentInstructionFilesService().refreshAgentInstructionReadiness(each.id));
     saveServers(model.savedServersService(), {gone, kept});
     secretStore->save("device", QString::fromLatin1(SecretStoring::deviceKeyAccount));
     const QString id = gone.id.toString(QUuid::WithoutBraces).toUpper();
@@ -171,9 +171,9 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndSecretStoreAccounts
     EXPECT_EQ(model.serverConnections().authRetryPausedServerIds().get(), QSet<QUuid>{kept.id});
     EXPECT_FALSE(remembersTail(model, goneKey));
     EXPECT_TRUE(remembersTail(model, keptKey));
-    EXPECT_EQ(remembersInstructionCheck(model.agentInstructionFiles(), gone.id),
+    EXPECT_EQ(remembersInstructionCheck(model.agentInstructionFilesService(), gone.id),
               (std::array{false, false, false}));
-    EXPECT_EQ(remembersInstructionCheck(model.agentInstructionFiles(), kept.id),
+    EXPECT_EQ(remembersInstructionCheck(model.agentInstructionFilesService(), kept.id),
               (std::array{true, true, true}));
     EXPECT_FALSE(model.statusSampling().cachedPaneTailSample(goneKey).has_value());
     EXPECT_TRUE(model.statusSampling().cachedPaneTailSample(keptKey).has_value());

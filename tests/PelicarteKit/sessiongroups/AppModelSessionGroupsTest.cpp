@@ -14,7 +14,7 @@
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/servers/SharedServerViewer.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
-#include "PelicarteKit/sessionrows/SessionLabels.h"
+#include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/viewing/SessionViewing.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"

@@ -2,7 +2,7 @@
 #include "../model/SessionEntries.h"
 #include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
-#include "PelicarteKit/sessionrows/SessionLabels.h"
+#include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 

@@ -158,11 +158,14 @@ AccountResume& AppModelFixture::accountResume() const {
 const DeviceKeyService& AppModelFixture::deviceKey() const {
     return model->deviceKey();
 }
-ProfileAvatar& AppModelFixture::profileAvatar() const {
+const ProfileAvatarReading& AppModelFixture::profileAvatar() const {
     return model->profileAvatar();
 }
-CredentialGate& AppModelFixture::credentialGate() const {
+const CredentialGateReading& AppModelFixture::credentialGate() const {
     return model->credentialGate();
+}
+CredentialGateAsking& AppModelFixture::credentialGateAsking() const {
+    return model->credentialGateAsking();
 }
 SessionDiscovery& AppModelFixture::sessionDiscovery() const {
     return model->sessionDiscovery();
@@ -178,6 +181,9 @@ StorageNotices& AppModelFixture::storageNotices() const {
 }
 SessionNotifications& AppModelFixture::sessionNotifications() const {
     return model->sessionNotifications();
+}
+SessionNotificationsAsking& AppModelFixture::sessionNotificationsAsking() const {
+    return model->sessionNotificationsAsking();
 }
 const SteeringReading& AppModelFixture::steering() const {
     return model->steering();
@@ -200,7 +206,7 @@ Preferences& AppModelFixture::preferencesService() const {
 SessionCreation& AppModelFixture::sessionCreation() const {
     return model->sessionCreation();
 }
-SessionLabels& AppModelFixture::sessionLabels() const {
+const SessionLabelsReading& AppModelFixture::sessionLabels() const {
     return model->sessionLabels();
 }
 const SessionGroups& AppModelFixture::sessionGroups() const {
@@ -236,23 +242,41 @@ DoSomethingForMe& AppModelFixture::doSomethingForMe() const {
 AgentCommands& AppModelFixture::agentCommands() const {
     return model->agentCommands();
 }
+AgentCommandsAsking& AppModelFixture::agentCommandsAsking() const {
+    return model->agentCommandsAsking();
+}
 FocusRunAsking& AppModelFixture::focusRun() const {
     return model->focusRun();
 }
 FocusRun& AppModelFixture::focusRunService() const {
     return model->focusRunService();
 }
-ReadingViewRecords& AppModelFixture::readingViewRecords() const {
+const ReadingViewRecordsReading& AppModelFixture::readingViewRecords() const {
     return model->readingViewRecords();
+}
+ReadingViewRecordsAsking& AppModelFixture::readingViewRecordsAsking() const {
+    return model->readingViewRecordsAsking();
+}
+ReadingViewRecords& AppModelFixture::readingViewRecordsService() const {
+    return model->readingViewRecordsService();
 }
 ReadingIdentity& AppModelFixture::readingIdentity() const {
     return model->readingIdentity();
 }
+ReadingIdentityAsking& AppModelFixture::readingIdentityAsking() const {
+    return model->readingIdentityAsking();
+}
 ReadingPaths& AppModelFixture::readingPaths() const {
     return model->readingPaths();
 }
+ReadingPathOpening& AppModelFixture::readingPathOpening() const {
+    return model->readingPathOpening();
+}
 ReadingFetches& AppModelFixture::readingFetches() const {
     return model->readingFetches();
+}
+ReadingFetchesAsking& AppModelFixture::readingFetchesAsking() const {
+    return model->readingFetchesAsking();
 }
 LiveDebugSupport& AppModelFixture::liveDebugSupport() const {
     return model->liveDebugSupport();

@@ -17,7 +17,7 @@
 #include "PelicarteKit/servers/ServerConnectionsAsking.h"
 #include "PelicarteKit/servers/ServerConnectionsReading.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
-#include "PelicarteKit/sessionrows/SessionLabels.h"
+#include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 #include "PelicarteKit/titles/SessionTitlesAsking.h"
 #include "PelicarteKit/titles/SessionTitlesReading.h"
 #include "PelicarteKit/workspacelist/WorkspaceListAsking.h"

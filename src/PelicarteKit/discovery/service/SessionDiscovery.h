@@ -45,7 +45,7 @@ class SavedServersReading;
 class SessionDirectory;
 class StaleSnapshots;
 class SessionGroups;
-class SessionLabels;
+class SessionLabelsReading;
 class SessionTitlesAsking;
 class SessionTitlesReading;
 struct SlowerHalfReads;
@@ -75,7 +75,7 @@ public:
         ServerConnectionsAsking& connections;
         // Which servers' automatic reconnects are paused.
         const ServerConnectionsReading& connectionsReading;
-        const SessionLabels& labels;
+        const SessionLabelsReading& labels;
         const SessionGroups& groups;
         const Clock& clock;
         DiagnosticLog& log;

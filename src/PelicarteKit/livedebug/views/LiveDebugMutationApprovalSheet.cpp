@@ -1,7 +1,7 @@
 #include "PelicarteKit/livedebug/views/LiveDebugMutationApprovalSheet.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/livedebug/LiveDebugSupport.h"
+#include "PelicarteKit/livedebug/LiveDebugSupportAsking.h"
 #include "PelicarteKit/livedebug/views/LiveDebugTexts.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -37,7 +37,7 @@ QColor approvalSheetSecondary(const QWidget& widget) {
 
 } // namespace
 
-LiveDebugMutationApprovalSheet::LiveDebugMutationApprovalSheet(LiveDebugSupport& support,
+LiveDebugMutationApprovalSheet::LiveDebugMutationApprovalSheet(LiveDebugSupportAsking& support,
                                                                PendingLiveDebugMutation pending,
                                                                QWidget* parent)
     : QDialog(parent), m_support(support), m_pending(std::move(pending)) {
@@ -142,14 +142,13 @@ QWidget* LiveDebugMutationApprovalSheet::valueChip(const QString& value, const Q
 
 void LiveDebugMutationApprovalSheet::approve() {
     setWorking(true);
-    TaskHandle::start(
-        [sheet = QPointer<LiveDebugMutationApprovalSheet>(this),
-         support = QPointer<LiveDebugSupport>(&m_support)](CancellationToken) -> QCoro::Task<void> {
-            if (support)
-                co_await support->approvePendingLiveDebugMutation();
-            if (sheet)
-                sheet->setWorking(false);
-        });
+    // The task starts at once, while the service is known to be there.
+    TaskHandle::start([sheet = QPointer<LiveDebugMutationApprovalSheet>(this),
+                       support = &m_support](CancellationToken) -> QCoro::Task<void> {
+        co_await support->approvePendingLiveDebugMutation();
+        if (sheet)
+            sheet->setWorking(false);
+    });
 }
 
 void LiveDebugMutationApprovalSheet::setWorking(bool working) {

@@ -9,7 +9,7 @@ class QPushButton;
 
 namespace pelicarte {
 
-class LiveDebugSupport;
+class LiveDebugSupportAsking;
 
 // The sheet over a main window that asks the user to approve or decline the change support
 // proposed. The user cannot dismiss it: it goes when the model settles the change (dismiss()).
@@ -20,8 +20,8 @@ class LiveDebugMutationApprovalSheet final : public QDialog {
 public:
     static constexpr int maximumWidth = 460;
 
-    LiveDebugMutationApprovalSheet(LiveDebugSupport& support, PendingLiveDebugMutation pending,
-                                   QWidget* parent);
+    LiveDebugMutationApprovalSheet(LiveDebugSupportAsking& support,
+                                   PendingLiveDebugMutation pending, QWidget* parent);
 
     const PendingLiveDebugMutation& pending() const { return m_pending; }
     bool isWorking() const { return m_working; }
@@ -38,7 +38,7 @@ private:
     void approve();
     void setWorking(bool working);
 
-    LiveDebugSupport& m_support;
+    LiveDebugSupportAsking& m_support;
     const PendingLiveDebugMutation m_pending;
     bool m_working = false;
     bool m_dismissing = false;

@@ -1,9 +1,9 @@
 #include "PelicarteKit/livedebug/views/LiveDebugSettingsSection.h"
 
-#include "PelicarteKit/account/CredentialGate.h"
+#include "PelicarteKit/account/CredentialGateReading.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/livedebug/LiveDebugSessioning.h"
-#include "PelicarteKit/livedebug/LiveDebugSupport.h"
+#include "PelicarteKit/livedebug/LiveDebugSupportAsking.h"
 #include "PelicarteKit/livedebug/views/LiveDebugTexts.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -48,8 +48,8 @@ QString liveDebugCardColour(const QColor& color) {
 
 } // namespace
 
-LiveDebugSettingsSection::LiveDebugSettingsSection(LiveDebugSupport& support,
-                                                   const CredentialGate& credentialGate,
+LiveDebugSettingsSection::LiveDebugSettingsSection(LiveDebugSupportAsking& support,
+                                                   const CredentialGateReading& credentialGate,
                                                    QWidget* parent)
     : QFrame(parent), m_support(support), m_credentialGate(credentialGate),
       m_session(support.liveDebug()) {
@@ -244,22 +244,21 @@ void LiveDebugSettingsSection::start() {
     m_startBlockedReason.reset();
     m_isStarting = true;
     refresh();
+    // The task starts at once, while the service is known to be there.
     TaskHandle::start([card = QPointer<LiveDebugSettingsSection>(this),
-                       support = QPointer<LiveDebugSupport>(&m_support)](
-                          CancellationToken) -> QCoro::Task<void> {
-        if (!support)
-            co_return;
-        const LiveDebugSupport::LiveDebugStartOutcome outcome = co_await support->startLiveDebug();
+                       support = &m_support](CancellationToken) -> QCoro::Task<void> {
+        const LiveDebugSupportAsking::LiveDebugStartOutcome outcome =
+            co_await support->startLiveDebug();
         if (!card)
             co_return;
         switch (outcome) {
-        case LiveDebugSupport::LiveDebugStartOutcome::started:
+        case LiveDebugSupportAsking::LiveDebugStartOutcome::started:
             break;
-        case LiveDebugSupport::LiveDebugStartOutcome::notSignedIn:
+        case LiveDebugSupportAsking::LiveDebugStartOutcome::notSignedIn:
             card->m_startBlockedReason = tr("You need to sign in to Norvanta first. Open the "
                                             "sign-in window, sign in, then try again.");
             break;
-        case LiveDebugSupport::LiveDebugStartOutcome::notAuthorized:
+        case LiveDebugSupportAsking::LiveDebugStartOutcome::notAuthorized:
             card->m_startBlockedReason = tr("That wasn’t confirmed with your password, so Live "
                                             "Debug did not start.");
             break;

@@ -11,9 +11,9 @@ class QProgressBar;
 
 namespace pelicarte {
 
-class CredentialGate;
+class CredentialGateReading;
 class LiveDebugSessioning;
-class LiveDebugSupport;
+class LiveDebugSupportAsking;
 
 // The settings card that turns Live Debug on and off: what support can and cannot see and a Start
 // button while idle (naming the password only where the owner is asked for it); the pairing code,
@@ -22,7 +22,8 @@ class LiveDebugSettingsSection final : public QFrame {
     Q_OBJECT
 
 public:
-    LiveDebugSettingsSection(LiveDebugSupport& support, const CredentialGate& credentialGate,
+    LiveDebugSettingsSection(LiveDebugSupportAsking& support,
+                             const CredentialGateReading& credentialGate,
                              QWidget* parent = nullptr);
 
     // "Stops automatically in %d:%02d", negative seconds as 0:00.
@@ -42,8 +43,8 @@ private:
     void start();
     void refresh();
 
-    LiveDebugSupport& m_support;
-    const CredentialGate& m_credentialGate;
+    LiveDebugSupportAsking& m_support;
+    const CredentialGateReading& m_credentialGate;
     LiveDebugSessioning& m_session;
     std::optional<QString> m_startBlockedReason;
     bool m_isStarting = false;

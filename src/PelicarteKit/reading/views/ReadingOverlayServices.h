@@ -2,31 +2,31 @@
 
 namespace pelicarte {
 
-class AgentCommands;
 class PreferencesReading;
-class ProfileAvatar;
-class ReadingFetches;
-class ReadingPaths;
-class ReadingViewRecords;
+class AgentCommandsAsking;
+class ProfileAvatarReading;
+class ReadingFetchesAsking;
+class ReadingPathOpening;
+class ReadingViewRecordsAsking;
 class SavedServersReading;
-class SessionLabels;
-class SessionNotifications;
 class SteeringTriggersAsking;
 class SteeringTriggersReading;
+class SessionLabelsReading;
+class SessionNotificationsAsking;
 
 // What a readable overlay reads and changes of the model.
 struct ReadingOverlayServices {
     const PreferencesReading& preferences;
-    SessionLabels& sessionLabels;
-    ProfileAvatar& profileAvatar;
+    const SessionLabelsReading& sessionLabels;
+    const ProfileAvatarReading& profileAvatar;
     const SavedServersReading& savedServers;
     const SteeringTriggersReading& steeringTriggers;
     SteeringTriggersAsking& steeringTriggersAsking;
-    ReadingViewRecords& readingViewRecords;
-    ReadingFetches& readingFetches;
-    ReadingPaths& readingPaths;
-    AgentCommands& agentCommands;
-    SessionNotifications& sessionNotifications;
+    ReadingViewRecordsAsking& readingViewRecords;
+    ReadingFetchesAsking& readingFetches;
+    ReadingPathOpening& readingPaths;
+    AgentCommandsAsking& agentCommands;
+    SessionNotificationsAsking& sessionNotifications;
 };
 
 } // namespace pelicarte

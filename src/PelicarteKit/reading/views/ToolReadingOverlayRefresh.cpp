@@ -1,7 +1,7 @@
 #include "PelicarteKit/reading/views/ToolReadingOverlay.h"
 
-#include "PelicarteKit/reading/ReadingFetches.h"
-#include "PelicarteKit/reading/ReadingViewRecords.h"
+#include "PelicarteKit/reading/ReadingFetchesAsking.h"
+#include "PelicarteKit/reading/ReadingViewRecordsAsking.h"
 #include "PelicarteKit/reading/views/ReadingRefreshPublication.h"
 #include "PelicarteKit/steering/SteeringTriggersAsking.h"
 

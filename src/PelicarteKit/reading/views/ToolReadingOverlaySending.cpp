@@ -1,10 +1,10 @@
 #include "PelicarteKit/agents/InstructionSending.h"
-#include "PelicarteKit/notifications/SessionNotifications.h"
-#include "PelicarteKit/reading/ReadingViewRecords.h"
+#include "PelicarteKit/notifications/SessionNotificationsAsking.h"
+#include "PelicarteKit/reading/ReadingViewRecordsAsking.h"
 #include "PelicarteKit/reading/views/BriefDraftKeeping.h"
 #include "PelicarteKit/reading/views/ReadingComposer.h"
 #include "PelicarteKit/reading/views/ToolReadingOverlay.h"
-#include "PelicarteKit/sessionrows/SessionLabels.h"
+#include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 
 #include "PelicarteCore/model/ComposerKeying.h"
 

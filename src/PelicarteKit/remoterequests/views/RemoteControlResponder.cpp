@@ -1,7 +1,7 @@
 #include "PelicarteKit/remoterequests/views/RemoteControlResponder.h"
 
 #include "PelicarteKit/preferences/DefaultsStore.h"
-#include "PelicarteKit/reading/ReadingViewRecords.h"
+#include "PelicarteKit/reading/ReadingViewRecordsReading.h"
 #include "PelicarteKit/remoterequests/RemoteControlRequests.h"
 #include "PelicarteKit/shell/MainWindowRegistry.h"
 #include "PelicarteKit/viewing/SessionViewingAsking.h"

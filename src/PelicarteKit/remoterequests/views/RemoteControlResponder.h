@@ -17,7 +17,7 @@
 namespace pelicarte {
 
 class DefaultsStore;
-class ReadingViewRecords;
+class ReadingViewRecordsReading;
 class RemoteControlRequests;
 class SessionViewingAsking;
 class SessionViewingReading;
@@ -34,7 +34,7 @@ public:
     // What a request reads and changes of the model.
     struct Services {
         RemoteControlRequests& requests;
-        const ReadingViewRecords& readingViewRecords;
+        const ReadingViewRecordsReading& readingViewRecords;
         // The terminal with the keyboard, which typed text goes to.
         const SessionViewingReading& viewing;
         SessionViewingAsking& viewingAsking;

@@ -23,7 +23,7 @@ namespace pelicarte {
 
 class DetachedConversations;
 class Favorites;
-class SessionLabels;
+class SessionLabelsReading;
 class SessionTitlesReading;
 class StatusSamplingReading;
 class WorkspaceList;
@@ -95,7 +95,7 @@ public:
         const SavedServersReading& savedServers;
         const SessionDiscoveryReading& directory;
         WorkspaceList& workspaces;
-        SessionLabels& labels;
+        const SessionLabelsReading& labels;
         const StatusSamplingReading& statusSampling;
         Favorites& favorites;
         DetachedConversations& detached;

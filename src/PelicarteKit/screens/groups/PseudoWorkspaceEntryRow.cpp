@@ -15,7 +15,7 @@
 #include "PelicarteKit/screens/sessions/ElidingLabel.h"
 #include "PelicarteKit/screens/sessions/FavoriteMenus.h"
 #include "PelicarteKit/screens/sessions/SocketBadge.h"
-#include "PelicarteKit/sessionrows/SessionLabels.h"
+#include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 #include "PelicarteKit/ui/StaleSnapshotBanner.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"

@@ -27,7 +27,7 @@ class FavoriteReconnection;
 class OtherTerminalsMembership;
 class GroupEntriesModel;
 class RowPlaceHold;
-class SessionLabels;
+class SessionLabelsReading;
 class SessionSelectionModel;
 class SessionWindowsAsking;
 class SessionWindowsReading;
@@ -56,7 +56,7 @@ public:
         // The features the rows read and change.
         Favorites& favorites;
         FavoriteReconnection& reconnection;
-        const SessionLabels& labels;
+        const SessionLabelsReading& labels;
         const SessionWindowsReading& windows;
         SessionWindowsAsking& windowsAsking;
         const StatusSamplingReading& statusSampling;

@@ -15,7 +15,7 @@
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/servers/SharedServerViewer.h"
 #include "PelicarteKit/servers/views/EmptyStateView.h"
-#include "PelicarteKit/sessionrows/SessionLabels.h"
+#include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 #include "PelicarteKit/shell/KeyWindowTracker.h"
 #include "PelicarteKit/shell/RestorableTerminalSelection.h"
 #include "PelicarteKit/shell/SessionKeyHandover.h"

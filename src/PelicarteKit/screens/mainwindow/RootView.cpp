@@ -5,7 +5,7 @@
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/livedebug/LiveDebugSessioning.h"
-#include "PelicarteKit/livedebug/LiveDebugSupport.h"
+#include "PelicarteKit/livedebug/LiveDebugSupportAsking.h"
 #include "PelicarteKit/livedebug/PendingLiveDebugMutationReading.h"
 #include "PelicarteKit/livedebug/views/LiveDebugBanner.h"
 #include "PelicarteKit/livedebug/views/LiveDebugMutationApprovalSheet.h"
@@ -102,8 +102,8 @@ RootView::RootView(AppModel& model, WindowEventBus& bus, WindowFocus& focus,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     m_liveDebugBanner = new LiveDebugBanner(
-        model.liveDebugSupport().liveDebug(),
-        [&liveDebug = model.liveDebugSupport()] { liveDebug.stopLiveDebug(); }, this);
+        model.liveDebugSupportAsking().liveDebug(),
+        [&liveDebug = model.liveDebugSupportAsking()] { liveDebug.stopLiveDebug(); }, this);
     layout->addWidget(m_liveDebugBanner);
     layout->addWidget(m_persistenceBanner);
     layout->addWidget(m_splitter, 1);
@@ -116,17 +116,19 @@ RootView::RootView(AppModel& model, WindowEventBus& bus, WindowFocus& focus,
     connect(&AppEventBus::shared(), &AppEventBus::showFind, this, &RootView::showFindSheet);
     connect(&AppEventBus::shared(), &AppEventBus::showDoSomethingForMe, this,
             &RootView::showDoSomethingForMeSheet);
-    const PendingLiveDebugMutationReading& pendingMutation =
-        environment.pendingMutation ? *environment.pendingMutation : model.liveDebugSupport();
+    const PendingLiveDebugMutationReading& pendingMutation = environment.pendingMutation
+                                                                 ? *environment.pendingMutation
+                                                                 : model.liveDebugSupportReading();
     pendingMutation.pendingLiveDebugMutation().subscribe(
         this, [this](const auto& pending) { followPendingMutation(pending); });
-    model.liveDebugSupport().liveDebug().isActive().subscribe(this, [this, &model](bool) {
+    model.liveDebugSupportAsking().liveDebug().isActive().subscribe(this, [this, &model](bool) {
         // The value is stored after delivery: read it once the write is complete.
         QTimer::singleShot(0, this, [this, &model] {
-            m_liveDebugBanner->setVisible(model.liveDebugSupport().liveDebug().isActive().get());
+            m_liveDebugBanner->setVisible(
+                model.liveDebugSupportAsking().liveDebug().isActive().get());
         });
     });
-    m_liveDebugBanner->setVisible(model.liveDebugSupport().liveDebug().isActive().get());
+    m_liveDebugBanner->setVisible(model.liveDebugSupportAsking().liveDebug().isActive().get());
 }
 
 RootView::~RootView() = default;
@@ -227,7 +229,7 @@ void RootView::followPendingMutation(const std::optional<PendingLiveDebugMutatio
     }
     if (pending && !m_approvalSheet) {
         m_approvalSheet =
-            new LiveDebugMutationApprovalSheet(m_model.liveDebugSupport(), *pending, this);
+            new LiveDebugMutationApprovalSheet(m_model.liveDebugSupportAsking(), *pending, this);
         // Shown once the window is, so the sheet has a window to sit on.
         QTimer::singleShot(0, m_approvalSheet, [sheet = m_approvalSheet] { sheet->open(); });
     }

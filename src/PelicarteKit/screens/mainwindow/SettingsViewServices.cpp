@@ -8,22 +8,28 @@ namespace pelicarte {
 SettingsView::Services settingsViewServices(AppModel& model) {
     return {.storageNotices = model.storageNotices(),
             .deviceKey = model.deviceKey(),
-            .gatewaySession = *model.gatewaySession(),
+            .gatewaySession = model.gatewaySessionReading(),
+            .gatewaySessionAsking = model.gatewaySessionAsking(),
+            .signInSession = *model.gatewaySession(),
             .profileAvatar = model.profileAvatar(),
+            .profileAvatarAsking = model.profileAvatarAsking(),
             .steering = model.steering(),
             .steeringAsking = model.steeringAsking(),
             .savedServers = model.savedServers(),
             .agentInstructionFiles = model.agentInstructionFiles(),
+            .agentInstructionFilesAsking = model.agentInstructionFilesAsking(),
             .preferences = model.preferences(),
             .preferencesAsking = model.preferencesAsking(),
             .multiuserIdentity = model.sharedServerViewer().multiuserIdentity(),
             .curation = model.curation(),
             .curationAsking = model.curationAsking(),
             .cloudBackup = model.cloudBackup(),
+            .cloudBackupAsking = model.cloudBackupAsking(),
             .workspaceList = model.workspaceList(),
-            .diagnostics = model.diagnostics(),
+            .diagnostics = model.diagnosticsAsking(),
             .credentialGate = model.credentialGate(),
-            .liveDebugSupport = model.liveDebugSupport()};
+            .credentialGateAsking = model.credentialGateAsking(),
+            .liveDebugSupport = model.liveDebugSupportAsking()};
 }
 
 } // namespace pelicarte

@@ -22,7 +22,7 @@ WaitingCardEnvironment waitingCardServices(AppModel& model) {
     environment.accountResume = &model.accountResume();
     environment.sessionRecovery = &model.sessionRecovery();
     environment.sessionWindows = &model.sessionWindowsAsking();
-    environment.agentCommands = &model.agentCommands();
+    environment.agentCommands = &model.agentCommandsAsking();
     environment.storageNotices = &model.storageNotices();
     environment.preferences = &model.preferences();
     environment.gatewaySession = model.gatewaySession();

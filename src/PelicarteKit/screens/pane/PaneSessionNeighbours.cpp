@@ -1,6 +1,6 @@
 #include "PelicarteKit/screens/pane/PaneSessionNeighbours.h"
 
-#include "PelicarteKit/account/CredentialGate.h"
+#include "PelicarteKit/account/CredentialGateAsking.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/screens/pane/SpeechPlayer.h"
 #include "PelicarteKit/screens/pane/TerminalSessionModel.h"
@@ -8,14 +8,15 @@
 
 namespace pelicarte {
 
-PaneSessionNeighbours::PaneSessionNeighbours(CredentialGate& gate, SessionViewingAsking& viewing,
+PaneSessionNeighbours::PaneSessionNeighbours(CredentialGateAsking& gate,
+                                             SessionViewingAsking& viewing,
                                              const StatusSamplingReading& alive, DiagnosticLog& log,
                                              SpeechPlayer& speech)
-    : m_gate(&gate), m_viewing(viewing), m_alive(&alive), m_log(log), m_speech(speech) {}
+    : m_gate(gate), m_viewing(viewing), m_alive(&alive), m_log(log), m_speech(speech) {}
 
 QCoro::Task<void> PaneSessionNeighbours::authorizeStoredCredentialAccess(Server server) {
-    if (m_gate)
-        co_await m_gate->authorizeStoredCredentialAccessBeforeConnection(std::move(server));
+    if (m_alive)
+        co_await m_gate.authorizeStoredCredentialAccessBeforeConnection(std::move(server));
 }
 
 void PaneSessionNeighbours::noteUserTyped(const SessionIdentity& session) {

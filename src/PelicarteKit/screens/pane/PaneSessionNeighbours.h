@@ -6,7 +6,7 @@
 
 namespace pelicarte {
 
-class CredentialGate;
+class CredentialGateAsking;
 class DiagnosticLog;
 class SessionViewingAsking;
 class SpeechPlayer;
@@ -18,8 +18,9 @@ class StatusSamplingReading;
 class PaneSessionNeighbours final : public TerminalSessionNeighbours {
 public:
     // alive: one of the services, which go together.
-    PaneSessionNeighbours(CredentialGate& gate, SessionViewingAsking& viewing,
-                          const StatusSamplingReading& alive, DiagnosticLog& log, SpeechPlayer& speech);
+    PaneSessionNeighbours(CredentialGateAsking& gate, SessionViewingAsking& viewing,
+                          const StatusSamplingReading& alive, DiagnosticLog& log,
+                          SpeechPlayer& speech);
 
     QCoro::Task<void> authorizeStoredCredentialAccess(Server server) override;
     void noteUserTyped(const SessionIdentity& session) override;
@@ -28,7 +29,7 @@ public:
     void stopSpeaking() override;
 
 private:
-    QPointer<CredentialGate> m_gate;
+    CredentialGateAsking& m_gate;
     SessionViewingAsking& m_viewing;
     QPointer<const StatusSamplingReading> m_alive;
     DiagnosticLog& m_log;

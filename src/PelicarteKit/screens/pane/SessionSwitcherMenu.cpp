@@ -3,7 +3,7 @@
 #include "PelicarteKit/discovery/SessionDiscoveryReading.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
-#include "PelicarteKit/sessionrows/SessionLabels.h"
+#include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
@@ -20,7 +20,8 @@ QString switcherIdPart(const QUuid& id) {
 SessionSwitcherMenu::SessionSwitcherMenu(PaneSession pane, const SavedServersReading& savedServers,
                                          const SessionDiscoveryReading& directory,
                                          const WorkspaceList& workspaceList,
-                                         const SessionLabels& labels, WindowEventBus& windowEvents,
+                                         const SessionLabelsReading& labels,
+                                         WindowEventBus& windowEvents,
                                          std::function<void(QUuid)> openServerSessions,
                                          QWidget* parent)
     : QMenu(parent), m_pane(std::move(pane)), m_savedServers(savedServers), m_directory(directory),

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "PelicarteKit/events/Published.h"
+#include "PelicarteKit/screens/pane/TerminalDictationHotkeyAsking.h"
+#include "PelicarteKit/screens/pane/TerminalDictationHotkeyReading.h"
 
 #include "DictationKit/hotkey/GlobalHotkeyMonitor.h"
 #include "DictationKit/hotkey/HotkeyOption.h"
@@ -20,7 +22,9 @@ using dictation::HotkeyOption;
 // The one system-wide dictation shortcut: whether it is on and which combination it uses (both
 // kept in the user defaults), and the pane a press toggles dictation in: the one that most
 // recently declared itself. GUI thread only.
-class TerminalDictationHotkey : public QObject {
+class TerminalDictationHotkey : public QObject,
+                                public TerminalDictationHotkeyReading,
+                                public TerminalDictationHotkeyAsking {
     Q_OBJECT
 
 public:
@@ -35,12 +39,12 @@ public:
     // Over the standard defaults and the desktop's global keys.
     static TerminalDictationHotkey& shared();
 
-    const Published<bool>& isEnabled() const { return m_isEnabled; }
-    const Published<HotkeyOption>& selectedHotkey() const { return m_selectedHotkey; }
+    const Published<bool>& isEnabled() const override { return m_isEnabled; }
+    const Published<HotkeyOption>& selectedHotkey() const override { return m_selectedHotkey; }
 
     void installMonitor(std::unique_ptr<GlobalHotkeyMonitor> monitor);
-    void setEnabled(bool enabled);
-    void setHotkey(const HotkeyOption& option);
+    void setEnabled(bool enabled) override;
+    void setHotkey(const HotkeyOption& option) override;
     void applyRegistration();
 
     void setActiveToggle(const QString& id, std::function<void()> toggle);

@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/screens/pane/TerminalSessionModel.h"
-#include "PelicarteKit/sessionrows/SessionLabels.h"
+#include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 #include "PelicarteKit/ui/IconTooltip.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 
@@ -17,7 +17,7 @@
 namespace pelicarte {
 
 TerminalFindBar::TerminalFindBar(Session session, TerminalSessionModel& sessionModel,
-                                 const SessionLabels& labels, WindowEventBus& windowEvents,
+                                 const SessionLabelsReading& labels, WindowEventBus& windowEvents,
                                  int maxOtherSessionRows, std::function<void()> onClose,
                                  QWidget* parent)
     : QWidget(parent), m_session(std::move(session)), m_sessionModel(sessionModel),

@@ -13,7 +13,7 @@ class QVBoxLayout;
 
 namespace pelicarte {
 
-class SessionLabels;
+class SessionLabelsReading;
 class TerminalSessionModel;
 class WindowEventBus;
 
@@ -31,7 +31,7 @@ public:
     };
 
     TerminalFindBar(Session session, TerminalSessionModel& sessionModel,
-                    const SessionLabels& labels, WindowEventBus& windowEvents,
+                    const SessionLabelsReading& labels, WindowEventBus& windowEvents,
                     int maxOtherSessionRows, std::function<void()> onClose,
                     QWidget* parent = nullptr);
 
@@ -59,7 +59,7 @@ private:
 
     Session m_session;
     TerminalSessionModel& m_sessionModel;
-    const SessionLabels& m_labels;
+    const SessionLabelsReading& m_labels;
     WindowEventBus& m_windowEvents;
     const int m_maxOtherSessionRows;
     std::function<void()> m_onClose;

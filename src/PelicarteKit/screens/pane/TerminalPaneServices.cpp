@@ -11,7 +11,7 @@ ReadingOverlayServices readingOverlayServices(const TerminalPaneServices& servic
             .savedServers = services.savedServers,
             .steeringTriggers = services.steeringTriggers,
             .steeringTriggersAsking = services.steeringTriggersAsking,
-            .readingViewRecords = services.readingViewRecords,
+            .readingViewRecords = services.readingViewRecordsAsking,
             .readingFetches = services.readingFetches,
             .readingPaths = services.readingPaths,
             .agentCommands = services.agentCommands,

@@ -7,23 +7,24 @@
 namespace pelicarte {
 
 class AccountResume;
-class AgentCommands;
-class CredentialGate;
 class CurationAsking;
 class CurationReading;
+class AgentCommandsAsking;
+class CredentialGateAsking;
 class Favorites;
 class FocusRunAsking;
 class GatewaySession;
 class PreferencesReading;
-class ProfileAvatar;
+class ProfileAvatarReading;
 struct ReadingOverlayServices;
-class ReadingFetches;
-class ReadingIdentity;
-class ReadingViewRecords;
-class ReadingPaths;
+class ReadingFetchesAsking;
+class ReadingIdentityAsking;
+class ReadingViewRecordsAsking;
+class ReadingViewRecordsReading;
+class ReadingPathOpening;
 class ServerConnections;
-class SessionLabels;
-class SessionNotifications;
+class SessionLabelsReading;
+class SessionNotificationsAsking;
 class SessionCreation;
 class SessionRecovery;
 class SessionViewingAsking;
@@ -47,7 +48,7 @@ struct TerminalPaneServices {
     const SavedServersReading& savedServers;
     const SessionDiscoveryReading& directory;
     WorkspaceList& workspaces;
-    SessionLabels& labels;
+    const SessionLabelsReading& labels;
     const StatusSamplingReading& sampling;
     ServerConnections& connections;
     Favorites& favorites;
@@ -59,21 +60,22 @@ struct TerminalPaneServices {
     const SessionWindowsReading& windows;
     SessionWindowsAsking& windowsAsking;
     SessionCreation& creation;
-    CredentialGate& credentialGate;
+    CredentialGateAsking& credentialGate;
     SessionViewingAsking& viewing;
     const PreferencesReading& preferences;
-    ReadingViewRecords& readingViewRecords;
-    ReadingFetches& readingFetches;
-    ReadingPaths& readingPaths;
-    ProfileAvatar& profileAvatar;
+    const ReadingViewRecordsReading& readingViewRecords;
+    ReadingViewRecordsAsking& readingViewRecordsAsking;
+    ReadingFetchesAsking& readingFetches;
+    ReadingPathOpening& readingPaths;
+    const ProfileAvatarReading& profileAvatar;
     const SteeringTriggersReading& steeringTriggers;
     SteeringTriggersAsking& steeringTriggersAsking;
-    SessionNotifications& sessionNotifications;
-    ReadingIdentity& readingIdentity;
+    SessionNotificationsAsking& sessionNotifications;
+    ReadingIdentityAsking& readingIdentity;
     TokenAccounts& tokenAccounts;
     AccountResume& accountResume;
     SessionRecovery& recovery;
-    AgentCommands& agentCommands;
+    AgentCommandsAsking& agentCommands;
     std::shared_ptr<GatewaySession> gatewaySession;
 };
 
@@ -96,21 +98,22 @@ template <typename Holder> TerminalPaneServices terminalPaneServicesOf(Holder& h
             holder.sessionWindows(),
             holder.sessionWindowsAsking(),
             holder.sessionCreation(),
-            holder.credentialGate(),
+            holder.credentialGateAsking(),
             holder.sessionViewingAsking(),
             holder.preferences(),
             holder.readingViewRecords(),
-            holder.readingFetches(),
-            holder.readingPaths(),
+            holder.readingViewRecordsAsking(),
+            holder.readingFetchesAsking(),
+            holder.readingPathOpening(),
             holder.profileAvatar(),
             holder.steeringTriggers(),
             holder.steeringTriggersAsking(),
-            holder.sessionNotifications(),
-            holder.readingIdentity(),
+            holder.sessionNotificationsAsking(),
+            holder.readingIdentityAsking(),
             holder.tokenAccounts(),
             holder.accountResume(),
             holder.sessionRecovery(),
-            holder.agentCommands(),
+            holder.agentCommandsAsking(),
             holder.gatewaySession()};
 }
 

@@ -9,7 +9,7 @@
 #include "PelicarteKit/screens/pane/SessionSwitcherMenu.h"
 #include "PelicarteKit/screens/pane/TerminalPaneOverflowMenu.h"
 #include "PelicarteKit/screens/pane/TerminalPaneView.h"
-#include "PelicarteKit/sessionrows/SessionLabels.h"
+#include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 #include "PelicarteKit/steering/SteeringReading.h"
 #include "PelicarteKit/ui/IconTooltip.h"
 #include "PelicarteKit/ui/PaneContributions.h"

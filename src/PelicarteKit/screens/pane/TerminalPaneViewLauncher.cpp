@@ -1,7 +1,7 @@
 #include "PelicarteKit/screens/pane/TerminalAppLauncher.h"
 #include "PelicarteKit/screens/pane/TerminalPaneView.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
-#include "PelicarteKit/sessionrows/SessionLabels.h"
+#include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 
 #include "PelicarteCore/tmux/ExternalTerminalLaunch.h"
 

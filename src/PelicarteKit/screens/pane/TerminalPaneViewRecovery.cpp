@@ -1,5 +1,5 @@
 #include "PelicarteKit/screens/pane/TerminalPaneView.h"
-#include "PelicarteKit/sessionrows/SessionLabels.h"
+#include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 
 #include "PelicarteKit/agents/TokenAccounts.h"
 #include "PelicarteKit/recovery/SessionRecovery.h"

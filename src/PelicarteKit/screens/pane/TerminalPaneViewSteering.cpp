@@ -1,6 +1,6 @@
 #include "PelicarteKit/screens/pane/TerminalPaneView.h"
 
-#include "PelicarteKit/agents/AgentCommands.h"
+#include "PelicarteKit/agents/AgentCommandsAsking.h"
 #include "PelicarteKit/steering/SteeringAsking.h"
 #include "PelicarteKit/steering/SteeringReading.h"
 
@@ -50,7 +50,7 @@ QCoro::Task<void> TerminalPaneView::deliverSteeringSuggestion(SteeringSuggestion
     m_steeringSendError.set(std::nullopt);
     const QPointer<TerminalPaneView> alive(this);
     const Session session = m_session;
-    AgentCommands& commands = m_services.agentCommands;
+    AgentCommandsAsking& commands = m_services.agentCommands;
     if (suggestion.selectionNumber) {
         const SelectionDigitSendResult result = co_await commands.sendSelectionDigit(
             session.serverId, session.sessionName, session.socketName,
@@ -64,7 +64,7 @@ QCoro::Task<void> TerminalPaneView::deliverSteeringSuggestion(SteeringSuggestion
                 QStringLiteral("Couldn’t send that choice — it’s still here to try again."));
     } else if (!suggestion.text.isEmpty()) {
         const InstructionSendResult result = co_await commands.sendInstruction(
-            session.serverId, session.sessionName, session.socketName, suggestion.text);
+            session.serverId, session.sessionName, session.socketName, suggestion.text, {});
         if (!alive)
             co_return;
         if (result == InstructionSendResult::sent)
@@ -81,7 +81,7 @@ QCoro::Task<void> TerminalPaneView::deliverAutoSubmit(SteeringSuggestion suggest
     m_steeringSendInFlight.set(true);
     const QPointer<TerminalPaneView> alive(this);
     const Session session = m_session;
-    AgentCommands& commands = m_services.agentCommands;
+    AgentCommandsAsking& commands = m_services.agentCommands;
     SteeringAsking& steering = m_services.steeringAsking;
     bool putBack = false;
     if (suggestion.selectionNumber) {
@@ -90,7 +90,7 @@ QCoro::Task<void> TerminalPaneView::deliverAutoSubmit(SteeringSuggestion suggest
                       int(*suggestion.selectionNumber)) == SelectionDigitSendResult::failed;
     } else if (!suggestion.text.isEmpty()) {
         const InstructionSendResult result = co_await commands.sendInstruction(
-            session.serverId, session.sessionName, session.socketName, suggestion.text);
+            session.serverId, session.sessionName, session.socketName, suggestion.text, {});
         putBack = result == InstructionSendResult::sessionEnded ||
                   result == InstructionSendResult::failed;
     }

@@ -1,6 +1,6 @@
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/screens/pane/TerminalSessionModel.h"
-#include "PelicarteKit/sessionrows/SessionLabels.h"
+#include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 #include "PelicarteKit/titles/SessionTitlesAsking.h"
 
 #include "PelicarteCore/tmux/AgentProfile.h"

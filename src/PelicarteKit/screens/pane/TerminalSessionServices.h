@@ -4,7 +4,7 @@ namespace pelicarte {
 
 class ServerConnections;
 class SessionDiscovery;
-class SessionLabels;
+class SessionLabelsReading;
 class SessionTitlesAsking;
 class StatusSamplingReading;
 class SavedServersReading;
@@ -17,7 +17,7 @@ struct TerminalSessionServices {
     const StatusSamplingReading& sampling;
     const ServerConnections& connections;
     SessionDiscovery& discovery;
-    const SessionLabels& labels;
+    const SessionLabelsReading& labels;
     SessionTitlesAsking& titles;
 };
 

@@ -19,7 +19,7 @@
 #include "PelicarteKit/screens/sessions/WorkspacePicker.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/servers/ServerConnections.h"
-#include "PelicarteKit/sessionrows/SessionLabels.h"
+#include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 #include "PelicarteKit/sessionrows/SessionListModel.h"
 #include "PelicarteKit/ui/IconTooltip.h"
 #include "PelicarteKit/ui/StaleSnapshotBanner.h"

@@ -33,7 +33,7 @@ class ServerConnections;
 class SessionAccountMenus;
 class SessionCreation;
 class SessionDiscovery;
-class SessionLabels;
+class SessionLabelsReading;
 class SessionListModel;
 class SessionTitlesReading;
 class SessionViewingAsking;
@@ -71,7 +71,7 @@ public:
         const StatusSamplingReading& statusSampling;
         WorkspaceList& workspaces;
         ServerConnections& connections;
-        const SessionLabels& labels;
+        const SessionLabelsReading& labels;
         const SessionTitlesReading& titles;
         SessionWindowsAsking& windows;
         Favorites& favorites;

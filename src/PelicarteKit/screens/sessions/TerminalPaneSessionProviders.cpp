@@ -11,7 +11,7 @@
 #include "PelicarteKit/screens/sessions/SessionConnectionInfoPopover.h"
 #include "PelicarteKit/screens/sessions/TagPickerMenu.h"
 #include "PelicarteKit/screens/sessions/TagSheets.h"
-#include "PelicarteKit/sessionrows/SessionLabels.h"
+#include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 
 namespace pelicarte {

@@ -12,7 +12,7 @@
 #include "PelicarteKit/screens/sessionwindow/SessionToolbarButton.h"
 #include "PelicarteKit/screens/sessionwindow/SessionWindowUpdatePresentationModifier.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
-#include "PelicarteKit/sessionrows/SessionLabels.h"
+#include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 #include "PelicarteKit/ui/CompressWindowAction.h"
 #include "PelicarteKit/ui/DelayedActionScheduling.h"
 #include "PelicarteKit/ui/FocusedValues.h"

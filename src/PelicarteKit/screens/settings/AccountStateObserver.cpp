@@ -1,10 +1,10 @@
 #include "PelicarteKit/screens/settings/AccountStateObserver.h"
 
-#include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/account/GatewaySessionReading.h"
 
 namespace pelicarte::AccountStateObserver {
 
-void observe(GatewaySession& session, QObject* context,
+void observe(const GatewaySessionReading& session, QObject* context,
              const std::function<void(AccountDisplayState)>& handler) {
     // Subscribers see the new value before the session stores it: combine it with the other.
     session.apiKey().subscribe(context, [&session, handler](const std::optional<QString>& key) {

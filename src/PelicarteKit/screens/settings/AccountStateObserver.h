@@ -8,13 +8,13 @@ class QObject;
 
 namespace pelicarte {
 
-class GatewaySession;
+class GatewaySessionReading;
 
 namespace AccountStateObserver {
 
 // Calls handler with the account state now, then after every change of the session's key or
 // expired flag, while context lives.
-void observe(GatewaySession& session, QObject* context,
+void observe(const GatewaySessionReading& session, QObject* context,
              const std::function<void(AccountDisplayState)>& handler);
 
 } // namespace AccountStateObserver

@@ -1,9 +1,9 @@
 #include "PelicarteKit/screens/settings/AccountTab.h"
 
-#include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/account/GatewaySessionAsking.h"
+#include "PelicarteKit/account/GatewaySessionReading.h"
 #include "PelicarteKit/account/LoginWindow.h"
 #include "PelicarteKit/account/LoginWindowController.h"
-#include "PelicarteKit/account/ProfileAvatar.h"
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/screens/settings/AccountStateLook.h"
@@ -54,9 +54,12 @@ QPixmap accountBadge(const AccountStateLook& look) {
 
 } // namespace
 
-AccountTab::AccountTab(SteeringAsking& steering, ProfileAvatar& avatar, GatewaySession& session,
+AccountTab::AccountTab(SteeringAsking& steering, const ProfileAvatarReading& avatar,
+                       ProfileAvatarAsking& avatarAsking, const GatewaySessionReading& session,
+                       GatewaySessionAsking& sessionAsking, GatewaySession& signInSession,
                        ProfilePhotoCard::FilePicker pickFile, QWidget* parent)
-    : SettingsPage(parent), m_steering(steering), m_avatar(avatar), m_session(session),
+    : SettingsPage(parent), m_steering(steering), m_avatar(avatar), m_avatarAsking(avatarAsking),
+      m_session(session), m_sessionAsking(sessionAsking), m_signInSession(signInSession),
       m_pickFile(std::move(pickFile)) {
     setObjectName(QStringLiteral("accountTab"));
     rebuild();
@@ -81,7 +84,7 @@ void AccountTab::rebuild() {
         tr("Norvanta account"), tr("Sign in to enable steering and AI-powered features."),
         QStringLiteral("person.crop.circle.fill"), IconCatalogue::accent(palette()), m_body));
     column->addWidget(makeAccountCard());
-    m_photoCard = new ProfilePhotoCard(m_avatar, m_pickFile, m_body);
+    m_photoCard = new ProfilePhotoCard(m_avatar, m_avatarAsking, m_pickFile, m_body);
     column->addWidget(m_photoCard);
     add(m_body);
     m_body->show();
@@ -169,7 +172,7 @@ void AccountTab::showStatus(const QString& message, bool minting) {
 
 QCoro::Task<> AccountTab::signOut() {
     const QPointer<AccountTab> alive(this);
-    auto signingOut = m_session.signOut();
+    auto signingOut = m_sessionAsking.signOut();
     co_await std::move(signingOut);
     if (!alive)
         co_return;
@@ -179,7 +182,7 @@ QCoro::Task<> AccountTab::signOut() {
 }
 
 void AccountTab::signIn() {
-    LoginWindowController::shared().show(m_session);
+    LoginWindowController::shared().show(m_signInSession);
 }
 
 } // namespace pelicarte

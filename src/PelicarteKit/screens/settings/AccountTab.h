@@ -15,8 +15,11 @@ class QPushButton;
 namespace pelicarte {
 
 class GatewaySession;
-class ProfileAvatar;
 class SteeringAsking;
+class GatewaySessionAsking;
+class GatewaySessionReading;
+class ProfileAvatarAsking;
+class ProfileAvatarReading;
 
 // The first settings tab: whether the user is signed in to their Norvanta account, sign in and
 // out, the sign-in progress, and the profile photo while the account holds a key. Its content is
@@ -25,7 +28,9 @@ class AccountTab : public SettingsPage {
     Q_OBJECT
 
 public:
-    AccountTab(SteeringAsking& steering, ProfileAvatar& avatar, GatewaySession& session,
+    AccountTab(SteeringAsking& steering, const ProfileAvatarReading& avatar,
+               ProfileAvatarAsking& avatarAsking, const GatewaySessionReading& session,
+               GatewaySessionAsking& sessionAsking, GatewaySession& signInSession,
                ProfilePhotoCard::FilePicker pickFile = {}, QWidget* parent = nullptr);
 
     int statusTick() const { return m_statusTick; }
@@ -43,8 +48,12 @@ private:
     void showStatus(const QString& message, bool minting);
 
     SteeringAsking& m_steering;
-    ProfileAvatar& m_avatar;
-    GatewaySession& m_session;
+    const ProfileAvatarReading& m_avatar;
+    ProfileAvatarAsking& m_avatarAsking;
+    const GatewaySessionReading& m_session;
+    GatewaySessionAsking& m_sessionAsking;
+    // Handed to the sign-in window, which signs in on it.
+    GatewaySession& m_signInSession;
     ProfilePhotoCard::FilePicker m_pickFile;
     int m_statusTick = 0;
     QPointer<QWidget> m_body;

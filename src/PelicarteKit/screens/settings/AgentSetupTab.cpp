@@ -1,7 +1,8 @@
 #include "PelicarteKit/screens/settings/AgentSetupTab.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/instructions/AgentInstructionFiles.h"
+#include "PelicarteKit/instructions/AgentInstructionFilesAsking.h"
+#include "PelicarteKit/instructions/AgentInstructionFilesReading.h"
 #include "PelicarteKit/screens/settings/AgentInstructionDraftEditorView.h"
 #include "PelicarteKit/screens/settings/AgentInstructionReadinessRowView.h"
 #include "PelicarteKit/screens/settings/CardRow.h"
@@ -61,8 +62,10 @@ bool agentSetupConfirms(QWidget* parent, const QString& title, const QString& me
 } // namespace
 
 AgentSetupTab::AgentSetupTab(const SavedServersReading& savedServers,
-                             AgentInstructionFiles& instructionFiles, QWidget* parent)
+                             const AgentInstructionFilesReading& instructionFiles,
+                             AgentInstructionFilesAsking& instructionFilesAsking, QWidget* parent)
     : SettingsPage(parent), m_savedServers(savedServers), m_instructionFiles(instructionFiles),
+      m_instructionFilesAsking(instructionFilesAsking),
       m_claudeDraftText(AgentInstructionDraft::starterText) {
     setObjectName(QStringLiteral("agentSetupTab"));
     add(new TabHero(tr("Agent setup"),
@@ -206,10 +209,10 @@ void AgentSetupTab::refresh() {
         return;
     m_copyNotice.reset();
     resetClaudeDraft();
-    TaskHandle::start([files = QPointer<AgentInstructionFiles>(&m_instructionFiles),
+    // The task starts at once, while the service is known to be there; it goes on by itself.
+    TaskHandle::start([files = &m_instructionFilesAsking,
                        id = *m_selectedServerId](CancellationToken) -> QCoro::Task<void> {
-        if (files)
-            co_await files->refreshAgentInstructionReadiness(id);
+        co_await files->refreshAgentInstructionReadiness(id);
     });
     showCard();
 }
@@ -299,12 +302,9 @@ void AgentSetupTab::saveClaudeDraft() {
     m_isClaudeDraftSaveInProgress = true;
     setMessages(std::nullopt, std::nullopt);
     showControls();
-    TaskHandle::start([tab = QPointer<AgentSetupTab>(this),
-                       files = QPointer<AgentInstructionFiles>(&m_instructionFiles),
+    TaskHandle::start([tab = QPointer<AgentSetupTab>(this), files = &m_instructionFilesAsking,
                        id = *m_selectedServerId,
                        text = m_claudeDraftText](CancellationToken) -> QCoro::Task<void> {
-        if (!files)
-            co_return;
         const AgentInstructionDraftSaveResult result =
             co_await files->saveAgentInstructionDraft(id, text);
         if (!tab)

@@ -16,7 +16,8 @@ class QVBoxLayout;
 namespace pelicarte {
 
 class AgentInstructionDraftEditorView;
-class AgentInstructionFiles;
+class AgentInstructionFilesAsking;
+class AgentInstructionFilesReading;
 class SavedServersReading;
 
 // The Agent setup tab: for one saved server at a time, which agents' global instruction files
@@ -26,8 +27,9 @@ class AgentSetupTab final : public SettingsPage {
     Q_OBJECT
 
 public:
-    AgentSetupTab(const SavedServersReading& savedServers, AgentInstructionFiles& instructionFiles,
-                  QWidget* parent = nullptr);
+    AgentSetupTab(const SavedServersReading& savedServers,
+                  const AgentInstructionFilesReading& instructionFiles,
+                  AgentInstructionFilesAsking& instructionFilesAsking, QWidget* parent = nullptr);
 
     const std::optional<QUuid>& selectedServerId() const { return m_selectedServerId; }
     const std::optional<QString>& copyNotice() const { return m_copyNotice; }
@@ -71,7 +73,8 @@ private:
     void queue(bool& pending, void (AgentSetupTab::*view)());
 
     const SavedServersReading& m_savedServers;
-    AgentInstructionFiles& m_instructionFiles;
+    const AgentInstructionFilesReading& m_instructionFiles;
+    AgentInstructionFilesAsking& m_instructionFilesAsking;
     std::optional<QUuid> m_selectedServerId;
     std::optional<QString> m_copyNotice;
     bool m_isClaudeDraftOpen = false;

@@ -1,7 +1,8 @@
 #include "PelicarteKit/screens/settings/BackupTab.h"
 
-#include "PelicarteKit/account/GatewaySession.h"
-#include "PelicarteKit/backup/CloudBackup.h"
+#include "PelicarteKit/account/GatewaySessionReading.h"
+#include "PelicarteKit/backup/CloudBackupAsking.h"
+#include "PelicarteKit/backup/CloudBackupReading.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/screens/settings/AccountStateObserver.h"
 #include "PelicarteKit/screens/settings/SettingsCard.h"
@@ -44,10 +45,10 @@ QPushButton* backupButton(const QString& text, const QString& symbol, bool promi
 
 } // namespace
 
-BackupTab::BackupTab(CloudBackup& cloudBackup, GatewaySession& session,
-                     WorkspaceList& workspaceList, std::shared_ptr<BackupDialogs> dialogs,
-                     QWidget* parent)
-    : SettingsPage(parent), m_cloudBackup(cloudBackup), m_workspaceList(workspaceList),
+BackupTab::BackupTab(const CloudBackupReading& cloudBackup, CloudBackupAsking& cloudBackupAsking,
+                     const GatewaySessionReading& session, WorkspaceList& workspaceList,
+                     std::shared_ptr<BackupDialogs> dialogs, QWidget* parent)
+    : SettingsPage(parent), m_cloudBackup(cloudBackupAsking), m_workspaceList(workspaceList),
       m_dialogs(dialogs ? std::move(dialogs) : std::make_shared<BackupDialogs>()) {
     setObjectName(QStringLiteral("backupTab"));
     add(new TabHero(tr("Backup & migrate"),
@@ -162,17 +163,17 @@ QWidget* BackupTab::makeCloudCard() {
     m_restore = backupButton(tr("Restore"), QStringLiteral("icloud.and.arrow.down"), false,
                              m_cloudControls);
     m_restore->setObjectName(QStringLiteral("backupRestore"));
-    const auto run = [this](QCoro::Task<void> (CloudBackup::*operation)()) {
-        TaskHandle::start([backup = QPointer<CloudBackup>(&m_cloudBackup),
-                           operation](CancellationToken) -> QCoro::Task<void> {
-            if (backup)
-                co_await (backup.data()->*operation)();
-        });
+    // The task starts at once, while the service is known to be there; it goes on by itself.
+    const auto run = [this](QCoro::Task<void> (CloudBackupAsking::*operation)()) {
+        TaskHandle::start(
+            [backup = &m_cloudBackup, operation](CancellationToken) -> QCoro::Task<void> {
+                co_await (backup->*operation)();
+            });
     };
     connect(m_backUp, &QPushButton::clicked, this,
-            [run] { run(&CloudBackup::backUpSettingsToCloud); });
+            [run] { run(&CloudBackupAsking::backUpSettingsToCloud); });
     connect(m_restore, &QPushButton::clicked, this,
-            [run] { run(&CloudBackup::restoreSettingsFromCloud); });
+            [run] { run(&CloudBackupAsking::restoreSettingsFromCloud); });
     m_spinner = new QProgressBar(m_cloudControls);
     m_spinner->setObjectName(QStringLiteral("backupSpinner"));
     m_spinner->setAccessibleName(tr("Working"));

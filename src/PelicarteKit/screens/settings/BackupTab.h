@@ -15,8 +15,9 @@ class QPushButton;
 
 namespace pelicarte {
 
-class CloudBackup;
-class GatewaySession;
+class CloudBackupAsking;
+class CloudBackupReading;
+class GatewaySessionReading;
 class WorkspaceList;
 
 // The Backup tab: the servers and workspaces written to and read from an export file, and the
@@ -29,7 +30,8 @@ public:
     static constexpr const char* exportPanelTitle = "Export Pelicarte Workspaces & Servers";
 
     // Without dialogs, Qt's own.
-    BackupTab(CloudBackup& cloudBackup, GatewaySession& session, WorkspaceList& workspaceList,
+    BackupTab(const CloudBackupReading& cloudBackup, CloudBackupAsking& cloudBackupAsking,
+              const GatewaySessionReading& session, WorkspaceList& workspaceList,
               std::shared_ptr<BackupDialogs> dialogs = {}, QWidget* parent = nullptr);
 
     const std::optional<QString>& importStatus() const { return m_importStatus; }
@@ -57,7 +59,7 @@ private:
         std::optional<QDateTime> lastSyncedAt;
     };
 
-    CloudBackup& m_cloudBackup;
+    CloudBackupAsking& m_cloudBackup;
     WorkspaceList& m_workspaceList;
     const std::shared_ptr<BackupDialogs> m_dialogs;
     std::optional<QString> m_importStatus;

@@ -1,9 +1,10 @@
 #include "PelicarteKit/screens/settings/DiagnosticsTab.h"
 
-#include "PelicarteKit/account/CredentialGate.h"
-#include "PelicarteKit/diagnostics/Diagnostics.h"
+#include "PelicarteKit/account/CredentialGateAsking.h"
+#include "PelicarteKit/account/CredentialGateReading.h"
+#include "PelicarteKit/diagnostics/DiagnosticsAsking.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/livedebug/LiveDebugSupport.h"
+#include "PelicarteKit/livedebug/LiveDebugSupportAsking.h"
 #include "PelicarteKit/livedebug/views/DiagnosticsUploadError.h"
 #include "PelicarteKit/livedebug/views/LiveDebugSettingsSection.h"
 #include "PelicarteKit/screens/settings/DiagnosticEntries.h"
@@ -41,10 +42,13 @@ QIcon diagnosticsIcon(const char* symbol, const QColor& colour) {
 
 } // namespace
 
-DiagnosticsTab::DiagnosticsTab(Diagnostics& diagnostics, CredentialGate& credentialGate,
-                               LiveDebugSupport& liveDebugSupport, Environment environment,
+DiagnosticsTab::DiagnosticsTab(DiagnosticsAsking& diagnostics,
+                               const CredentialGateReading& credentialGate,
+                               CredentialGateAsking& credentialGateAsking,
+                               LiveDebugSupportAsking& liveDebugSupport, Environment environment,
                                QWidget* parent)
     : SettingsPage(parent), m_diagnostics(diagnostics), m_credentialGate(credentialGate),
+      m_credentialGateAsking(credentialGateAsking),
       m_log(environment.log ? *environment.log : DiagnosticLog::shared()),
       m_telemetry(environment.telemetry ? *environment.telemetry : TelemetryReporter::shared()),
       m_copiedFor(environment.copiedFor) {
@@ -225,14 +229,14 @@ void DiagnosticsTab::markCopied(bool copied) {
 void DiagnosticsTab::send() {
     m_sendState = Sending{};
     showSendState();
-    TaskHandle::start([tab = QPointer<DiagnosticsTab>(this),
-                       gate = QPointer<CredentialGate>(&m_credentialGate),
-                       diagnostics = QPointer<Diagnostics>(&m_diagnostics),
+    TaskHandle::start([tab = QPointer<DiagnosticsTab>(this), gate = &m_credentialGateAsking,
+                       diagnostics = &m_diagnostics,
                        note = m_note->text()](CancellationToken) -> QCoro::Task<void> {
         const bool confirmed = co_await gate->confirmOwner(
             QStringLiteral("Authorize sending your Pelicarte diagnostics to Norvanta."),
             QStringLiteral("Sending the diagnostics report"));
-        if (!tab || !diagnostics)
+        // The services outlive every tab: while the tab stands, they do.
+        if (!tab)
             co_return;
         SendState outcome;
         if (!confirmed) {

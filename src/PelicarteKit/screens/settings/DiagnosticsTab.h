@@ -15,12 +15,13 @@ class QPushButton;
 
 namespace pelicarte {
 
-class CredentialGate;
+class CredentialGateAsking;
+class CredentialGateReading;
 class DiagnosticEntries;
 class DiagnosticLog;
 class DiagnosticLogView;
-class Diagnostics;
-class LiveDebugSupport;
+class DiagnosticsAsking;
+class LiveDebugSupportAsking;
 class SettingsCard;
 class TelemetryReporter;
 
@@ -49,8 +50,9 @@ public:
     };
     using SendState = std::variant<Idle, Sending, Sent, Failed>;
 
-    DiagnosticsTab(Diagnostics& diagnostics, CredentialGate& credentialGate,
-                   LiveDebugSupport& liveDebugSupport, Environment environment,
+    DiagnosticsTab(DiagnosticsAsking& diagnostics, const CredentialGateReading& credentialGate,
+                   CredentialGateAsking& credentialGateAsking,
+                   LiveDebugSupportAsking& liveDebugSupport, Environment environment,
                    QWidget* parent = nullptr);
 
     const QList<DiagnosticEntry>& entries() const { return m_entries; }
@@ -72,8 +74,9 @@ private:
     void send();
     void showSendState();
 
-    Diagnostics& m_diagnostics;
-    CredentialGate& m_credentialGate;
+    DiagnosticsAsking& m_diagnostics;
+    const CredentialGateReading& m_credentialGate;
+    CredentialGateAsking& m_credentialGateAsking;
     DiagnosticLog& m_log;
     TelemetryReporter& m_telemetry;
     std::chrono::milliseconds m_copiedFor;

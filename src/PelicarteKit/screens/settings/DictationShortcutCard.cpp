@@ -1,8 +1,12 @@
 #include "PelicarteKit/screens/settings/DictationShortcutCard.h"
 
-#include "PelicarteKit/screens/pane/TerminalDictationHotkey.h"
+#include "PelicarteKit/screens/pane/TerminalDictationHotkeyAsking.h"
+#include "PelicarteKit/screens/pane/TerminalDictationHotkeyReading.h"
 #include "PelicarteKit/screens/settings/PreferenceSwitch.h"
 #include "PelicarteKit/ui/SettingsStyle.h"
+
+#include "DictationKit/hotkey/GlobalHotkeyMonitor.h"
+#include "DictationKit/hotkey/HotkeyOption.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -11,8 +15,13 @@
 
 namespace pelicarte {
 
-DictationShortcutCard::DictationShortcutCard(TerminalDictationHotkey& hotkey, QWidget* parent)
-    : QWidget(parent), m_hotkey(hotkey) {
+using dictation::GlobalHotkeyMonitor;
+using dictation::HotkeyOption;
+
+DictationShortcutCard::DictationShortcutCard(const TerminalDictationHotkeyReading& hotkey,
+                                             TerminalDictationHotkeyAsking& hotkeyAsking,
+                                             QWidget* parent)
+    : QWidget(parent), m_hotkey(hotkey), m_hotkeyAsking(hotkeyAsking) {
     using SettingsStyle::TextStyle;
     setObjectName(QStringLiteral("dictationShortcutCard"));
     auto* const column = new QVBoxLayout(this);
@@ -21,7 +30,7 @@ DictationShortcutCard::DictationShortcutCard(TerminalDictationHotkey& hotkey, QW
     m_switch = new PreferenceSwitch(tr("Start and stop dictation with a keyboard shortcut"),
                                     QStringLiteral("keyboard"), SettingsStyle::purple(),
                                     hotkey.isEnabled(), this,
-                                    [&hotkey](bool on) { hotkey.setEnabled(on); });
+                                    [&hotkeyAsking](bool on) { hotkeyAsking.setEnabled(on); });
     m_switch->setObjectName(QStringLiteral("dictationShortcutSwitch"));
     column->addWidget(m_switch);
     const QColor secondary = SettingsStyle::secondary(palette());
@@ -69,7 +78,7 @@ void DictationShortcutCard::choose(const QString& id) {
     for (const HotkeyOption& option : HotkeyOption::allCases()) {
         if (option.id == id) {
             if (option != m_hotkey.selectedHotkey().get())
-                m_hotkey.setHotkey(option);
+                m_hotkeyAsking.setHotkey(option);
             return;
         }
     }

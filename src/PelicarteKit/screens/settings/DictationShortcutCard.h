@@ -7,7 +7,8 @@ class QComboBox;
 namespace pelicarte {
 
 class PreferenceSwitch;
-class TerminalDictationHotkey;
+class TerminalDictationHotkeyAsking;
+class TerminalDictationHotkeyReading;
 
 // The dictation shortcut: a switch that reserves the system-wide key combination and, while it
 // is on, the picker of the combination. It shows the controller's published values.
@@ -15,7 +16,8 @@ class DictationShortcutCard : public QWidget {
     Q_OBJECT
 
 public:
-    explicit DictationShortcutCard(TerminalDictationHotkey& hotkey, QWidget* parent = nullptr);
+    DictationShortcutCard(const TerminalDictationHotkeyReading& hotkey,
+                          TerminalDictationHotkeyAsking& hotkeyAsking, QWidget* parent = nullptr);
 
     PreferenceSwitch& shortcutSwitch() const { return *m_switch; }
     QComboBox& picker() const { return *m_picker; }
@@ -23,7 +25,8 @@ public:
 private:
     void choose(const QString& id);
 
-    TerminalDictationHotkey& m_hotkey;
+    const TerminalDictationHotkeyReading& m_hotkey;
+    TerminalDictationHotkeyAsking& m_hotkeyAsking;
     PreferenceSwitch* m_switch = nullptr;
     QComboBox* m_picker = nullptr;
 };

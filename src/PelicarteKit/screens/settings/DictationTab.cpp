@@ -1,7 +1,7 @@
 #include "PelicarteKit/screens/settings/DictationTab.h"
 
 #include "PelicarteKit/account/AccountDisplayState.h"
-#include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/account/GatewaySessionReading.h"
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
@@ -57,8 +57,9 @@ QString silenceValueText(qint64 minutes) {
 } // namespace
 
 DictationTab::DictationTab(const PreferencesReading& preferences, PreferencesAsking& asking,
-                           GatewaySession& session, TerminalDictationHotkey& hotkey,
-                           QWidget* parent)
+                           const GatewaySessionReading& session,
+                           const TerminalDictationHotkeyReading& hotkey,
+                           TerminalDictationHotkeyAsking& hotkeyAsking, QWidget* parent)
     : SettingsPage(parent), m_preferences(preferences), m_preferencesAsking(asking),
       m_session(session) {
     setObjectName(QStringLiteral("dictationTab"));
@@ -68,7 +69,7 @@ DictationTab::DictationTab(const PreferencesReading& preferences, PreferencesAsk
                     QStringLiteral("mic.fill"), SettingsStyle::pink(), this));
     add(makeCloudCard());
     add(makeSilenceCard());
-    add(new DictationShortcutCard(hotkey, this));
+    add(new DictationShortcutCard(hotkey, hotkeyAsking, this));
     connect(&AppEventBus::shared(), &AppEventBus::didSignIn, this, [this] {
         ++m_statusTick;
         showStatus();
@@ -115,7 +116,7 @@ QWidget* DictationTab::makeCloudCard() {
 }
 
 void DictationTab::showStatus() {
-    GatewaySession& session = m_session;
+    const GatewaySessionReading& session = m_session;
     const DictationStatusLook look = dictationStatusLook(
         accountDisplayState(session.apiKey().get().has_value(), session.sessionExpired().get()),
         SettingsStyle::secondary(palette()));

@@ -7,10 +7,11 @@ class QSpinBox;
 
 namespace pelicarte {
 
-class GatewaySession;
 class PreferencesAsking;
 class PreferencesReading;
-class TerminalDictationHotkey;
+class GatewaySessionReading;
+class TerminalDictationHotkeyAsking;
+class TerminalDictationHotkeyReading;
 
 // The Dictation tab: cloud transcription and whether the account allows it now, the silence
 // time-out, and the system-wide shortcut.
@@ -19,8 +20,9 @@ class DictationTab final : public SettingsPage {
 
 public:
     DictationTab(const PreferencesReading& preferences, PreferencesAsking& asking,
-                 GatewaySession& session, TerminalDictationHotkey& hotkey,
-                 QWidget* parent = nullptr);
+                 const GatewaySessionReading& session,
+                 const TerminalDictationHotkeyReading& hotkey,
+                 TerminalDictationHotkeyAsking& hotkeyAsking, QWidget* parent = nullptr);
 
     QSpinBox& silenceStepper() const { return *m_stepper; }
     // Raised by each completed sign-in, which has the status line read the account again.
@@ -33,7 +35,7 @@ private:
 
     const PreferencesReading& m_preferences;
     PreferencesAsking& m_preferencesAsking;
-    GatewaySession& m_session;
+    const GatewaySessionReading& m_session;
     int m_statusTick = 0;
     QLabel* m_statusSymbol = nullptr;
     QLabel* m_statusText = nullptr;

@@ -1,7 +1,8 @@
 #include "PelicarteKit/screens/settings/ProfilePhotoCard.h"
 
 #include "PelicarteKit/account/IdentityProfileClient.h"
-#include "PelicarteKit/account/ProfileAvatar.h"
+#include "PelicarteKit/account/ProfileAvatarAsking.h"
+#include "PelicarteKit/account/ProfileAvatarReading.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/ui/SettingsStyle.h"
 
@@ -54,8 +55,10 @@ QPixmap profilePhotoPreview(const std::optional<QImage>& avatar, const QPalette&
 
 } // namespace
 
-ProfilePhotoCard::ProfilePhotoCard(ProfileAvatar& avatar, FilePicker pickFile, QWidget* parent)
-    : QWidget(parent), m_avatar(avatar),
+ProfilePhotoCard::ProfilePhotoCard(const ProfileAvatarReading& avatar,
+                                   ProfileAvatarAsking& avatarAsking, FilePicker pickFile,
+                                   QWidget* parent)
+    : QWidget(parent), m_avatar(avatarAsking),
       m_pickFile(pickFile ? std::move(pickFile) : fileDialogPicker()) {
     setObjectName(QStringLiteral("profilePhotoCard"));
     auto* const column = new QVBoxLayout(this);

@@ -14,7 +14,8 @@ class QPushButton;
 
 namespace pelicarte {
 
-class ProfileAvatar;
+class ProfileAvatarAsking;
+class ProfileAvatarReading;
 
 // The user's profile photo in the Account tab: the current avatar, a button that picks a new
 // image, scales it to at most 512 on its longer side and uploads it as a PNG, and a line with
@@ -26,8 +27,8 @@ public:
     // Asks the user for an image file; none when cancelled.
     using FilePicker = std::function<std::optional<QString>(QWidget* parent)>;
 
-    explicit ProfilePhotoCard(ProfileAvatar& avatar, FilePicker pickFile = {},
-                              QWidget* parent = nullptr);
+    ProfilePhotoCard(const ProfileAvatarReading& avatar, ProfileAvatarAsking& avatarAsking,
+                     FilePicker pickFile = {}, QWidget* parent = nullptr);
 
     // Files over this are not read past it, and are not images to this card.
     static constexpr qint64 maxFileBytes = 32 * 1024 * 1024;
@@ -56,7 +57,7 @@ private:
     void showAvatar(const std::optional<QImage>& avatar);
     void showStatus();
 
-    ProfileAvatar& m_avatar;
+    ProfileAvatarAsking& m_avatar;
     FilePicker m_pickFile;
     bool m_uploading = false;
     std::optional<QString> m_message;

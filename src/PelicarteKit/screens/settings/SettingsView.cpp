@@ -65,7 +65,9 @@ void SettingsView::addTabs(const Services& services, Environment& environment) {
         page->setAccessibleName(title);
         m_tabs->addTab(page, IconCatalogue::icon(symbol, IconCatalogue::accent(palette())), title);
     };
-    add(new AccountTab(services.steeringAsking, services.profileAvatar, services.gatewaySession,
+    add(new AccountTab(services.steeringAsking, services.profileAvatar,
+                       services.profileAvatarAsking, services.gatewaySession,
+                       services.gatewaySessionAsking, services.signInSession,
                        std::move(environment.pickPhoto), m_tabs),
         tr("Account"), QStringLiteral("person.crop.circle.fill"));
     add(new SecurityTab(services.deviceKey, scheduling, m_tabs), tr("Security"),
@@ -73,25 +75,27 @@ void SettingsView::addTabs(const Services& services, Environment& environment) {
     add(new SteeringTab(services.steering, services.steeringAsking, services.gatewaySession,
                         m_tabs),
         tr("Steering"), QStringLiteral("scope"));
-    add(new AgentSetupTab(services.savedServers, services.agentInstructionFiles, m_tabs),
+    add(new AgentSetupTab(services.savedServers, services.agentInstructionFiles,
+                          services.agentInstructionFilesAsking, m_tabs),
         tr("Agent setup"), QStringLiteral("list.bullet.rectangle"));
     add(new TerminalTab(services.preferences, services.preferencesAsking, services.savedServers,
                         services.multiuserIdentity, m_tabs),
         tr("Terminal"), QStringLiteral("terminal.fill"));
+    TerminalDictationHotkey& hotkey = environment.dictationHotkey
+                                          ? *environment.dictationHotkey
+                                          : TerminalDictationHotkey::shared();
     add(new DictationTab(services.preferences, services.preferencesAsking, services.gatewaySession,
-                         environment.dictationHotkey ? *environment.dictationHotkey
-                                                     : TerminalDictationHotkey::shared(),
-                         m_tabs),
+                         hotkey, hotkey, m_tabs),
         tr("Dictation"), QStringLiteral("mic.fill"));
     add(new TagsTab(services.curation, services.curationAsking, m_tabs), tr("Tags"),
         QStringLiteral("tag.fill"));
     add(new PromptsTab(services.curation, services.curationAsking, m_tabs), tr("Prompts"),
         QStringLiteral("text.bubble.fill"));
-    add(new BackupTab(services.cloudBackup, services.gatewaySession, services.workspaceList,
-                      std::move(environment.backupDialogs), m_tabs),
+    add(new BackupTab(services.cloudBackup, services.cloudBackupAsking, services.gatewaySession,
+                      services.workspaceList, std::move(environment.backupDialogs), m_tabs),
         tr("Backup"), QStringLiteral("square.and.arrow.up.on.square.fill"));
-    add(new DiagnosticsTab(services.diagnostics, services.credentialGate, services.liveDebugSupport,
-                           {}, m_tabs),
+    add(new DiagnosticsTab(services.diagnostics, services.credentialGate,
+                           services.credentialGateAsking, services.liveDebugSupport, {}, m_tabs),
         tr("Diagnostics"), QStringLiteral("stethoscope"));
     add(new AboutTab(m_tabs), tr("About"), QStringLiteral("info.circle.fill"));
 }

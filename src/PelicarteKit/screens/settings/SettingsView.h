@@ -9,20 +9,26 @@ class QTabWidget;
 
 namespace pelicarte {
 
-class AgentInstructionFiles;
-class CloudBackup;
-class CredentialGate;
 class CurationAsking;
 class CurationReading;
+class AgentInstructionFilesAsking;
+class AgentInstructionFilesReading;
+class CloudBackupAsking;
+class CloudBackupReading;
+class CredentialGateAsking;
+class CredentialGateReading;
 class DelayedActionScheduling;
 class DeviceKeyService;
-class Diagnostics;
+class DiagnosticsAsking;
 class GatewaySession;
+class GatewaySessionAsking;
+class GatewaySessionReading;
 class IdentityResolver;
-class LiveDebugSupport;
 class PreferencesAsking;
 class PreferencesReading;
-class ProfileAvatar;
+class LiveDebugSupportAsking;
+class ProfileAvatarAsking;
+class ProfileAvatarReading;
 class SavedServersReading;
 class SteeringAsking;
 class SteeringReading;
@@ -42,22 +48,29 @@ public:
     struct Services {
         const StorageNoticesReading& storageNotices;
         const DeviceKeyService& deviceKey;
-        GatewaySession& gatewaySession;
-        ProfileAvatar& profileAvatar;
+        const GatewaySessionReading& gatewaySession;
+        GatewaySessionAsking& gatewaySessionAsking;
+        // What the sign-in window signs in on.
+        GatewaySession& signInSession;
+        const ProfileAvatarReading& profileAvatar;
+        ProfileAvatarAsking& profileAvatarAsking;
         const SteeringReading& steering;
         SteeringAsking& steeringAsking;
         const SavedServersReading& savedServers;
-        AgentInstructionFiles& agentInstructionFiles;
+        const AgentInstructionFilesReading& agentInstructionFiles;
+        AgentInstructionFilesAsking& agentInstructionFilesAsking;
         const PreferencesReading& preferences;
         PreferencesAsking& preferencesAsking;
         const IdentityResolver& multiuserIdentity;
         const CurationReading& curation;
         CurationAsking& curationAsking;
-        CloudBackup& cloudBackup;
+        const CloudBackupReading& cloudBackup;
+        CloudBackupAsking& cloudBackupAsking;
         WorkspaceList& workspaceList;
-        Diagnostics& diagnostics;
-        CredentialGate& credentialGate;
-        LiveDebugSupport& liveDebugSupport;
+        DiagnosticsAsking& diagnostics;
+        const CredentialGateReading& credentialGate;
+        CredentialGateAsking& credentialGateAsking;
+        LiveDebugSupportAsking& liveDebugSupport;
     };
 
     struct Environment {

@@ -1,6 +1,6 @@
 #include "PelicarteKit/screens/settings/SteeringTab.h"
 
-#include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/account/GatewaySessionReading.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/screens/settings/AccountStateLook.h"
 #include "PelicarteKit/screens/settings/AccountStateObserver.h"
@@ -57,7 +57,7 @@ AccountStateLook steeringAccountLook(AccountDisplayState state) {
 } // namespace
 
 SteeringTab::SteeringTab(const SteeringReading& steering, SteeringAsking& asking,
-                         GatewaySession& session, QWidget* parent)
+                         const GatewaySessionReading& session, QWidget* parent)
     : SettingsPage(parent) {
     setObjectName(QStringLiteral("steeringTab"));
     add(new TabHero(tr("Steering"),

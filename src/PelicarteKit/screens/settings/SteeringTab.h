@@ -8,9 +8,9 @@ class QLabel;
 
 namespace pelicarte {
 
-class GatewaySession;
 class SteeringAsking;
 class SteeringReading;
+class GatewaySessionReading;
 
 // The third settings tab: how to reach steering, whether the account it needs is usable, and the
 // switch that lets hard calls run once more on a stronger model.
@@ -18,8 +18,8 @@ class SteeringTab : public SettingsPage {
     Q_OBJECT
 
 public:
-    SteeringTab(const SteeringReading& steering, SteeringAsking& asking, GatewaySession& session,
-                QWidget* parent = nullptr);
+    SteeringTab(const SteeringReading& steering, SteeringAsking& asking,
+                const GatewaySessionReading& session, QWidget* parent = nullptr);
 
     QCheckBox& escalationSwitch() const { return *m_escalation; }
 

@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/screens/groups/SessionSelectionModel.h"
-#include "PelicarteKit/sessionrows/SessionLabels.h"
+#include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 #include "PelicarteKit/windows/SessionWindowsAsking.h"
 
 #include <QHBoxLayout>
@@ -29,7 +29,7 @@ QPushButton* barButton(const QString& title, QWidget* parent) {
 
 } // namespace
 
-SidebarSelectBar::SidebarSelectBar(const SessionLabels& labels,
+SidebarSelectBar::SidebarSelectBar(const SessionLabelsReading& labels,
                                    SessionWindowsAsking& sessionWindows,
                                    SessionSelectionModel& selection, OpenWindow openWindow,
                                    QWidget* parent)

@@ -12,7 +12,7 @@ class QStackedLayout;
 
 namespace pelicarte {
 
-class SessionLabels;
+class SessionLabelsReading;
 class SessionSelectionModel;
 class SessionWindowsAsking;
 
@@ -24,7 +24,7 @@ class SidebarSelectBar : public QWidget {
 public:
     using OpenWindow = std::function<void(const SessionWindowKey&)>;
 
-    SidebarSelectBar(const SessionLabels& labels, SessionWindowsAsking& sessionWindows,
+    SidebarSelectBar(const SessionLabelsReading& labels, SessionWindowsAsking& sessionWindows,
                      SessionSelectionModel& selection, OpenWindow openWindow,
                      QWidget* parent = nullptr);
 
@@ -40,7 +40,7 @@ public:
 private:
     void refresh();
 
-    const SessionLabels& m_labels;
+    const SessionLabelsReading& m_labels;
     SessionWindowsAsking& m_sessionWindows;
     SessionSelectionModel& m_selection;
     OpenWindow m_openWindow;

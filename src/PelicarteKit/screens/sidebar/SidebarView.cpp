@@ -25,7 +25,7 @@
 #include "PelicarteKit/servers/SavedServersAsking.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/servers/ServerConnections.h"
-#include "PelicarteKit/sessionrows/SessionLabels.h"
+#include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 #include "PelicarteKit/titles/SessionTitlesReading.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"

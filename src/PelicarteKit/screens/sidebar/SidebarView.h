@@ -48,7 +48,7 @@ class PreferencesReading;
 class ServerConnections;
 class SessionCreation;
 class SessionGroups;
-class SessionLabels;
+class SessionLabelsReading;
 class SessionRecovery;
 class SessionTitlesReading;
 class SessionUpkeep;
@@ -108,7 +108,7 @@ public:
         const SessionGroups& groups;
         const SessionGroupChanges& groupChanges;
         const StatusSamplingReading& statusSampling;
-        const SessionLabels& labels;
+        const SessionLabelsReading& labels;
         const SessionTitlesReading& titles;
         const SessionWindowsReading& windows;
         SessionWindowsAsking& windowsAsking;

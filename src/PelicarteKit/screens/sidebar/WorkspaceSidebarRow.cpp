@@ -18,7 +18,7 @@
 #include "PelicarteKit/screens/sidebar/WorkspaceRowHost.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
 #include "PelicarteKit/sessionrows/GroupSessionsModel.h"
-#include "PelicarteKit/sessionrows/SessionLabels.h"
+#include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"
 #include "PelicarteKit/upkeep/SessionUpkeep.h"

@@ -29,7 +29,7 @@ class Favorites;
 class GroupSessionsModel;
 class SessionCreation;
 class SessionGroups;
-class SessionLabels;
+class SessionLabelsReading;
 class SessionUpkeep;
 class SessionWindowsAsking;
 class SessionWindowsReading;
@@ -53,7 +53,7 @@ public:
         WorkspaceList& workspaces;
         const SessionGroups& groups;
         const StatusSamplingReading& statusSampling;
-        const SessionLabels& labels;
+        const SessionLabelsReading& labels;
         const CurationReading& curation;
         CurationAsking& curationAsking;
         Favorites& favorites;

@@ -15,7 +15,7 @@
 #include "PelicarteKit/screens/waiting/WaitingCardStyle.h"
 #include "PelicarteKit/screens/waiting/WaitingReplyField.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
-#include "PelicarteKit/sessionrows/SessionLabels.h"
+#include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 #include "PelicarteKit/steering/SteeringReading.h"
 #include "PelicarteKit/steering/SteeringTriggersAsking.h"
 #include "PelicarteKit/steering/SteeringTriggersReading.h"

@@ -14,7 +14,7 @@
 namespace pelicarte {
 
 class AccountResume;
-class AgentCommands;
+class AgentCommandsAsking;
 class DiagnosticLog;
 class Favorites;
 class FavoriteReconnection;
@@ -23,7 +23,7 @@ class PreferencesReading;
 class SavedServersReading;
 class SessionDiscoveryReading;
 class StaleSnapshots;
-class SessionLabels;
+class SessionLabelsReading;
 class SessionRecovery;
 class SessionTitlesReading;
 class SessionWindowsAsking;
@@ -42,7 +42,7 @@ struct WaitingCardEnvironment {
 
     // The model's services the cards read and act on.
     const StatusSamplingReading* statusSampling = nullptr;
-    SessionLabels* sessionLabels = nullptr;
+    const SessionLabelsReading* sessionLabels = nullptr;
     const SavedServersReading* savedServers = nullptr;
     const SessionDiscoveryReading* sessionDirectory = nullptr;
     StaleSnapshots* staleSnapshots = nullptr;
@@ -58,7 +58,7 @@ struct WaitingCardEnvironment {
     AccountResume* accountResume = nullptr;
     SessionRecovery* sessionRecovery = nullptr;
     SessionWindowsAsking* sessionWindows = nullptr;
-    AgentCommands* agentCommands = nullptr;
+    AgentCommandsAsking* agentCommands = nullptr;
     // With the steering, what the detailed card's editor of the session's context note reads.
     const StorageNoticesReading* storageNotices = nullptr;
     const PreferencesReading* preferences = nullptr;

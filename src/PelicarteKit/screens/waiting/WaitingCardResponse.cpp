@@ -1,6 +1,6 @@
 #include "PelicarteKit/screens/waiting/WaitingCard.h"
 
-#include "PelicarteKit/agents/AgentCommands.h"
+#include "PelicarteKit/agents/AgentCommandsAsking.h"
 #include "PelicarteKit/dictation/DictationControlling.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/screens/sessions/SessionContextEditor.h"
@@ -268,7 +268,7 @@ void WaitingCard::send(const QString& text) {
 QCoro::Task<void> WaitingCard::runSend(QString text, std::optional<qint64> selection) {
     const QPointer<WaitingCard> self(this);
     const SessionRef target = m_ref;
-    AgentCommands& commands = *m_environment.agentCommands;
+    AgentCommandsAsking& commands = *m_environment.agentCommands;
     InstructionSendResult result = InstructionSendResult::cancelled;
     if (selection) {
         const SelectionDigitSendResult picked = co_await commands.sendSelectionDigit(
@@ -278,7 +278,7 @@ QCoro::Task<void> WaitingCard::runSend(QString text, std::optional<qint64> selec
                                                               : InstructionSendResult::cancelled;
     } else {
         result = co_await commands.sendInstruction(target.serverId, target.sessionName,
-                                                   target.socketName, text);
+                                                   target.socketName, text, {});
     }
     if (!self)
         co_return;

@@ -5,7 +5,7 @@
 #include "PelicarteKit/screens/sessions/ElidingLabel.h"
 #include "PelicarteKit/screens/waiting/SymbolGlyph.h"
 #include "PelicarteKit/screens/workspaces/CardBackground.h"
-#include "PelicarteKit/sessionrows/SessionLabels.h"
+#include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -16,7 +16,7 @@
 
 namespace pelicarte {
 
-TerminalRowCard::TerminalRowCard(WorkspaceItem item, const SessionLabels& labels, Clock now,
+TerminalRowCard::TerminalRowCard(WorkspaceItem item, const SessionLabelsReading& labels, Clock now,
                                  QWidget* parent)
     : QAbstractButton(parent), m_item(std::move(item)), m_labels(labels),
       m_now(now ? std::move(now) : Clock([] { return QDateTime::currentDateTimeUtc(); })),

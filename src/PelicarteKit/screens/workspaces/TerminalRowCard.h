@@ -11,7 +11,7 @@ class QLabel;
 namespace pelicarte {
 
 class ElidingLabel;
-class SessionLabels;
+class SessionLabelsReading;
 
 // One terminal of a workspace's list: a card whose whole rectangle is one button. A click opens
 // the terminal here; with Ctrl held, or from its menu, in a window of its own.
@@ -21,7 +21,7 @@ class TerminalRowCard : public QAbstractButton {
 public:
     using Clock = std::function<QDateTime()>;
 
-    TerminalRowCard(WorkspaceItem item, const SessionLabels& labels, Clock now = {},
+    TerminalRowCard(WorkspaceItem item, const SessionLabelsReading& labels, Clock now = {},
                     QWidget* parent = nullptr);
 
     const WorkspaceItem& item() const { return m_item; }
@@ -49,7 +49,7 @@ private:
     void refresh();
 
     WorkspaceItem m_item;
-    const SessionLabels& m_labels;
+    const SessionLabelsReading& m_labels;
     Clock m_now;
     ElidingLabel* m_label;
     QLabel* m_sessionName;

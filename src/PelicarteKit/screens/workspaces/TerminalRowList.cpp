@@ -10,8 +10,8 @@ namespace {
 constexpr int rowListSpacing = 8;
 }
 
-TerminalRowList::TerminalRowList(const WorkspaceItemsModel& model, const SessionLabels& labels,
-                                 QWidget* parent)
+TerminalRowList::TerminalRowList(const WorkspaceItemsModel& model,
+                                 const SessionLabelsReading& labels, QWidget* parent)
     : QWidget(parent), m_model(model), m_labels(labels) {
     setObjectName(QStringLiteral("terminalRows"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -21,7 +21,7 @@ class TerminalRowList : public QWidget {
     Q_OBJECT
 
 public:
-    TerminalRowList(const WorkspaceItemsModel& model, const SessionLabels& labels,
+    TerminalRowList(const WorkspaceItemsModel& model, const SessionLabelsReading& labels,
                     QWidget* parent = nullptr);
 
     // The band in this widget's coordinates.
@@ -51,7 +51,7 @@ private:
     TerminalRowCard* makeCard(const WorkspaceItem& item);
 
     const WorkspaceItemsModel& m_model;
-    const SessionLabels& m_labels;
+    const SessionLabelsReading& m_labels;
     QRect m_band;
     // One slot per model row, the card where one is made.
     QList<TerminalRowCard*> m_cards;

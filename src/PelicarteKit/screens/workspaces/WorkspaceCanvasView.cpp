@@ -5,7 +5,7 @@
 #include "PelicarteKit/screens/waiting/ScrollBand.h"
 #include "PelicarteKit/screens/waiting/ViewHeader.h"
 #include "PelicarteKit/screens/workspaces/TerminalRowList.h"
-#include "PelicarteKit/sessionrows/SessionLabels.h"
+#include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 #include "PelicarteKit/ui/FleetStaleBanner.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/windows/SessionWindowsAsking.h"

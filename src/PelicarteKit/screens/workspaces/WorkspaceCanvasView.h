@@ -21,8 +21,8 @@ namespace pelicarte {
 class NothingHereView;
 class PaneContributions;
 class ScrollBand;
-class SessionLabels;
 class SessionWindowsAsking;
+class SessionLabelsReading;
 class TerminalRowList;
 class ViewHeader;
 class WindowEventBus;
@@ -48,7 +48,7 @@ public:
     struct Sources {
         WorkspaceList& workspaces;
         StaleSnapshots& staleSnapshots;
-        const SessionLabels& labels;
+        const SessionLabelsReading& labels;
         SessionWindowsAsking& windows;
         // What the cards' rows are derived from.
         SessionGroupInputs groupInputs;

@@ -5,7 +5,7 @@
 #include "PelicarteKit/screens/waiting/SymbolGlyph.h"
 #include "PelicarteKit/screens/workspaces/CardBackground.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
-#include "PelicarteKit/sessionrows/SessionLabels.h"
+#include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -28,7 +28,7 @@ QLabel* overviewCardLabel(const QFont& font, QPalette::ColorRole role, QWidget* 
 } // namespace
 
 WorkspaceOverviewCard::WorkspaceOverviewCard(Workspace workspace, const SessionGroups& groups,
-                                             const SessionLabels& labels, QWidget* parent)
+                                             const SessionLabelsReading& labels, QWidget* parent)
     : QAbstractButton(parent), m_workspace(std::move(workspace)), m_groups(groups),
       m_labels(labels), m_name(new ElidingLabel(Qt::ElideRight, this)),
       m_badge(overviewCardLabel(SymbolGlyph::scaledFont(font(), 0.8, QFont::DemiBold),

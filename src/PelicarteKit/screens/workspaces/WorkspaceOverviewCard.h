@@ -9,7 +9,7 @@ class QVBoxLayout;
 
 namespace pelicarte {
 
-class SessionLabels;
+class SessionLabelsReading;
 class SessionGroups;
 class ElidingLabel;
 
@@ -22,7 +22,7 @@ public:
     static constexpr int listedRows = 4;
 
     WorkspaceOverviewCard(Workspace workspace, const SessionGroups& groups,
-                          const SessionLabels& labels, QWidget* parent = nullptr);
+                          const SessionLabelsReading& labels, QWidget* parent = nullptr);
 
     const Workspace& workspace() const { return m_workspace; }
     // Takes the workspace's newer value; refresh draws it.
@@ -51,7 +51,7 @@ private:
 
     Workspace m_workspace;
     const SessionGroups& m_groups;
-    const SessionLabels& m_labels;
+    const SessionLabelsReading& m_labels;
     ElidingLabel* m_name;
     QLabel* m_badge;
     QLabel* m_hint;

@@ -16,7 +16,7 @@ class AdaptiveCardGrid;
 class NothingHereView;
 class NextTurnRedraw;
 class NewWorkspaceSheet;
-class SessionLabels;
+class SessionLabelsReading;
 class ViewHeader;
 class WindowEventBus;
 class WorkspaceList;
@@ -34,7 +34,7 @@ public:
     struct Sources {
         WorkspaceList& workspaces;
         const SessionGroups& groups;
-        const SessionLabels& labels;
+        const SessionLabelsReading& labels;
         SessionGroupInputs groupInputs;
     };
 

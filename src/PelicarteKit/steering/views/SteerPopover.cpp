@@ -1,6 +1,5 @@
 #include "PelicarteKit/steering/views/SteerPopover.h"
 
-#include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/LoginWindow.h"
 #include "PelicarteKit/account/LoginWindowController.h"
 #include "PelicarteKit/steering/SteeringAsking.h"

@@ -4,7 +4,7 @@
 #include "PelicarteKit/screens/groups/GroupEntriesModel.h"
 #include "PelicarteKit/screens/groups/PseudoWorkspaceEntryRow.h"
 #include "PelicarteKit/screens/groups/SessionSelectionModel.h"
-#include "PelicarteKit/sessionrows/SessionLabels.h"
+#include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"
 #include "PelicarteKit/windows/SessionWindows.h"

@@ -561,7 +561,8 @@ TEST_F(TerminalPaneViewGuiTest, TypingWhileReadingClosesAfterTheGrace) {
     for (const auto& [elapsedMs, closes] : {std::pair{500, false}, std::pair{900, true}}) {
         toggled.clear();
         fixture.log.clear();
-        fixture.readingViewRecords().noteReadableOpened(key(), fixture.now.addMSecs(-elapsedMs));
+        fixture.readingViewRecordsService().noteReadableOpened(key(),
+                                                               fixture.now.addMSecs(-elapsedMs));
         view.sessionModel().recordUserTyped(QByteArrayLiteral("x"));
         EXPECT_EQ(toggled.size(), closes ? 1 : 0) << elapsedMs;
         const QStringList lines =
@@ -584,8 +585,8 @@ TEST_F(TerminalPaneViewGuiTest, AHostsPaneClosesTheReadableViewThroughTheModel) 
                           terminalPaneServicesOf(fixture), none, bus, focus, [] {});
     const SessionStateKey shown = view.stateKey();
     testing::SampledValues(fixture.statusSamplingService()).hidingToolActivity({shown});
-    fixture.readingViewRecords().noteReadableOpened(shown,
-                                                    QDateTime::currentDateTimeUtc().addSecs(-5));
+    fixture.readingViewRecordsService().noteReadableOpened(
+        shown, QDateTime::currentDateTimeUtc().addSecs(-5));
     view.sessionModel().recordUserTyped(QByteArrayLiteral("x"));
     EXPECT_FALSE(fixture.statusSampling().sessionsHidingToolActivity().get().contains(shown));
 }

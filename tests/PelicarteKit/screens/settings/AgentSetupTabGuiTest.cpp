@@ -114,7 +114,9 @@ protected:
 
     AgentSetupTab& tab() const { return *view->findChild<AgentSetupTab*>(); }
     Kind state(const Server& which) const {
-        return model->agentInstructionFiles().agentInstructionReadinessState(which.id).kind();
+        return model->agentInstructionFilesService()
+            .agentInstructionReadinessState(which.id)
+            .kind();
     }
     void waitSettled(const Server& which) const {
         ASSERT_TRUE(QTest::qWaitFor(

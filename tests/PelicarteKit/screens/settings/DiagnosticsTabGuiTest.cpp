@@ -79,8 +79,9 @@ protected:
         environment.log = &fixture.log;
         environment.telemetry = reporter.get();
         environment.copiedFor = 150ms;
-        tab = std::make_unique<DiagnosticsTab>(model->diagnostics(), model->credentialGate(),
-                                               model->liveDebugSupport(), std::move(environment));
+        tab = std::make_unique<DiagnosticsTab>(
+            model->diagnosticsAsking(), model->credentialGate(), model->credentialGateAsking(),
+            model->liveDebugSupportAsking(), std::move(environment));
         tab->setWindowTitle(QStringLiteral("Diagnostics"));
         tab->resize(600, 900);
         tab->show();

@@ -523,7 +523,8 @@ TEST(SettingsView, ProfilePhotoUploadsThroughTheIdentityService) {
                                         R"({"id":"u1","organization_id":"org-1"})"}});
     rig.gateway().signIn();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return rig.model->profileAvatar().profileOrganizationId().has_value(); }, 5000));
+        [&] { return rig.model->profileAvatarService().profileOrganizationId().has_value(); },
+        5000));
     SettingsView& view = rig.open();
     ProfilePhotoCard& card = *rig.tab<AccountTab>().photoCard();
     EXPECT_EQ(card.changeButton().text(), "Add photo…");

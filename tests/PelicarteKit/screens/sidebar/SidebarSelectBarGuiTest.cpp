@@ -4,7 +4,7 @@
 #include "PelicarteKit/screens/mainwindow/RootView.h"
 #include "PelicarteKit/screens/sidebar/SidebarSelectBar.h"
 #include "PelicarteKit/screens/sidebar/SidebarView.h"
-#include "PelicarteKit/sessionrows/SessionLabels.h"
+#include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"
 #include "PelicarteKit/windows/SessionWindows.h"

@@ -27,7 +27,7 @@
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
 #include "PelicarteKit/sessiongroups/views/SessionGroupInputs.h"
-#include "PelicarteKit/sessionrows/SessionLabels.h"
+#include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
