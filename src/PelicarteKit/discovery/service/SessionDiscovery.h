@@ -2,10 +2,10 @@
 
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/background/SessionRefreshing.h"
+#include "PelicarteKit/discovery/SessionAliveness.h"
 #include "PelicarteKit/discovery/SessionDiscoveryAsking.h"
 #include "PelicarteKit/events/Clock.h"
 #include "PelicarteKit/sampling/ServerFreshness.h"
-#include "PelicarteKit/sampling/SessionAliveness.h"
 #include "PelicarteKit/servers/ConnectionStateAttempt.h"
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"

@@ -1,7 +1,7 @@
 #include "MainFrameRig.h"
 #include "PelicarteKit/model/AppModel.h"
 
-#include "PelicarteKit/sampling/SessionAliveness.h"
+#include "PelicarteKit/discovery/SessionAliveness.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/shell/RestorableTerminalSelection.h"
 
