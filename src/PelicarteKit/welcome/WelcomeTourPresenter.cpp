@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/preferences/Preferences.h"
-#include "PelicarteKit/welcome/SplashController.h"
+#include "PelicarteKit/welcome/SplashControllerReading.h"
 #include "PelicarteKit/welcome/WelcomeTourPolicy.h"
 #include "PelicarteKit/welcome/WelcomeTourView.h"
 
@@ -11,8 +11,9 @@
 
 namespace pelicarte {
 
-WelcomeTourPresenter::WelcomeTourPresenter(Preferences& preferences, SplashController& splash,
-                                           QWidget& content, DelayedActionScheduling& scheduling)
+WelcomeTourPresenter::WelcomeTourPresenter(Preferences& preferences,
+                                           const SplashControllerReading& splash, QWidget& content,
+                                           DelayedActionScheduling& scheduling)
     : QObject(&content), m_preferences(preferences), m_splash(splash), m_content(content),
       m_scheduling(scheduling) {
     connect(&AppEventBus::shared(), &AppEventBus::showWelcomeTour, this,

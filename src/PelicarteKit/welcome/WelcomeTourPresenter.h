@@ -14,7 +14,7 @@ class QWidget;
 
 namespace pelicarte {
 
-class SplashController;
+class SplashControllerReading;
 class Preferences;
 
 // A main window's welcome tour: shown as a window-modal sheet on each "PelicarteShowWelcomeTour"
@@ -26,7 +26,8 @@ class WelcomeTourPresenter : public QObject {
 public:
     static constexpr std::chrono::milliseconds autoOpenDelay{600};
 
-    WelcomeTourPresenter(Preferences& preferences, SplashController& splash, QWidget& content,
+    WelcomeTourPresenter(Preferences& preferences, const SplashControllerReading& splash,
+                         QWidget& content,
                          DelayedActionScheduling& scheduling = DelayedActionScheduling::timers());
 
     // The tour now showing, if any.
@@ -45,7 +46,7 @@ private:
     void showTour();
 
     Preferences& m_preferences;
-    SplashController& m_splash;
+    const SplashControllerReading& m_splash;
     QWidget& m_content;
     DelayedActionScheduling& m_scheduling;
     std::shared_ptr<DelayedAction> m_autoOpen;
