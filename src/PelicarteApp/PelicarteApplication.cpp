@@ -135,8 +135,8 @@ MainWindow* PelicarteApplication::openMainWindow(std::optional<int> sceneSlot) {
     // Each main window opens the session windows the model asks for, and the first one reopens
     // those of the last run (the model hands them out once).
     new NotificationSessionOpener(model().sessionWindows(), *this, window);
-    auto* const restorer = new SessionWindowRestorer(model().sessionWindows(),
-                                                     model().sessionDiscovery(), *this, {}, window);
+    auto* const restorer = new SessionWindowRestorer(
+        model().sessionWindows(), model().sessionDiscoveryAsking(), *this, {}, window);
     present(window);
     restorer->restoreWhenReady();
     return window;

@@ -25,11 +25,17 @@ class BackgroundWork;
 class CloudBackup;
 class CredentialGate;
 class Curation;
+class DefaultsStoreAsking;
+class DefaultsStoreReading;
 class DeviceKeyService;
 class Diagnostics;
 class RemoteControlRequests;
 class DetachedAssists;
+class DetachedAssistsAsking;
+class DetachedAssistsReading;
 class DetachedConversations;
+class DetachedConversationsAsking;
+class DetachedConversationsReading;
 class SteeringTriggers;
 class DoSomethingForMe;
 class AgentDelivery;
@@ -48,13 +54,21 @@ class ReadingViewRecords;
 class ReadingPaths;
 class SamplingExtras;
 class ServerConnections;
+class ServerConnectionsAsking;
+class ServerConnectionsReading;
+class SessionRefreshing;
 class SessionCreation;
+class SessionCreationAsking;
+class SessionCreationReading;
 class SessionDiscovery;
+class SessionDiscoveryAsking;
 class SessionGroupChanges;
 class SessionGroups;
 class SessionLabels;
 class SharedServerViewer;
 class SessionRecovery;
+class SessionRecoveryAsking;
+class SessionRecoveryReading;
 class SavedServers;
 class SavedServersAsking;
 class SavedServersReading;
@@ -65,16 +79,21 @@ class SessionTitles;
 class SessionTitlesAsking;
 class SessionTitlesReading;
 class SessionUpkeep;
+class SessionUpkeepAsking;
 class SessionNotifications;
 class SessionWindows;
 class SettingsSync;
 class AccountResume;
+class AccountResumeAsking;
+class AccountResumeReading;
 class StatusSampling;
 class StatusSamplingReading;
 class Steering;
 class StorageNotices;
 class StorageNoticesReading;
 class TokenAccounts;
+class TokenAccountsAsking;
+class TokenAccountsReading;
 class SessionViewing;
 class SessionViewingAsking;
 class SessionViewingReading;
@@ -109,14 +128,21 @@ public:
     const SessionGroupChanges& sessionGroupChanges() const { return *m_sessionGroupChanges; }
     Curation& curation() { return *m_curation; }
     const Curation& curation() const { return *m_curation; }
-    DetachedConversations& detachedConversations() { return *m_detachedConversations; }
-    const DetachedConversations& detachedConversations() const { return *m_detachedConversations; }
-    DetachedAssists& detachedAssists() { return *m_detachedAssists; }
+    // The detached conversations as the screens read and ask them; the service for the tests.
+    const DetachedConversationsReading& detachedConversations() const;
+    DetachedConversationsAsking& detachedConversationsAsking();
+    DetachedConversations& detachedConversationsService() { return *m_detachedConversations; }
+    // The detached conversations' titles and verdicts as the screens read and ask them; the
+    // service for the tests.
+    const DetachedAssistsReading& detachedAssists() const;
+    DetachedAssistsAsking& detachedAssistsAsking();
+    DetachedAssists& detachedAssistsService() { return *m_detachedAssists; }
     SteeringTriggers& steeringTriggers() { return *m_steeringTriggers; }
     const SteeringTriggers& steeringTriggers() const { return *m_steeringTriggers; }
-    const DetachedAssists& detachedAssists() const { return *m_detachedAssists; }
-    ServerConnections& serverConnections() { return *m_serverConnections; }
-    const ServerConnections& serverConnections() const { return *m_serverConnections; }
+    // The servers' connections as the screens read and ask them; the service for the tests.
+    const ServerConnectionsReading& serverConnections() const;
+    ServerConnectionsAsking& serverConnectionsAsking();
+    ServerConnections& serverConnectionsService() { return *m_serverConnections; }
     // What the sampler publishes, for the screens; the service itself for the tests that feed it.
     const StatusSamplingReading& statusSampling() const;
     StatusSampling& statusSamplingService() { return *m_statusSampling; }
@@ -126,8 +152,10 @@ public:
     SessionTitles& sessionTitlesService() { return *m_sessionTitles; }
     SessionWindows& sessionWindows() { return *m_sessionWindows; }
     const SessionWindows& sessionWindows() const { return *m_sessionWindows; }
-    AccountResume& accountResume() { return *m_accountResume; }
-    const AccountResume& accountResume() const { return *m_accountResume; }
+    // The resumes on another account as the screens read and ask them; the service for the tests.
+    const AccountResumeReading& accountResume() const;
+    AccountResumeAsking& accountResumeAsking();
+    AccountResume& accountResumeService() { return *m_accountResume; }
     DeviceKeyService& deviceKey() { return *m_deviceKey; }
     const DeviceKeyService& deviceKey() const { return *m_deviceKey; }
     ProfileAvatar& profileAvatar() { return *m_profileAvatar; }
@@ -142,8 +170,10 @@ public:
     const CredentialGate& credentialGate() const { return *m_credentialGate; }
     SettingsSync& settingsSync() { return *m_settingsSync; }
     const SettingsSync& settingsSync() const { return *m_settingsSync; }
-    SessionDiscovery& sessionDiscovery() { return *m_sessionDiscovery; }
-    const SessionDiscovery& sessionDiscovery() const { return *m_sessionDiscovery; }
+    // Discovery as the screens ask it and its refresh of a server; the service for the tests.
+    SessionDiscoveryAsking& sessionDiscoveryAsking();
+    SessionRefreshing& sessionRefreshing();
+    SessionDiscovery& sessionDiscoveryService() { return *m_sessionDiscovery; }
     BackgroundWork& backgroundWork() { return *m_backgroundWork; }
     PerformanceSnapshots& performanceSnapshots() { return *m_performanceSnapshots; }
     const PerformanceSnapshots& performanceSnapshots() const { return *m_performanceSnapshots; }
@@ -157,17 +187,23 @@ public:
     const Steering& steering() const { return *m_steering; }
     Preferences& preferences() { return *m_preferences; }
     const Preferences& preferences() const { return *m_preferences; }
-    SessionCreation& sessionCreation() { return *m_sessionCreation; }
+    // New sessions and duplicates as the screens read and ask them; the service for the tests.
+    const SessionCreationReading& sessionCreation() const;
+    SessionCreationAsking& sessionCreationAsking();
+    SessionCreation& sessionCreationService() { return *m_sessionCreation; }
     SharedServerViewer& sharedServerViewer() { return *m_sharedServerViewer; }
     const SharedServerViewer& sharedServerViewer() const { return *m_sharedServerViewer; }
     SessionLabels& sessionLabels() { return *m_sessionLabels; }
     const SessionLabels& sessionLabels() const { return *m_sessionLabels; }
-    const SessionCreation& sessionCreation() const { return *m_sessionCreation; }
-    SessionRecovery& sessionRecovery() { return *m_sessionRecovery; }
-    const SessionRecovery& sessionRecovery() const { return *m_sessionRecovery; }
+    // The recoveries as the screens read and ask them; the service for the tests.
+    const SessionRecoveryReading& sessionRecovery() const;
+    SessionRecoveryAsking& sessionRecoveryAsking();
+    SessionRecovery& sessionRecoveryService() { return *m_sessionRecovery; }
     FavoriteReconnection& favoriteReconnection() { return *m_favoriteReconnection; }
-    TokenAccounts& tokenAccounts() { return *m_tokenAccounts; }
-    const TokenAccounts& tokenAccounts() const { return *m_tokenAccounts; }
+    // The agent accounts as the screens read and ask them; the service for the tests.
+    const TokenAccountsReading& tokenAccounts() const;
+    TokenAccountsAsking& tokenAccountsAsking();
+    TokenAccounts& tokenAccountsService() { return *m_tokenAccounts; }
     RemoteControlRequests& remoteControl() { return *m_remoteControl; }
     const RemoteControlRequests& remoteControl() const { return *m_remoteControl; }
     // What the user looks at, as the screens read and ask it; the service itself for the tests.
@@ -180,8 +216,9 @@ public:
     const AgentDelivery& agentDelivery() const { return *m_agentDelivery; }
     AgentCommands& agentCommands() { return *m_agentCommands; }
     const AgentCommands& agentCommands() const { return *m_agentCommands; }
-    SessionUpkeep& sessionUpkeep() { return *m_sessionUpkeep; }
-    const SessionUpkeep& sessionUpkeep() const { return *m_sessionUpkeep; }
+    // The sessions' upkeep as the sidebar asks it; the service for the tests.
+    SessionUpkeepAsking& sessionUpkeepAsking();
+    SessionUpkeep& sessionUpkeepService() { return *m_sessionUpkeep; }
     FocusRun& focusRun() { return *m_focusRun; }
     const FocusRun& focusRun() const { return *m_focusRun; }
     ReadingViewRecords& readingViewRecords() { return *m_readingViewRecords; }
@@ -211,8 +248,10 @@ public:
     const std::shared_ptr<KnownHostsStoring>& knownHosts() const {
         return m_dependencies.knownHosts;
     }
-    // The user defaults that hold every preference without a store of its own.
-    DefaultsStore& standardDefaults() const { return *m_dependencies.standardDefaults; }
+    // The user defaults that hold every preference without a store of its own, as the screens
+    // read and write them.
+    const DefaultsStoreReading& standardDefaults() const;
+    DefaultsStoreAsking& standardDefaultsAsking() const;
     QCoro::Task<void> commandPollingSleep(quint64 nanoseconds,
                                           CancellationToken cancellation) const;
 

@@ -31,7 +31,7 @@ class ReadingViewRecords;
 class SSHConnection;
 class SavedServersReading;
 class SessionDiscoveryReading;
-class SessionDiscovery;
+class SessionDiscoveryAsking;
 class SessionLabels;
 class ServerConnectionsReading;
 class SessionTitlesAsking;
@@ -68,7 +68,7 @@ public:
         // The Claude conversation the session runs, if known.
         const SessionLabels& labels;
         // Refreshes the server's agent child counts and working directories.
-        SessionDiscovery& discovery;
+        SessionDiscoveryAsking& discovery;
         // Its reading view switch is followed; its view modes saved by the last run are read.
         const SessionViewingReading& viewing;
         // The sessions whose windows this launch restores, by session identity.

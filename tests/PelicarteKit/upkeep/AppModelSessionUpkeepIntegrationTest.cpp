@@ -47,8 +47,8 @@ protected:
     // that the sweep starts none of it by itself.
     void sweep() {
         model->preferences().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled, false);
-        runTask(model->sessionDiscovery().refreshSessions(box.id));
-        runTask(model->sessionDiscovery().sampleSessionStatuses(box.id));
+        runTask(model->sessionDiscoveryService().refreshSessions(box.id));
+        runTask(model->sessionDiscoveryService().sampleSessionStatuses(box.id));
         model->preferences().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled, true);
     }
     std::optional<AwaitingState> state(const QString& session) const {
@@ -77,7 +77,7 @@ TEST_F(SessionUpkeepIntegration, HostileNamesReachTheAgentAsTextAndRunNothing) {
     gateway.script({{FakeAIGateway::textReply(
         QJsonDocument(QJsonObject{{"name", named}, {"clear", true}, {"reason", "r"}})
             .toJson(QJsonDocument::Compact))}});
-    runTask(model->sessionUpkeep().runSessionOrganizer(box.id));
+    runTask(model->sessionUpkeepService().runSessionOrganizer(box.id));
     ASSERT_EQ(std::count_if(gateway.requests().cbegin(), gateway.requests().cend(),
                             [](const fakes::HttpRequest& request) {
                                 return QJsonDocument::fromJson(request.body)
@@ -106,7 +106,7 @@ TEST_F(SessionUpkeepIntegration, HostileNamesReachTheAgentAsTextAndRunNothing) {
     labels.insert("notes", shown);
     labels.insert("x", codexShown);
     model->sessionDirectoryService().noteSessionLabels(box.id, labels);
-    runTask(model->sessionUpkeep().reconcileDerivedSessionNames(box.id));
+    runTask(model->sessionUpkeepService().reconcileDerivedSessionNames(box.id));
     ASSERT_TRUE(StandInAgent::waitUntil([&] { return paneTitle("notes") == shown; }))
         << paneTitle("notes").toStdString();
     EXPECT_EQ(agents.submitted("notes"), QList<QByteArray>{("/rename " + shown).toUtf8()});

@@ -103,17 +103,41 @@ Favorites& AppModelFixture::favorites() const {
 Curation& AppModelFixture::curation() const {
     return model->curation();
 }
-DetachedAssists& AppModelFixture::detachedAssists() const {
+const DetachedAssistsReading& AppModelFixture::detachedAssists() const {
     return model->detachedAssists();
 }
-DetachedConversations& AppModelFixture::detachedConversations() const {
+
+DetachedAssistsAsking& AppModelFixture::detachedAssistsAsking() const {
+    return model->detachedAssistsAsking();
+}
+
+DetachedAssists& AppModelFixture::detachedAssistsService() const {
+    return model->detachedAssistsService();
+}
+const DetachedConversationsReading& AppModelFixture::detachedConversations() const {
     return model->detachedConversations();
+}
+
+DetachedConversationsAsking& AppModelFixture::detachedConversationsAsking() const {
+    return model->detachedConversationsAsking();
+}
+
+DetachedConversations& AppModelFixture::detachedConversationsService() const {
+    return model->detachedConversationsService();
 }
 SteeringTriggers& AppModelFixture::steeringTriggers() const {
     return model->steeringTriggers();
 }
-ServerConnections& AppModelFixture::serverConnections() const {
+const ServerConnectionsReading& AppModelFixture::serverConnections() const {
     return model->serverConnections();
+}
+
+ServerConnectionsAsking& AppModelFixture::serverConnectionsAsking() const {
+    return model->serverConnectionsAsking();
+}
+
+ServerConnections& AppModelFixture::serverConnectionsService() const {
+    return model->serverConnectionsService();
 }
 const StatusSamplingReading& AppModelFixture::statusSampling() const {
     return model->statusSampling();
@@ -134,8 +158,16 @@ SessionTitles& AppModelFixture::sessionTitlesService() const {
 SessionWindows& AppModelFixture::sessionWindows() const {
     return model->sessionWindows();
 }
-AccountResume& AppModelFixture::accountResume() const {
+const AccountResumeReading& AppModelFixture::accountResume() const {
     return model->accountResume();
+}
+
+AccountResumeAsking& AppModelFixture::accountResumeAsking() const {
+    return model->accountResumeAsking();
+}
+
+AccountResume& AppModelFixture::accountResumeService() const {
+    return model->accountResumeService();
 }
 const DeviceKeyService& AppModelFixture::deviceKey() const {
     return model->deviceKey();
@@ -146,8 +178,12 @@ ProfileAvatar& AppModelFixture::profileAvatar() const {
 CredentialGate& AppModelFixture::credentialGate() const {
     return model->credentialGate();
 }
-SessionDiscovery& AppModelFixture::sessionDiscovery() const {
-    return model->sessionDiscovery();
+SessionDiscoveryAsking& AppModelFixture::sessionDiscoveryAsking() const {
+    return model->sessionDiscoveryAsking();
+}
+
+SessionDiscovery& AppModelFixture::sessionDiscoveryService() const {
+    return model->sessionDiscoveryService();
 }
 BackgroundWork& AppModelFixture::backgroundWork() const {
     return model->backgroundWork();
@@ -167,8 +203,16 @@ Steering& AppModelFixture::steering() const {
 Preferences& AppModelFixture::preferences() const {
     return model->preferences();
 }
-SessionCreation& AppModelFixture::sessionCreation() const {
+const SessionCreationReading& AppModelFixture::sessionCreation() const {
     return model->sessionCreation();
+}
+
+SessionCreationAsking& AppModelFixture::sessionCreationAsking() const {
+    return model->sessionCreationAsking();
+}
+
+SessionCreation& AppModelFixture::sessionCreationService() const {
+    return model->sessionCreationService();
 }
 SessionLabels& AppModelFixture::sessionLabels() const {
     return model->sessionLabels();
@@ -179,14 +223,30 @@ const SessionGroups& AppModelFixture::sessionGroups() const {
 const SessionGroupChanges& AppModelFixture::sessionGroupChanges() const {
     return model->sessionGroupChanges();
 }
-SessionRecovery& AppModelFixture::sessionRecovery() const {
+const SessionRecoveryReading& AppModelFixture::sessionRecovery() const {
     return model->sessionRecovery();
+}
+
+SessionRecoveryAsking& AppModelFixture::sessionRecoveryAsking() const {
+    return model->sessionRecoveryAsking();
+}
+
+SessionRecovery& AppModelFixture::sessionRecoveryService() const {
+    return model->sessionRecoveryService();
 }
 FavoriteReconnection& AppModelFixture::favoriteReconnection() const {
     return model->favoriteReconnection();
 }
-TokenAccounts& AppModelFixture::tokenAccounts() const {
+const TokenAccountsReading& AppModelFixture::tokenAccounts() const {
     return model->tokenAccounts();
+}
+
+TokenAccountsAsking& AppModelFixture::tokenAccountsAsking() const {
+    return model->tokenAccountsAsking();
+}
+
+TokenAccounts& AppModelFixture::tokenAccountsService() const {
+    return model->tokenAccountsService();
 }
 RemoteControlRequests& AppModelFixture::remoteControl() const {
     return model->remoteControl();

@@ -20,7 +20,7 @@
 #include "PelicarteKit/ui/FocusedValues.h"
 #include "PelicarteKit/ui/SidebarToggleAction.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
-#include "PelicarteKit/welcome/SplashController.h"
+#include "PelicarteKit/welcome/SplashControllerReading.h"
 #include "PelicarteKit/welcome/WelcomeTourPresenter.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 
@@ -55,13 +55,19 @@ SidebarView::Services RootView::sidebarServices(AppModel& model) {
             model.sessionTitles(),
             model.sessionWindows(),
             model.serverConnections(),
+            model.serverConnectionsAsking(),
             model.sessionCreation(),
+            model.sessionCreationAsking(),
             model.sessionRecovery(),
+            model.sessionRecoveryAsking(),
             model.favoriteReconnection(),
             model.detachedConversations(),
+            model.detachedConversationsAsking(),
             model.detachedAssists(),
-            model.sessionUpkeep(),
+            model.detachedAssistsAsking(),
+            model.sessionUpkeepAsking(),
             model.tokenAccounts(),
+            model.tokenAccountsAsking(),
             model.preferences(),
             [services = addServerServices(model)](std::optional<Server> editing,
                                                   AddServerView::OnAdded onAdded, QWidget* parent,
@@ -104,8 +110,8 @@ RootView::RootView(AppModel& model, WindowEventBus& bus, WindowFocus& focus,
     layout->addWidget(m_persistenceBanner);
     layout->addWidget(m_splitter, 1);
 
-    SplashController& splash =
-        environment.splash ? *environment.splash : SplashController::shared();
+    const SplashControllerReading& splash =
+        environment.splash ? *environment.splash : SplashControllerReading::shared();
     m_tour = new WelcomeTourPresenter(model.preferences(), splash, *this, m_scheduling);
 
     connect(&AppEventBus::shared(), &AppEventBus::showFind, this, &RootView::showFindSheet);

@@ -18,7 +18,8 @@ WaitingCardEnvironment waitingCardServices(AppModel& model) {
     environment.steeringTriggers = &model.steeringTriggers();
     environment.steering = &model.steering();
     environment.accountResume = &model.accountResume();
-    environment.sessionRecovery = &model.sessionRecovery();
+    environment.accountResumeAsking = &model.accountResumeAsking();
+    environment.sessionRecovery = &model.sessionRecoveryAsking();
     environment.sessionWindows = &model.sessionWindows();
     environment.agentCommands = &model.agentCommands();
     environment.storageNotices = &model.storageNotices();

@@ -6,7 +6,7 @@
 
 namespace pelicarte {
 
-class AccountResume;
+class AccountResumeAsking;
 class AgentCommands;
 class CredentialGate;
 class Curation;
@@ -20,17 +20,20 @@ class ReadingFetches;
 class ReadingIdentity;
 class ReadingViewRecords;
 class ReadingPaths;
-class ServerConnections;
+class ServerConnectionsReading;
 class SessionLabels;
 class SessionNotifications;
-class SessionCreation;
-class SessionRecovery;
+class SessionCreationAsking;
+class SessionCreationReading;
+class SessionRecoveryAsking;
+class SessionRecoveryReading;
 class SessionViewingAsking;
 class SessionWindows;
 class StatusSamplingReading;
 class Steering;
 class SteeringTriggers;
-class TokenAccounts;
+class TokenAccountsAsking;
+class TokenAccountsReading;
 class WorkspaceList;
 class SavedServersReading;
 class SessionDiscoveryReading;
@@ -45,13 +48,14 @@ struct TerminalPaneServices {
     WorkspaceList& workspaces;
     SessionLabels& labels;
     const StatusSamplingReading& sampling;
-    ServerConnections& connections;
+    const ServerConnectionsReading& connections;
     Favorites& favorites;
     Steering& steering;
     FocusRun& focusRun;
     Curation& curation;
     SessionWindows& windows;
-    SessionCreation& creation;
+    const SessionCreationReading& creation;
+    SessionCreationAsking& creationAsking;
     CredentialGate& credentialGate;
     SessionViewingAsking& viewing;
     Preferences& preferences;
@@ -62,9 +66,11 @@ struct TerminalPaneServices {
     SteeringTriggers& steeringTriggers;
     SessionNotifications& sessionNotifications;
     ReadingIdentity& readingIdentity;
-    TokenAccounts& tokenAccounts;
-    AccountResume& accountResume;
-    SessionRecovery& recovery;
+    const TokenAccountsReading& tokenAccounts;
+    TokenAccountsAsking& tokenAccountsAsking;
+    AccountResumeAsking& accountResume;
+    const SessionRecoveryReading& recovery;
+    SessionRecoveryAsking& recoveryAsking;
     AgentCommands& agentCommands;
     std::shared_ptr<GatewaySession> gatewaySession;
 };
@@ -85,6 +91,7 @@ template <typename Holder> TerminalPaneServices terminalPaneServicesOf(Holder& h
             holder.curation(),
             holder.sessionWindows(),
             holder.sessionCreation(),
+            holder.sessionCreationAsking(),
             holder.credentialGate(),
             holder.sessionViewingAsking(),
             holder.preferences(),
@@ -96,8 +103,10 @@ template <typename Holder> TerminalPaneServices terminalPaneServicesOf(Holder& h
             holder.sessionNotifications(),
             holder.readingIdentity(),
             holder.tokenAccounts(),
-            holder.accountResume(),
+            holder.tokenAccountsAsking(),
+            holder.accountResumeAsking(),
             holder.sessionRecovery(),
+            holder.sessionRecoveryAsking(),
             holder.agentCommands(),
             holder.gatewaySession()};
 }

@@ -1,6 +1,6 @@
 #include "PelicarteKit/screens/sessionwindow/SessionWindowRestorer.h"
 
-#include "PelicarteKit/discovery/service/SessionDiscovery.h"
+#include "PelicarteKit/discovery/SessionDiscoveryAsking.h"
 #include "PelicarteKit/ui/DelayedActionScheduling.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 
@@ -18,7 +18,7 @@ std::chrono::milliseconds sessionWindowRestorerMonotonicNow() {
 } // namespace
 
 SessionWindowRestorer::SessionWindowRestorer(SessionWindows& windows,
-                                             const SessionDiscovery& discovery,
+                                             const SessionDiscoveryAsking& discovery,
                                              SessionWindowOpening& opening, Options options,
                                              QObject* parent)
     : QObject(parent), m_windows(windows), m_discovery(discovery), m_opening(opening),

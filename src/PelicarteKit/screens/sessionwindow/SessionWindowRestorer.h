@@ -14,7 +14,7 @@
 namespace pelicarte {
 
 class DelayedActionScheduling;
-class SessionDiscovery;
+class SessionDiscoveryAsking;
 class SessionWindows;
 
 // Reopens, once per launch, the session windows that were open at the last quit, as soon as the
@@ -38,7 +38,7 @@ public:
     };
 
     // The discovery tells which servers' sidecars have been swept, which the restore waits for.
-    SessionWindowRestorer(SessionWindows& windows, const SessionDiscovery& discovery,
+    SessionWindowRestorer(SessionWindows& windows, const SessionDiscoveryAsking& discovery,
                           SessionWindowOpening& opening, Options options, QObject* parent);
 
     // Starts the wait; ends without opening anything when this object goes first.
@@ -50,7 +50,7 @@ private:
     void openAll(const QList<OpenSessionWindow>& windows);
 
     SessionWindows& m_windows;
-    const SessionDiscovery& m_discovery;
+    const SessionDiscoveryAsking& m_discovery;
     SessionWindowOpening& m_opening;
     DelayedActionScheduling& m_timers;
     const Clock m_now;

@@ -11,9 +11,9 @@ class QToolButton;
 namespace pelicarte {
 
 class Preferences;
-class ServerConnections;
 class SidebarView;
-class TokenAccounts;
+class TokenAccountsAsking;
+class TokenAccountsReading;
 class SavedServersAsking;
 class SavedServersReading;
 
@@ -28,9 +28,9 @@ public:
     struct Services {
         const SavedServersReading& savedServers;
         SavedServersAsking& savedServersAsking;
-        ServerConnections& connections;
         Preferences& preferences;
-        TokenAccounts& tokenAccounts;
+        const TokenAccountsReading& tokenAccounts;
+        TokenAccountsAsking& tokenAccountsAsking;
     };
 
     NewTerminalRow(SidebarView& sidebar, Services services, QWidget* parent);

@@ -15,8 +15,10 @@
 namespace pelicarte {
 
 class CompactSpecialGroupsBar;
-class DetachedAssists;
-class DetachedConversations;
+class DetachedAssistsAsking;
+class DetachedAssistsReading;
+class DetachedConversationsAsking;
+class DetachedConversationsReading;
 class Preferences;
 class SessionGroups;
 class SessionTitlesReading;
@@ -33,8 +35,10 @@ public:
     // What the section reads beyond its rows' features.
     struct Sources {
         const SessionGroups& groups;
-        DetachedConversations& detachedConversations;
-        DetachedAssists& detachedAssists;
+        const DetachedConversationsReading& detachedConversations;
+        DetachedConversationsAsking& detachedConversationsAsking;
+        const DetachedAssistsReading& detachedAssists;
+        DetachedAssistsAsking& detachedAssistsAsking;
         const SessionTitlesReading& titles;
         const Preferences& preferences;
         const SessionGroupChanges& changes;

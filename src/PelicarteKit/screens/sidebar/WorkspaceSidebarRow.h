@@ -26,10 +26,11 @@ namespace pelicarte {
 class Curation;
 class Favorites;
 class GroupSessionsModel;
-class SessionCreation;
+class SessionCreationAsking;
+class SessionCreationReading;
 class SessionGroups;
 class SessionLabels;
-class SessionUpkeep;
+class SessionUpkeepAsking;
 class SessionWindows;
 class SingleOrDoubleClick;
 class StatusSamplingReading;
@@ -55,8 +56,9 @@ public:
         Curation& curation;
         Favorites& favorites;
         SessionWindows& windows;
-        SessionCreation& creation;
-        SessionUpkeep& upkeep;
+        const SessionCreationReading& creation;
+        SessionCreationAsking& creationAsking;
+        SessionUpkeepAsking& upkeep;
         SessionGroupInputs groupInputs;
     };
 

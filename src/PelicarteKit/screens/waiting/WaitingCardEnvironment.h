@@ -13,7 +13,8 @@
 
 namespace pelicarte {
 
-class AccountResume;
+class AccountResumeAsking;
+class AccountResumeReading;
 class AgentCommands;
 class DiagnosticLog;
 class Favorites;
@@ -24,7 +25,7 @@ class SavedServersReading;
 class SessionDiscoveryReading;
 class StaleSnapshots;
 class SessionLabels;
-class SessionRecovery;
+class SessionRecoveryAsking;
 class SessionTitlesReading;
 class SessionWindows;
 class StatusSamplingReading;
@@ -51,8 +52,9 @@ struct WaitingCardEnvironment {
     // Also asked for the decision summary of a session that waits, when its card appears.
     SteeringTriggers* steeringTriggers = nullptr;
     Steering* steering = nullptr;
-    AccountResume* accountResume = nullptr;
-    SessionRecovery* sessionRecovery = nullptr;
+    const AccountResumeReading* accountResume = nullptr;
+    AccountResumeAsking* accountResumeAsking = nullptr;
+    SessionRecoveryAsking* sessionRecovery = nullptr;
     SessionWindows* sessionWindows = nullptr;
     AgentCommands* agentCommands = nullptr;
     // With the steering, what the detailed card's editor of the session's context note reads.

@@ -2,14 +2,12 @@
 
 namespace pelicarte {
 
-SessionGroupInputs::SessionGroupInputs(const SavedServersReading& servers,
-                                       const SessionDiscoveryReading& sessions, StaleSnapshots& stale,
-                                       DetachedConversations& detached, DetachedAssists& assists,
-                                       const SessionTitlesReading& sessionTitles,
-                                       Favorites& starred,
-                                       SessionWindows& sessionWindows, WorkspaceList& workspaceList,
-                                       const StatusSamplingReading& sampling,
-                                       const SessionGroupChanges& groupChanges)
+SessionGroupInputs::SessionGroupInputs(
+    const SavedServersReading& servers, const SessionDiscoveryReading& sessions,
+    StaleSnapshots& stale, const DetachedConversationsReading& detached,
+    const DetachedAssistsReading& assists, const SessionTitlesReading& sessionTitles,
+    Favorites& starred, SessionWindows& sessionWindows, WorkspaceList& workspaceList,
+    const StatusSamplingReading& sampling, const SessionGroupChanges& groupChanges)
     : savedServers(servers), directory(sessions), staleSnapshots(stale),
       detachedConversations(detached), detachedAssists(assists), titles(sessionTitles),
       favorites(starred), windows(sessionWindows), workspaces(workspaceList),

@@ -49,7 +49,7 @@ protected:
     }
     SessionWindowRestorer& restorer() {
         auto* const made = new SessionWindowRestorer(
-            fixture.sessionWindows(), fixture.sessionDiscovery(), opening,
+            fixture.sessionWindows(), fixture.sessionDiscoveryService(), opening,
             {.timers = &timers, .now = [this] { return timers.now(); }}, &owner);
         made->restoreWhenReady();
         return *made;
@@ -123,7 +123,7 @@ TEST_F(SessionWindowOpeningTest, AModelThatNeverBecomesReadyIsForcedAfterTwoMinu
     EXPECT_FALSE(restoring.isWaiting());
     EXPECT_EQ(opening.mainRaises, 1);
     EXPECT_EQ(fixture.sessionWindows().consumeSessionWindowsToRestore(
-                  fixture.sessionDiscovery().sweptServerIds()),
+                  fixture.sessionDiscoveryService().sweptServerIds()),
               QList<OpenSessionWindow>());
 }
 
@@ -142,7 +142,7 @@ TEST_F(SessionWindowOpeningTest, TheWaitEndsWithItsOwner) {
     relaunch({saved("a")}, std::nullopt);
     auto owned = std::make_unique<QObject>();
     auto* const restoring = new SessionWindowRestorer(
-        fixture.sessionWindows(), fixture.sessionDiscovery(), opening,
+        fixture.sessionWindows(), fixture.sessionDiscoveryService(), opening,
         {.timers = &timers, .now = [this] { return timers.now(); }}, owned.get());
     restoring->restoreWhenReady();
     owned.reset();
