@@ -1104,7 +1104,7 @@ void measureApp(PelicarteApplication& app, const SshServer& server, const Server
     MainWindow* const main = app.openMainWindow();
     if (!QTest::qWaitForWindowExposed(main))
         qFatal("no main window");
-    testing::runTask(app.model().sessionDiscovery().refreshSessions(box.id));
+    testing::runTask(app.model().sessionDiscoveryService().refreshSessions(box.id));
     const auto listed = [&] {
         return app.model().sessionDirectory().sessionsByServerId().get().value(box.id).size();
     };

@@ -66,7 +66,7 @@ std::unique_ptr<AppModel> populatedModel(const QTemporaryDir& folder) {
     }
     model->savedServersService().replaceServers(servers);
     pelicarte::testing::listSessions(model->sessionDirectoryService(), live);
-    DetachedConversations& detached = model->detachedConversations();
+    DetachedConversations& detached = model->detachedConversationsService();
     for (const Server& server : std::as_const(servers)) {
         detached.noteClaudeListing(server.id, claude.value(server.id));
         detached.noteParentLinks(server.id, links.value(server.id));
@@ -79,7 +79,8 @@ void SearchPool(benchmark::State& state) {
     const QTemporaryDir folder;
     const std::unique_ptr<AppModel> model = populatedModel(folder);
     for (auto _ : state)
-        benchmark::DoNotOptimize(model->detachedConversations().detachedConversationSearchPool());
+        benchmark::DoNotOptimize(
+            model->detachedConversationsService().detachedConversationSearchPool());
 }
 BENCHMARK(SearchPool)->Unit(benchmark::kMillisecond);
 
@@ -88,8 +89,8 @@ void RebuildAndNest(benchmark::State& state) {
     const QTemporaryDir folder;
     const std::unique_ptr<AppModel> model = populatedModel(folder);
     for (auto _ : state) {
-        model->detachedConversations().rebuildDetachedClaudeSessions();
-        benchmark::DoNotOptimize(model->detachedConversations().detachedNodes());
+        model->detachedConversationsService().rebuildDetachedClaudeSessions();
+        benchmark::DoNotOptimize(model->detachedConversationsService().detachedNodes());
     }
 }
 BENCHMARK(RebuildAndNest)->Unit(benchmark::kMillisecond);

@@ -65,7 +65,7 @@ std::unique_ptr<AppModel> findBenchModel(const QTemporaryDir& folder) {
     model->savedServersService().replaceServers(servers);
     pelicarte::testing::listSessions(model->sessionDirectoryService(), live);
     for (const Server& server : std::as_const(servers))
-        model->detachedConversations().noteClaudeListing(server.id, past.value(server.id));
+        model->detachedConversationsService().noteClaudeListing(server.id, past.value(server.id));
     for (const Server& server : std::as_const(servers)) {
         QList<PaneTail> tails;
         int index = 0;

@@ -35,7 +35,7 @@ struct FindSheetBenchPage {
                           i % 2 ? AwaitingState::agentBusy : AwaitingState::agentReady);
         testing::SampledValues(model->statusSamplingService()).states(states);
         listSessions(0);
-        model->detachedConversations().noteClaudeListing(server.id, {});
+        model->detachedConversationsService().noteClaudeListing(server.id, {});
         view = std::make_unique<FindSessionsView>(FindSessionSearch::Sources::of(*model),
                                                   model->sessionWindows(), bus,
                                                   FindSessionsView::Environment{});

@@ -96,7 +96,7 @@ void groupsRefreshOnAPublication(benchmark::State& state, bool compact) {
     const GroupsBenchStores stores;
     const auto model = ephemeralModel(
         folder, [&](AppModelDependencies& dependencies) { stores.use(dependencies); });
-    model->standardDefaults().set(QStringLiteral("pelicarte.compactSpecialGroups"), compact);
+    model->standardDefaultsAsking().set(QStringLiteral("pelicarte.compactSpecialGroups"), compact);
     GroupsBenchSessions sessions = fillGroupsBenchModel(*model, stores);
     WindowEventBus bus;
     WindowFocus focus;
@@ -131,7 +131,7 @@ void groupsListRefreshAlone(benchmark::State& state) {
     const GroupsBenchStores stores;
     const auto model = ephemeralModel(
         folder, [&](AppModelDependencies& dependencies) { stores.use(dependencies); });
-    model->standardDefaults().set(QStringLiteral("pelicarte.compactSpecialGroups"), false);
+    model->standardDefaultsAsking().set(QStringLiteral("pelicarte.compactSpecialGroups"), false);
     GroupsBenchSessions sessions = fillGroupsBenchModel(*model, stores);
     WindowEventBus bus;
     WindowFocus focus;

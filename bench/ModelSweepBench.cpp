@@ -50,7 +50,7 @@ void sweep(benchmark::State& state, bool systemSsh) {
         // Every sweep here runs the slower half too.
         fixture.now = fixture.now.addSecs(16);
         const double before = threadCpuMs();
-        pelicarte::testing::runTask(model.sessionDiscovery().sampleSessionStatuses(box.id));
+        pelicarte::testing::runTask(model.sessionDiscoveryService().sampleSessionStatuses(box.id));
         guiMs += threadCpuMs() - before;
     }
     state.counters["gui_ms"] = benchmark::Counter(guiMs, benchmark::Counter::kAvgIterations);
@@ -75,7 +75,7 @@ void roundOnTheServer(benchmark::State& state) {
         bench::serverRoots(server, {QStringLiteral("default"), QStringLiteral("work")});
     const auto sweepAfter = [&](int seconds) {
         fixture.now = fixture.now.addSecs(seconds);
-        pelicarte::testing::runTask(model.sessionDiscovery().sampleSessionStatuses(box.id));
+        pelicarte::testing::runTask(model.sessionDiscoveryService().sampleSessionStatuses(box.id));
     };
     // The first round reads what later rounds keep.
     sweepAfter(16);

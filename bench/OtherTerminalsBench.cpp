@@ -48,7 +48,7 @@ struct Watched {
         model->savedServersService().replaceServers(saved);
         pelicarte::testing::listSessions(model->sessionDirectoryService(), listed);
         testing::SampledValues(model->statusSamplingService()).states(agents);
-        model->sessionDiscovery().refreshOtherTerminalDisplayIfChanged();
+        model->sessionDiscoveryService().refreshOtherTerminalDisplayIfChanged();
     }
 };
 
@@ -56,14 +56,14 @@ void oneServer(benchmark::State& state) {
     Watched watched(int(state.range(0)), int(state.range(1)));
     qsizetype next = 0;
     for (auto _ : state)
-        watched.model->sessionDiscovery().refreshOtherTerminalDisplayIfChanged(
+        watched.model->sessionDiscoveryService().refreshOtherTerminalDisplayIfChanged(
             watched.serverIds[next++ % watched.serverIds.size()]);
 }
 
 void everyServer(benchmark::State& state) {
     Watched watched(int(state.range(0)), int(state.range(1)));
     for (auto _ : state)
-        watched.model->sessionDiscovery().refreshOtherTerminalDisplayIfChanged();
+        watched.model->sessionDiscoveryService().refreshOtherTerminalDisplayIfChanged();
 }
 
 BENCHMARK(oneServer)

@@ -50,6 +50,7 @@ std::unique_ptr<PerformanceView> dayPage(AppModel& model, const PerformanceHisto
     auto view = std::make_unique<PerformanceView>(
         PerformanceView::Sources{.history = &history,
                                  .defaults = &model.standardDefaults(),
+                                 .defaultsAsking = &model.standardDefaultsAsking(),
                                  .groupInputs = SessionGroupInputs::of(model)},
         std::move(clock));
     view->resize(1000, 900);

@@ -86,7 +86,7 @@ void readingState(benchmark::State& state, bool unchanged, bool systemSsh) {
     testing::SampledValues(model.statusSamplingService()).agentKinds({{key, AgentKind::claude}});
     model.sessionTitlesService().noteSessionConversation(
         LiveTitleKey{box.id, QStringLiteral("read"), std::nullopt}, conversation);
-    pelicarte::testing::runTask(model.sessionDiscovery().sampleSessionStatuses(box.id));
+    pelicarte::testing::runTask(model.sessionDiscoveryService().sampleSessionStatuses(box.id));
     if (!model.statusSampling().cachedPaneTailSample(key))
         state.SkipWithError("the sweep left no pane sample");
     const auto call = [&] {

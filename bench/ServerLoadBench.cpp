@@ -145,7 +145,7 @@ AttachedTerminal attachTerminal(AppModel& model, const Server& server, const QSt
     using pelicarte::testing::runTask;
     AttachedTerminal attached;
     attached.connection =
-        runTask(model.serverConnections().backgroundConnectionFactory()->connect(server));
+        runTask(model.serverConnectionsService().backgroundConnectionFactory()->connect(server));
     attached.channel = runTask(attached.connection->openTerminal(120, 40));
     drain(attached.channel->receive());
     runTask(attached.channel->send(

@@ -49,7 +49,7 @@ void askAboutEveryScreenOnce(AppModel& model, const QList<Server>& servers,
         qsizetype asked = -1;
         while (asked != gateway.requests().size()) {
             asked = gateway.requests().size();
-            QCoro::waitFor(model.sessionUpkeep().runSessionOrganizer(server.id));
+            QCoro::waitFor(model.sessionUpkeepService().runSessionOrganizer(server.id));
         }
     }
 }
@@ -134,8 +134,9 @@ void UpkeepAfterEverySweep(benchmark::State& state) {
     const QList<Server> servers = model->savedServers().servers().get();
     for (auto _ : state) {
         for (const Server& server : servers) {
-            if (!runsThrough(model->sessionUpkeep().runSessionOrganizer(server.id)) ||
-                !runsThrough(model->sessionUpkeep().reconcileDerivedSessionNames(server.id))) {
+            if (!runsThrough(model->sessionUpkeepService().runSessionOrganizer(server.id)) ||
+                !runsThrough(
+                    model->sessionUpkeepService().reconcileDerivedSessionNames(server.id))) {
                 state.SkipWithError("a run sent something");
                 return;
             }

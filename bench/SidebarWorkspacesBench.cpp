@@ -108,7 +108,7 @@ void specialGroupsRowsOnASample(benchmark::State& state) {
     }
     testing::listSessions(model->sessionDirectoryService(), {{server.id, listed}});
     testing::SampledValues(model->statusSamplingService()).states(states);
-    model->standardDefaults().set(QStringLiteral("pelicarte.compactSpecialGroups"), false);
+    model->standardDefaultsAsking().set(QStringLiteral("pelicarte.compactSpecialGroups"), false);
     WindowEventBus bus;
     WindowFocus focus;
     SidebarView view(RootView::sidebarServices(*model), bus, focus);

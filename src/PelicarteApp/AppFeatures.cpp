@@ -99,7 +99,8 @@ void AppFeatures::presentSplashIfNeeded(QWidget& window, const QString& currentV
 }
 
 void AppFeatures::startNewSession(AppModel& model, WindowEventBus& bus, WindowFocus& focus) const {
-    NewSessionTrigger::run(model.sessionCreation(), model.savedServers(), bus, focus);
+    NewSessionTrigger::run(model.sessionCreation(), model.sessionCreationAsking(),
+                           model.savedServers(), bus, focus);
 }
 
 QWidget* AppFeatures::makeRootView(AppModel& model, WindowEventBus& bus, WindowFocus& focus,

@@ -138,7 +138,7 @@ MainWindow* PelicarteApplication::openMainWindow(std::optional<int> sceneSlot) {
                                   window);
     auto* const restorer =
         new SessionWindowRestorer(model().sessionWindows(), model().sessionWindowsAsking(),
-                                  model().sessionDiscovery(), *this, {}, window);
+                                  model().sessionDiscoveryAsking(), *this, {}, window);
     present(window);
     restorer->restoreWhenReady();
     return window;

@@ -26,9 +26,8 @@ SessionWindow::SessionWindow(SessionWindowKey key, AppModel& model,
     auto* const layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     AppMenuBar::addTo(*layout, commands);
-    m_content = new SessionWindowContent(
-        m_key, {terminalPaneServicesOf(model), contributions, model.sessionCreation()}, opening,
-        options, this);
+    m_content = new SessionWindowContent(m_key, {terminalPaneServicesOf(model), contributions},
+                                         opening, options, this);
     // A main window is a window of its own unless told otherwise.
     m_content->setWindowFlags(Qt::Widget);
     layout->addWidget(m_content);

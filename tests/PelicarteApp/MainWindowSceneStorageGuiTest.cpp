@@ -171,7 +171,7 @@ TEST_F(MainWindowSceneStorageGuiTest, ClosedWindowsForgetTheirTerminalAndQuitKee
         MainWindow* const fresh = shown(app->openMainWindow());
         QSignalSpy restores(&detail(fresh), &DetailContainerView::restoreAttemptFinished);
         // A check of our own that starts later than any restore the new window might have begun.
-        EXPECT_EQ(testing::runTask(app->model().sessionDiscovery().sessionAliveness(
+        EXPECT_EQ(testing::runTask(app->model().sessionDiscoveryService().sessionAliveness(
                       box.id, "closed", std::nullopt)),
                   SessionAliveness::alive);
         QTest::qWait(300);
@@ -214,7 +214,7 @@ TEST_F(MainWindowSceneStorageGuiTest, QuitKeepsTheTerminalOfEveryWindow) {
     EXPECT_EQ(storedSessionWindows(), QStringList{"apart"});
 
     auto relaunched = relaunchShowing({"kept", "closed"});
-    testing::runTask(relaunched->model().sessionDiscovery().refreshSessions(box.id));
+    testing::runTask(relaunched->model().sessionDiscoveryService().refreshSessions(box.id));
     EXPECT_TRUE(QTest::qWaitFor([&] { return relaunched->sessionWindow(apart().id()); }, 10'000));
     waitForTheSessionList(*relaunched, 3, false);
     relaunched->quit();

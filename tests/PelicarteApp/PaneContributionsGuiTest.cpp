@@ -92,7 +92,7 @@ TEST_F(PaneContributionsGuiTest, ThePanesOfTheRootShowEveryFeaturesPartsAndOther
     const AppFeatures features;
     const PaneContributions& root = features.paneContributions();
     const PaneContributions none;
-    fixture.sessionCreation().noteMissingLauncher(
+    fixture.sessionCreationService().noteMissingLauncher(
         MissingLauncherHint{unknownServer, QStringLiteral("work"), QStringLiteral("kc")});
     fixture.sessionViewingService().toggleHideToolActivity(unknownServer, QStringLiteral("work"),
                                                     std::nullopt);

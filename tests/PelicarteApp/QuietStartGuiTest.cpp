@@ -99,7 +99,7 @@ TEST_F(QuietStartGuiTest, StartingAndOpeningTheFirstSessionPrintNoQtWarning) {
     ASSERT_EQ(splash->mode().get(), SplashMode::firstInstall);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !tours.isEmpty(); }, 20000));
 
-    testing::runTask(app->model().sessionDiscovery().refreshSessions(box.id));
+    testing::runTask(app->model().sessionDiscoveryService().refreshSessions(box.id));
     SessionWindow* const window =
         app->openSessionWindow({box.id, QStringLiteral("alpha"), std::nullopt, std::nullopt});
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));

@@ -78,7 +78,7 @@ TEST_F(RemoteControlSessionsGuiTest, TheClientListsOpensAndSwitchesTheReadingVie
     auto app = launch();
     app->delegate().applicationDidFinishLaunching();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app->openMainWindow()));
-    testing::runTask(app->model().sessionDiscovery().refreshSessions(box.id));
+    testing::runTask(app->model().sessionDiscoveryService().refreshSessions(box.id));
 
     const auto [stateStatus, state] = client({"--ui-state"});
     ASSERT_EQ(stateStatus, 0);

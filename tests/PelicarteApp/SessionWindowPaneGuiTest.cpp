@@ -94,7 +94,7 @@ protected:
     MainWindow* openMainWindow() {
         MainWindow* const main = makeApp(std::make_shared<AppFeatures>()).openMainWindow();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(main));
-        testing::runTask(app->model().sessionDiscovery().refreshSessions(box.id));
+        testing::runTask(app->model().sessionDiscoveryService().refreshSessions(box.id));
         // The list shows the sessions of the active workspace: "pop" is filed there.
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return app->model().workspaceList().activeWorkspaceId().get().has_value(); },

@@ -62,7 +62,7 @@ TEST_F(SessionWindowRestoreGuiTest, QuitWithTwoWindowsThenRelaunchReopensTheLive
     {
         auto first = launch();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(first->openMainWindow()));
-        testing::runTask(first->model().sessionDiscovery().refreshSessions(box.id));
+        testing::runTask(first->model().sessionDiscoveryService().refreshSessions(box.id));
         SessionWindow* const alpha = first->openSessionWindow(key("alpha"));
         SessionWindow* const gamma = first->openSessionWindow(key("gamma"));
         SessionWindow* const beta = first->openSessionWindow(key("beta"));
@@ -84,7 +84,7 @@ TEST_F(SessionWindowRestoreGuiTest, QuitWithTwoWindowsThenRelaunchReopensTheLive
 
     auto second = launch();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(second->openMainWindow()));
-    testing::runTask(second->model().sessionDiscovery().refreshSessions(box.id));
+    testing::runTask(second->model().sessionDiscoveryService().refreshSessions(box.id));
     SessionWindow* alpha = nullptr;
     SessionWindow* beta = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(

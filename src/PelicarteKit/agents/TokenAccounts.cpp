@@ -41,7 +41,7 @@ bool isLoginRejection(const std::exception_ptr& error) {
 
 TokenAccounts::TokenAccounts(Sources sources) : m_sources(std::move(sources)) {}
 
-std::optional<QString> TokenAccounts::lookupOutcomeText(TokenLookupOutcome outcome) {
+std::optional<QString> TokenAccountsReading::lookupOutcomeText(TokenLookupOutcome outcome) {
     switch (outcome) {
     case TokenLookupOutcome::notRun:
         return std::nullopt;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PelicarteKit/agents/TokenAccountsAsking.h"
+#include "PelicarteKit/agents/TokenAccountsReading.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/notifications/StandingAssistantSession.h"
 #include "PelicarteKit/servers/ConnectionStateAttempt.h"
@@ -32,16 +34,9 @@ class SessionDiscoveryAsking;
 class SessionDiscoveryReading;
 class SessionTitlesAsking;
 
-// How the last account lookup of a server ended.
-enum class TokenLookupOutcome { notRun, foundNone, unreachable, authRejected };
-
-inline size_t qHash(TokenLookupOutcome outcome, size_t seed = 0) {
-    return ::qHash(static_cast<int>(outcome), seed);
-}
-
 // The agent accounts each server's account-token tool reported, their lookup, and sessions
 // started on an account or moved to another one.
-class TokenAccounts : public QObject {
+class TokenAccounts : public QObject, public TokenAccountsReading, public TokenAccountsAsking {
     Q_OBJECT
 
 public:
@@ -80,32 +75,25 @@ private:
     Published<QHash<QUuid, TokenLookupOutcome>> m_tokenLookupOutcomeByServerId{m_sources.model, {}};
 
 public:
-    const Published<QHash<QUuid, QList<TokenAccount>>>& tokenAccountsByServerId() const {
+    const Published<QHash<QUuid, QList<TokenAccount>>>& tokenAccountsByServerId() const override {
         return m_tokenAccountsByServerId;
     }
-    const Published<QSet<QUuid>>& tokenRefreshInFlight() const { return m_tokenRefreshInFlight; }
-    const Published<QHash<QUuid, TokenLookupOutcome>>& tokenLookupOutcomeByServerId() const {
+    const Published<QSet<QUuid>>& tokenRefreshInFlight() const override {
+        return m_tokenRefreshInFlight;
+    }
+    const Published<QHash<QUuid, TokenLookupOutcome>>&
+    tokenLookupOutcomeByServerId() const override {
         return m_tokenLookupOutcomeByServerId;
     }
-    const QString& accountSocket() const { return m_sources.accountSocket; }
+    const QString& accountSocket() const override { return m_sources.accountSocket; }
 
-    // The line explaining a lookup that found nothing usable; none for one that never ran.
-    static std::optional<QString> lookupOutcomeText(TokenLookupOutcome outcome);
-
-    // Never throws; at most one lookup per server at a time.
-    QCoro::Task<void> refreshTokenInventory(QUuid serverId, AppModelTaskScope scope = {});
-    // The new account session's name, or none; throws only CancellationError.
-    QCoro::Task<std::optional<QString>> createSessionUsingToken(QUuid serverId, QString email,
-                                                                std::optional<QUuid> fileInto,
-                                                                AppModelTaskScope scope = {});
-    struct AccountSwitch {
-        QString replacing;
-        std::optional<QString> socketName;
-        QString withAccount;
-        std::optional<QUuid> fileInto;
-    };
+    QCoro::Task<void> refreshTokenInventory(QUuid serverId, AppModelTaskScope scope = {}) override;
     QCoro::Task<std::optional<QString>>
-    reconnectSessionUsingToken(QUuid serverId, AccountSwitch change, AppModelTaskScope scope = {});
+    createSessionUsingToken(QUuid serverId, QString email, std::optional<QUuid> fileInto,
+                            AppModelTaskScope scope = {}) override;
+    QCoro::Task<std::optional<QString>>
+    reconnectSessionUsingToken(QUuid serverId, AccountSwitch change,
+                               AppModelTaskScope scope = {}) override;
     // The free "kc-<local part>[-n]" for the address on the server, or none when all are taken.
     std::optional<QString> accountSessionName(const QUuid& serverId, const QString& email) const;
     static bool isAcceptableAccountEmail(const QString& email);

@@ -101,12 +101,10 @@ private:
     const Sources m_sources;
 
 public:
-    // The window a finished duplicate asks for, until it is opened.
-    const Published<std::optional<SessionWindowKey>>& pendingDuplicateWindow() const {
+    const Published<std::optional<SessionWindowKey>>& pendingDuplicateWindow() const override {
         return m_pendingDuplicateWindow;
     }
-    // Clears the request when it is still this window's.
-    void noteDuplicateWindowOpened(const SessionWindowKey& key);
+    void noteDuplicateWindowOpened(const SessionWindowKey& key) override;
     const Published<bool>& duplicateInFlight() const override { return m_duplicateInFlight; }
     const Published<std::optional<QString>>& duplicateStatusMessage() const override {
         return m_duplicateStatusMessage;
@@ -114,13 +112,11 @@ public:
     // A duplicate's start, told with its name, and its end; a cancelled one leaves no text.
     void noteDuplicateStarted(const QString& displayName);
     void noteDuplicateEnded(bool cancelled);
-    // The launcher a new session found missing on its server.
-    const Published<std::optional<MissingLauncherHint>>& missingLauncherHint() const {
+    const Published<std::optional<MissingLauncherHint>>& missingLauncherHint() const override {
         return m_missingLauncherHint;
     }
     void noteMissingLauncher(const MissingLauncherHint& hint);
-    // Hides the launcher hint when it is this session's.
-    void dismissMissingLauncherHint(const QUuid& serverId, const QString& sessionName);
+    void dismissMissingLauncherHint(const QUuid& serverId, const QString& sessionName) override;
 
     QCoro::Task<std::optional<QString>> createSession(QUuid serverId, NewSessionRequest request,
                                                       AppModelTaskScope scope = {}) override;
@@ -146,9 +142,9 @@ public:
                         const std::optional<QString>& socketName,
                         const std::optional<QUuid>& workspaceId) override;
 
-    // Duplicates run one at a time; the outcome shows in duplicateStatusMessage only.
     void duplicateSession(const QUuid& serverId, const QString& sessionName,
-                          const std::optional<QString>& socketName, const QString& displayName);
+                          const std::optional<QString>& socketName,
+                          const QString& displayName) override;
     void finishDuplicate(const DuplicateSession::Result& result, const QUuid& serverId,
                          const QString& displayName);
 
@@ -156,8 +152,8 @@ public:
                                                    QString payload,
                                                    AppModelTaskScope scope = {}) override;
     std::optional<QUuid> doSomethingForMeTargetServerId() const override;
-    std::optional<QUuid> newSessionRecentServerId() const;
-    std::optional<QUuid> newSessionDefaultServerId() const;
+    std::optional<QUuid> newSessionRecentServerId() const override;
+    std::optional<QUuid> newSessionDefaultServerId() const override;
 
 private:
     struct CreationFollowUp {

@@ -4,6 +4,7 @@
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
 #include "PelicarteCore/diagnostics/ConnectionDiagnostic.h"
+#include "PelicarteCore/model/SessionWindowKey.h"
 #include "PelicarteCore/presentation/SessionWriteSource.h"
 
 #include <QString>
@@ -19,8 +20,9 @@ namespace pelicarte {
 
 class SSHConnection;
 
-// What other features that start sessions ask of session creation: a new session or agent
-// session, the shared steps of their own starts, and the filing and showing of what they started.
+// What other features and the screens that start sessions ask of session creation: a new session,
+// agent session or duplicate, the shared steps of their own starts, the filing and showing of what
+// they started, and the dismissal of what a start told.
 class SessionCreationAsking {
 public:
     // Run with a new session's name right after its start, to record it as this device's.
@@ -67,6 +69,14 @@ public:
     virtual void fileNewSession(const QUuid& serverId, const QString& name,
                                 const std::optional<QString>& socketName,
                                 const std::optional<QUuid>& workspaceId) = 0;
+    // Duplicates run one at a time; the outcome shows in the reading's duplicate status only.
+    virtual void duplicateSession(const QUuid& serverId, const QString& sessionName,
+                                  const std::optional<QString>& socketName,
+                                  const QString& displayName) = 0;
+    // Clears a finished duplicate's window request when it is still this window's.
+    virtual void noteDuplicateWindowOpened(const SessionWindowKey& key) = 0;
+    // Hides the launcher hint when it is this session's.
+    virtual void dismissMissingLauncherHint(const QUuid& serverId, const QString& sessionName) = 0;
 
 protected:
     ~SessionCreationAsking() = default;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PelicarteKit/detached/DetachedAssistsAsking.h"
+#include "PelicarteKit/detached/DetachedAssistsReading.h"
 #include "PelicarteKit/detached/DetachedConversationRef.h"
 #include "PelicarteKit/detached/DetachedTranscriptReading.h"
 #include "PelicarteKit/events/Clock.h"
@@ -36,12 +38,12 @@ class SavedServersReading;
 
 // The model's help with the listed detached conversations: a title for each unnamed one, and
 // whether each looks cut off mid-task.
-class DetachedAssists : public QObject {
+class DetachedAssists : public QObject,
+                        public DetachedAssistsReading,
+                        public DetachedAssistsAsking {
     Q_OBJECT
 
 public:
-    static constexpr int resumeScanBatchLimit = 25;
-
     // The published values are the model's children; the provisional titles are the session titles'
     // own.
     struct Sources {
@@ -74,7 +76,7 @@ public:
     const Published<QSet<QString>>& resumeAssessmentInFlight() const {
         return m_resumeAssessmentInFlight;
     }
-    const Published<bool>& resumeScanInProgress() const { return m_resumeScanInProgress; }
+    const Published<bool>& resumeScanInProgress() const override { return m_resumeScanInProgress; }
     // Stores the conversation's verdict in place of any earlier one.
     void noteResumeAssessment(const QString& sessionId, const ResumeAssessment& verdict);
     // A scan of the recent conversations, published as in progress from its start to its end.
@@ -82,25 +84,22 @@ public:
     void noteResumeScanFinished();
 
     // Its own title; for an unnamed one "(unnamed) " and the AI title, else "(unnamed)".
-    QString detachedDisplayTitle(const DetachedConversationRef& ref) const;
-    bool detachedTitleIsProvisional(const DetachedConversationRef& ref) const;
-    bool canGenerateProvisionalTitle(const DetachedConversationRef& ref) const;
-    // Asks the model for a title of an unnamed conversation; stored only while it is still
-    // listed and still unnamed. Failures are silent.
-    QCoro::Task<void> generateProvisionalTitle(DetachedConversationRef ref);
+    QString detachedDisplayTitle(const DetachedConversationRef& ref) const override;
+    bool detachedTitleIsProvisional(const DetachedConversationRef& ref) const override;
+    bool canGenerateProvisionalTitle(const DetachedConversationRef& ref) const override;
+    QCoro::Task<void> generateProvisionalTitle(DetachedConversationRef ref) override;
     // The head and tail of the conversation's transcript; throws the read's error.
     QCoro::Task<QString> readDetachedTranscript(DetachedConversationRef ref);
     // Writes every provisional title, each keeping the time it was first saved.
     void persistProvisionalTitles();
-    std::optional<ResumeAssessment> resumeAssessment(const QString& sessionId) const;
-    bool detachedLooksUnfinished(const DetachedConversationRef& ref) const;
+    std::optional<ResumeAssessment> resumeAssessment(const QString& sessionId) const override;
+    bool detachedLooksUnfinished(const DetachedConversationRef& ref) const override;
     bool resumeAssessmentIsRunning(const QString& sessionId) const;
-    qsizetype detachedUnfinishedCount() const;
+    qsizetype detachedUnfinishedCount() const override;
     // True when this call stored a sure verdict of unfinished.
     QCoro::Task<bool> assessDetachedForResume(DetachedConversationRef ref,
                                               double recencyCutoffSeconds);
-    // The first `limit` eligible, unjudged listed conversations, one after another.
-    QCoro::Task<void> scanRecentDetachedForResume(double recencyCutoffSeconds, int limit);
+    QCoro::Task<void> scanRecentDetachedForResume(double recencyCutoffSeconds, int limit) override;
     // After the roster changed: drops the titles of conversations that got a name of their own,
     // and the verdicts of conversations no longer listed.
     void reconcileProvisionalTitles();

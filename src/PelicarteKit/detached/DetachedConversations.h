@@ -1,9 +1,9 @@
 #pragma once
 
-#include "PelicarteKit/background/DetachedRefreshing.h"
 #include "PelicarteKit/detached/BulkRecoverResult.h"
 #include "PelicarteKit/detached/DetachedConversationListModel.h"
 #include "PelicarteKit/detached/DetachedConversationRef.h"
+#include "PelicarteKit/detached/DetachedConversationsAsking.h"
 #include "PelicarteKit/detached/DetachedConversationsReading.h"
 #include "PelicarteKit/detached/ParentLinksReading.h"
 #include "PelicarteKit/events/Published.h"
@@ -48,7 +48,7 @@ class SessionTitlesReading;
 // from it, and their recovery into new sessions.
 class DetachedConversations : public QObject,
                               public DetachedConversationsReading,
-                              public DetachedRefreshing,
+                              public DetachedConversationsAsking,
                               public DetachedSessionCounting {
     Q_OBJECT
 
@@ -96,21 +96,24 @@ public:
     }
     // The roster: at most detachedConversationDisplayLimit, youngest first when capped, and how
     // many there were before the cap.
-    const Published<QList<DetachedConversationRef>>& detachedClaudeSessions() const {
+    const Published<QList<DetachedConversationRef>>& detachedClaudeSessions() const override {
         return m_detachedClaudeSessions;
     }
-    // The roster as rows, for the lists that show it.
-    const DetachedConversationListModel& detachedClaudeSessionsModel() const {
+    const DetachedConversationListModel& detachedClaudeSessionsModel() const override {
         return *m_detachedClaudeSessionsModel;
     }
-    const Published<qint64>& detachedClaudeSessionsTotal() const {
+    const Published<qint64>& detachedClaudeSessionsTotal() const override {
         return m_detachedClaudeSessionsTotal;
     }
-    const Published<bool>& detachedRefreshInFlight() const { return m_detachedRefreshInFlight; }
+    const Published<bool>& detachedRefreshInFlight() const override {
+        return m_detachedRefreshInFlight;
+    }
     // A bulk recovery's progress.
-    const Published<bool>& bulkRecoverInFlight() const { return m_bulkRecoverInFlight; }
-    const Published<qint64>& bulkRecoverTotal() const { return m_bulkRecoverTotal; }
-    const Published<qint64>& bulkRecoverCompleted() const { return m_bulkRecoverCompleted; }
+    const Published<bool>& bulkRecoverInFlight() const override { return m_bulkRecoverInFlight; }
+    const Published<qint64>& bulkRecoverTotal() const override { return m_bulkRecoverTotal; }
+    const Published<qint64>& bulkRecoverCompleted() const override {
+        return m_bulkRecoverCompleted;
+    }
     const Published<qint64>& bulkRecoverSucceeded() const { return m_bulkRecoverSucceeded; }
 
     // A server's listing as it arrives, part by part: each part replaces the server's last one
@@ -131,9 +134,7 @@ public:
     // conversation listed elsewhere lose to the other servers'.
     const QSet<QUuid>& refreshFailedServerIds() const { return m_refreshFailedServerIds; }
 
-    // Lists one server's detached conversations and parent links over a connection of its own;
-    // a failure keeps the earlier lists and marks the server failed. Never throws.
-    QCoro::Task<void> refreshDetachedClaudeSessions(QUuid serverId);
+    QCoro::Task<void> refreshDetachedClaudeSessions(QUuid serverId) override;
     // Every saved server at once, with the refresh published as in flight meanwhile.
     QCoro::Task<void> refreshAllDetachedClaudeSessions() override;
     // Publishes the pool capped by recency, then reconciles what depends on the roster.
@@ -142,9 +143,9 @@ public:
     void forgetDetachedClaudeSessions(const QUuid& serverId);
     // The pool the roster caps: one row per visible conversation, interleaved across servers
     // available first, none running live.
-    QList<DetachedConversationRef> detachedConversationSearchPool() const;
-    // The published list nested one level under parent conversations.
-    QList<DetachedSessionParentMap::DetachedNode<DetachedConversationRef>> detachedNodes() const;
+    QList<DetachedConversationRef> detachedConversationSearchPool() const override;
+    QList<DetachedSessionParentMap::DetachedNode<DetachedConversationRef>>
+    detachedNodes() const override;
     // The entries worth showing: not started by a program, not done, not open in a live session
     // (ids compared without letter case).
     static QList<KCRScriptParser::Entry>
@@ -161,13 +162,11 @@ public:
     DetachedConversationRef
     bestAvailableDetachedRef(const DetachedConversationRef& ref) const override;
     std::optional<SessionNavigationTarget>
-    liveAttachTarget(const DetachedConversationRef& ref) const;
-    // One conversation after another through recovery, with a pause between them; a second run
-    // while one runs returns an empty result at once. Never throws.
+    liveAttachTarget(const DetachedConversationRef& ref) const override;
     QCoro::Task<BulkRecoverResult>
     bulkRecoverDetachedConversations(QList<DetachedConversationRef> refs,
                                      DetachedRecovering& recovery, std::chrono::nanoseconds pacing,
-                                     AppModelTaskScope scope = {});
+                                     AppModelTaskScope scope = {}) override;
 
 Q_SIGNALS:
     // After every rebuild of the roster, changed or not.

@@ -688,6 +688,82 @@ SavedServersAsking& AppModel::savedServersAsking() {
     return *m_savedServers;
 }
 
+const ServerConnectionsReading& AppModel::serverConnections() const {
+    return *m_serverConnections;
+}
+
+ServerConnectionsAsking& AppModel::serverConnectionsAsking() {
+    return *m_serverConnections;
+}
+
+const TokenAccountsReading& AppModel::tokenAccounts() const {
+    return *m_tokenAccounts;
+}
+
+TokenAccountsAsking& AppModel::tokenAccountsAsking() {
+    return *m_tokenAccounts;
+}
+
+const DetachedConversationsReading& AppModel::detachedConversations() const {
+    return *m_detachedConversations;
+}
+
+DetachedConversationsAsking& AppModel::detachedConversationsAsking() {
+    return *m_detachedConversations;
+}
+
+const DetachedAssistsReading& AppModel::detachedAssists() const {
+    return *m_detachedAssists;
+}
+
+DetachedAssistsAsking& AppModel::detachedAssistsAsking() {
+    return *m_detachedAssists;
+}
+
+const AccountResumeReading& AppModel::accountResume() const {
+    return *m_accountResume;
+}
+
+AccountResumeAsking& AppModel::accountResumeAsking() {
+    return *m_accountResume;
+}
+
+const SessionRecoveryReading& AppModel::sessionRecovery() const {
+    return *m_sessionRecovery;
+}
+
+SessionRecoveryAsking& AppModel::sessionRecoveryAsking() {
+    return *m_sessionRecovery;
+}
+
+SessionUpkeepAsking& AppModel::sessionUpkeepAsking() {
+    return *m_sessionUpkeep;
+}
+
+SessionDiscoveryAsking& AppModel::sessionDiscoveryAsking() {
+    return *m_sessionDiscovery;
+}
+
+SessionRefreshing& AppModel::sessionRefreshing() {
+    return *m_sessionDiscovery;
+}
+
+const DefaultsStoreReading& AppModel::standardDefaults() const {
+    return *m_dependencies.standardDefaults;
+}
+
+DefaultsStoreAsking& AppModel::standardDefaultsAsking() const {
+    return *m_dependencies.standardDefaults;
+}
+
+const SessionCreationReading& AppModel::sessionCreation() const {
+    return *m_sessionCreation;
+}
+
+SessionCreationAsking& AppModel::sessionCreationAsking() {
+    return *m_sessionCreation;
+}
+
 const SessionDiscoveryReading& AppModel::sessionDirectory() const {
     return *m_sessionDirectory;
 }

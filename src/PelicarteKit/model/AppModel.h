@@ -34,12 +34,18 @@ class CredentialGateAsking;
 class Curation;
 class CurationAsking;
 class CurationReading;
+class DefaultsStoreAsking;
+class DefaultsStoreReading;
 class DeviceKeyService;
 class Diagnostics;
 class DiagnosticsAsking;
 class RemoteControlRequests;
 class DetachedAssists;
+class DetachedAssistsAsking;
+class DetachedAssistsReading;
 class DetachedConversations;
+class DetachedConversationsAsking;
+class DetachedConversationsReading;
 class SteeringTriggers;
 class SteeringTriggersAsking;
 class SteeringTriggersReading;
@@ -74,14 +80,22 @@ class ReadingPaths;
 class ReadingPathOpening;
 class SamplingExtras;
 class ServerConnections;
+class ServerConnectionsAsking;
+class ServerConnectionsReading;
+class SessionRefreshing;
 class SessionCreation;
+class SessionCreationAsking;
+class SessionCreationReading;
 class SessionDiscovery;
+class SessionDiscoveryAsking;
 class SessionGroupChanges;
 class SessionGroups;
 class SessionLabels;
 class SessionLabelsReading;
 class SharedServerViewer;
 class SessionRecovery;
+class SessionRecoveryAsking;
+class SessionRecoveryReading;
 class SavedServers;
 class SavedServersAsking;
 class SavedServersReading;
@@ -92,6 +106,7 @@ class SessionTitles;
 class SessionTitlesAsking;
 class SessionTitlesReading;
 class SessionUpkeep;
+class SessionUpkeepAsking;
 class SessionNotifications;
 class SessionNotificationsAsking;
 class SessionWindows;
@@ -99,6 +114,8 @@ class SessionWindowsAsking;
 class SessionWindowsReading;
 class SettingsSync;
 class AccountResume;
+class AccountResumeAsking;
+class AccountResumeReading;
 class StatusSampling;
 class StatusSamplingReading;
 class Steering;
@@ -107,6 +124,8 @@ class SteeringReading;
 class StorageNotices;
 class StorageNoticesReading;
 class TokenAccounts;
+class TokenAccountsAsking;
+class TokenAccountsReading;
 class SessionViewing;
 class SessionViewingAsking;
 class SessionViewingReading;
@@ -144,16 +163,23 @@ public:
     const CurationReading& curation() const;
     CurationAsking& curationAsking();
     Curation& curationService() { return *m_curation; }
-    DetachedConversations& detachedConversations() { return *m_detachedConversations; }
-    const DetachedConversations& detachedConversations() const { return *m_detachedConversations; }
-    DetachedAssists& detachedAssists() { return *m_detachedAssists; }
+    // The detached conversations as the screens read and ask them; the service for the tests.
+    const DetachedConversationsReading& detachedConversations() const;
+    DetachedConversationsAsking& detachedConversationsAsking();
+    DetachedConversations& detachedConversationsService() { return *m_detachedConversations; }
+    // The detached conversations' titles and verdicts as the screens read and ask them; the
+    // service for the tests.
+    const DetachedAssistsReading& detachedAssists() const;
+    DetachedAssistsAsking& detachedAssistsAsking();
+    DetachedAssists& detachedAssistsService() { return *m_detachedAssists; }
     // The waiting summaries as the screens read and ask them; the service itself for the tests.
     const SteeringTriggersReading& steeringTriggers() const;
     SteeringTriggersAsking& steeringTriggersAsking();
     SteeringTriggers& steeringTriggersService() { return *m_steeringTriggers; }
-    const DetachedAssists& detachedAssists() const { return *m_detachedAssists; }
-    ServerConnections& serverConnections() { return *m_serverConnections; }
-    const ServerConnections& serverConnections() const { return *m_serverConnections; }
+    // The servers' connections as the screens read and ask them; the service for the tests.
+    const ServerConnectionsReading& serverConnections() const;
+    ServerConnectionsAsking& serverConnectionsAsking();
+    ServerConnections& serverConnectionsService() { return *m_serverConnections; }
     // What the sampler publishes, for the screens; the service itself for the tests that feed it.
     const StatusSamplingReading& statusSampling() const;
     StatusSampling& statusSamplingService() { return *m_statusSampling; }
@@ -166,8 +192,10 @@ public:
     const SessionWindowsReading& sessionWindows() const;
     SessionWindowsAsking& sessionWindowsAsking();
     SessionWindows& sessionWindowsService() { return *m_sessionWindows; }
-    AccountResume& accountResume() { return *m_accountResume; }
-    const AccountResume& accountResume() const { return *m_accountResume; }
+    // The resumes on another account as the screens read and ask them; the service for the tests.
+    const AccountResumeReading& accountResume() const;
+    AccountResumeAsking& accountResumeAsking();
+    AccountResume& accountResumeService() { return *m_accountResume; }
     DeviceKeyService& deviceKey() { return *m_deviceKey; }
     const DeviceKeyService& deviceKey() const { return *m_deviceKey; }
     const ProfileAvatarReading& profileAvatar() const;
@@ -187,8 +215,10 @@ public:
     CredentialGate& credentialGateService() { return *m_credentialGate; }
     SettingsSync& settingsSync() { return *m_settingsSync; }
     const SettingsSync& settingsSync() const { return *m_settingsSync; }
-    SessionDiscovery& sessionDiscovery() { return *m_sessionDiscovery; }
-    const SessionDiscovery& sessionDiscovery() const { return *m_sessionDiscovery; }
+    // Discovery as the screens ask it and its refresh of a server; the service for the tests.
+    SessionDiscoveryAsking& sessionDiscoveryAsking();
+    SessionRefreshing& sessionRefreshing();
+    SessionDiscovery& sessionDiscoveryService() { return *m_sessionDiscovery; }
     BackgroundWork& backgroundWork() { return *m_backgroundWork; }
     PerformanceSnapshots& performanceSnapshots() { return *m_performanceSnapshots; }
     const PerformanceSnapshots& performanceSnapshots() const { return *m_performanceSnapshots; }
@@ -207,16 +237,22 @@ public:
     PreferencesAsking& preferencesAsking();
     Preferences& preferencesService() { return *m_preferences; }
     SessionNotificationsAsking& sessionNotificationsAsking();
-    SessionCreation& sessionCreation() { return *m_sessionCreation; }
+    // New sessions and duplicates as the screens read and ask them; the service for the tests.
+    const SessionCreationReading& sessionCreation() const;
+    SessionCreationAsking& sessionCreationAsking();
+    SessionCreation& sessionCreationService() { return *m_sessionCreation; }
     SharedServerViewer& sharedServerViewer() { return *m_sharedServerViewer; }
     const SharedServerViewer& sharedServerViewer() const { return *m_sharedServerViewer; }
     const SessionLabelsReading& sessionLabels() const;
-    const SessionCreation& sessionCreation() const { return *m_sessionCreation; }
-    SessionRecovery& sessionRecovery() { return *m_sessionRecovery; }
-    const SessionRecovery& sessionRecovery() const { return *m_sessionRecovery; }
+    // The recoveries as the screens read and ask them; the service for the tests.
+    const SessionRecoveryReading& sessionRecovery() const;
+    SessionRecoveryAsking& sessionRecoveryAsking();
+    SessionRecovery& sessionRecoveryService() { return *m_sessionRecovery; }
     FavoriteReconnection& favoriteReconnection() { return *m_favoriteReconnection; }
-    TokenAccounts& tokenAccounts() { return *m_tokenAccounts; }
-    const TokenAccounts& tokenAccounts() const { return *m_tokenAccounts; }
+    // The agent accounts as the screens read and ask them; the service for the tests.
+    const TokenAccountsReading& tokenAccounts() const;
+    TokenAccountsAsking& tokenAccountsAsking();
+    TokenAccounts& tokenAccountsService() { return *m_tokenAccounts; }
     RemoteControlRequests& remoteControl() { return *m_remoteControl; }
     const RemoteControlRequests& remoteControl() const { return *m_remoteControl; }
     // What the user looks at, as the screens read and ask it; the service itself for the tests.
@@ -230,8 +266,9 @@ public:
     AgentCommands& agentCommands() { return *m_agentCommands; }
     const AgentCommands& agentCommands() const { return *m_agentCommands; }
     AgentCommandsAsking& agentCommandsAsking();
-    SessionUpkeep& sessionUpkeep() { return *m_sessionUpkeep; }
-    const SessionUpkeep& sessionUpkeep() const { return *m_sessionUpkeep; }
+    // The sessions' upkeep as the sidebar asks it; the service for the tests.
+    SessionUpkeepAsking& sessionUpkeepAsking();
+    SessionUpkeep& sessionUpkeepService() { return *m_sessionUpkeep; }
     // What the screens ask of the focus run; the service itself for the tests.
     FocusRunAsking& focusRun();
     FocusRun& focusRunService() { return *m_focusRun; }
@@ -270,8 +307,10 @@ public:
     const std::shared_ptr<KnownHostsStoring>& knownHosts() const {
         return m_dependencies.knownHosts;
     }
-    // The user defaults that hold every preference without a store of its own.
-    DefaultsStore& standardDefaults() const { return *m_dependencies.standardDefaults; }
+    // The user defaults that hold every preference without a store of its own, as the screens
+    // read and write them.
+    const DefaultsStoreReading& standardDefaults() const;
+    DefaultsStoreAsking& standardDefaultsAsking() const;
     QCoro::Task<void> commandPollingSleep(quint64 nanoseconds,
                                           CancellationToken cancellation) const;
 

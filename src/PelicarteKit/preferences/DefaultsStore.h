@@ -1,5 +1,8 @@
 #pragma once
 
+#include "PelicarteKit/preferences/DefaultsStoreAsking.h"
+#include "PelicarteKit/preferences/DefaultsStoreReading.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -17,10 +20,10 @@ namespace pelicarte {
 // removal. Reads convert as user defaults do: a value that does not convert reads as false or 0.
 // QSettings' INI files keep only text for plain values, so a stored list of one text reads back
 // as that text: the list reads accept it as a one-element list.
-class DefaultsStore {
+class DefaultsStore : public DefaultsStoreReading, public DefaultsStoreAsking {
 public:
     explicit DefaultsStore(std::unique_ptr<QSettings> settings);
-    ~DefaultsStore();
+    virtual ~DefaultsStore();
     DefaultsStore(const DefaultsStore&) = delete;
     DefaultsStore& operator=(const DefaultsStore&) = delete;
 
@@ -29,24 +32,19 @@ public:
     // A domain in one INI file, for a model given stores of its own.
     static std::shared_ptr<DefaultsStore> inFile(const QString& path);
 
-    bool contains(const QString& key) const;
-    bool boolValue(const QString& key) const;
-    qint64 integerValue(const QString& key) const;
-    double doubleValue(const QString& key) const;
-    // Present only when the stored value is text.
-    std::optional<QString> string(const QString& key) const;
-    // Present only when the stored value is a list whose every element is text.
-    std::optional<QStringList> stringArray(const QString& key) const;
-    // Present only when the stored value is a dictionary.
-    std::optional<QVariantMap> dictionary(const QString& key) const;
-    std::optional<QByteArray> data(const QString& key) const;
+    bool contains(const QString& key) const override;
+    bool boolValue(const QString& key) const override;
+    qint64 integerValue(const QString& key) const override;
+    double doubleValue(const QString& key) const override;
+    std::optional<QString> string(const QString& key) const override;
+    std::optional<QStringList> stringArray(const QString& key) const override;
+    std::optional<QVariantMap> dictionary(const QString& key) const override;
+    std::optional<QByteArray> data(const QString& key) const override;
 
-    void set(const QString& key, const QVariant& value);
-    void remove(const QString& key);
-    // Writes pending changes to the file (QSettings otherwise writes them later).
-    void sync();
-    // The domain itself, for the Core pieces that take settings.
-    QSettings& settings() { return *m_settings; }
+    void set(const QString& key, const QVariant& value) override;
+    void remove(const QString& key) override;
+    void sync() override;
+    QSettings& settings() override { return *m_settings; }
 
 private:
     QVariant object(const QString& key) const;

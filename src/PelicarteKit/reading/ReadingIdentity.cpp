@@ -1,7 +1,7 @@
 #include "PelicarteKit/reading/ReadingIdentity.h"
 #include "PelicarteCore/model/LiveTitleKey.h"
+#include "PelicarteKit/discovery/SessionDiscoveryAsking.h"
 #include "PelicarteKit/discovery/SessionDiscoveryReading.h"
-#include "PelicarteKit/discovery/service/SessionDiscovery.h"
 #include "PelicarteKit/preferences/PreferencesReading.h"
 #include "PelicarteKit/reading/ReadingViewRecords.h"
 #include "PelicarteKit/sampling/StatusSamplingAsking.h"
@@ -114,7 +114,7 @@ void ReadingIdentity::eagerlyResolveReadingIdentity(const QUuid& serverId,
                        target = *server](CancellationToken cancellation) -> QCoro::Task<void> {
         if (!identity)
             co_return;
-        SessionDiscovery& discovery = identity->m_sources.discovery;
+        SessionDiscoveryAsking& discovery = identity->m_sources.discovery;
         try {
             const std::shared_ptr<SSHConnection> connection = co_await whileAlive(
                 identity.data(), identity->m_sources.connections.connectTo(target));

@@ -32,8 +32,8 @@ class ReadingViewRecords;
 class SSHConnection;
 class SavedServersReading;
 class SessionDiscoveryReading;
-class SessionDiscovery;
 class SessionLabelsReading;
+class SessionDiscoveryAsking;
 class ServerConnectionsReading;
 class SessionTitlesAsking;
 class SessionTitlesReading;
@@ -69,7 +69,7 @@ public:
         // The Claude conversation the session runs, if known.
         const SessionLabelsReading& labels;
         // Refreshes the server's agent child counts and working directories.
-        SessionDiscovery& discovery;
+        SessionDiscoveryAsking& discovery;
         // Its reading view switch is followed; its view modes saved by the last run are read.
         const SessionViewingReading& viewing;
         // The sessions whose windows this launch restores, by session identity.

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "PelicarteKit/detached/DetachedRecovering.h"
 #include "PelicarteKit/events/Clock.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/recovery/OneClickRecoverOutcome.h"
 #include "PelicarteKit/recovery/QuickRecoveryTarget.h"
+#include "PelicarteKit/recovery/SessionRecoveryAsking.h"
+#include "PelicarteKit/recovery/SessionRecoveryReading.h"
 #include "PelicarteKit/servers/ConnectionStateAttempt.h"
 #include "PelicarteKit/servers/ServerConnecting.h"
 
@@ -53,7 +54,9 @@ class SessionTitlesReading;
 // Recovering conversations into new sessions: the listing of what a server can resume, the
 // recovery through the launchers, the one-click recovery of an ended session and marking a
 // session done.
-class SessionRecovery : public QObject, public DetachedRecovering {
+class SessionRecovery : public QObject,
+                        public SessionRecoveryReading,
+                        public SessionRecoveryAsking {
     Q_OBJECT
 
 public:
@@ -85,7 +88,7 @@ public:
 
     // Conversation ids, and terminal identities of one-click recoveries, being recovered now;
     // only a RecoveryClaim adds or removes one.
-    const Published<QSet<QString>>& recoveringConversationIds() const {
+    const Published<QSet<QString>>& recoveringConversationIds() const override {
         return m_recoveringConversationIds;
     }
     const Published<QSet<QString>>& recoveringTerminalIds() const {
@@ -103,16 +106,13 @@ public:
     QCoro::Task<std::optional<QString>> recoverAgentSession(QUuid serverId,
                                                             KCRScriptParser::Entry entry,
                                                             std::optional<QUuid> fileInto,
-                                                            AppModelTaskScope scope = {});
+                                                            AppModelTaskScope scope = {}) override;
     // Either of them, for the detached conversation's first available listed copy.
     QCoro::Task<std::optional<QString>>
     recoverDetachedConversation(DetachedConversationRef ref,
                                 std::optional<QUuid> fileInto) override;
-    // Every resumable conversation of the server, most recently used first (no recency last,
-    // then by title, then Claude Code, Codex, Gemini, Qwen). Empty for an unsaved server; throws
-    // the Claude Code listing's error when no listing answered.
     QCoro::Task<QList<KCRScriptParser::Entry>>
-    listRecoverableSessions(QUuid serverId, AppModelTaskScope scope = {});
+    listRecoverableSessions(QUuid serverId, AppModelTaskScope scope = {}) override;
     // The Claude Code conversations only, in the launcher's order.
     QCoro::Task<QList<KCRScriptParser::Entry>>
     listRecoverableClaudeSessions(QUuid serverId, AppModelTaskScope scope = {});
@@ -121,17 +121,16 @@ public:
     QString recoveredSessionName(const QUuid& serverId, const QString& conversationId) const;
     static bool isSessionUUID(const QString& text);
 
-    // Marking a session done: the agent renames its session "done - <name>" and exits.
-    enum class MarkDoneResult { markedDone, couldNotConfirm, failed, cancelled };
     QCoro::Task<MarkDoneResult> markSessionDone(QUuid serverId, QString sessionName,
                                                 std::optional<QString> socketName,
-                                                QString displayName, AppModelTaskScope scope = {});
+                                                QString displayName,
+                                                AppModelTaskScope scope = {}) override;
     // The names between the probe's markers; none when a marker is missing or out of order.
     static std::optional<QSet<QString>> parseTmuxSessionNames(const QString& probeOutput);
 
-    // One-click recovery of an ended session from what the model knows of its conversation.
-    QuickRecoveryTarget quickRecoveryTarget(const QUuid& serverId, const QString& sessionName,
-                                            const std::optional<QString>& socketName) const;
+    QuickRecoveryTarget
+    quickRecoveryTarget(const QUuid& serverId, const QString& sessionName,
+                        const std::optional<QString>& socketName) const override;
     QCoro::Task<OneClickRecoverOutcome> quickRecoverSession(QUuid serverId, QString sessionName,
                                                             std::optional<QString> socketName,
                                                             std::optional<QUuid> fileInto,
@@ -140,7 +139,7 @@ public:
     quickRecoverClaudeSession(QUuid serverId, QString sessionName,
                               std::optional<QString> socketName, std::optional<QUuid> fileInto,
                               std::optional<ProviderSessionRef> providerRef,
-                              AppModelTaskScope scope = {});
+                              AppModelTaskScope scope = {}) override;
     struct OneClickRecoverHint {
         QString value;
         OneClickRecoverResult::Strategy strategy;

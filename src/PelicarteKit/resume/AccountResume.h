@@ -3,6 +3,8 @@
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/notifications/AutoResumeInPlace.h"
+#include "PelicarteKit/resume/AccountResumeAsking.h"
+#include "PelicarteKit/resume/AccountResumeReading.h"
 #include "PelicarteKit/servers/ServerConnecting.h"
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
@@ -39,7 +41,7 @@ class SavedServersReading;
 
 // Bringing a conversation back inside its own session: a typed resume command, an exit and a
 // restart on another agent account, and the automatic resume of exited or rate-limited agents.
-class AccountResume : public QObject {
+class AccountResume : public QObject, public AccountResumeReading, public AccountResumeAsking {
     Q_OBJECT
 
 public:
@@ -77,28 +79,21 @@ private:
     Published<QHash<QString, QString>> m_resumeOnAnotherAccountErrors{m_sources.model, {}};
 
 public:
-    const Published<QHash<QString, QString>>& resumeOnAnotherAccountErrors() const {
+    const Published<QHash<QString, QString>>& resumeOnAnotherAccountErrors() const override {
         return m_resumeOnAnotherAccountErrors;
     }
 
-    enum class InPlaceResumeKind { unreachable, confirmed, notConfirmed, cancelled };
-    struct InPlaceResumeResult {
-        InPlaceResumeKind kind;
-        QString message; // unreachable only
-        bool operator==(const InPlaceResumeResult&) const = default;
-    };
-    enum class ResumeOnAnotherAccountResult { resumed, failed, cancelled };
-    // Types the chosen resume command into the session and waits up to 45 s for the agent.
     QCoro::Task<InPlaceResumeResult> resumeInPlace(QUuid serverId, QString sessionName,
                                                    std::optional<QString> socketName,
-                                                   QString command, AppModelTaskScope scope = {});
-    // Exits the Claude agent and restarts its conversation on the account ("next" when blank).
+                                                   QString command,
+                                                   AppModelTaskScope scope = {}) override;
     QCoro::Task<ResumeOnAnotherAccountResult>
     resumeOnAnotherAccount(QUuid serverId, QString sessionName, std::optional<QString> socketName,
-                           QString displayName, QString account, AppModelTaskScope scope = {});
+                           QString displayName, QString account,
+                           AppModelTaskScope scope = {}) override;
     std::optional<QString>
     resumeOnAnotherAccountError(const QUuid& serverId, const QString& sessionName,
-                                const std::optional<QString>& socketName) const;
+                                const std::optional<QString>& socketName) const override;
 
     void considerAutoResumeInPlace(const SessionStateKey& key, AutoResumeTrigger trigger);
     // The session left its shell for an agent again: its automatic resumes start over.

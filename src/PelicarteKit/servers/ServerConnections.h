@@ -109,15 +109,12 @@ public:
                             std::optional<ConnectionFailureCategory> failureCategory) override;
     // The same for a connect that ended with failure, or succeeded when it is null.
     void noteConnectResult(const QUuid& serverId, const std::exception_ptr& failure) override;
-    // The user's Try Again; the caller lists the server's sessions again.
-    void resumeAutomaticRetries(const QUuid& serverId);
+    void resumeAutomaticRetries(const QUuid& serverId) override;
 
     // Pinned host keys. A changed one is pinned only as its mismatch reported it.
-    bool revokeTrustedHostIdentity(const QString& host, int port);
+    bool revokeTrustedHostIdentity(const QString& host, int port) override;
     void rememberReportedHostKey(const QUuid& serverId, const std::exception_ptr& error) override;
-    // Pins the host key the server's last mismatch reported; true when it did, and the caller
-    // lists the server's sessions again.
-    bool trustNewHostIdentity(const QUuid& serverId);
+    bool trustNewHostIdentity(const QUuid& serverId) override;
 
 private:
     void forgetServer(const QUuid& serverId);

@@ -2,6 +2,7 @@
 
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/detached/OrganizerChatting.h"
+#include "PelicarteKit/upkeep/SessionUpkeepAsking.h"
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
 #include "PelicarteCore/dispatch/OpenAIChatRequest.h"
@@ -48,7 +49,7 @@ class WorkspaceListReading;
 // bulk categorising files the sessions of whole workspaces and the clean-up closes a workspace's
 // empty shells. What it remembers is kept in memory only: a restart lets every session qualify
 // again.
-class SessionUpkeep : public QObject, public OrganizerChatting {
+class SessionUpkeep : public QObject, public OrganizerChatting, public SessionUpkeepAsking {
     Q_OBJECT
 
 public:
@@ -104,15 +105,10 @@ public:
     // After a server's sweep: types the shown name into each ready agent once, while the agent's
     // own title is missing or only its default one.
     QCoro::Task<void> reconcileDerivedSessionNames(QUuid serverId);
-    // Asks the AI gateway where each session filed in the workspace belongs and moves the clear
-    // answers, at most 100 calls a run; no gateway key, or a run already going, does nothing.
-    QCoro::Task<void> autoCategorizeAllSessions(QUuid workspaceId);
-    // The same for every workspace in turn, asking about each session at most once.
-    QCoro::Task<void> autoCategorizeAllWorkspaces();
-    // Types "exit" into each session of the workspace whose pane never showed more than an empty
-    // shell (once more when it is still there and still empty), at most 60 per run, then
-    // refreshes the servers it typed into. A cancelled run refreshes nothing. Never throws.
-    QCoro::Task<void> cleanUpContentlessSessions(QUuid workspaceId, AppModelTaskScope scope = {});
+    QCoro::Task<void> autoCategorizeAllSessions(QUuid workspaceId) override;
+    QCoro::Task<void> autoCategorizeAllWorkspaces() override;
+    QCoro::Task<void> cleanUpContentlessSessions(QUuid workspaceId,
+                                                 AppModelTaskScope scope = {}) override;
 
 private:
     // After a server's full sweep: the organizer and the reconciliation, each on its own while the

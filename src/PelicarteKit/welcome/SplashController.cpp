@@ -11,6 +11,10 @@ SplashController& SplashController::shared() {
     return *instance;
 }
 
+const SplashControllerReading& SplashControllerReading::shared() {
+    return SplashController::shared();
+}
+
 SplashController::SplashController(std::shared_ptr<DefaultsStore> defaults, QObject* parent)
     : QObject(parent), m_defaults(std::move(defaults)) {}
 

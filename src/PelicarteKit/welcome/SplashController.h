@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/events/Published.h"
+#include "PelicarteKit/welcome/SplashControllerReading.h"
 #include "PelicarteKit/welcome/SplashMode.h"
 
 #include <QEasingCurve>
@@ -15,7 +16,7 @@ class DefaultsStore;
 
 // The launch decision, once per process: reads and records the running version and publishes
 // which splash shows and whether it shows. GUI thread only.
-class SplashController : public QObject {
+class SplashController : public QObject, public SplashControllerReading {
     Q_OBJECT
 
 public:
@@ -32,9 +33,8 @@ public:
     explicit SplashController(std::shared_ptr<DefaultsStore> defaults, QObject* parent = nullptr);
     ~SplashController() override;
 
-    // Set before isPresented turns true.
-    const Published<SplashMode>& mode() const { return m_mode; }
-    const Published<bool>& isPresented() const { return m_isPresented; }
+    const Published<SplashMode>& mode() const override { return m_mode; }
+    const Published<bool>& isPresented() const override { return m_isPresented; }
     bool decided() const { return m_decided; }
 
     // The first call chooses the mode from the stored version, stores currentVersion (also when

@@ -3,7 +3,7 @@
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/preferences/PreferencesAsking.h"
 #include "PelicarteKit/preferences/PreferencesReading.h"
-#include "PelicarteKit/welcome/SplashController.h"
+#include "PelicarteKit/welcome/SplashControllerReading.h"
 #include "PelicarteKit/welcome/WelcomeTourPolicy.h"
 #include "PelicarteKit/welcome/WelcomeTourView.h"
 
@@ -13,7 +13,8 @@
 namespace pelicarte {
 
 WelcomeTourPresenter::WelcomeTourPresenter(const PreferencesReading& preferences,
-                                           PreferencesAsking& asking, SplashController& splash,
+                                           PreferencesAsking& asking,
+                                           const SplashControllerReading& splash,
                                            QWidget& content, DelayedActionScheduling& scheduling)
     : QObject(&content), m_preferences(preferences), m_preferencesAsking(asking), m_splash(splash),
       m_content(content), m_scheduling(scheduling) {

@@ -14,9 +14,9 @@ class QWidget;
 
 namespace pelicarte {
 
-class SplashController;
 class PreferencesAsking;
 class PreferencesReading;
+class SplashControllerReading;
 
 // A main window's welcome tour: shown as a window-modal sheet on each "PelicarteShowWelcomeTour"
 // (one at a time), and by itself 0.6 s after the window appears or the splash changes, while the
@@ -28,7 +28,7 @@ public:
     static constexpr std::chrono::milliseconds autoOpenDelay{600};
 
     WelcomeTourPresenter(const PreferencesReading& preferences, PreferencesAsking& asking,
-                         SplashController& splash, QWidget& content,
+                         const SplashControllerReading& splash, QWidget& content,
                          DelayedActionScheduling& scheduling = DelayedActionScheduling::timers());
 
     // The tour now showing, if any.
@@ -48,7 +48,7 @@ private:
 
     const PreferencesReading& m_preferences;
     PreferencesAsking& m_preferencesAsking;
-    SplashController& m_splash;
+    const SplashControllerReading& m_splash;
     QWidget& m_content;
     DelayedActionScheduling& m_scheduling;
     std::shared_ptr<DelayedAction> m_autoOpen;

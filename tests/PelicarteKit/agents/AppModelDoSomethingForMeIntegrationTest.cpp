@@ -178,7 +178,7 @@ TEST_F(DoSomethingForMeIntegration, AMissingLauncherFailsTheRequestAndNotTheConn
     EXPECT_EQ(result.kind, DoSomethingForMeResult::Kind::failed);
     EXPECT_TRUE(result.message.startsWith(QStringLiteral("kc isn\u2019t set up on this server")))
         << result.message.toStdString();
-    EXPECT_EQ(model->serverConnections().connectionState().get(),
+    EXPECT_EQ(model->serverConnectionsService().connectionState().get(),
               ConnectionState::connected(box.id));
     EXPECT_TRUE(submitted().isEmpty());
 }

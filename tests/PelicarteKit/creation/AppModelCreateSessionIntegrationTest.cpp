@@ -102,13 +102,15 @@ protected:
     QList<WorkspaceItem> filed() const {
         return model->workspaceList().workspaces().get()[0].items;
     }
-    ConnectionState state() const { return model->serverConnections().connectionState().get(); }
+    ConnectionState state() const {
+        return model->serverConnectionsService().connectionState().get();
+    }
     // Lets detached follow-ups finish their remote steps.
     static void settle(std::chrono::milliseconds wait = 2500ms) {
         QTest::qWait(static_cast<int>(wait.count()));
     }
     std::optional<QString> create(SessionCreation::NewSessionRequest request) {
-        return runTask(model->sessionCreation().createSession(box.id, std::move(request)));
+        return runTask(model->sessionCreationService().createSession(box.id, std::move(request)));
     }
 
     QString home;
@@ -121,7 +123,7 @@ protected:
 TEST_F(AppModelCreateSessionIntegration, ACreationStartsFilesAndListsTheNewSession) {
     tmux("tmux new-session -d -s work-1 && tmux new-session -d -s work-2 && tmux -L kc "
          "new-session -d -s work-3");
-    runTask(model->sessionDiscovery().refreshSessions(box.id));
+    runTask(model->sessionDiscoveryService().refreshSessions(box.id));
     connects = 0;
 
     EXPECT_EQ(create({}), std::optional<QString>("work-3"));
@@ -151,7 +153,7 @@ TEST_F(AppModelCreateSessionIntegration, ACreationStartsFilesAndListsTheNewSessi
     EXPECT_EQ(connects, 0) << "the creation and its follow-up run on the refresh's connection";
     EXPECT_EQ(QDir(home + "/.claude/sessions").entryList({"*.json"}).size(), 1)
         << "the stand-in agent runs";
-    EXPECT_EQ(model->sessionCreation().missingLauncherHint().get(), std::nullopt);
+    EXPECT_EQ(model->sessionCreationService().missingLauncherHint().get(), std::nullopt);
 }
 
 // Names reach tmux exactly as asked: formats stay text and nothing they name runs.
@@ -224,7 +226,7 @@ TEST_F(AppModelCreateSessionIntegration, AMissingLauncherIsCaughtAtOnce) {
               "Command 'nosuch' was not found on the server.");
     EXPECT_FALSE(exists("w"));
     EXPECT_TRUE(filed().isEmpty());
-    EXPECT_EQ(model->sessionCreation().missingLauncherHint().get(), std::nullopt);
+    EXPECT_EQ(model->sessionCreationService().missingLauncherHint().get(), std::nullopt);
 }
 
 TEST_F(AppModelCreateSessionIntegration, DuplicatesARealSessionAndClearsItsText) {
@@ -237,33 +239,37 @@ TEST_F(AppModelCreateSessionIntegration, DuplicatesARealSessionAndClearsItsText)
     writeFile(".claude/projects/" + DuplicateSession::projectDirName(cwd) + "/" + oldId + ".jsonl",
               "{\"sessionId\":\"" + oldId.toUtf8() + "\"}\n");
     tmux("tmux new-session -d -s src -c '" + cwd + "' 'sleep 1000'");
-    runTask(model->sessionDiscovery().refreshSessions(box.id));
+    runTask(model->sessionDiscoveryService().refreshSessions(box.id));
     pelicarte::testing::SampledValues(model->statusSamplingService())
         .workingDirs({{SessionStateKey{box.id, "src", {}}, cwd}});
     model->sessionTitlesService().noteSessionConversation(LiveTitleKey{box.id, "src", {}}, oldId);
-    const auto done = [this] { return !model->sessionCreation().duplicateInFlight().get(); };
+    const auto done = [this] { return !model->sessionCreationService().duplicateInFlight().get(); };
 
-    model->sessionCreation().duplicateSession(box.id, "src", std::nullopt, "Src");
-    EXPECT_EQ(model->sessionCreation().duplicateStatusMessage().get(),
+    model->sessionCreationService().duplicateSession(box.id, "src", std::nullopt, "Src");
+    EXPECT_EQ(model->sessionCreationService().duplicateStatusMessage().get(),
               QString("Duplicating Src… this can take a minute the first time."));
     ASSERT_TRUE(QTest::qWaitFor(done, 20000));
-    EXPECT_EQ(model->sessionCreation().duplicateStatusMessage().get(),
+    EXPECT_EQ(model->sessionCreationService().duplicateStatusMessage().get(),
               QString("Duplicated Src as work-1."))
-        << model->sessionCreation().duplicateStatusMessage().get().value_or("").toStdString();
+        << model->sessionCreationService()
+               .duplicateStatusMessage()
+               .get()
+               .value_or("")
+               .toStdString();
     EXPECT_TRUE(exists("work-1"));
     EXPECT_TRUE(names(roster()).contains("work-1"));
     EXPECT_TRUE(names(filed()).contains("work-1"));
-    EXPECT_EQ(model->sessionCreation().pendingDuplicateWindow().get(),
+    EXPECT_EQ(model->sessionCreationService().pendingDuplicateWindow().get(),
               SessionWindowKey({box.id, "work-1", std::nullopt, QString("work-1")}));
     sleeper.advance(6s);
-    EXPECT_EQ(model->sessionCreation().duplicateStatusMessage().get(), std::nullopt);
+    EXPECT_EQ(model->sessionCreationService().duplicateStatusMessage().get(), std::nullopt);
 
     // A folder the model has not sampled is refused before anything runs.
-    model->sessionCreation().duplicateSession(box.id, "work-1", std::nullopt, "Copy");
-    EXPECT_EQ(model->sessionCreation().duplicateStatusMessage().get(),
+    model->sessionCreationService().duplicateSession(box.id, "work-1", std::nullopt, "Copy");
+    EXPECT_EQ(model->sessionCreationService().duplicateStatusMessage().get(),
               QString("Couldn't duplicate Copy: its folder isn't known yet. Open the terminal "
                       "once, then try again."));
-    EXPECT_FALSE(model->sessionCreation().duplicateInFlight().get());
+    EXPECT_FALSE(model->sessionCreationService().duplicateInFlight().get());
 }
 
 // tmux expands formats in a new session's folder too, and prints "_" for every non-ASCII
@@ -274,7 +280,7 @@ TEST_F(AppModelCreateSessionIntegration, DuplicatesFoldersWhoseNamesHoldFormatsA
     const QStringList folders{home + "/café #(touch " + marker + ") y;",
                               home + "/it's `touch " + marker + "` $(touch " + marker +
                                   ") a|b #{pane_pid} ##"};
-    const auto done = [this] { return !model->sessionCreation().duplicateInFlight().get(); };
+    const auto done = [this] { return !model->sessionCreationService().duplicateInFlight().get(); };
     for (int index = 1; index <= folders.size(); ++index) {
         const QString cwd = folders[index - 1];
         const QString source = "src" + QString::number(index);
@@ -289,14 +295,15 @@ TEST_F(AppModelCreateSessionIntegration, DuplicatesFoldersWhoseNamesHoldFormatsA
                                         [&](const auto& e) { return e.sessionName == source; });
         ASSERT_NE(entry, sampled.end());
         EXPECT_EQ(entry->workingDirectory, cwd);
-        runTask(model->sessionDiscovery().refreshSessions(box.id));
+        runTask(model->sessionDiscoveryService().refreshSessions(box.id));
         pelicarte::testing::SampledValues(model->statusSamplingService())
             .workingDirs({{SessionStateKey{box.id, source, {}}, entry->workingDirectory}});
 
-        model->sessionCreation().duplicateSession(box.id, source, std::nullopt, "Src");
+        model->sessionCreationService().duplicateSession(box.id, source, std::nullopt, "Src");
         ASSERT_TRUE(QTest::qWaitFor(done, 20000));
-        EXPECT_TRUE(model->sessionCreation().duplicateStatusMessage().get().value_or("").startsWith(
-            "Duplicated Src as " + copy));
+        EXPECT_TRUE(
+            model->sessionCreationService().duplicateStatusMessage().get().value_or("").startsWith(
+                "Duplicated Src as " + copy));
         EXPECT_EQ(tmux("tmux -u display-message -p -t " + copy + ": '#{pane_current_path}'"),
                   cwd + "-dup1");
         sleeper.advance(6s);
@@ -306,30 +313,31 @@ TEST_F(AppModelCreateSessionIntegration, DuplicatesFoldersWhoseNamesHoldFormatsA
 
 TEST_F(AppModelCreateSessionIntegration, AccountLookupsRecordTheirOutcome) {
     const auto outcome = [&] {
-        return model->tokenAccounts().tokenLookupOutcomeByServerId().get().value(box.id);
+        return model->tokenAccountsService().tokenLookupOutcomeByServerId().get().value(box.id);
     };
     const auto accounts = [&] {
-        return model->tokenAccounts().tokenAccountsByServerId().get().value(box.id);
+        return model->tokenAccountsService().tokenAccountsByServerId().get().value(box.id);
     };
     // A second lookup while one runs returns at once.
-    QCoro::Task<void> first = model->tokenAccounts().refreshTokenInventory(box.id);
-    EXPECT_TRUE(model->tokenAccounts().tokenRefreshInFlight().get().contains(box.id));
-    runTask(model->tokenAccounts().refreshTokenInventory(box.id));
-    EXPECT_FALSE(model->tokenAccounts().tokenLookupOutcomeByServerId().get().contains(box.id));
+    QCoro::Task<void> first = model->tokenAccountsService().refreshTokenInventory(box.id);
+    EXPECT_TRUE(model->tokenAccountsService().tokenRefreshInFlight().get().contains(box.id));
+    runTask(model->tokenAccountsService().refreshTokenInventory(box.id));
+    EXPECT_FALSE(
+        model->tokenAccountsService().tokenLookupOutcomeByServerId().get().contains(box.id));
     runTask(std::move(first));
     EXPECT_EQ(outcome(), TokenLookupOutcome::notRun);
     QStringList emails;
     for (const TokenAccount& account : accounts())
         emails.append(account.email);
     EXPECT_EQ(emails, QStringList({"dev@x.io", "pro@x.io", "busy@x.io"}));
-    EXPECT_TRUE(model->tokenAccounts().tokenRefreshInFlight().get().isEmpty());
+    EXPECT_TRUE(model->tokenAccountsService().tokenRefreshInFlight().get().isEmpty());
 
     QFile::remove(home + "/bin/kctoken");
-    runTask(model->tokenAccounts().refreshTokenInventory(box.id));
+    runTask(model->tokenAccountsService().refreshTokenInventory(box.id));
     EXPECT_EQ(outcome(), TokenLookupOutcome::foundNone);
     EXPECT_TRUE(accounts().isEmpty());
     install("kctoken");
-    runTask(model->tokenAccounts().refreshTokenInventory(box.id));
+    runTask(model->tokenAccountsService().refreshTokenInventory(box.id));
 
     // A key the server does not know is refused; the list stays.
     Server stranger = box;
@@ -339,43 +347,43 @@ TEST_F(AppModelCreateSessionIntegration, AccountLookupsRecordTheirOutcome) {
     ASSERT_TRUE(strangerKey.open(QIODevice::ReadOnly));
     fixture.secretStore->save(strangerKey.readAll(), "stranger-key");
     saveServers(model->savedServersService(), {stranger});
-    runTask(model->tokenAccounts().refreshTokenInventory(box.id));
+    runTask(model->tokenAccountsService().refreshTokenInventory(box.id));
     EXPECT_EQ(outcome(), TokenLookupOutcome::authRejected);
     EXPECT_EQ(accounts().size(), 3);
 
     saveServers(model->savedServersService(), {box});
     server->stop();
-    runTask(model->tokenAccounts().refreshTokenInventory(box.id));
+    runTask(model->tokenAccountsService().refreshTokenInventory(box.id));
     server->start();
     EXPECT_EQ(outcome(), TokenLookupOutcome::unreachable);
     EXPECT_EQ(accounts().size(), 3);
-    EXPECT_TRUE(model->tokenAccounts().tokenRefreshInFlight().get().isEmpty());
+    EXPECT_TRUE(model->tokenAccountsService().tokenRefreshInFlight().get().isEmpty());
 }
 
 TEST_F(AppModelCreateSessionIntegration, AccountSessionsStartDieAndSwitch) {
     // Refused addresses start and publish nothing.
     for (const char* email : {"a b@x", "a'b@x"})
-        EXPECT_EQ(
-            runTask(model->tokenAccounts().createSessionUsingToken(box.id, email, std::nullopt)),
-            std::nullopt);
+        EXPECT_EQ(runTask(model->tokenAccountsService().createSessionUsingToken(box.id, email,
+                                                                                std::nullopt)),
+                  std::nullopt);
     EXPECT_EQ(state(), ConnectionState::idle());
     EXPECT_EQ(connects, 0);
 
     tmux("tmux new-session -d -s old 'sleep 1000' && tmux -L kc new-session -d -s kc-dev");
     // Before any listing the model proposes kc-dev, which the server already has: the start
     // fails instead of reaching that session.
-    EXPECT_EQ(
-        runTask(model->tokenAccounts().createSessionUsingToken(box.id, "dev@x.io", std::nullopt)),
-        std::nullopt);
+    EXPECT_EQ(runTask(model->tokenAccountsService().createSessionUsingToken(box.id, "dev@x.io",
+                                                                            std::nullopt)),
+              std::nullopt);
     EXPECT_EQ(state().kind(), ConnectionState::Kind::failed);
     EXPECT_FALSE(names(filed()).contains("kc-dev"));
-    runTask(model->sessionDiscovery().refreshSessions(box.id));
+    runTask(model->sessionDiscoveryService().refreshSessions(box.id));
     showRecentlyUsed(fixture, {recent(box.id, "old")});
     ASSERT_TRUE(names(filed()).contains("old"));
 
-    EXPECT_EQ(
-        runTask(model->tokenAccounts().createSessionUsingToken(box.id, "dev@x.io", std::nullopt)),
-        std::optional<QString>("kc-dev-2"));
+    EXPECT_EQ(runTask(model->tokenAccountsService().createSessionUsingToken(box.id, "dev@x.io",
+                                                                            std::nullopt)),
+              std::optional<QString>("kc-dev-2"));
     EXPECT_EQ(state(), ConnectionState::connected(box.id));
     EXPECT_TRUE(exists("kc-dev-2", "kc"));
     EXPECT_TRUE(tmux("cat \"$HOME\"/.claude/sessions/*.json").contains("dev@x.io"));
@@ -390,23 +398,23 @@ TEST_F(AppModelCreateSessionIntegration, AccountSessionsStartDieAndSwitch) {
     // sessions as they are made.
     tmux("tmux -L kc set-hook -g session-created "
          "'if -F \"#{m:kc-busy*,#{session_name}}\" kill-session'");
-    ASSERT_EQ(
-        runTask(model->tokenAccounts().createSessionUsingToken(box.id, "busy@x.io", std::nullopt)),
-        std::nullopt);
+    ASSERT_EQ(runTask(model->tokenAccountsService().createSessionUsingToken(box.id, "busy@x.io",
+                                                                            std::nullopt)),
+              std::nullopt);
     ASSERT_TRUE(state().diagnostic());
     EXPECT_EQ(state().diagnostic()->userFacingMessage,
               "The new terminal started but its agent didn't finish coming up, so it closed.");
     EXPECT_FALSE(names(filed()).contains("kc-busy"));
 
     // A failed replacement leaves the old session alone.
-    EXPECT_EQ(runTask(model->tokenAccounts().reconnectSessionUsingToken(
+    EXPECT_EQ(runTask(model->tokenAccountsService().reconnectSessionUsingToken(
                   box.id, {"old", std::nullopt, "busy@x.io", std::nullopt})),
               std::nullopt);
     EXPECT_TRUE(exists("old"));
     EXPECT_TRUE(names(filed()).contains("old"));
 
     // A switch kills the old one only after the new one runs, then forgets it.
-    EXPECT_EQ(runTask(model->tokenAccounts().reconnectSessionUsingToken(
+    EXPECT_EQ(runTask(model->tokenAccountsService().reconnectSessionUsingToken(
                   box.id, {"old", std::nullopt, "pro@x.io", std::nullopt})),
               std::optional<QString>("kc-pro"));
     EXPECT_FALSE(exists("old"));
@@ -424,7 +432,7 @@ TEST_F(AppModelCreateSessionIntegration, AccountSessionsStartDieAndSwitch) {
     pelicarte::testing::SampledValues(model->statusSamplingService())
         .states({{SessionStateKey{box.id, "ghost", std::nullopt}, AwaitingState::agentBusy}});
     model->workspaceList().addItem(item(box.id, "ghost"), filing.id);
-    EXPECT_EQ(runTask(model->tokenAccounts().reconnectSessionUsingToken(
+    EXPECT_EQ(runTask(model->tokenAccountsService().reconnectSessionUsingToken(
                   box.id, {"ghost", std::nullopt, "dev@x.io", std::nullopt})),
               std::optional<QString>("kc-dev-3"));
     EXPECT_TRUE(names(roster()).contains("ghost"));

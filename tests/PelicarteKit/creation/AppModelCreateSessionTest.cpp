@@ -75,7 +75,7 @@ protected:
             TaskHandle::start([this, request, result = running.result, threw = running.threw](
                                   CancellationToken token) -> QCoro::Task<void> {
                 try {
-                    *result = co_await model->sessionCreation().createSession(
+                    *result = co_await model->sessionCreationService().createSession(
                         box.id, request, recordingSites().withCancellation(token));
                 } catch (const CancellationError&) {
                     *threw = true;
@@ -91,7 +91,9 @@ protected:
         return model->sessionDirectory().sessionsByServerId().get().value(box.id);
     }
     QStringList filed() const { return names(model->workspaceList().workspaces().get()[0].items); }
-    ConnectionState state() const { return model->serverConnections().connectionState().get(); }
+    ConnectionState state() const {
+        return model->serverConnectionsService().connectionState().get();
+    }
 
     AppModelFixture fixture;
     ManualSleeper sleeper{fixture.now};
@@ -176,8 +178,9 @@ TEST_F(AppModelCreateSessionTest, NamesComeFromTheLastListing) {
         {{box.id,
           {listed("work-1"), listed("work-2"), listed("work-3", QString("kc")),
            listed("kc-dev", QString("kc")), listed("kc-dev-2")}}});
-    EXPECT_EQ(model->sessionCreation().suggestedNewSessionName(box.id), "work-3");
-    EXPECT_EQ(model->sessionCreation().suggestedNewSessionName(QUuid::createUuid()), "work-1");
+    EXPECT_EQ(model->sessionCreationService().suggestedNewSessionName(box.id), "work-3");
+    EXPECT_EQ(model->sessionCreationService().suggestedNewSessionName(QUuid::createUuid()),
+              "work-1");
 
     const struct {
         const char* email;
@@ -188,7 +191,8 @@ TEST_F(AppModelCreateSessionTest, NamesComeFromTheLastListing) {
         {"@@", QString("kc-session")},     {"@dev@x", QString("kc-dev-3")},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(model->tokenAccounts().accountSessionName(box.id, c.email), c.name) << c.email;
+        EXPECT_EQ(model->tokenAccountsService().accountSessionName(box.id, c.email), c.name)
+            << c.email;
 
     QList<TmuxSession> full;
     full.append(listed("kc-dev"));
@@ -197,9 +201,9 @@ TEST_F(AppModelCreateSessionTest, NamesComeFromTheLastListing) {
         full.append(listed("kc-dev-" + QString::number(n), QString("kc")));
     }
     pelicarte::testing::listSessions(model->sessionDirectoryService(), {{box.id, full}});
-    EXPECT_EQ(model->sessionCreation().suggestedNewSessionName(box.id), "work-1800000000");
+    EXPECT_EQ(model->sessionCreationService().suggestedNewSessionName(box.id), "work-1800000000");
     // With every name taken an account start has no name and starts nothing.
-    EXPECT_EQ(model->tokenAccounts().accountSessionName(box.id, "dev@x.io"), std::nullopt);
+    EXPECT_EQ(model->tokenAccountsService().accountSessionName(box.id, "dev@x.io"), std::nullopt);
 }
 
 TEST_F(AppModelCreateSessionTest, ACreationSendsOneRoundTripChecksTheLauncherAndFilesTheSession) {
@@ -228,7 +232,7 @@ TEST_F(AppModelCreateSessionTest, ACreationSendsOneRoundTripChecksTheLauncherAnd
     EXPECT_EQ(sites.last(), "createSession#03");
     EXPECT_EQ(scripted.connects, 1);
     EXPECT_EQ(scripted.closes, 1);
-    EXPECT_EQ(model->sessionCreation().missingLauncherHint().get(), std::nullopt);
+    EXPECT_EQ(model->sessionCreationService().missingLauncherHint().get(), std::nullopt);
 }
 
 TEST_F(AppModelCreateSessionTest, TheModelsEndStopsTheFollowUpsWait) {
@@ -293,15 +297,15 @@ TEST_F(AppModelCreateSessionTest, AMissingLauncherKillsTheSessionAtOnceOrRaisesT
     Running late = start({QString("w2"), std::nullopt, QString("nosuch")});
     EXPECT_EQ(late.value(), std::optional<QString>("w2"));
     sleeper.advance(1100ms);
-    EXPECT_EQ(model->sessionCreation().missingLauncherHint().get(), std::nullopt);
+    EXPECT_EQ(model->sessionCreationService().missingLauncherHint().get(), std::nullopt);
     sleeper.advance(100ms);
     const MissingLauncherHint hint{box.id, "w2", "nosuch"};
-    EXPECT_EQ(model->sessionCreation().missingLauncherHint().get(), hint);
+    EXPECT_EQ(model->sessionCreationService().missingLauncherHint().get(), hint);
     EXPECT_EQ(state(), ConnectionState::connected(box.id));
-    model->sessionCreation().dismissMissingLauncherHint(box.id, "w");
-    EXPECT_EQ(model->sessionCreation().missingLauncherHint().get(), hint);
-    model->sessionCreation().dismissMissingLauncherHint(box.id, "w2");
-    EXPECT_EQ(model->sessionCreation().missingLauncherHint().get(), std::nullopt);
+    model->sessionCreationService().dismissMissingLauncherHint(box.id, "w");
+    EXPECT_EQ(model->sessionCreationService().missingLauncherHint().get(), hint);
+    model->sessionCreationService().dismissMissingLauncherHint(box.id, "w2");
+    EXPECT_EQ(model->sessionCreationService().missingLauncherHint().get(), std::nullopt);
 }
 
 TEST_F(AppModelCreateSessionTest, ASessionThatNeverShowsFailsAfterFiveSecondsAndStaysAlone) {
@@ -325,14 +329,14 @@ TEST_F(AppModelCreateSessionTest, ASessionThatNeverShowsFailsAfterFiveSecondsAnd
 
 TEST_F(AppModelCreateSessionTest, AZeroTimeoutProbesExactlyOnceAfterTheDeadline) {
     const auto connection = std::make_shared<ScriptedServer::Connection>(scripted);
-    EXPECT_TRUE(runTask(model->sessionCreation().pollForNewTmuxSession(
+    EXPECT_TRUE(runTask(model->sessionCreationService().pollForNewTmuxSession(
         connection, "w", 0, QString("kc"), recordingSites())));
     EXPECT_EQ(sites, QStringList{"pollForNewTmuxSession#02"});
     EXPECT_EQ(scripted.commands, QStringList{TmuxCommands::tmuxSessionPresenceProbe("w", "kc")});
     // A failing probe counts as absence.
     scripted.reply = [](const QString&) { return ScriptedReply::error(SSHError::other("x")); };
-    EXPECT_FALSE(
-        runTask(model->sessionCreation().pollForNewTmuxSession(connection, "w", -1, std::nullopt)));
+    EXPECT_FALSE(runTask(
+        model->sessionCreationService().pollForNewTmuxSession(connection, "w", -1, std::nullopt)));
 }
 
 TEST_F(AppModelCreateSessionTest, ALaterCreationOutranksAnEarlierFollowUpsListing) {
@@ -387,14 +391,15 @@ TEST_F(AppModelCreateSessionTest, CancellingCancelsTheAttemptAndClosesTheConnect
 }
 
 TEST_F(AppModelCreateSessionTest, BadNamesAndUnknownServersSendNothing) {
-    EXPECT_EQ(runTask(model->sessionCreation().createSession(QUuid::createUuid(), {})),
+    EXPECT_EQ(runTask(model->sessionCreationService().createSession(QUuid::createUuid(), {})),
               std::nullopt);
     EXPECT_EQ(state(), ConnectionState::idle());
     // A name tmux cannot take leaves the server as it was and says why in the log.
     for (const char* name : {"", "a\nb", "tab\there", "bell\a"}) {
         fixture.log.clear();
-        EXPECT_EQ(runTask(model->sessionCreation().createSession(box.id, {QString(name), {}, {}})),
-                  std::nullopt);
+        EXPECT_EQ(
+            runTask(model->sessionCreationService().createSession(box.id, {QString(name), {}, {}})),
+            std::nullopt);
         EXPECT_EQ(state(), ConnectionState::idle()) << name;
         EXPECT_EQ(logMessages(fixture.log, "tmux"),
                   QStringList{"A tmux session name must not be empty or contain control "

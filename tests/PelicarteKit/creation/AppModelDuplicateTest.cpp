@@ -58,16 +58,16 @@ protected:
             .workingDirs(
                 {{SessionStateKey{box.id, "src", std::nullopt}, QStringLiteral("/home/dev/proj")}});
         // A duplicate ends when it is no longer in flight.
-        model->sessionCreation().duplicateInFlight().subscribe(model, [this](bool inFlight) {
-            completions += !inFlight && model->sessionCreation().duplicateInFlight().get();
+        model->sessionCreationService().duplicateInFlight().subscribe(model, [this](bool inFlight) {
+            completions += !inFlight && model->sessionCreationService().duplicateInFlight().get();
         });
     }
 
     std::optional<QString> status() const {
-        return model->sessionCreation().duplicateStatusMessage().get();
+        return model->sessionCreationService().duplicateStatusMessage().get();
     }
     void duplicate(const std::optional<QString>& socket = std::nullopt) {
-        model->sessionCreation().duplicateSession(box.id, "src", socket, "Src");
+        model->sessionCreationService().duplicateSession(box.id, "src", socket, "Src");
     }
 
     AppModelFixture fixture;
@@ -86,7 +86,7 @@ TEST_F(AppModelDuplicateTest, ASuccessFilesListsAsksForAWindowAndClearsItsText) 
     pelicarte::testing::listSessions(model->sessionDirectoryService(), {{box.id, {listed("src")}}});
     duplicate();
     EXPECT_EQ(status(), progress);
-    EXPECT_TRUE(model->sessionCreation().duplicateInFlight().get());
+    EXPECT_TRUE(model->sessionCreationService().duplicateInFlight().get());
     ASSERT_EQ(inputs.size(), 1);
     const DuplicateSession::Input& input = inputs[0];
     EXPECT_EQ(input.originalWorkingDirectory, "/home/dev/proj");
@@ -104,11 +104,11 @@ TEST_F(AppModelDuplicateTest, ASuccessFilesListsAsksForAWindowAndClearsItsText) 
 
     sleeper.advance(1s);
     EXPECT_EQ(status(), QString("Duplicated Src as work-1."));
-    EXPECT_FALSE(model->sessionCreation().duplicateInFlight().get());
+    EXPECT_FALSE(model->sessionCreationService().duplicateInFlight().get());
     EXPECT_EQ(names(model->sessionDirectory().sessionsByServerId().get().value(box.id)),
               QStringList({"src", "work-1"}));
     EXPECT_EQ(names(model->workspaceList().workspaces().get()[0].items), QStringList{"work-1"});
-    EXPECT_EQ(model->sessionCreation().pendingDuplicateWindow().get(),
+    EXPECT_EQ(model->sessionCreationService().pendingDuplicateWindow().get(),
               SessionWindowKey({box.id, "work-1", std::nullopt, QString("work-1")}));
     EXPECT_EQ(completions, 1);
     sleeper.advance(5900ms);
@@ -148,7 +148,8 @@ TEST_F(AppModelDuplicateTest, RefusalsSayWhyAndSendNothing) {
     duplicate();
     EXPECT_EQ(status(), QString("Couldn't duplicate Src: its folder isn't known yet. Open the "
                                 "terminal once, then try again."));
-    model->sessionCreation().duplicateSession(QUuid::createUuid(), "src", std::nullopt, "Src");
+    model->sessionCreationService().duplicateSession(QUuid::createUuid(), "src", std::nullopt,
+                                                     "Src");
     EXPECT_TRUE(inputs.isEmpty());
     EXPECT_EQ(completions, 0);
 }
@@ -177,7 +178,7 @@ TEST_F(AppModelDuplicateTest, FailureReasonsBecomeSentences) {
         EXPECT_EQ(status(), QString("Couldn't duplicate Src: ") + c.sentence);
     }
     EXPECT_TRUE(model->sessionDirectory().sessionsByServerId().get().isEmpty());
-    EXPECT_EQ(model->sessionCreation().pendingDuplicateWindow().get(), std::nullopt);
+    EXPECT_EQ(model->sessionCreationService().pendingDuplicateWindow().get(), std::nullopt);
 }
 
 TEST_F(AppModelDuplicateTest, AFreshCopyIsNotedAndWithoutAnActiveWorkspaceNothingIsFiled) {

@@ -108,7 +108,8 @@ protected:
         });
     }
     std::shared_ptr<SSHConnection> connect() {
-        return runTask(model->serverConnections().backgroundConnectionFactory()->connect(box));
+        return runTask(
+            model->serverConnectionsService().backgroundConnectionFactory()->connect(box));
     }
     std::optional<DispatchError::Kind> outcome(QCoro::Task<void> task) {
         try {
@@ -241,14 +242,15 @@ TEST_F(AgentTextIntegration, NewAgentSessionsStartUnderFreeNamesOnTheLaunchersSo
         EXPECT_EQ(commands.size() - sent, launcher == "ls" ? 1 : 0);
     }
 
-    EXPECT_EQ(runTask(model->sessionCreation().createAgentSessionAndSend(QStringLiteral("a:b.c"),
-                                                                         "first")),
+    EXPECT_EQ(runTask(model->sessionCreationService().createAgentSessionAndSend(
+                  QStringLiteral("a:b.c"), "first")),
               "a b c");
-    EXPECT_EQ(runTask(model->sessionCreation().createAgentSessionAndSend(QStringLiteral("a:b.c"),
-                                                                         "second")),
+    EXPECT_EQ(runTask(model->sessionCreationService().createAgentSessionAndSend(
+                  QStringLiteral("a:b.c"), "second")),
               "a b c-2");
-    EXPECT_EQ(runTask(model->sessionCreation().createAgentSessionAndSend(std::nullopt, "third")),
-              "work-1");
+    EXPECT_EQ(
+        runTask(model->sessionCreationService().createAgentSessionAndSend(std::nullopt, "third")),
+        "work-1");
     EXPECT_EQ(agents.submitted("a b c"), utf8({"first"}));
     EXPECT_EQ(agents.submitted("a b c-2"), utf8({"second"}));
     EXPECT_EQ(agents.submitted("work-1"), utf8({"third"}));
@@ -345,8 +347,8 @@ TEST_F(AgentTextIntegration, ADispatchedSessionIsListedWhileItsAgentComesUp) {
         });
     // Should the session not show, the agent comes up all the same, later.
     QTimer::singleShot(10000, &watch, open);
-    EXPECT_EQ(runTask(model->sessionCreation().createAgentSessionAndSend(QStringLiteral("gated"),
-                                                                         "first")),
+    EXPECT_EQ(runTask(model->sessionCreationService().createAgentSessionAndSend(
+                  QStringLiteral("gated"), "first")),
               "gated");
     EXPECT_EQ(filedWhileHeld, std::optional(true)) << "listed before the agent could start";
     EXPECT_EQ(agents.submitted("gated"), utf8({"first"}));

@@ -269,7 +269,7 @@ TEST_F(AgentTextTest, AFaintPlaceholderIsNoDraft) {
 
 TEST_F(AgentTextTest, APasteStopsWithItsServiceBeforeTypingAnything) {
     auto delivery = std::make_unique<AgentDelivery>(
-        AgentDelivery::Sources{.connections = model->serverConnections(),
+        AgentDelivery::Sources{.connections = model->serverConnectionsService(),
                                .savedServers = model->savedServers(),
                                .statusSampling = model->statusSampling(),
                                .favorites = model->favorites(),
@@ -458,17 +458,17 @@ TEST_F(AgentTextTest, NamesAndTheServerForNewWork) {
     Server third = namedServer("Third");
     third.isDefault = true;
     saveServers(model->savedServersService(), {box, other, third});
-    EXPECT_EQ(model->sessionCreation().doSomethingForMeTargetServerId(), box.id);
-    EXPECT_EQ(model->sessionCreation().newSessionDefaultServerId(), other.id);
-    EXPECT_EQ(model->sessionCreation().newSessionRecentServerId(), std::nullopt);
+    EXPECT_EQ(model->sessionCreationService().doSomethingForMeTargetServerId(), box.id);
+    EXPECT_EQ(model->sessionCreationService().newSessionDefaultServerId(), other.id);
+    EXPECT_EQ(model->sessionCreationService().newSessionRecentServerId(), std::nullopt);
     RecentlyUsedSession gone = recent(QUuid::createUuid(), "w");
     gone.lastUsedAt = model->runStartedAt();
     RecentlyUsedSession same = recent(other.id, "w", QStringLiteral("kc"));
     same.lastUsedAt = model->runStartedAt();
     showRecentlyUsed(fixture, {gone, same});
-    EXPECT_EQ(model->sessionCreation().doSomethingForMeTargetServerId(), box.id)
+    EXPECT_EQ(model->sessionCreationService().doSomethingForMeTargetServerId(), box.id)
         << "a deleted server's recent";
-    EXPECT_EQ(model->sessionCreation().newSessionRecentServerId(), gone.serverId)
+    EXPECT_EQ(model->sessionCreationService().newSessionRecentServerId(), gone.serverId)
         << "the first of equal times";
 
     fixture.now = model->runStartedAt().addSecs(700);

@@ -87,8 +87,8 @@ protected:
     }
 
     void list(const QList<KCRScriptParser::Entry>& entries) {
-        listDetachedClaude(model->detachedConversations(), {{box.id, entries}});
-        model->detachedConversations().rebuildDetachedClaudeSessions();
+        listDetachedClaude(model->detachedConversationsService(), {{box.id, entries}});
+        model->detachedConversationsService().rebuildDetachedClaudeSessions();
     }
     DetachedConversationRef ref(const KCRScriptParser::Entry& entry) const {
         return {box.id, entry};
@@ -109,16 +109,16 @@ TEST_F(AppModelDetachedAssistsTest, ProvisionalTitlesAreShownPrefixedAndKept) {
     const KCRScriptParser::Entry named =
         conversation(QStringLiteral("c2"), QStringLiteral("Fix CI"));
     list({unnamed, named});
-    EXPECT_EQ(model->detachedAssists().detachedDisplayTitle(ref(unnamed)),
+    EXPECT_EQ(model->detachedAssistsService().detachedDisplayTitle(ref(unnamed)),
               QStringLiteral("(unnamed)"));
-    EXPECT_FALSE(model->detachedAssists().canGenerateProvisionalTitle(ref(named)));
+    EXPECT_FALSE(model->detachedAssistsService().canGenerateProvisionalTitle(ref(named)));
 
     replyWith(QStringLiteral(R"({"name": "Parser refactor", "clear": true, "reason": "r"})"));
-    runTask(model->detachedAssists().generateProvisionalTitle(ref(unnamed)));
+    runTask(model->detachedAssistsService().generateProvisionalTitle(ref(unnamed)));
     ASSERT_EQ(requests(), 1);
-    EXPECT_EQ(model->detachedAssists().detachedDisplayTitle(ref(unnamed)),
+    EXPECT_EQ(model->detachedAssistsService().detachedDisplayTitle(ref(unnamed)),
               QStringLiteral("(unnamed) Parser refactor"));
-    EXPECT_TRUE(model->detachedAssists().detachedTitleIsProvisional(ref(unnamed)));
+    EXPECT_TRUE(model->detachedAssistsService().detachedTitleIsProvisional(ref(unnamed)));
     EXPECT_TRUE(model->sessionTitles().provisionalTitleInFlight().get().isEmpty());
     const QList<ProvisionalTitle> saved = titleStore->loadAll();
     ASSERT_EQ(saved.size(), 1);
@@ -127,12 +127,13 @@ TEST_F(AppModelDetachedAssistsTest, ProvisionalTitlesAreShownPrefixedAndKept) {
     // A new title keeps the first save's date; a named conversation shows its own title.
     fixture.now = fixture.now.addSecs(3600);
     replyWith(QStringLiteral(R"({"name": "Parser rework", "clear": true, "reason": "r"})"));
-    runTask(model->detachedAssists().generateProvisionalTitle(ref(unnamed)));
+    runTask(model->detachedAssistsService().generateProvisionalTitle(ref(unnamed)));
     EXPECT_EQ(titleStore->loadAll().value(0).generatedAt, fixture.now.addSecs(-3600));
     EXPECT_EQ(callTags(), QStringList(2, QStringLiteral("standard pelicarte.organizing")))
         << "titles go through the organizer's client";
     model->sessionTitlesService().noteProvisionalTitle(QStringLiteral("c2"), QStringLiteral("AI"));
-    EXPECT_EQ(model->detachedAssists().detachedDisplayTitle(ref(named)), QStringLiteral("Fix CI"));
+    EXPECT_EQ(model->detachedAssistsService().detachedDisplayTitle(ref(named)),
+              QStringLiteral("Fix CI"));
 
     // Once it has a title of its own, the provisional one goes, from the store too.
     KCRScriptParser::Entry renamed = unnamed;
@@ -146,7 +147,7 @@ TEST_F(AppModelDetachedAssistsTest, NoTitleFromAShortTranscriptOrForAConversatio
     const KCRScriptParser::Entry unnamed = conversation(QStringLiteral("c1"));
     list({unnamed});
     transcript = QString(39, QLatin1Char('x')) + QStringLiteral("  \n");
-    runTask(model->detachedAssists().generateProvisionalTitle(ref(unnamed)));
+    runTask(model->detachedAssistsService().generateProvisionalTitle(ref(unnamed)));
     EXPECT_EQ(requests(), 0) << "39 characters: no request";
 
     transcript = longTranscript;
@@ -156,7 +157,7 @@ TEST_F(AppModelDetachedAssistsTest, NoTitleFromAShortTranscriptOrForAConversatio
         named.title = QStringLiteral("Its own");
         list({named});
     });
-    runTask(model->detachedAssists().generateProvisionalTitle(ref(unnamed)));
+    runTask(model->detachedAssistsService().generateProvisionalTitle(ref(unnamed)));
     EXPECT_EQ(requests(), 1);
     EXPECT_TRUE(model->sessionTitles().provisionalTitlesBySessionId().get().isEmpty());
     EXPECT_TRUE(model->sessionTitles().provisionalTitleInFlight().get().isEmpty());
@@ -168,10 +169,13 @@ TEST_F(AppModelDetachedAssistsTest, AssessmentVerdicts) {
 
     // A short transcript is indeterminate without asking the model.
     transcript = QString(39, QLatin1Char('x'));
-    EXPECT_FALSE(runTask(model->detachedAssists().assessDetachedForResume(ref(entry), 604800)));
-    EXPECT_EQ(model->detachedAssists().resumeAssessment("c1"), ResumeAssessment::indeterminate());
+    EXPECT_FALSE(
+        runTask(model->detachedAssistsService().assessDetachedForResume(ref(entry), 604800)));
+    EXPECT_EQ(model->detachedAssistsService().resumeAssessment("c1"),
+              ResumeAssessment::indeterminate());
     EXPECT_EQ(requests(), 0);
-    EXPECT_FALSE(runTask(model->detachedAssists().assessDetachedForResume(ref(entry), 604800)));
+    EXPECT_FALSE(
+        runTask(model->detachedAssistsService().assessDetachedForResume(ref(entry), 604800)));
     EXPECT_EQ(reads.size(), 1) << "a stored verdict is never redone";
 
     // The model's sure verdict counts; a conversation that left the list gets none. Listed
@@ -180,18 +184,20 @@ TEST_F(AppModelDetachedAssistsTest, AssessmentVerdicts) {
     list({entry});
     transcript = longTranscript;
     replyWith(QStringLiteral(R"({"unfinished": true, "confidence": "high", "reason": "cut"})"));
-    EXPECT_TRUE(runTask(model->detachedAssists().assessDetachedForResume(ref(entry), 604800)));
-    EXPECT_EQ(model->detachedAssists().detachedUnfinishedCount(), 1);
+    EXPECT_TRUE(
+        runTask(model->detachedAssistsService().assessDetachedForResume(ref(entry), 604800)));
+    EXPECT_EQ(model->detachedAssistsService().detachedUnfinishedCount(), 1);
 
     list({});
     list({entry});
     beforeReply([&] { list({}); });
-    EXPECT_FALSE(runTask(model->detachedAssists().assessDetachedForResume(ref(entry), 604800)));
+    EXPECT_FALSE(
+        runTask(model->detachedAssistsService().assessDetachedForResume(ref(entry), 604800)));
     EXPECT_EQ(requests(), 2);
     EXPECT_EQ(callTags(), QStringList(2, QStringLiteral("standard pelicarte.resume-check")))
         << "assessments go through the resume check's client";
-    EXPECT_FALSE(model->detachedAssists().resumeAssessment("c1"));
-    EXPECT_FALSE(model->detachedAssists().resumeAssessmentIsRunning("c1"));
+    EXPECT_FALSE(model->detachedAssistsService().resumeAssessment("c1"));
+    EXPECT_FALSE(model->detachedAssistsService().resumeAssessmentIsRunning("c1"));
 }
 
 TEST_F(AppModelDetachedAssistsTest, AScanTakesTheFirstEligibleUpToItsLimitAndRunsAlone) {
@@ -207,16 +213,16 @@ TEST_F(AppModelDetachedAssistsTest, AScanTakesTheFirstEligibleUpToItsLimitAndRun
     bool nestedTried = false;
     beforeReply([&] {
         if (!std::exchange(nestedTried, true))
-            runTask(model->detachedAssists().scanRecentDetachedForResume(604800, 25));
+            runTask(model->detachedAssistsService().scanRecentDetachedForResume(604800, 25));
     });
-    runTask(model->detachedAssists().scanRecentDetachedForResume(604800, 25));
+    runTask(model->detachedAssistsService().scanRecentDetachedForResume(604800, 25));
     ASSERT_EQ(reads.size(), 25);
     EXPECT_EQ(reads.first(), QStringLiteral("c2"));
     EXPECT_EQ(reads.last(), QStringLiteral("c26"));
-    EXPECT_FALSE(model->detachedAssists().resumeScanInProgress().get());
+    EXPECT_FALSE(model->detachedAssistsService().resumeScanInProgress().get());
 
     // Judged ones are skipped later.
-    runTask(model->detachedAssists().scanRecentDetachedForResume(604800, 25));
+    runTask(model->detachedAssistsService().scanRecentDetachedForResume(604800, 25));
     EXPECT_EQ(reads.size(), 30);
 }
 

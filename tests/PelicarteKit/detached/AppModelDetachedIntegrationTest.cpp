@@ -71,14 +71,14 @@ protected:
 };
 
 TEST_F(AppModelDetachedIntegration, EachServersConversationsLinksAndDeputiesAreRead) {
-    runTask(model->detachedConversations().refreshAllDetachedClaudeSessions());
-    const DetachedConversations& detached = model->detachedConversations();
+    runTask(model->detachedConversationsService().refreshAllDetachedClaudeSessions());
+    const DetachedConversations& detached = model->detachedConversationsService();
     const auto claude = detached.detachedClaudeSessionsByServerId().get();
     ASSERT_EQ(claude.value(keyed.id).size(), 2) << server->log().toStdString();
     EXPECT_EQ(claude.value(keyed.id)[1].sessionId, childId);
     EXPECT_TRUE(claude.contains(passworded.id));
     EXPECT_TRUE(claude.value(passworded.id).isEmpty()) << "no launcher: an empty list";
-    EXPECT_TRUE(model->detachedConversations().refreshFailedServerIds().isEmpty());
+    EXPECT_TRUE(model->detachedConversationsService().refreshFailedServerIds().isEmpty());
     ASSERT_EQ(detached.detachedAgentSessionsByServerId().get().value(keyed.id).size(), 1);
     EXPECT_EQ(detached.detachedParentLinksByServerId().get().value(keyed.id).value(childId),
               parentId);
@@ -87,12 +87,12 @@ TEST_F(AppModelDetachedIntegration, EachServersConversationsLinksAndDeputiesAreR
     QFile recorded(QStringLiteral(PELICARTE_PRESENTATION_FIXTURES "/parent-links.txt"));
     ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
     const std::shared_ptr<SSHConnection> connection =
-        runTask(model->serverConnections().backgroundConnectionFactory()->connect(keyed));
+        runTask(model->serverConnectionsService().backgroundConnectionFactory()->connect(keyed));
     EXPECT_EQ(runTask(TmuxService(connection).fetchAgentParentLinks()),
               QString::fromUtf8(recorded.readAll()));
     runTask(connection->close());
 
-    const auto nodes = model->detachedConversations().detachedNodes();
+    const auto nodes = model->detachedConversationsService().detachedNodes();
     ASSERT_EQ(nodes.size(), 2) << "the parent with its child, and the codex conversation";
     const auto parent = std::find_if(nodes.cbegin(), nodes.cend(), [](const auto& node) {
         return node.item.entry.sessionId == parentId;
@@ -107,7 +107,7 @@ TEST_F(AppModelDetachedIntegration, EachServersConversationsLinksAndDeputiesAreR
     deputy.name = QStringLiteral("agent-reviewer");
     deputy.socketName = QStringLiteral("kcstartup");
     pelicarte::testing::listSessions(model->sessionDirectoryService(), {{keyed.id, {deputy}}});
-    runTask(model->sessionDiscovery().refreshAllDeputyDirectories());
+    runTask(model->sessionDiscoveryService().refreshAllDeputyDirectories());
     const auto cards = model->sessionDirectory().deputyDirectoryCardsByServerId().get();
     ASSERT_EQ(cards.value(keyed.id).size(), 1);
     EXPECT_EQ(cards.value(keyed.id)[0].description, QStringLiteral("Reads diffs"));

@@ -64,13 +64,13 @@ protected:
     void TearDown() override { ManualSleeper::drain(); }
 
     void listClaude(const QHash<QUuid, QList<KCRScriptParser::Entry>>& byServer) {
-        listDetachedClaude(model->detachedConversations(), byServer);
+        listDetachedClaude(model->detachedConversationsService(), byServer);
     }
     // The pool as "<conversation name>@<server name>".
     QStringList pool() const {
         QStringList shown;
         for (const DetachedConversationRef& ref :
-             model->detachedConversations().detachedConversationSearchPool())
+             model->detachedConversationsService().detachedConversationSearchPool())
             shown.append(ref.entry.sessionId.left(1) + QLatin1Char('@') + nameOf(ref.serverId));
         return shown;
     }
@@ -114,8 +114,8 @@ TEST_F(AppModelDetachedPoolTest, CopiesCollapseToTheEarliestStandingCopy) {
     // A unavailable (its refresh refused, its list kept): B's rows come first in each pass, yet
     // x still stands first on A.
     scripted.connectFailure = std::make_exception_ptr(SSHError::channelClosed());
-    runTask(model->detachedConversations().refreshDetachedClaudeSessions(a.id));
-    ASSERT_TRUE(model->detachedConversations().refreshFailedServerIds().contains(a.id));
+    runTask(model->detachedConversationsService().refreshDetachedClaudeSessions(a.id));
+    ASSERT_TRUE(model->detachedConversationsService().refreshFailedServerIds().contains(a.id));
     EXPECT_EQ(pool(), (QStringList{"y@B", "x@A"}));
     scripted.connectFailure = nullptr;
 
@@ -125,7 +125,7 @@ TEST_F(AppModelDetachedPoolTest, CopiesCollapseToTheEarliestStandingCopy) {
     shouting.sessionId = shouting.sessionId.toUpper();
     const QUuid gone = QUuid::createUuid();
     listClaude({{b.id, {shouting, entry("z")}}, {gone, {entry("x"), entry("w")}}});
-    model->detachedConversations().noteAgentListing(
+    model->detachedConversationsService().noteAgentListing(
         b.id, {entry("v", "Codex", std::nullopt, AgentKind::codex)});
     QStringList expected{"X@B", "z@B", "w@", "v@B"};
     EXPECT_EQ(pool(), expected);
@@ -148,17 +148,17 @@ TEST_F(AppModelDetachedPoolTest, PublishedListIsCappedAndWrittenOnlyOnChange) {
         (i % 2 ? onB : onA).append(made);
     }
     listClaude({{a.id, onA}, {b.id, onB}});
-    model->detachedConversations().rebuildDetachedClaudeSessions();
-    const DetachedConversations& detached = model->detachedConversations();
+    model->detachedConversationsService().rebuildDetachedClaudeSessions();
+    const DetachedConversations& detached = model->detachedConversationsService();
     ASSERT_EQ(detached.detachedClaudeSessions().get().size(), 200);
     EXPECT_EQ(detached.detachedClaudeSessionsTotal().get(), 201);
     EXPECT_EQ(detached.detachedClaudeSessions().get().first().entry.title, QStringLiteral("T0"));
     EXPECT_EQ(detached.detachedClaudeSessions().get().last().entry.title, QStringLiteral("T199"));
 
     int writes = 0;
-    model->detachedConversations().detachedClaudeSessions().subscribe(
+    model->detachedConversationsService().detachedClaudeSessions().subscribe(
         model, [&](const auto&) { ++writes; });
-    model->detachedConversations().rebuildDetachedClaudeSessions();
+    model->detachedConversationsService().rebuildDetachedClaudeSessions();
     EXPECT_EQ(writes, 1) << "only the first value, delivered on subscribing";
 }
 
@@ -197,26 +197,26 @@ TEST_F(AppModelDetachedPoolTest, ServerOrderAndChoiceAmongCopies) {
 
     // The copy to recover: the first available saved server that lists it, same agent kind only.
     listClaude({{a.id, {entry("x", "on A")}}, {c.id, {entry("x", "on C")}}});
-    model->detachedConversations().noteAgentListing(
+    model->detachedConversationsService().noteAgentListing(
         b.id, {entry("x", "codex", std::nullopt, AgentKind::codex)});
     const DetachedConversationRef asked{b.id, entry("x")};
-    EXPECT_EQ(model->detachedConversations().bestAvailableDetachedRef(asked).serverId, a.id);
+    EXPECT_EQ(model->detachedConversationsService().bestAvailableDetachedRef(asked).serverId, a.id);
     model->staleSnapshots().noteStaleSince(a.id, fixture.now);
-    EXPECT_EQ(model->detachedConversations().bestAvailableDetachedRef(asked).serverId, c.id);
+    EXPECT_EQ(model->detachedConversationsService().bestAvailableDetachedRef(asked).serverId, c.id);
     listClaude({});
-    EXPECT_EQ(model->detachedConversations().bestAvailableDetachedRef(asked), asked)
+    EXPECT_EQ(model->detachedConversationsService().bestAvailableDetachedRef(asked), asked)
         << "no copy listed any more";
 }
 
 TEST_F(AppModelDetachedPoolTest, NestingFollowsTheServersParentLinks) {
     listClaude({{a.id, {entry("p"), entry("k"), entry("g"), entry("o")}}, {b.id, {entry("m")}}});
-    model->detachedConversations().noteParentLinks(a.id,
-                                                   {{conversation("k"), conversation("p")},
-                                                    {conversation("g"), conversation("k")},
-                                                    {conversation("o"), conversation("missing")}});
-    model->detachedConversations().rebuildDetachedClaudeSessions();
+    model->detachedConversationsService().noteParentLinks(
+        a.id, {{conversation("k"), conversation("p")},
+               {conversation("g"), conversation("k")},
+               {conversation("o"), conversation("missing")}});
+    model->detachedConversationsService().rebuildDetachedClaudeSessions();
     QStringList shape;
-    for (const auto& node : model->detachedConversations().detachedNodes()) {
+    for (const auto& node : model->detachedConversationsService().detachedNodes()) {
         QString text = node.item.entry.sessionId.left(1);
         for (const DetachedConversationRef& child : node.children)
             text += QLatin1Char('>') + child.entry.sessionId.left(1);
@@ -253,19 +253,19 @@ TEST_F(AppModelDetachedPoolTest, BulkRecoveryPacesCountsAndReports) {
     listClaude({{a.id, {entry("x", "X"), entry("y", "Y"), entry("z", "Z")}}});
     pelicarte::testing::listSessions(model->sessionDirectoryService(),
                                      {{a.id, {runningRecovered("y", QStringLiteral("kc"))}}});
-    NotedRecovery recovery(model->detachedConversations());
+    NotedRecovery recovery(model->detachedConversationsService());
     const QList<DetachedConversationRef> refs{
         {a.id, entry("x", "X")}, {a.id, entry("y", "Y")}, {a.id, entry("z", "Z")}};
     std::optional<BulkRecoverResult> result;
     TaskHandle running = TaskHandle::start([&](CancellationToken) -> QCoro::Task<void> {
-        result = co_await model->detachedConversations().bulkRecoverDetachedConversations(
+        result = co_await model->detachedConversationsService().bulkRecoverDetachedConversations(
             refs, recovery, 1s);
     });
     ManualSleeper::drain();
-    EXPECT_TRUE(model->detachedConversations().bulkRecoverInFlight().get());
-    EXPECT_EQ(model->detachedConversations().bulkRecoverTotal().get(), 3);
+    EXPECT_TRUE(model->detachedConversationsService().bulkRecoverInFlight().get());
+    EXPECT_EQ(model->detachedConversationsService().bulkRecoverTotal().get(), 3);
     const auto refused = runTask(
-        model->detachedConversations().bulkRecoverDetachedConversations(refs, recovery, 0s));
+        model->detachedConversationsService().bulkRecoverDetachedConversations(refs, recovery, 0s));
     EXPECT_EQ(refused, BulkRecoverResult{}) << "a second run while one runs";
     for (int step = 0; step < 4 && !result; ++step)
         sleeper.advance(1s);
@@ -281,8 +281,8 @@ TEST_F(AppModelDetachedPoolTest, BulkRecoveryPacesCountsAndReports) {
             {a.id, runningRecovered("y", {}).name, QStringLiteral("kc"), QStringLiteral("Y")}}));
     EXPECT_EQ(result->failedTitles, QStringList{"Z"});
     EXPECT_EQ(scripted.connects, 1) << "the one server touched is listed again";
-    EXPECT_FALSE(model->detachedConversations().bulkRecoverInFlight().get());
-    EXPECT_EQ(model->detachedConversations().bulkRecoverCompleted().get(), 0);
+    EXPECT_FALSE(model->detachedConversationsService().bulkRecoverInFlight().get());
+    EXPECT_EQ(model->detachedConversationsService().bulkRecoverCompleted().get(), 0);
 }
 
 TEST_F(AppModelDetachedPoolTest, CancelledPauseEndsTheRunWithoutRefreshing) {
@@ -293,18 +293,19 @@ TEST_F(AppModelDetachedPoolTest, CancelledPauseEndsTheRunWithoutRefreshing) {
     std::optional<BulkRecoverResult> result;
     const CancellationToken cancel;
     TaskHandle running = TaskHandle::start([&](CancellationToken) -> QCoro::Task<void> {
-        result = co_await model->detachedConversations().bulkRecoverDetachedConversations(
-            refs, model->sessionRecovery(), 1s, AppModelTaskScope().withCancellation(cancel));
+        result = co_await model->detachedConversationsService().bulkRecoverDetachedConversations(
+            refs, model->sessionRecoveryService(), 1s,
+            AppModelTaskScope().withCancellation(cancel));
     });
     ManualSleeper::drain();
-    EXPECT_EQ(model->detachedConversations().bulkRecoverSucceeded().get(), 1);
+    EXPECT_EQ(model->detachedConversationsService().bulkRecoverSucceeded().get(), 1);
     cancel.cancel();
     ManualSleeper::drain();
     ASSERT_TRUE(result);
     EXPECT_EQ(result->opened.size(), 1);
-    EXPECT_EQ(model->detachedConversations().bulkRecoverSucceeded().get(), 0);
-    EXPECT_EQ(model->detachedConversations().bulkRecoverTotal().get(), 0);
-    EXPECT_FALSE(model->detachedConversations().bulkRecoverInFlight().get());
+    EXPECT_EQ(model->detachedConversationsService().bulkRecoverSucceeded().get(), 0);
+    EXPECT_EQ(model->detachedConversationsService().bulkRecoverTotal().get(), 0);
+    EXPECT_FALSE(model->detachedConversationsService().bulkRecoverInFlight().get());
     EXPECT_EQ(scripted.connects, 0) << "no server is refreshed";
 }
 

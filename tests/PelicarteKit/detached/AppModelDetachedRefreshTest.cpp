@@ -99,9 +99,9 @@ protected:
         return ScriptedReply::text({});
     }
 
-    const DetachedConversations& detached() const { return model->detachedConversations(); }
+    const DetachedConversations& detached() const { return model->detachedConversationsService(); }
     bool failed(const Server& server) const {
-        return model->detachedConversations().refreshFailedServerIds().contains(server.id);
+        return model->detachedConversationsService().refreshFailedServerIds().contains(server.id);
     }
 
     AppModelFixture fixture;
@@ -116,9 +116,9 @@ protected:
 
 TEST_F(AppModelDetachedRefreshTest, AllServersAreListedAndTheListIsPublished) {
     QList<bool> inFlight;
-    model->detachedConversations().detachedRefreshInFlight().subscribe(
+    model->detachedConversationsService().detachedRefreshInFlight().subscribe(
         model, [&](bool value) { inFlight.append(value); });
-    runTask(model->detachedConversations().refreshAllDetachedClaudeSessions());
+    runTask(model->detachedConversationsService().refreshAllDetachedClaudeSessions());
     EXPECT_EQ(inFlight, (QList<bool>{false, true, false}));
     EXPECT_EQ(detached().detachedClaudeSessionsByServerId().get().value(alpha.id).size(), 2);
     EXPECT_TRUE(detached().detachedClaudeSessionsByServerId().get().value(beta.id).isEmpty())
@@ -132,7 +132,7 @@ TEST_F(AppModelDetachedRefreshTest, AllServersAreListedAndTheListIsPublished) {
 
     // Alpha's two and one codex copy per server, listed once each.
     EXPECT_EQ(detached().detachedClaudeSessionsTotal().get(), 3);
-    const auto nodes = model->detachedConversations().detachedNodes();
+    const auto nodes = model->detachedConversationsService().detachedNodes();
     const auto second = std::find_if(nodes.cbegin(), nodes.cend(), [](const auto& node) {
         return node.item.entry.sessionId == secondId;
     });
@@ -141,14 +141,14 @@ TEST_F(AppModelDetachedRefreshTest, AllServersAreListedAndTheListIsPublished) {
 }
 
 TEST_F(AppModelDetachedRefreshTest, FailuresKeepWhatWasListedAndMarkTheServer) {
-    runTask(model->detachedConversations().refreshDetachedClaudeSessions(alpha.id));
+    runTask(model->detachedConversationsService().refreshDetachedClaudeSessions(alpha.id));
     const auto listed = detached().detachedClaudeSessionsByServerId().get();
     const auto otherKinds = detached().detachedAgentSessionsByServerId().get();
 
     // Parent links failing after a good listing: the listing stays, the server is marked.
     parentLinks->fail = true;
     alphaLacksKcr = true;
-    runTask(model->detachedConversations().refreshDetachedClaudeSessions(alpha.id));
+    runTask(model->detachedConversationsService().refreshDetachedClaudeSessions(alpha.id));
     EXPECT_TRUE(detached().detachedClaudeSessionsByServerId().get().value(alpha.id).isEmpty())
         << "the new Claude Code listing is stored";
     EXPECT_EQ(detached().detachedAgentSessionsByServerId().get(), otherKinds);
@@ -158,22 +158,23 @@ TEST_F(AppModelDetachedRefreshTest, FailuresKeepWhatWasListedAndMarkTheServer) {
     // A refused connection: nothing listed changes, the breaker is told.
     parentLinks->fail = false;
     alphaLacksKcr = false;
-    runTask(model->detachedConversations().refreshDetachedClaudeSessions(alpha.id));
+    runTask(model->detachedConversationsService().refreshDetachedClaudeSessions(alpha.id));
     EXPECT_FALSE(failed(alpha)) << "a refresh run to its end clears the mark";
     onAlpha.connectFailure =
         std::make_exception_ptr(SSHError::authenticationFailed("Permission denied (publickey)."));
     for (int attempt = 0; attempt < 3; ++attempt)
-        runTask(model->detachedConversations().refreshDetachedClaudeSessions(alpha.id));
+        runTask(model->detachedConversationsService().refreshDetachedClaudeSessions(alpha.id));
     EXPECT_EQ(detached().detachedClaudeSessionsByServerId().get(), listed);
     EXPECT_TRUE(failed(alpha));
-    EXPECT_TRUE(model->serverConnections().authRetryPausedServerIds().get().contains(alpha.id))
+    EXPECT_TRUE(
+        model->serverConnectionsService().authRetryPausedServerIds().get().contains(alpha.id))
         << "three refused logins pause the server";
 
     // Paused: the refresh does not connect; the deputy refresh drops the server's cards.
     const int connects = onAlpha.connects;
     model->sessionDirectoryService().noteDeputyCards(alpha.id, {DeputyDirectoryCard{}});
-    runTask(model->detachedConversations().refreshDetachedClaudeSessions(alpha.id));
-    runTask(model->sessionDiscovery().refreshDeputyDirectory(alpha.id));
+    runTask(model->detachedConversationsService().refreshDetachedClaudeSessions(alpha.id));
+    runTask(model->sessionDiscoveryService().refreshDeputyDirectory(alpha.id));
     EXPECT_EQ(onAlpha.connects, connects);
     EXPECT_EQ(detached().detachedClaudeSessionsByServerId().get(), listed);
     EXPECT_FALSE(
@@ -188,7 +189,7 @@ TEST_F(AppModelDetachedRefreshTest, DeputyDirectoriesAreReadOnlyWhereDeputiesRun
     plain.name = QStringLiteral("agent-reviewer");
     pelicarte::testing::listSessions(model->sessionDirectoryService(),
                                      {{alpha.id, {plain}}, {beta.id, {deputy}}});
-    runTask(model->sessionDiscovery().refreshAllDeputyDirectories());
+    runTask(model->sessionDiscoveryService().refreshAllDeputyDirectories());
     EXPECT_EQ(onAlpha.sent(deputyDirectoryRead()), 0);
     EXPECT_EQ(onBeta.sent(deputyDirectoryRead()), 1);
     EXPECT_EQ(onAlpha.connects, 0);
@@ -197,7 +198,7 @@ TEST_F(AppModelDetachedRefreshTest, DeputyDirectoriesAreReadOnlyWhereDeputiesRun
     // A connection that fails drops the server's cards.
     onBeta.connectFailure = std::make_exception_ptr(SSHError::channelClosed());
     model->sessionDirectoryService().noteDeputyCards(beta.id, {DeputyDirectoryCard{}});
-    runTask(model->sessionDiscovery().refreshAllDeputyDirectories());
+    runTask(model->sessionDiscoveryService().refreshAllDeputyDirectories());
     EXPECT_TRUE(model->sessionDirectory().deputyDirectoryCardsByServerId().get().isEmpty());
 }
 

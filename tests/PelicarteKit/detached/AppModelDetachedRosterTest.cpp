@@ -40,13 +40,13 @@ TEST(AppModelDetachedRoster, AtMostTwoHundredAreShownYoungestFirstWithTheTotal) 
     const Server first = namedServer(QStringLiteral("First"));
     const Server second = namedServer(QStringLiteral("Second"));
     saveServers(model.savedServersService(), {first, second});
-    DetachedConversations& detached = model.detachedConversations();
+    DetachedConversations& detached = model.detachedConversationsService();
 
     // 150 in all: shown as the pool has them, the servers' rows taken in turn.
     const auto oldFirst = conversations(100, [](int i) { return 1000 - i; });
     const auto oldSecond = conversations(50, [](int i) { return 2000 - i; });
     listDetachedClaude(detached, {{first.id, oldFirst}, {second.id, oldSecond}});
-    model.detachedConversations().rebuildDetachedClaudeSessions();
+    model.detachedConversationsService().rebuildDetachedClaudeSessions();
     ASSERT_EQ(detached.detachedClaudeSessions().get().size(), 150);
     EXPECT_EQ(detached.detachedClaudeSessions().get().at(0),
               (DetachedConversationRef{first.id, oldFirst.at(0)}));
@@ -59,7 +59,7 @@ TEST(AppModelDetachedRoster, AtMostTwoHundredAreShownYoungestFirstWithTheTotal) 
     // 250 in all: the 200 youngest, youngest first; the 50 oldest go.
     const auto entries = conversations(250, [](int i) { return (i * 37) % 250; });
     listDetachedClaude(detached, {{first.id, entries.mid(0, 125)}, {second.id, entries.mid(125)}});
-    model.detachedConversations().rebuildDetachedClaudeSessions();
+    model.detachedConversationsService().rebuildDetachedClaudeSessions();
     const QList<DetachedConversationRef>& shown = detached.detachedClaudeSessions().get();
     ASSERT_EQ(shown.size(), 200);
     EXPECT_EQ(detached.detachedClaudeSessionsTotal().get(), 250);
@@ -69,7 +69,7 @@ TEST(AppModelDetachedRoster, AtMostTwoHundredAreShownYoungestFirstWithTheTotal) 
 
     // The same pool again announces nothing.
     const ModelAnnouncements announcements(model);
-    model.detachedConversations().rebuildDetachedClaudeSessions();
+    model.detachedConversationsService().rebuildDetachedClaudeSessions();
     EXPECT_EQ(announcements.count, 0);
 }
 
@@ -78,7 +78,7 @@ TEST(AppModelDetachedRoster, CappedOrderKeepsTiesInPoolOrderAndFollowsNewAges) {
     AppModel& model = fixture.make();
     const Server server = namedServer(QStringLiteral("Only"));
     saveServers(model.savedServersService(), {server});
-    DetachedConversations& detached = model.detachedConversations();
+    DetachedConversations& detached = model.detachedConversationsService();
     const auto titles = [&detached] {
         QStringList shown;
         for (const DetachedConversationRef& ref : detached.detachedClaudeSessions().get())
@@ -123,7 +123,7 @@ TEST(AppModelDetachedRoster, TheListFollowsTheSessionListingAQuarterOfASecondLat
     AppModel& model = fixture.make();
     const Server server = namedServer(QStringLiteral("Only"));
     saveServers(model.savedServersService(), {server});
-    DetachedConversations& detached = model.detachedConversations();
+    DetachedConversations& detached = model.detachedConversationsService();
     const auto entries = conversations(2, [](int i) { return i; });
     listDetachedClaude(detached, {{server.id, entries}});
     sleeper.advance(250ms);

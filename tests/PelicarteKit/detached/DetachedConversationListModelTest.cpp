@@ -53,7 +53,7 @@ TEST(DetachedConversationListModelTest, RowsFollowEachRebuildOfTheRoster) {
         SCOPED_TRACE(rosterChange.name);
         testing::AppModelFixture fixture;
         fixture.make();
-        DetachedConversations& detached = fixture.detachedConversations();
+        DetachedConversations& detached = fixture.detachedConversationsService();
         QList<DetachedConversationRef> refs{conversation("a"), conversation("b"),
                                             conversation("c")};
         testing::listDetachedRoster(detached, refs);
@@ -78,9 +78,9 @@ TEST(DetachedConversationListModelTest, RolesCarryWhatARowShows) {
     ref.entry.sessionId = "conv-1";
     ref.entry.title = "Fix the build";
     ref.entry.agentKind = AgentKind::gemini;
-    testing::listDetachedRoster(fixture.detachedConversations(), {ref});
+    testing::listDetachedRoster(fixture.detachedConversationsService(), {ref});
     const DetachedConversationListModel& rows =
-        fixture.detachedConversations().detachedClaudeSessionsModel();
+        fixture.detachedConversationsService().detachedClaudeSessionsModel();
     const QModelIndex row = rows.index(0);
     EXPECT_EQ(rows.data(row, Qt::DisplayRole).toString(), "Fix the build");
     EXPECT_EQ(rows.data(row, DetachedConversationListModel::identityRole).toString(), ref.id());

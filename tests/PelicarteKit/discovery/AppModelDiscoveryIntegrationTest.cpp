@@ -53,10 +53,10 @@ TEST_F(AppModelDiscoveryIntegration, ARefreshConnectsPublishesTheRosterAndEmptyO
     tmux("tmux new-session -d -s alpha && tmux -L kc new-session -d -s beta");
     QList<ConnectionState> states;
     QObject watcher;
-    model->serverConnections().connectionState().subscribe(
+    model->serverConnectionsService().connectionState().subscribe(
         &watcher, [&](const ConnectionState& state) { states.append(state); });
 
-    runTask(model->sessionDiscovery().refreshSessions(box.id));
+    runTask(model->sessionDiscoveryService().refreshSessions(box.id));
     EXPECT_EQ(states,
               QList<ConnectionState>({ConnectionState::idle(), ConnectionState::connecting(box.id),
                                       ConnectionState::connected(box.id)}));
@@ -73,14 +73,14 @@ TEST_F(AppModelDiscoveryIntegration, ARefreshConnectsPublishesTheRosterAndEmptyO
     EXPECT_EQ(granted.size(), 2) << "one per sampled pane";
     granted.removeDuplicates();
     EXPECT_EQ(granted, QStringList{"authority@1"});
-    EXPECT_TRUE(model->sessionDiscovery().sweptServerIds().contains(box.id));
+    EXPECT_TRUE(model->sessionDiscoveryService().sweptServerIds().contains(box.id));
 }
 
 // A session made on the server between two sweeps is listed by the second, though its slower
 // half is not due for 16 seconds; a sweep that finds nothing new lists nothing.
 TEST_F(AppModelDiscoveryIntegration, ASessionMadeBetweenSweepsIsListedByTheNext) {
     tmux("tmux new-session -d -s alpha");
-    SessionDiscovery& discovery = model->sessionDiscovery();
+    SessionDiscovery& discovery = model->sessionDiscoveryService();
     runTask(discovery.sampleSessionStatuses(box.id));
     ASSERT_EQ(names(roster()), QStringList{"alpha"});
 
@@ -97,12 +97,12 @@ TEST_F(AppModelDiscoveryIntegration, RefreshesChecksAndProbesShareOneLogin) {
     const auto logins = [] { return server->log().count(QStringLiteral("Accepted publickey")); };
     const qsizetype before = logins();
     for (int round = 0; round < 3; ++round) {
-        runTask(model->sessionDiscovery().refreshSessions(box.id));
-        EXPECT_EQ(
-            runTask(model->sessionDiscovery().sessionAliveness(box.id, "alpha", std::nullopt)),
-            SessionAliveness::alive);
-        EXPECT_FALSE(
-            runTask(model->sessionDiscovery().pruneIfSessionGone(box.id, "alpha", std::nullopt)));
+        runTask(model->sessionDiscoveryService().refreshSessions(box.id));
+        EXPECT_EQ(runTask(model->sessionDiscoveryService().sessionAliveness(box.id, "alpha",
+                                                                            std::nullopt)),
+                  SessionAliveness::alive);
+        EXPECT_FALSE(runTask(
+            model->sessionDiscoveryService().pruneIfSessionGone(box.id, "alpha", std::nullopt)));
     }
     EXPECT_EQ(logins() - before, 1) << server->log().toStdString();
 }
@@ -113,25 +113,25 @@ TEST_F(AppModelDiscoveryIntegration, ARefusedConnectionFailsWithTheSavedEndpoint
     box.port = probe.serverPort();
     probe.close();
     saveServers(model->savedServersService(), {box});
-    pelicarte::testing::pauseRetries(model->serverConnections(), box.id);
+    pelicarte::testing::pauseRetries(model->serverConnectionsService(), box.id);
 
     ::testing::internal::CaptureStderr();
-    runTask(model->sessionDiscovery().refreshSessions(box.id));
+    runTask(model->sessionDiscoveryService().refreshSessions(box.id));
     const QString console = QString::fromStdString(::testing::internal::GetCapturedStderr());
 
     const std::optional<ConnectionDiagnostic> diagnostic =
-        model->serverConnections().presentationProjection(box.id).failureDiagnostic();
+        model->serverConnectionsService().presentationProjection(box.id).failureDiagnostic();
     ASSERT_TRUE(diagnostic);
     EXPECT_EQ(diagnostic->category, ConnectionFailureCategory::unreachable);
     EXPECT_EQ(diagnostic->host, box.hostname);
     EXPECT_EQ(diagnostic->port, box.port);
-    EXPECT_EQ(model->serverConnections().connectionState().get(),
+    EXPECT_EQ(model->serverConnectionsService().connectionState().get(),
               ConnectionState::failed(box.id, *diagnostic));
     EXPECT_TRUE(console.startsWith("PELICARTE_DIAG: refreshSessions failed: "))
         << console.toStdString();
     EXPECT_TRUE(console.contains(" | full=unreachable(")) << console.toStdString();
     // The breaker heard an outcome that is no rejected login.
-    EXPECT_FALSE(model->serverConnections().automaticRetriesPaused(box.id));
+    EXPECT_FALSE(model->serverConnectionsService().automaticRetriesPaused(box.id));
     EXPECT_FALSE(model->sessionDirectory().sessionsByServerId().get().contains(box.id));
 }
 
@@ -140,7 +140,7 @@ TEST_F(AppModelDiscoveryIntegration, ARefusedConnectionFailsWithTheSavedEndpoint
 TEST_F(AppModelDiscoveryIntegration, KilledSessionsArePrunedByTheNextRefresh) {
     tmux("tmux new-session -d -s alpha && tmux -L kc new-session -d -s beta && tmux new-session "
          "-d -s keep");
-    runTask(model->sessionDiscovery().refreshSessions(box.id));
+    runTask(model->sessionDiscoveryService().refreshSessions(box.id));
     ASSERT_EQ(filed().size(), 3);
     const QUuid elsewhere = QUuid::createUuid();
     showRecentlyUsed(fixture, {recent(box.id, "alpha"), recent(elsewhere, "alpha")});
@@ -152,7 +152,7 @@ TEST_F(AppModelDiscoveryIntegration, KilledSessionsArePrunedByTheNextRefresh) {
         .states({{{box.id, "beta", QString("kc")}, AwaitingState::agentBusy}});
 
     tmux("tmux kill-session -t alpha && tmux -L kc kill-session -t beta");
-    runTask(model->sessionDiscovery().refreshSessions(box.id));
+    runTask(model->sessionDiscoveryService().refreshSessions(box.id));
     QStringList shown = names(roster());
     shown.sort();
     EXPECT_EQ(shown, QStringList({"beta", "keep"}));
@@ -168,13 +168,13 @@ TEST_F(AppModelDiscoveryIntegration, KilledSessionsArePrunedByTheNextRefresh) {
 TEST_F(AppModelDiscoveryIntegration, CheckingOneSessionReListsAndForgetsOnlyWhatIsGone) {
     tmux("tmux new-session -d -s alpha && tmux -L kc new-session -d -s beta && tmux new-session "
          "-d -s gamma");
-    runTask(model->sessionDiscovery().refreshSessions(box.id));
+    runTask(model->sessionDiscoveryService().refreshSessions(box.id));
     tmux("tmux kill-session -t gamma");
 
     // Alive (found by the scan on "kc" though asked on the default socket): false, yet the
     // re-listing prunes gamma.
     EXPECT_FALSE(
-        runTask(model->sessionDiscovery().pruneIfSessionGone(box.id, "beta", std::nullopt)));
+        runTask(model->sessionDiscoveryService().pruneIfSessionGone(box.id, "beta", std::nullopt)));
     QStringList kept = filed();
     kept.sort();
     EXPECT_EQ(kept, QStringList({"alpha", "beta"}));
@@ -183,25 +183,27 @@ TEST_F(AppModelDiscoveryIntegration, CheckingOneSessionReListsAndForgetsOnlyWhat
     showRecentlyUsed(fixture, {recent(box.id, "alpha")});
     pelicarte::testing::SampledValues(model->statusSamplingService())
         .states({{{box.id, "alpha", std::nullopt}, AwaitingState::agentBusy}});
-    EXPECT_TRUE(
-        runTask(model->sessionDiscovery().pruneIfSessionGone(box.id, "alpha", std::nullopt)));
+    EXPECT_TRUE(runTask(
+        model->sessionDiscoveryService().pruneIfSessionGone(box.id, "alpha", std::nullopt)));
     EXPECT_EQ(filed(), QStringList{"beta"});
     EXPECT_TRUE(model->favorites().recentlyUsedSessions().get().isEmpty());
     EXPECT_TRUE(model->statusSampling().sessionStates().get().isEmpty());
     EXPECT_EQ(names(roster()), QStringList{"beta"});
 
     // A paused server is not asked, yet its aliveness is.
-    pelicarte::testing::pauseRetries(model->serverConnections(), box.id);
+    pelicarte::testing::pauseRetries(model->serverConnectionsService(), box.id);
     pelicarte::testing::listSessions(model->sessionDirectoryService(), {});
-    EXPECT_FALSE(
-        runTask(model->sessionDiscovery().pruneIfSessionGone(box.id, "beta", QString("kc"))));
+    EXPECT_FALSE(runTask(
+        model->sessionDiscoveryService().pruneIfSessionGone(box.id, "beta", QString("kc"))));
     EXPECT_TRUE(model->sessionDirectory().sessionsByServerId().get().isEmpty());
-    EXPECT_EQ(runTask(model->sessionDiscovery().sessionAliveness(box.id, "beta", QString("kc"))),
-              SessionAliveness::alive);
-    EXPECT_EQ(runTask(model->sessionDiscovery().sessionAliveness(box.id, "alpha", std::nullopt)),
-              SessionAliveness::gone);
-    EXPECT_EQ(runTask(model->sessionDiscovery().sessionAliveness(QUuid::createUuid(), "beta",
-                                                                 std::nullopt)),
+    EXPECT_EQ(
+        runTask(model->sessionDiscoveryService().sessionAliveness(box.id, "beta", QString("kc"))),
+        SessionAliveness::alive);
+    EXPECT_EQ(
+        runTask(model->sessionDiscoveryService().sessionAliveness(box.id, "alpha", std::nullopt)),
+        SessionAliveness::gone);
+    EXPECT_EQ(runTask(model->sessionDiscoveryService().sessionAliveness(QUuid::createUuid(), "beta",
+                                                                        std::nullopt)),
               SessionAliveness::unknown);
 }
 

@@ -50,9 +50,9 @@ protected:
 };
 
 TEST_F(AppModelDiscovery, AnUnknownServerIsLeftAlone) {
-    runTask(model->sessionDiscovery().refreshSessions(QUuid::createUuid()));
+    runTask(model->sessionDiscoveryService().refreshSessions(QUuid::createUuid()));
     EXPECT_EQ(scripted.connects, 0);
-    EXPECT_EQ(model->serverConnections().connectionState().get(), ConnectionState::idle());
+    EXPECT_EQ(model->serverConnectionsService().connectionState().get(), ConnectionState::idle());
 }
 
 // Operations in a row share the server's kept connection until a wake or a network change, after
@@ -65,13 +65,13 @@ TEST(AppModelKeptConnections, ARecoveryRetiresTheKeptConnection) {
     const Server box = namedServer(QStringLiteral("Box"));
     AppModel& model = fixture.make();
     saveServers(model.savedServersService(), {box});
-    runTask(model.sessionDiscovery().refreshSessions(box.id));
-    runTask(model.sessionDiscovery().refreshSessions(box.id));
+    runTask(model.sessionDiscoveryService().refreshSessions(box.id));
+    runTask(model.sessionDiscoveryService().refreshSessions(box.id));
     EXPECT_EQ(scripted.connects, 1);
     EXPECT_EQ(scripted.closes, 0);
-    model.serverConnections().raiseConnectivityRecovery();
+    model.serverConnectionsService().raiseConnectivityRecovery();
     EXPECT_TRUE(waitUntil([&] { return scripted.closes == 1; }));
-    runTask(model.sessionDiscovery().refreshSessions(box.id));
+    runTask(model.sessionDiscoveryService().refreshSessions(box.id));
     EXPECT_EQ(scripted.connects, 2);
 }
 
@@ -81,9 +81,9 @@ TEST_F(AppModelDiscovery, ASupersededRefreshPublishesNoRoster) {
     scripted.hold = [held = false](const QString& command) mutable {
         return isListing(command) && !std::exchange(held, true);
     };
-    auto early = model->sessionDiscovery().refreshSessions(box.id);
+    auto early = model->sessionDiscoveryService().refreshSessions(box.id);
     replyWithListing(listingLine("late"));
-    runTask(model->sessionDiscovery().refreshSessions(box.id));
+    runTask(model->sessionDiscoveryService().refreshSessions(box.id));
     ASSERT_EQ(roster().size(), 1);
     EXPECT_EQ(roster()[0].name, "late");
 
@@ -91,7 +91,7 @@ TEST_F(AppModelDiscovery, ASupersededRefreshPublishesNoRoster) {
     runTask(std::move(early));
     ManualSleeper::drain();
     EXPECT_EQ(roster()[0].name, "late");
-    EXPECT_TRUE(model->serverConnections().presentationProjection(box.id).isConnected());
+    EXPECT_TRUE(model->serverConnectionsService().presentationProjection(box.id).isConnected());
     EXPECT_EQ(scripted.closes, 1) << "the two refreshes shared one connection";
 }
 
@@ -108,7 +108,7 @@ TEST_F(AppModelDiscovery, TheMergeKeepsMissedSessionsThatStillHaveAState) {
     model->workspaceList().replaceWorkspaces(
         {workspace("A", {stateful, item(box.id, "stateless")})});
     replyWithListing(listingLine("fresh"));
-    runTask(model->sessionDiscovery().refreshSessions(box.id));
+    runTask(model->sessionDiscoveryService().refreshSessions(box.id));
     EXPECT_EQ(names(roster()), QStringList({"fresh", "stateful"}));
     EXPECT_EQ(names(model->workspaceList().workspaces().get()[0].items),
               QStringList({"stateful", "fresh"}));
@@ -126,7 +126,7 @@ TEST_F(AppModelDiscovery, OwnersAreReplacedOnlyWhenTheRegistryCouldBeRead) {
                    ? ScriptedReply::error(SSHError::remoteCommandFailed(126, "denied"))
                    : ScriptedReply::text(isListing(command) ? listingLine("s") : QString());
     };
-    runTask(model->sessionDiscovery().refreshSessions(box.id));
+    runTask(model->sessionDiscoveryService().refreshSessions(box.id));
     EXPECT_EQ(model->sessionDirectory().sessionOwnersByServerId().get().value(box.id), before);
     EXPECT_EQ(names(roster()), QStringList{"s"});
 
@@ -137,7 +137,7 @@ TEST_F(AppModelDiscovery, OwnersAreReplacedOnlyWhenTheRegistryCouldBeRead) {
                                  "\n")
                 : QString());
     };
-    runTask(model->sessionDiscovery().refreshSessions(box.id));
+    runTask(model->sessionDiscoveryService().refreshSessions(box.id));
     EXPECT_EQ(model->sessionDirectory().sessionOwnersByServerId().get().value(box.id),
               (QHash<QString, QSet<QString>>{{"s", {"bob"}}}));
     EXPECT_EQ(model->sessionDirectory().sessionLabelsByServerId().get().value(box.id).value("s"),
@@ -150,8 +150,8 @@ TEST_F(AppModelDiscovery, AFailedPaneSampleStillShowsTheServerConnected) {
         return isSweep(command) ? ScriptedReply::error(SSHError::channelClosed())
                                 : ScriptedReply::text({});
     };
-    runTask(model->sessionDiscovery().refreshSessions(box.id));
-    EXPECT_TRUE(model->serverConnections().presentationProjection(box.id).isConnected());
+    runTask(model->sessionDiscoveryService().refreshSessions(box.id));
+    EXPECT_TRUE(model->serverConnectionsService().presentationProjection(box.id).isConnected());
     EXPECT_EQ(recorder->count("sampled"), 0);
     EXPECT_EQ(model->statusSampling().lastIssuedPaneTailAuthorityEpoch(), 1u);
 }
@@ -161,26 +161,27 @@ TEST_F(AppModelDiscovery, ACancelledRefreshRestoresThePresentationQuietly) {
     scripted.hold = isListing;
     CancellationToken cancellation;
     ::testing::internal::CaptureStderr();
-    auto refresh = model->sessionDiscovery().refreshSessions(
+    auto refresh = model->sessionDiscoveryService().refreshSessions(
         box.id, AppModelTaskScope().withCancellation(cancellation));
-    EXPECT_TRUE(model->serverConnections().presentationProjection(box.id).isConnecting());
+    EXPECT_TRUE(model->serverConnectionsService().presentationProjection(box.id).isConnecting());
     cancellation.cancel();
     scripted.release();
     runTask(std::move(refresh));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(model->serverConnections().presentationProjection(box.id).phase,
+    EXPECT_EQ(model->serverConnectionsService().presentationProjection(box.id).phase,
               ServerPresentationProjection::Phase::idle());
     EXPECT_EQ(names(roster()), QStringList{"kept"});
 }
 
 TEST_F(AppModelDiscovery, APausedServerIsNotCheckedButItsAlivenessIsAsked) {
-    pelicarte::testing::pauseRetries(model->serverConnections(), box.id);
-    EXPECT_FALSE(runTask(model->sessionDiscovery().pruneIfSessionGone(box.id, "s", std::nullopt)));
+    pelicarte::testing::pauseRetries(model->serverConnectionsService(), box.id);
+    EXPECT_FALSE(
+        runTask(model->sessionDiscoveryService().pruneIfSessionGone(box.id, "s", std::nullopt)));
     EXPECT_EQ(scripted.connects, 0);
     scripted.reply = [](const QString& command) {
         return ScriptedReply::text(command.contains("has-session") ? "present" : "");
     };
-    EXPECT_EQ(runTask(model->sessionDiscovery().sessionAliveness(box.id, "s", std::nullopt)),
+    EXPECT_EQ(runTask(model->sessionDiscoveryService().sessionAliveness(box.id, "s", std::nullopt)),
               SessionAliveness::alive);
     EXPECT_EQ(scripted.connects, 1);
     EXPECT_EQ(scripted.closes, 1);
@@ -197,23 +198,25 @@ public:
 // other key it might meet.
 TEST_F(AppModelDiscovery, TrustingANewIdentityPinsTheReportedKey) {
     fixture.dependencies.knownHosts->trust(box.hostname, box.port, "SHA256:old");
-    EXPECT_FALSE(model->serverConnections().trustNewHostIdentity(box.id));
+    EXPECT_FALSE(model->serverConnectionsService().trustNewHostIdentity(box.id));
     EXPECT_EQ(scripted.connects, 0);
     EXPECT_EQ(fixture.dependencies.knownHosts->fingerprint(box.hostname, box.port), "SHA256:old");
 
     scripted.connectFailure =
         std::make_exception_ptr(SSHError::hostKeyMismatch("SHA256:old", "SHA256:new"));
-    runTask(model->sessionDiscovery().refreshSessions(box.id));
-    EXPECT_EQ(
-        model->serverConnections().presentationProjection(box.id).failureDiagnostic()->category,
-        ConnectionFailureCategory::hostKeyMismatch);
+    runTask(model->sessionDiscoveryService().refreshSessions(box.id));
+    EXPECT_EQ(model->serverConnectionsService()
+                  .presentationProjection(box.id)
+                  .failureDiagnostic()
+                  ->category,
+              ConnectionFailureCategory::hostKeyMismatch);
 
     scripted.connectFailure = nullptr;
-    EXPECT_TRUE(model->serverConnections().trustNewHostIdentity(box.id));
-    runTask(model->sessionDiscovery().refreshSessions(box.id));
+    EXPECT_TRUE(model->serverConnectionsService().trustNewHostIdentity(box.id));
+    runTask(model->sessionDiscoveryService().refreshSessions(box.id));
     EXPECT_EQ(fixture.dependencies.knownHosts->fingerprint(box.hostname, box.port), "SHA256:new");
     EXPECT_EQ(scripted.connects, 2);
-    EXPECT_TRUE(model->serverConnections().presentationProjection(box.id).isConnected());
+    EXPECT_TRUE(model->serverConnectionsService().presentationProjection(box.id).isConnected());
     EXPECT_EQ(logMessages(fixture.log, "hostkey").last(),
               "User chose to trust the new identity for box.example:22 — old fingerprint "
               "revoked; reconnecting.");
@@ -225,9 +228,9 @@ TEST_F(AppModelDiscovery, ARevokeTheStoreRefusesDoesNotReconnect) {
     saveServers(model->savedServersService(), {box});
     scripted.connectFailure =
         std::make_exception_ptr(SSHError::hostKeyMismatch("SHA256:old", "SHA256:new"));
-    runTask(model->sessionDiscovery().refreshSessions(box.id));
+    runTask(model->sessionDiscoveryService().refreshSessions(box.id));
     scripted.connectFailure = nullptr;
-    EXPECT_FALSE(model->serverConnections().trustNewHostIdentity(box.id));
+    EXPECT_FALSE(model->serverConnectionsService().trustNewHostIdentity(box.id));
     EXPECT_EQ(scripted.connects, 1);
     EXPECT_EQ(logMessages(fixture.log, "hostkey").last(),
               "Couldn't revoke the pinned fingerprint for box.example:22: read-only file");

@@ -55,7 +55,7 @@ TEST_F(AppModelPruning, AListingRemovesGoneSessionsInOnePassAndOnlyOfItsServer) 
                      {recent(box.id, "gone"), recent(box.id, "live"), recent(other.id, "gone")});
     showStarred(fixture, {star(box.id, "gone"), star(other.id, "gone")});
 
-    model.sessionDiscovery().pruneStaleWorkspaceItems(box.id, {listed("live")});
+    model.sessionDiscoveryService().pruneStaleWorkspaceItems(box.id, {listed("live")});
 
     const QList<Workspace> saved = fixture.workspaces->loadAll();
     ASSERT_EQ(saved.size(), 3);
@@ -69,7 +69,7 @@ TEST_F(AppModelPruning, AListingRemovesGoneSessionsInOnePassAndOnlyOfItsServer) 
     // Stars outlive their sessions, to be shown and reconnected; no listing writes them.
     EXPECT_EQ(stars->writes, 1) << "the list shown";
 
-    model.sessionDiscovery().pruneStaleWorkspaceItems(box.id, {});
+    model.sessionDiscoveryService().pruneStaleWorkspaceItems(box.id, {});
     EXPECT_TRUE(model.workspaceList().workspaces().get()[0].items.isEmpty());
     EXPECT_EQ(model.favorites().recentlyUsedSessions().get(), QList({recent(other.id, "gone")}));
     EXPECT_EQ(model.favorites().starredSessions().get(),
@@ -100,7 +100,8 @@ TEST_F(AppModelPruning, SocketsCompareCanonicallyAndAFailedSocketKeepsItsEntries
             {workspace("A", {item(box.id, "s", c.stored), item(box.id, "t", c.stored)})});
         showRecentlyUsed(fixture, {recent(box.id, "s", c.stored)});
         showStarred(fixture, {star(box.id, "s", c.stored)});
-        model.sessionDiscovery().pruneStaleWorkspaceItems(box.id, {listed("s")}, c.unanswered);
+        model.sessionDiscoveryService().pruneStaleWorkspaceItems(box.id, {listed("s")},
+                                                                 c.unanswered);
         const QStringList expected =
             !Workspace::canonicalSocket(c.stored) ? QStringList{"s"} : QStringList{};
         const QString label = c.stored.value_or("<absent>");
@@ -129,7 +130,7 @@ TEST_F(AppModelPruning, ForgettingFoldsTheSocketForItemsButNotForRecents) {
     showRecentlyUsed(fixture, {recent(box.id, "s"), recent(box.id, "s", "default")});
     showStarred(fixture, {star(box.id, "s")});
 
-    model.sessionDiscovery().forgetSessionEverywhere(box.id, "s", QString("default"));
+    model.sessionDiscoveryService().forgetSessionEverywhere(box.id, "s", QString("default"));
     EXPECT_EQ(model.workspaceList().workspaces().get()[0].items.size(), 1);
     EXPECT_EQ(model.workspaceList().workspaces().get()[0].items[0].socketName, "kc");
     EXPECT_EQ(model.workspaceList().workspaces().get()[0].updatedAt, fixture.now);
@@ -138,7 +139,7 @@ TEST_F(AppModelPruning, ForgettingFoldsTheSocketForItemsButNotForRecents) {
     EXPECT_EQ(model.favorites().starredSessions().get().size(), 1);
 
     // Held by no workspace: no workspace changes, the recent entry still goes.
-    model.sessionDiscovery().forgetSessionEverywhere(box.id, "s", std::nullopt);
+    model.sessionDiscoveryService().forgetSessionEverywhere(box.id, "s", std::nullopt);
     EXPECT_EQ(model.workspaceList().workspaces().get()[0].items.size(), 1);
     EXPECT_TRUE(model.favorites().recentlyUsedSessions().get().isEmpty());
 }

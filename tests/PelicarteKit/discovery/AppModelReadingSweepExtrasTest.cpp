@@ -89,7 +89,7 @@ TEST_F(AppModelReadingSweepExtras, EvictionDropsOnlyUntitledPlainTerminalsFromTh
     sampleTail({box, QStringLiteral("apart"), std::nullopt});
     model->workspaceList().replaceWorkspaces({catchAll, elsewhere});
 
-    model->sessionDiscovery().evictOtherTerminalsFromCatchAll();
+    model->sessionDiscoveryService().evictOtherTerminalsFromCatchAll();
     const Workspace after = model->workspaceList().workspaces().get().first();
     EXPECT_EQ(model->workspaceList().workspaces().get().at(1), elsewhere);
     QStringList kept;
@@ -104,7 +104,7 @@ TEST_F(AppModelReadingSweepExtras, EvictionDropsOnlyUntitledPlainTerminalsFromTh
     QObject watcher;
     QObject::connect(&model->workspaceList().workspaces(), &PublishedNotifier::aboutToChange,
                      &watcher, [&] { ++writes; });
-    model->sessionDiscovery().evictOtherTerminalsFromCatchAll();
+    model->sessionDiscoveryService().evictOtherTerminalsFromCatchAll();
     EXPECT_EQ(writes, 0);
     EXPECT_EQ(model->workspaceList().workspaces().get().first().updatedAt, after.updatedAt);
 }
@@ -115,12 +115,12 @@ TEST_F(AppModelReadingSweepExtras, TheOtherTerminalsSetIsPublishedOnlyWhenItChan
     int writes = 0;
     QObject watcher;
     QObject::connect(&shown, &PublishedNotifier::aboutToChange, &watcher, [&] { ++writes; });
-    model->sessionDiscovery().refreshOtherTerminalDisplayIfChanged();
+    model->sessionDiscoveryService().refreshOtherTerminalDisplayIfChanged();
     EXPECT_EQ(writes, 0);
     const SessionStateKey shell{box, QStringLiteral("shell"), std::nullopt};
     sampleTail(shell);
-    model->sessionDiscovery().refreshOtherTerminalDisplayIfChanged();
-    model->sessionDiscovery().refreshOtherTerminalDisplayIfChanged();
+    model->sessionDiscoveryService().refreshOtherTerminalDisplayIfChanged();
+    model->sessionDiscoveryService().refreshOtherTerminalDisplayIfChanged();
     EXPECT_EQ(writes, 1);
     EXPECT_EQ(shown.get(), QSet<SessionStateKey>{shell});
 }
@@ -128,7 +128,7 @@ TEST_F(AppModelReadingSweepExtras, TheOtherTerminalsSetIsPublishedOnlyWhenItChan
 TEST_F(AppModelReadingSweepExtras, ASweepOfOneServerRedoesOnlyItsPartOfTheOtherTerminals) {
     const Published<QSet<SessionStateKey>>& shown =
         model->samplingExtras().lastConfirmedOtherTerminalKeys();
-    SessionDiscovery& discovery = model->sessionDiscovery();
+    SessionDiscovery& discovery = model->sessionDiscoveryService();
     const SessionStateKey boxShell{box, QStringLiteral("shell"), std::nullopt};
     const SessionStateKey boxAgent{box, QStringLiteral("agent"), std::nullopt};
     const SessionStateKey boxNew{box, QStringLiteral("new"), std::nullopt};
@@ -174,21 +174,21 @@ TEST_F(AppModelReadingSweepExtras, DeputyCardsFollowValidAnswersAndGoOnFailure) 
         return ScriptedReply::text(QStringLiteral(
             R"([{"name":"Owl","cards":[{"name":"Owl","id":"owl-h","liveness":"live"}]}])"));
     };
-    run(model->sessionDiscovery().refreshDeputyDirectory(box, service));
-    EXPECT_TRUE(model->sessionDiscovery().deputyDirectoryRefreshAttempted(box));
+    run(model->sessionDiscoveryService().refreshDeputyDirectory(box, service));
+    EXPECT_TRUE(model->sessionDiscoveryService().deputyDirectoryRefreshAttempted(box));
     ASSERT_EQ(cards().size(), 1);
     EXPECT_EQ(cards().first().id, QStringLiteral("owl-h"));
 
     scripted.reply = [](const QString&) { return ScriptedReply::text(QStringLiteral("nope")); };
-    run(model->sessionDiscovery().refreshDeputyDirectory(box, service));
+    run(model->sessionDiscoveryService().refreshDeputyDirectory(box, service));
     EXPECT_EQ(cards().first().id, QStringLiteral("owl-h")) << "an invalid answer keeps the cards";
 
     scripted.reply = [](const QString&) { return ScriptedReply::text(QStringLiteral("[]")); };
-    run(model->sessionDiscovery().refreshDeputyDirectory(box, service));
+    run(model->sessionDiscoveryService().refreshDeputyDirectory(box, service));
     EXPECT_TRUE(cards().isEmpty());
 
     scripted.reply = [](const QString&) { return ScriptedReply::error(SSHError::channelClosed()); };
-    run(model->sessionDiscovery().refreshDeputyDirectory(box, service));
+    run(model->sessionDiscoveryService().refreshDeputyDirectory(box, service));
     EXPECT_FALSE(model->sessionDirectory().deputyDirectoryCardsByServerId().get().contains(box));
 }
 
@@ -222,12 +222,12 @@ TEST_F(AppModelReadingSweepExtras, LastTurnsAskOncePerConversationWithin72Hours)
     QObject::connect(&titles.lastHumanTurnBySessionId(), &PublishedNotifier::aboutToChange,
                      [&] { ++writes; });
 
-    run(model->sessionDiscovery().refreshLastHumanTurns(box, service));
+    run(model->sessionDiscoveryService().refreshLastHumanTurns(box, service));
     ASSERT_EQ(scripted.commands.size(), 1);
     EXPECT_EQ(scripted.commands.first(),
               TmuxCommands::lastHumanTurns({{QStringLiteral("conv-a"), QStringLiteral("alice")}}));
     EXPECT_EQ(model->sessionTitles().lastHumanTurnBySessionId().get().value("conv-a"), turn);
-    run(model->sessionDiscovery().refreshLastHumanTurns(box, service));
+    run(model->sessionDiscoveryService().refreshLastHumanTurns(box, service));
     EXPECT_EQ(writes, 1) << "the same time is not written again";
 }
 
@@ -248,7 +248,7 @@ TEST_F(AppModelReadingSweepExtras, ChildCountsAndWorkingDirsReplaceOnlyThisServe
              {QStringLiteral("default|main|/srv/app\nkc|side|/home/x\n").replace('|', QChar(0x1f)),
               0}}));
     };
-    run(model->sessionDiscovery().refreshAgentChildCounts(box, service));
+    run(model->sessionDiscoveryService().refreshAgentChildCounts(box, service));
     EXPECT_EQ(model->statusSampling().sessionAgentChildCounts().get(),
               (QHash<SessionStateKey, qint64>{{elsewhere, 4},
                                               {{box, QStringLiteral("main"), std::nullopt}, 1}}));
@@ -261,7 +261,7 @@ TEST_F(AppModelReadingSweepExtras, ChildCountsAndWorkingDirsReplaceOnlyThisServe
     // A failed agent list keeps the counts but still refreshes the working directories.
     agentListFails = true;
     pelicarte::testing::SampledValues(model->statusSamplingService()).workingDirs({});
-    run(model->sessionDiscovery().refreshAgentChildCounts(box, service));
+    run(model->sessionDiscoveryService().refreshAgentChildCounts(box, service));
     EXPECT_EQ(model->statusSampling().sessionAgentChildCounts().get().size(), 2);
     EXPECT_EQ(model->statusSampling().sessionWorkingDirs().get().size(), 2);
 }
@@ -283,7 +283,7 @@ TEST_F(AppModelReadingSweepExtras, ABindingRunSendsTheLastRunsPaneStates) {
     const QHash<SessionStateKey, qint64> counted{{{box, QStringLiteral("main"), std::nullopt}, 1}};
     for (int round = 0; round < 2; ++round) {
         pelicarte::testing::SampledValues(model->statusSamplingService()).agentChildCounts({});
-        run(model->sessionDiscovery().refreshAgentChildCounts(box, service));
+        run(model->sessionDiscoveryService().refreshAgentChildCounts(box, service));
         EXPECT_EQ(model->statusSampling().sessionAgentChildCounts().get(), counted) << round;
     }
     EXPECT_EQ(scripted.sent(keeping), 1);
@@ -307,15 +307,15 @@ TEST_F(AppModelReadingSweepExtras, AModelDestroyedWhileAStepWaitsDoesNothingMore
     const QList<Case> cases{
         {"deputy-directory", every,
          [&](AppModel& m, const TmuxService& s) {
-             return m.sessionDiscovery().refreshDeputyDirectory(box, s);
+             return m.sessionDiscoveryService().refreshDeputyDirectory(box, s);
          }},
         {"last-turns", every,
          [&](AppModel& m, const TmuxService& s) {
-             return m.sessionDiscovery().refreshLastHumanTurns(box, s);
+             return m.sessionDiscoveryService().refreshLastHumanTurns(box, s);
          }},
         {"child-counts", isPaneExtras,
          [&](AppModel& m, const TmuxService& s) {
-             return m.sessionDiscovery().refreshAgentChildCounts(box, s);
+             return m.sessionDiscoveryService().refreshAgentChildCounts(box, s);
          }},
         {"download", [](const QString& command) { return command.contains("wc -c"); },
          [&](AppModel& m, const TmuxService&) {

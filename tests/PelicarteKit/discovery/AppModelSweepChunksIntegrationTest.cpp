@@ -66,7 +66,7 @@ TEST_F(SweepChunks, PanesArePublishedChunkByChunkAndCapturesTakeTurns) {
                          ++bursts.last();
                      });
     // A refresh of the server and the sampler's sweep at once, as at a start: both capture.
-    SessionDiscovery& discovery = model->sessionDiscovery();
+    SessionDiscovery& discovery = model->sessionDiscoveryService();
     auto refreshing = discovery.refreshSessions(box.id);
     auto sweeping = discovery.sampleSessionStatuses(box.id);
     runTask(std::move(sweeping));

@@ -34,7 +34,7 @@ protected:
 
     void sweepAt(double seconds) {
         fixture.now = start.addMSecs(qint64(seconds * 1000));
-        runTask(model->sessionDiscovery().sampleSessionStatuses(box.id));
+        runTask(model->sessionDiscoveryService().sampleSessionStatuses(box.id));
         ManualSleeper::drain();
     }
     void failSamplesFromNowOn() {
@@ -53,9 +53,9 @@ protected:
 };
 
 TEST_F(AppModelSweep, PausedOrUnknownServersOpenNothing) {
-    pelicarte::testing::pauseRetries(model->serverConnections(), box.id);
+    pelicarte::testing::pauseRetries(model->serverConnectionsService(), box.id);
     sweepAt(0);
-    runTask(model->sessionDiscovery().sampleSessionStatuses(QUuid::createUuid()));
+    runTask(model->sessionDiscoveryService().sampleSessionStatuses(QUuid::createUuid()));
     EXPECT_EQ(scripted.connects, 0);
     EXPECT_TRUE(recorder->calls.isEmpty());
 }
@@ -66,12 +66,12 @@ TEST_F(AppModelSweep, ASweepInFlightHoldsOffOthersFor120Seconds) {
     const auto sweeps = [&] {
         return std::count_if(scripted.commands.cbegin(), scripted.commands.cend(), isSweep);
     };
-    auto first = model->sessionDiscovery().sampleSessionStatuses(box.id);
+    auto first = model->sessionDiscoveryService().sampleSessionStatuses(box.id);
     ASSERT_EQ(sweeps(), 1);
     sweepAt(119);
     EXPECT_EQ(sweeps(), 1);
     fixture.now = start.addSecs(120);
-    auto second = model->sessionDiscovery().sampleSessionStatuses(box.id);
+    auto second = model->sessionDiscoveryService().sampleSessionStatuses(box.id);
     EXPECT_EQ(scripted.connects, 1) << "the two share the server's connection";
     EXPECT_EQ(sweeps(), 1) << "its captures wait for the first sweep's to end";
     scripted.release();
@@ -89,7 +89,7 @@ TEST_F(AppModelSweep, LostContactIsLoggedOnceAndTheStatusGoesStaleSinceTheLastSu
     sweepAt(8);
     sweepAt(16);
     EXPECT_TRUE(logMessages(fixture.log, statusPoll).isEmpty());
-    EXPECT_EQ(model->sessionDiscovery().serverFreshness(box.id), ServerFreshness::live());
+    EXPECT_EQ(model->sessionDiscoveryService().serverFreshness(box.id), ServerFreshness::live());
 
     sweepAt(24);
     sweepAt(32);
@@ -98,10 +98,11 @@ TEST_F(AppModelSweep, LostContactIsLoggedOnceAndTheStatusGoesStaleSinceTheLastSu
     EXPECT_EQ(lines[0], "Lost contact with Box — 3 status checks missed in a row; on-screen "
                         "status is now a stale snapshot.");
     EXPECT_EQ(lines[1], R"(PLT-EVENT|roster_stale|status-poll|{"misses":"3","server":"Box"})");
-    EXPECT_EQ(model->sessionDiscovery().serverFreshness(box.id), ServerFreshness::stale(start, 4));
+    EXPECT_EQ(model->sessionDiscoveryService().serverFreshness(box.id),
+              ServerFreshness::stale(start, 4));
     EXPECT_EQ(model->staleSnapshots().staleSnapshotSince().get().value(box.id), start);
     // A failed sample is no rejected login.
-    EXPECT_FALSE(model->serverConnections().automaticRetriesPaused(box.id));
+    EXPECT_FALSE(model->serverConnectionsService().automaticRetriesPaused(box.id));
 
     scripted.reply = [](const QString&) { return ScriptedReply::text({}); };
     sweepAt(40);
@@ -109,7 +110,7 @@ TEST_F(AppModelSweep, LostContactIsLoggedOnceAndTheStatusGoesStaleSinceTheLastSu
     const QStringList after = logMessages(fixture.log, statusPoll);
     ASSERT_EQ(after.size(), 3);
     EXPECT_EQ(after[2], "Reconnected to Box — live status resumed.");
-    EXPECT_EQ(model->sessionDiscovery().serverFreshness(box.id), ServerFreshness::live());
+    EXPECT_EQ(model->sessionDiscoveryService().serverFreshness(box.id), ServerFreshness::live());
     EXPECT_FALSE(model->staleSnapshots().staleSnapshotSince().get().contains(box.id));
 }
 
@@ -118,7 +119,7 @@ TEST_F(AppModelSweep, AServerThatNeverAnsweredStaysLiveThoughItsLossIsLogged) {
     for (int sweep = 0; sweep < 4; ++sweep)
         sweepAt(sweep * 8);
     EXPECT_EQ(logMessages(fixture.log, statusPoll).size(), 2);
-    EXPECT_EQ(model->sessionDiscovery().serverFreshness(box.id), ServerFreshness::live());
+    EXPECT_EQ(model->sessionDiscoveryService().serverFreshness(box.id), ServerFreshness::live());
     EXPECT_TRUE(model->staleSnapshots().staleSnapshotSince().get().isEmpty());
 }
 
@@ -128,7 +129,7 @@ TEST_F(AppModelSweep, RejectedLoginsReachTheBreakerUntilItPausesTheServer) {
     for (int sweep = 0; sweep < 5; ++sweep)
         sweepAt(sweep * 8);
     EXPECT_EQ(scripted.connects, 3);
-    EXPECT_TRUE(model->serverConnections().automaticRetriesPaused(box.id));
+    EXPECT_TRUE(model->serverConnectionsService().automaticRetriesPaused(box.id));
 }
 
 // Epochs grow by one per sample; the slower half, and with it the host name probe, runs on the
@@ -233,15 +234,15 @@ TEST_F(AppModelSweep, TheSlowerHalfReadsGoOutAfterTheSampleAndCountAfterIt) {
         return names;
     };
     scripted.hold = isSweep;
-    auto held = model->sessionDiscovery().sampleSessionStatuses(box.id);
+    auto held = model->sessionDiscoveryService().sampleSessionStatuses(box.id);
     EXPECT_EQ(scripted.sent(TmuxCommands::discoveryRound({}, {}, {})), 0);
     EXPECT_TRUE(rosterNames().isEmpty());
-    EXPECT_FALSE(model->sessionDiscovery().sweptServerIds().contains(box.id));
+    EXPECT_FALSE(model->sessionDiscoveryService().sweptServerIds().contains(box.id));
     scripted.release();
     runTask(std::move(held));
     ManualSleeper::drain();
     EXPECT_EQ(rosterNames(), QStringList{"first"});
-    EXPECT_TRUE(model->sessionDiscovery().sweptServerIds().contains(box.id));
+    EXPECT_TRUE(model->sessionDiscoveryService().sweptServerIds().contains(box.id));
 
     listed = QStringLiteral("lost");
     sweepAt(16);
@@ -262,7 +263,7 @@ TEST_F(AppModelSweep, AServerWithoutARosterIsListedBesideItsFirstSample) {
         return ScriptedReply::text(isListing(command) ? listingLine("first") : QString());
     };
     scripted.hold = isDiscoveryRound;
-    auto held = model->sessionDiscovery().sampleSessionStatuses(box.id);
+    auto held = model->sessionDiscoveryService().sampleSessionStatuses(box.id);
     EXPECT_TRUE(waitUntil([&] { return recorder->count(QStringLiteral("sampled")) == 1; }));
     const QList<TmuxSession> roster =
         model->sessionDirectory().sessionsByServerId().get().value(box.id);
@@ -382,7 +383,7 @@ TEST_F(AppModelSweep, FullSweepsAreAnnouncedAndTheDeputyDirectoryIsAskedOnce) {
 TEST_F(AppModelSweep, ACancelledSweepCountsNothing) {
     scripted.hold = isSweep;
     CancellationToken cancellation;
-    auto sweep = model->sessionDiscovery().sampleSessionStatuses(
+    auto sweep = model->sessionDiscoveryService().sampleSessionStatuses(
         box.id, AppModelTaskScope().withCancellation(cancellation));
     cancellation.cancel();
     scripted.release();
@@ -391,7 +392,7 @@ TEST_F(AppModelSweep, ACancelledSweepCountsNothing) {
     EXPECT_EQ(recorder->count("sampled"), 0);
     EXPECT_EQ(recorder->count("sweptInFull"), 0);
     for (int again = 0; again < 3; ++again) {
-        runTask(model->sessionDiscovery().sampleSessionStatuses(
+        runTask(model->sessionDiscoveryService().sampleSessionStatuses(
             box.id, AppModelTaskScope().withCancellation(cancellation)));
     }
     EXPECT_TRUE(logMessages(fixture.log, statusPoll).isEmpty());

@@ -48,15 +48,15 @@ const FeatureValue featureValues[] = {
      [](AppModel& m) -> const PublishedNotifier& { return m.agentCommands().dispatchHistory(); }},
     {"resumeOnAnotherAccountErrors",
      [](AppModel& m) -> const PublishedNotifier& {
-         return m.accountResume().resumeOnAnotherAccountErrors();
+         return m.accountResumeService().resumeOnAnotherAccountErrors();
      }},
     {"connectionState",
      [](AppModel& m) -> const PublishedNotifier& {
-         return m.serverConnections().connectionState();
+         return m.serverConnectionsService().connectionState();
      }},
     {"serverPresentation",
      [](AppModel& m) -> const PublishedNotifier& {
-         return m.serverConnections().serverPresentation();
+         return m.serverConnectionsService().serverPresentation();
      }},
     {"sessionsHidingToolActivity",
      [](AppModel& m) -> const PublishedNotifier& {

@@ -39,7 +39,7 @@ TEST_F(AppModelLoopsTest, SnapshotsAreTakenAtOnceThenEverySixtySecondsAndAfreshO
 TEST_F(AppModelLoopsTest, BootstrapStartsEachLoopWithItsInterval) {
     AppModel& model = make();
     int detachedRefreshes = 0;
-    model.detachedConversations().detachedRefreshInFlight().subscribe(
+    model.detachedConversationsService().detachedRefreshInFlight().subscribe(
         &model, [&](bool inFlight) { detachedRefreshes += inFlight ? 1 : 0; });
     sleeper.requested.clear();
     runTask(model.bootstrap());

@@ -66,7 +66,7 @@ TEST_F(AppModelRecoveryTest, TriggersInsideOneAndAHalfSecondsAreDropped) {
         Q_EMIT fixture.recoveryTriggers->applicationActivated();
         fixture.now = fixture.now.addMSecs(qint64(c.gapSeconds * 1000));
         Q_EMIT fixture.recoveryTriggers->machineWoke();
-        EXPECT_EQ(model.serverConnections().connectivityRecoveryTick().get(), c.ticks)
+        EXPECT_EQ(model.serverConnectionsService().connectivityRecoveryTick().get(), c.ticks)
             << c.gapSeconds;
     }
 }
@@ -77,7 +77,7 @@ TEST_F(AppModelRecoveryTest, OnlyANetworkPathBecomingUsableTicks) {
         fixture.now = fixture.now.addSecs(10);
         Q_EMIT fixture.recoveryTriggers->networkPathChanged(satisfied);
         ManualSleeper::drain();
-        return model.serverConnections().connectivityRecoveryTick().get();
+        return model.serverConnectionsService().connectivityRecoveryTick().get();
     };
     EXPECT_EQ(path(false), 0); // the first report only records
     EXPECT_EQ(path(true), 1);
@@ -88,7 +88,7 @@ TEST_F(AppModelRecoveryTest, OnlyANetworkPathBecomingUsableTicks) {
     fixture.dependencies.storageIsEphemeral = true;
     AppModel& ephemeral = make();
     Q_EMIT fixture.recoveryTriggers->applicationActivated();
-    EXPECT_EQ(ephemeral.serverConnections().connectivityRecoveryTick().get(), 0);
+    EXPECT_EQ(ephemeral.serverConnectionsService().connectivityRecoveryTick().get(), 0);
 }
 
 // ---- Observers ----

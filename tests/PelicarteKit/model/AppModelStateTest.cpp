@@ -161,11 +161,12 @@ TEST(AppModelState, SmallDerivedValues) {
     hideServers(model.savedServersService(), {serverA});
     EXPECT_EQ(model.sessionDirectory().totalLiveSessionCount(), 3);
 
-    model.sessionCreation().noteMissingLauncher(MissingLauncherHint{serverA, "s", "kc next"});
-    model.sessionCreation().dismissMissingLauncherHint(serverA, "other");
-    EXPECT_TRUE(model.sessionCreation().missingLauncherHint().get());
-    model.sessionCreation().dismissMissingLauncherHint(serverA, "s");
-    EXPECT_FALSE(model.sessionCreation().missingLauncherHint().get());
+    model.sessionCreationService().noteMissingLauncher(
+        MissingLauncherHint{serverA, "s", "kc next"});
+    model.sessionCreationService().dismissMissingLauncherHint(serverA, "other");
+    EXPECT_TRUE(model.sessionCreationService().missingLauncherHint().get());
+    model.sessionCreationService().dismissMissingLauncherHint(serverA, "s");
+    EXPECT_FALSE(model.sessionCreationService().missingLauncherHint().get());
 }
 
 TEST(AppModelState, SignedInKeyDecidesTheSteeringFlag) {
@@ -202,7 +203,7 @@ TEST(AppModelState, DefaultSeamsSleepUntilCancelledAndMakeAFactory) {
     cancelled.cancel();
     EXPECT_THROW(runTask(model.commandPollingSleep(3'600'000'000'000, cancelled)),
                  CancellationError);
-    EXPECT_NE(model.serverConnections().backgroundConnectionFactory(), nullptr);
+    EXPECT_NE(fixture.serverConnectionsService().backgroundConnectionFactory(), nullptr);
 }
 
 } // namespace app_model_state_test

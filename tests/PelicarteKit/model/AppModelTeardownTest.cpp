@@ -19,12 +19,12 @@ TEST(AppModelTeardown, OperationsSuspendedWhenTheModelGoesStopQuietly) {
     saveServers(model.savedServersService(), {box});
     scripted.hold = [](const QString&) { return true; };
 
-    auto sweep = model.sessionDiscovery().sampleSessionStatuses(box.id);
-    auto refresh = model.sessionDiscovery().refreshSessions(box.id);
-    auto check =
-        model.sessionDiscovery().pruneIfSessionGone(box.id, QStringLiteral("api"), std::nullopt);
-    auto aliveness =
-        model.sessionDiscovery().sessionAliveness(box.id, QStringLiteral("api"), std::nullopt);
+    auto sweep = model.sessionDiscoveryService().sampleSessionStatuses(box.id);
+    auto refresh = model.sessionDiscoveryService().refreshSessions(box.id);
+    auto check = model.sessionDiscoveryService().pruneIfSessionGone(box.id, QStringLiteral("api"),
+                                                                    std::nullopt);
+    auto aliveness = model.sessionDiscoveryService().sessionAliveness(box.id, QStringLiteral("api"),
+                                                                      std::nullopt);
     ASSERT_EQ(scripted.connects, 1) << "the four share the server's connection";
     const qsizetype sentBefore = scripted.commands.size();
 

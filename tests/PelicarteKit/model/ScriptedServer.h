@@ -188,7 +188,7 @@ public:
                 [this](const TerminalPaneSampleAuthority& authority) {
                     calls.append(QStringLiteral("authority@") + QString::number(authority.epoch));
                 });
-        connect(&model.sessionDiscovery(), &SessionRefreshing::serverSweptInFull, this,
+        connect(&model.sessionDiscoveryService(), &SessionRefreshing::serverSweptInFull, this,
                 [this] { calls.append(QStringLiteral("sweptInFull")); });
     }
 

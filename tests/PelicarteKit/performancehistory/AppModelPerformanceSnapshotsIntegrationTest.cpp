@@ -42,13 +42,13 @@ protected:
             model->performanceSnapshots().stopPerformanceSnapshotLoop();
         model = &makeModel();
         model->workspaceList().replaceWorkspaces({workspace("Default", {})});
-        runTask(model->sessionDiscovery().refreshSessions(box.id));
+        runTask(model->sessionDiscoveryService().refreshSessions(box.id));
         model->performanceSnapshots().startPerformanceSnapshotLoop();
         settleTrackerThread();
     }
     // The next snapshot of the loop, after listing the server again.
     void nextSnapshot(std::chrono::seconds after) {
-        runTask(model->sessionDiscovery().refreshSessions(box.id));
+        runTask(model->sessionDiscoveryService().refreshSessions(box.id));
         sleeper.advance(after);
         settleTrackerThread();
     }

@@ -49,6 +49,7 @@ protected:
         view = std::make_unique<PerformanceView>(
             PerformanceView::Sources{.history = &*recorded,
                                      .defaults = fixture.standardDefaults().get(),
+                                     .defaultsAsking = fixture.standardDefaults().get(),
                                      .groupInputs = SessionGroupInputs::of(fixture)},
             [this] { return fixture.now; });
         view->resize(900, 1100);

@@ -70,7 +70,7 @@ TEST(AppModelPreferences, EphemeralConstructionReadsOnlyThemeOverridesAndHiddenS
     Q_EMIT fixture.recoveryTriggers->networkPathChanged(false);
     Q_EMIT fixture.recoveryTriggers->networkPathChanged(true);
     ManualSleeper::drain();
-    EXPECT_EQ(model.serverConnections().connectivityRecoveryTick().get(), 0);
+    EXPECT_EQ(model.serverConnectionsService().connectivityRecoveryTick().get(), 0);
     EXPECT_EQ(&model.liveDebugSupport().liveDebug(), fixture.liveDebug);
     fixture.gateway.signIn();
     ManualSleeper::drain();

@@ -154,7 +154,7 @@ TEST_F(AppModelReadingIdentity, AnEagerRunReadsTheConversationIdsThenTheWorkingD
 }
 
 TEST_F(AppModelReadingIdentity, UnknownOrPausedServersAreNotContactedButStartTheCooldown) {
-    pelicarte::testing::pauseRetries(model->serverConnections(), box.id);
+    pelicarte::testing::pauseRetries(model->serverConnectionsService(), box.id);
     ask("a");
     model->readingIdentity().eagerlyResolveReadingIdentity(QUuid::createUuid(), QStringLiteral("a"),
                                                            std::nullopt);

@@ -119,7 +119,7 @@ TEST_F(AppModelReadingState, UnavailableStatesAttemptNoConnection) {
         runTask(model->readingFetches().readingViewState(unknown, "work", std::nullopt)).content,
         ended)
         << "an ended session says so";
-    pelicarte::testing::pauseRetries(model->serverConnections(), box.id);
+    pelicarte::testing::pauseRetries(model->serverConnectionsService(), box.id);
     EXPECT_EQ(read().content, unreachable) << "retries are paused";
     EXPECT_EQ(scripted.connects, 0);
 }
@@ -134,10 +134,12 @@ TEST_F(AppModelReadingState, RejectedLoginsAreNotedOnceEachAndCancelledOnesNotAt
     read();
     scripted.connectFailure = std::make_exception_ptr(CancellationError());
     read();
-    EXPECT_FALSE(model->serverConnections().authRetryPausedServerIds().get().contains(box.id));
+    EXPECT_FALSE(
+        model->serverConnectionsService().authRetryPausedServerIds().get().contains(box.id));
     scripted.connectFailure = rejected;
     EXPECT_EQ(read().content, ReadingViewContent{ReadingViewContent::Unreachable{}});
-    EXPECT_TRUE(model->serverConnections().authRetryPausedServerIds().get().contains(box.id));
+    EXPECT_TRUE(
+        model->serverConnectionsService().authRetryPausedServerIds().get().contains(box.id));
     EXPECT_EQ(scripted.connects, 4);
 }
 

@@ -91,13 +91,14 @@ protected:
     }
     std::optional<QString> recoverClaude(const QString& id, std::optional<QString> owner) {
         return finish<std::optional<QString>>([=, this] {
-            return model->sessionRecovery().recoverClaudeSession(box.id, id, owner, std::nullopt);
+            return model->sessionRecoveryService().recoverClaudeSession(box.id, id, owner,
+                                                                        std::nullopt);
         });
     }
     OneClickRecoverOutcome quickRecover(const QString& sessionName) {
         return finish<OneClickRecoverOutcome>([=, this] {
-            return model->sessionRecovery().quickRecoverSession(box.id, sessionName, std::nullopt,
-                                                                std::nullopt);
+            return model->sessionRecoveryService().quickRecoverSession(box.id, sessionName,
+                                                                       std::nullopt, std::nullopt);
         });
     }
     void knowConversation(const QString& sessionName, AgentKind kind, const QString& id) {
@@ -108,7 +109,7 @@ protected:
     }
     QStringList filed() const { return names(model->workspaceList().workspaces().get()[0].items); }
     ConnectionState::Kind state() const {
-        return model->serverConnections().connectionState().get().kind();
+        return model->serverConnectionsService().connectionState().get().kind();
     }
 
     AppModelFixture fixture;
@@ -123,8 +124,9 @@ protected:
 };
 
 TEST_F(AppModelRecoverSessionTest, ARemovedServerListsNothingWithoutConnecting) {
-    Running<QList<KCRScriptParser::Entry>> entries = start<QList<KCRScriptParser::Entry>>(
-        [this] { return model->sessionRecovery().listRecoverableSessions(QUuid::createUuid()); });
+    Running<QList<KCRScriptParser::Entry>> entries = start<QList<KCRScriptParser::Entry>>([this] {
+        return model->sessionRecoveryService().listRecoverableSessions(QUuid::createUuid());
+    });
     EXPECT_TRUE(QTest::qWaitFor([&] { return entries.done(); }));
     EXPECT_TRUE(entries.value().isEmpty());
     EXPECT_EQ(scripted.connects, 0);
@@ -135,13 +137,15 @@ TEST_F(AppModelRecoverSessionTest, NamesAreNumberedAgainstTheLastListing) {
     pelicarte::testing::listSessions(
         model->sessionDirectoryService(),
         {{box.id, {listed("recover-0123abcd"), listed("recover-0123abcd-2", "kc")}}});
-    EXPECT_EQ(model->sessionRecovery().recoveredSessionName(box.id, uuid), "recover-0123abcd-3");
-    EXPECT_EQ(model->sessionRecovery().recoveredSessionName(box.id, "abc"), "recover-abc");
+    EXPECT_EQ(model->sessionRecoveryService().recoveredSessionName(box.id, uuid),
+              "recover-0123abcd-3");
+    EXPECT_EQ(model->sessionRecoveryService().recoveredSessionName(box.id, "abc"), "recover-abc");
     QList<TmuxSession> all{listed("recover-0123abcd")};
     for (int n = 2; n <= 999; ++n)
         all.append(listed("recover-0123abcd-" + QString::number(n)));
     pelicarte::testing::listSessions(model->sessionDirectoryService(), {{box.id, all}});
-    EXPECT_EQ(model->sessionRecovery().recoveredSessionName(box.id, uuid), "recover-0123abcd");
+    EXPECT_EQ(model->sessionRecoveryService().recoveredSessionName(box.id, uuid),
+              "recover-0123abcd");
 }
 
 TEST_F(AppModelRecoverSessionTest, ClaudeRecoveryStartsFilesAndRemembersTheConversation) {
@@ -151,12 +155,12 @@ TEST_F(AppModelRecoverSessionTest, ClaudeRecoveryStartsFilesAndRemembersTheConve
     model->workspaceList().replaceWorkspaces({filing, other});
     KCRScriptParser::Entry detached;
     detached.sessionId = uuid;
-    listDetachedRoster(model->detachedConversations(), {{box.id, detached}});
-    ASSERT_EQ(model->detachedConversations().detachedClaudeSessions().get().size(), 1);
+    listDetachedRoster(model->detachedConversationsService(), {{box.id, detached}});
+    ASSERT_EQ(model->detachedConversationsService().detachedClaudeSessions().get().size(), 1);
     const std::optional<QString> name = recoverClaude(uuid, QStringLiteral(" bob "));
     ASSERT_EQ(name, "recover-0123abcd");
     // The recovered conversation runs live now: it leaves the detached roster at once.
-    EXPECT_TRUE(model->detachedConversations().detachedClaudeSessions().get().isEmpty());
+    EXPECT_TRUE(model->detachedConversationsService().detachedClaudeSessions().get().isEmpty());
     EXPECT_EQ(scripted.sent("tmux new-session -d -s 'recover-0123abcd' '/home/bob/bin/kcr "
                             "--remote " +
                             q + "bob" + q + " next " + q + uuid + q + " 1-200'"),
@@ -207,10 +211,11 @@ TEST_F(AppModelRecoverSessionTest, ARefreshBegunMeanwhileKeepsItsListing) {
     pelicarte::testing::listSessions(model->sessionDirectoryService(), {{box.id, {listed("mine")}}});
     scripted.hold = [](const QString& command) { return isListing(command); };
     Running running = start<std::optional<QString>>([this] {
-        return model->sessionRecovery().recoverClaudeSession(box.id, uuid, std::nullopt,
-                                                             std::nullopt);
+        return model->sessionRecoveryService().recoverClaudeSession(box.id, uuid, std::nullopt,
+                                                                    std::nullopt);
     });
-    model->serverConnections().beginConnectionStateAttempt(box.id, SessionWriteSource::refresh);
+    model->serverConnectionsService().beginConnectionStateAttempt(box.id,
+                                                                  SessionWriteSource::refresh);
     scripted.release();
     EXPECT_TRUE(QTest::qWaitFor([&] { return running.done(); }));
     EXPECT_EQ(running.value(), "recover-0123abcd");
@@ -226,7 +231,7 @@ TEST_F(AppModelRecoverSessionTest, AgentEntriesGoThroughTheirResumeLauncher) {
     entry.resumeProfile = QStringLiteral("work");
     listing = listingLine("recover-X");
     Running running = start<std::optional<QString>>([&, this] {
-        return model->sessionRecovery().recoverAgentSession(box.id, entry, std::nullopt);
+        return model->sessionRecoveryService().recoverAgentSession(box.id, entry, std::nullopt);
     });
     EXPECT_TRUE(QTest::qWaitFor([&] { return running.done(); }));
     EXPECT_EQ(running.value(), "recover-X");
@@ -236,7 +241,7 @@ TEST_F(AppModelRecoverSessionTest, AgentEntriesGoThroughTheirResumeLauncher) {
 
     entry.ownerUser = QStringLiteral("a b");
     Running unsafe = start<std::optional<QString>>([&, this] {
-        return model->sessionRecovery().recoverAgentSession(box.id, entry, std::nullopt);
+        return model->sessionRecoveryService().recoverAgentSession(box.id, entry, std::nullopt);
     });
     EXPECT_TRUE(QTest::qWaitFor([&] { return unsafe.done(); }));
     EXPECT_EQ(unsafe.value(), std::nullopt);
@@ -246,7 +251,7 @@ TEST_F(AppModelRecoverSessionTest, AgentEntriesGoThroughTheirResumeLauncher) {
     for (const AgentKind kind : {AgentKind::claude, AgentKind::grok, AgentKind::unknown}) {
         entry.agentKind = kind;
         Running refused = start<std::optional<QString>>([&, this] {
-            return model->sessionRecovery().recoverAgentSession(box.id, entry, std::nullopt);
+            return model->sessionRecoveryService().recoverAgentSession(box.id, entry, std::nullopt);
         });
         EXPECT_TRUE(QTest::qWaitFor([&] { return refused.done(); }));
         EXPECT_EQ(refused.value(), std::nullopt);
@@ -268,7 +273,7 @@ QString hintOf(const OneClickRecoverOutcome& outcome) {
 TEST_F(AppModelRecoverSessionTest, QuickRecoveryResumesWhatTheSessionHeld) {
     knowConversation("codex-work", AgentKind::codex, "X");
     const QuickRecoveryTarget target =
-        model->sessionRecovery().quickRecoveryTarget(box.id, "codex-work", {});
+        model->sessionRecoveryService().quickRecoveryTarget(box.id, "codex-work", {});
     EXPECT_EQ(target.kind, QuickRecoveryTarget::Kind::agent);
     EXPECT_EQ(target.entry.title, "OpenAI Codex conversation");
     listing = listingLine("recover-X");
@@ -344,10 +349,10 @@ TEST_F(AppModelRecoverSessionTest, OwnerAndHintLookups) {
                      [](QList<Server>& servers) { servers[0].displayName = "box-host"; });
     pelicarte::testing::listSessions(
         model->sessionDirectoryService(), {{box.id, {listed("t", {}, QStringLiteral("Fix the parser"))}}});
-    EXPECT_EQ(model->sessionRecovery().oneClickRecoverHint(box.id, "t", std::nullopt),
+    EXPECT_EQ(model->sessionRecoveryService().oneClickRecoverHint(box.id, "t", std::nullopt),
               (SessionRecovery::OneClickRecoverHint{"Fix the parser",
                                                     OneClickRecoverResult::Strategy::titleSearch}));
-    EXPECT_EQ(model->sessionRecovery().oneClickRecoverHint(box.id, "s", std::nullopt),
+    EXPECT_EQ(model->sessionRecoveryService().oneClickRecoverHint(box.id, "s", std::nullopt),
               (SessionRecovery::OneClickRecoverHint{
                   "ABC", OneClickRecoverResult::Strategy::exactSessionId}));
 }

@@ -133,8 +133,8 @@ protected:
         }
     }
     QCoro::Task<void> sweep() {
-        co_await model->sessionDiscovery().refreshSessions(box.id);
-        co_await model->sessionDiscovery().sampleSessionStatuses(box.id);
+        co_await model->sessionDiscoveryService().refreshSessions(box.id);
+        co_await model->sessionDiscoveryService().sampleSessionStatuses(box.id);
     }
 
     void install(const QString& name) {
@@ -168,13 +168,16 @@ protected:
         ref.agentKind = kind;
         return ref;
     }
-    ConnectionState state() const { return model->serverConnections().connectionState().get(); }
+    ConnectionState state() const {
+        return model->serverConnectionsService().connectionState().get();
+    }
     QStringList sent(const QString& containing) const { return commands.filter(containing); }
 
     // The hint of a successful one-click recovery, or why it failed.
     std::variant<QString, OneClickRecoverError::Kind> quick(const QString& session) {
-        const OneClickRecoverOutcome outcome = runTask(model->sessionRecovery().quickRecoverSession(
-            box.id, session, std::nullopt, std::nullopt));
+        const OneClickRecoverOutcome outcome =
+            runTask(model->sessionRecoveryService().quickRecoverSession(
+                box.id, session, std::nullopt, std::nullopt));
         if (const auto* error = std::get_if<OneClickRecoverError>(&outcome))
             return error->kind;
         return std::get<OneClickRecoverResult>(outcome).hint;
@@ -206,7 +209,7 @@ TEST_F(RecoveryIntegration, ListsEveryLauncherNewestFirstOrTellsTheLauncherIsMis
                              "## 2. Alpha\n# 5 minutes ago\nkxr X2\n");
     writeFile("kgr-listing", "## 1. Fresh\n# just now\nkgr G1\n");
     const QList<KCRScriptParser::Entry> entries =
-        runTask(model->sessionRecovery().listRecoverableSessions(box.id));
+        runTask(model->sessionRecoveryService().listRecoverableSessions(box.id));
     QStringList order;
     for (const KCRScriptParser::Entry& entry : entries)
         order.append(entry.sessionId.left(2));
@@ -221,7 +224,7 @@ TEST_F(RecoveryIntegration, ListsEveryLauncherNewestFirstOrTellsTheLauncherIsMis
     for (const QString launcher : {"kcr", "kxr", "kgr"})
         QFile::remove(home + "/bin/" + launcher);
     try {
-        runTask(model->sessionRecovery().listRecoverableSessions(box.id));
+        runTask(model->sessionRecoveryService().listRecoverableSessions(box.id));
         ADD_FAILURE() << "no error";
     } catch (const TmuxService::RecoverError& error) {
         EXPECT_EQ(error.kind(), TmuxService::RecoverError::Kind::kcrNotInstalled);
@@ -230,7 +233,8 @@ TEST_F(RecoveryIntegration, ListsEveryLauncherNewestFirstOrTellsTheLauncherIsMis
     // A removed server lists nothing and connects nowhere.
     const int before = connects;
     EXPECT_TRUE(
-        runTask(model->sessionRecovery().listRecoverableSessions(QUuid::createUuid())).isEmpty());
+        runTask(model->sessionRecoveryService().listRecoverableSessions(QUuid::createUuid()))
+            .isEmpty());
     EXPECT_EQ(connects, before);
     EXPECT_EQ(state().kind(), ConnectionState::Kind::idle);
 }
@@ -238,7 +242,7 @@ TEST_F(RecoveryIntegration, ListsEveryLauncherNewestFirstOrTellsTheLauncherIsMis
 TEST_F(RecoveryIntegration, RecoversAClaudeConversationIntoANumberedSessionAndFilesIt) {
     for (const QString taken : {"recover-0123abcd", "recover-0123abcd-2"})
         tmux("tmux new-session -d -s " + taken + " 'sleep 600'");
-    runTask(model->sessionDiscovery().refreshSessions(box.id));
+    runTask(model->sessionDiscoveryService().refreshSessions(box.id));
     ASSERT_EQ(roster().size(), 2);
     // Filed elsewhere already: "default" is the default socket, "other" is another server.
     Workspace elsewhere = workspace("Elsewhere", {item(box.id, "recover-0123abcd-3", "default"),
@@ -251,12 +255,14 @@ TEST_F(RecoveryIntegration, RecoversAClaudeConversationIntoANumberedSessionAndFi
     hook = [&](const QString& command) {
         if (!command.startsWith("tmux new-session"))
             return;
-        model->serverConnections().beginConnectionStateAttempt(box.id, SessionWriteSource::refresh);
+        model->serverConnectionsService().beginConnectionStateAttempt(box.id,
+                                                                      SessionWriteSource::refresh);
         pelicarte::testing::listSessions(model->sessionDirectoryService(), {{box.id, refreshed}});
     };
 
-    const std::optional<QString> name = runTask(
-        model->sessionRecovery().recoverClaudeSession(box.id, claudeId, "bob", std::nullopt));
+    const std::optional<QString> name =
+        runTask(model->sessionRecoveryService().recoverClaudeSession(box.id, claudeId, "bob",
+                                                                     std::nullopt));
     ASSERT_EQ(name, "recover-0123abcd-3");
     EXPECT_EQ(launched("kcr"), QStringList{"[--remote][bob][next][" + claudeId + "][1-200]"});
     EXPECT_TRUE(StandInAgent::waitUntil([&] { return paneCommand(*name) == "claude"; }))
@@ -281,8 +287,8 @@ TEST_F(RecoveryIntegration, RecoversAClaudeConversationIntoANumberedSessionAndFi
 TEST_F(RecoveryIntegration, AClaudeRecoveryWithoutALiveSessionGivesNothing) {
     // No launcher: nothing, and the server counts as reached.
     QFile::remove(home + "/bin/kcr");
-    EXPECT_EQ(runTask(model->sessionRecovery().recoverClaudeSession(box.id, claudeId, std::nullopt,
-                                                                    std::nullopt)),
+    EXPECT_EQ(runTask(model->sessionRecoveryService().recoverClaudeSession(
+                  box.id, claudeId, std::nullopt, std::nullopt)),
               std::nullopt);
     EXPECT_EQ(state().kind(), ConnectionState::Kind::connected);
     EXPECT_TRUE(sent("tmux new-session").isEmpty());
@@ -290,8 +296,8 @@ TEST_F(RecoveryIntegration, AClaudeRecoveryWithoutALiveSessionGivesNothing) {
     // A launcher that ends at once leaves no session: nothing filed or remembered.
     install("kcr");
     writeFile("kcr-fails", "");
-    EXPECT_EQ(runTask(model->sessionRecovery().recoverClaudeSession(box.id, claudeId, "bob",
-                                                                    std::nullopt)),
+    EXPECT_EQ(runTask(model->sessionRecoveryService().recoverClaudeSession(box.id, claudeId, "bob",
+                                                                           std::nullopt)),
               std::nullopt);
     EXPECT_EQ(launched("kcr").size(), 1);
     EXPECT_EQ(state().kind(), ConnectionState::Kind::connected);
@@ -304,8 +310,8 @@ TEST_F(RecoveryIntegration, AClaudeRecoveryWithoutALiveSessionGivesNothing) {
     Server closed = box;
     closed.port = 1;
     saveServers(model->savedServersService(), {closed});
-    EXPECT_EQ(runTask(model->sessionRecovery().recoverClaudeSession(box.id, claudeId, std::nullopt,
-                                                                    std::nullopt)),
+    EXPECT_EQ(runTask(model->sessionRecoveryService().recoverClaudeSession(
+                  box.id, claudeId, std::nullopt, std::nullopt)),
               std::nullopt);
     EXPECT_EQ(state().kind(), ConnectionState::Kind::failed);
 }
@@ -317,25 +323,27 @@ TEST_F(RecoveryIntegration, RecoversAnotherAgentsConversationThroughItsLauncher)
     entry.ownerUser = "bob";
     entry.resumeProfile = "work";
     entry.agentKind = AgentKind::codex;
-    EXPECT_EQ(runTask(model->sessionRecovery().recoverAgentSession(box.id, entry, std::nullopt)),
-              "recover-X");
+    EXPECT_EQ(
+        runTask(model->sessionRecoveryService().recoverAgentSession(box.id, entry, std::nullopt)),
+        "recover-X");
     EXPECT_EQ(launched("kxr"), QStringList{"[bob][--profile][work][X]"});
     EXPECT_TRUE(exists("recover-X"));
     EXPECT_EQ(model->workspaceList().workspaces().get()[0].items.size(), 1);
 
     // An owner that is no single word starts nothing; so do kinds without a listed launcher.
     entry.ownerUser = "a b";
-    EXPECT_EQ(runTask(model->sessionRecovery().recoverAgentSession(box.id, entry, std::nullopt)),
-              std::nullopt);
+    EXPECT_EQ(
+        runTask(model->sessionRecoveryService().recoverAgentSession(box.id, entry, std::nullopt)),
+        std::nullopt);
     EXPECT_EQ(state().kind(), ConnectionState::Kind::connected);
     EXPECT_EQ(launched("kxr").size(), 1);
     const int before = connects;
     for (const AgentKind kind : {AgentKind::claude, AgentKind::grok, AgentKind::unknown}) {
         entry.ownerUser = std::nullopt;
         entry.agentKind = kind;
-        EXPECT_EQ(
-            runTask(model->sessionRecovery().recoverAgentSession(box.id, entry, std::nullopt)),
-            std::nullopt);
+        EXPECT_EQ(runTask(model->sessionRecoveryService().recoverAgentSession(box.id, entry,
+                                                                              std::nullopt)),
+                  std::nullopt);
     }
     EXPECT_EQ(connects, before);
 }
@@ -388,7 +396,7 @@ TEST_F(RecoveryIntegration, ResumesInPlaceOnTheSessionsOwnSocket) {
     using Kind = AccountResume::InPlaceResumeKind;
     const QString resume = "kcr next '" + claudeId + "' 1-200";
     exitedAgent("w");
-    EXPECT_EQ(runTask(model->accountResume().resumeInPlace(box.id, "w", "default", resume)),
+    EXPECT_EQ(runTask(model->accountResumeService().resumeInPlace(box.id, "w", "default", resume)),
               (Result{Kind::confirmed, {}}));
     EXPECT_EQ(launched("kcr"), QStringList{"[next][" + claudeId + "][1-200]"});
     EXPECT_EQ(sent("send-keys").size(), 1);
@@ -396,8 +404,9 @@ TEST_F(RecoveryIntegration, ResumesInPlaceOnTheSessionsOwnSocket) {
 
     agents.control("w", "claude-exited");
     ASSERT_TRUE(StandInAgent::waitUntil([&] { return paneCommand("w") == "bash"; }));
-    EXPECT_EQ(runTask(model->accountResume().resumeInPlace(box.id, "w", std::nullopt, resume)),
-              (Result{Kind::confirmed, {}}));
+    EXPECT_EQ(
+        runTask(model->accountResumeService().resumeInPlace(box.id, "w", std::nullopt, resume)),
+        (Result{Kind::confirmed, {}}));
     EXPECT_TRUE(sent("send-keys")[1].startsWith("tmux send-keys -t "));
     EXPECT_EQ(launched("kcr").size(), 2);
 
@@ -405,8 +414,9 @@ TEST_F(RecoveryIntegration, ResumesInPlaceOnTheSessionsOwnSocket) {
     agents.control("w", "claude-exited");
     ASSERT_TRUE(StandInAgent::waitUntil([&] { return paneCommand("w") == "bash"; }));
     const QDateTime started = fixture.dependencies.clock->now();
-    EXPECT_EQ(runTask(model->accountResume().resumeInPlace(box.id, "w", std::nullopt, "true")),
-              (Result{Kind::notConfirmed, {}}));
+    EXPECT_EQ(
+        runTask(model->accountResumeService().resumeInPlace(box.id, "w", std::nullopt, "true")),
+        (Result{Kind::notConfirmed, {}}));
     EXPECT_GE(started.secsTo(fixture.dependencies.clock->now()), 45);
 }
 
@@ -414,23 +424,23 @@ TEST_F(RecoveryIntegration, ResumesOnAnotherAccountOnlyForClaude) {
     using Result = AccountResume::ResumeOnAnotherAccountResult;
     agents.start("w");
     fileConversation("w", ProviderSessionRef::claude(claudeId, std::nullopt));
-    EXPECT_EQ(runTask(model->accountResume().resumeOnAnotherAccount(box.id, "w", std::nullopt, "W",
-                                                                    " next ")),
+    EXPECT_EQ(runTask(model->accountResumeService().resumeOnAnotherAccount(
+                  box.id, "w", std::nullopt, "W", " next ")),
               Result::resumed);
     EXPECT_EQ(agents.submitted("w").value(0), "/exit");
     EXPECT_EQ(launched("kcr"), QStringList{"[next][" + claudeId + "]"});
     EXPECT_EQ(paneCommand("w"), "claude");
-    EXPECT_EQ(model->accountResume().resumeOnAnotherAccountError(box.id, "w", std::nullopt),
+    EXPECT_EQ(model->accountResumeService().resumeOnAnotherAccountError(box.id, "w", std::nullopt),
               std::nullopt);
 
     // A Codex session: the text of the cards, and no connection.
     agents.start("x", "codex");
-    runTask(model->sessionDiscovery().refreshSessions(box.id));
+    runTask(model->sessionDiscoveryService().refreshSessions(box.id));
     const int before = connects;
-    EXPECT_EQ(runTask(model->accountResume().resumeOnAnotherAccount(box.id, "x", std::nullopt, "X",
-                                                                    "pro")),
+    EXPECT_EQ(runTask(model->accountResumeService().resumeOnAnotherAccount(
+                  box.id, "x", std::nullopt, "X", "pro")),
               Result::failed);
-    EXPECT_EQ(model->accountResume().resumeOnAnotherAccountError(box.id, "x", std::nullopt),
+    EXPECT_EQ(model->accountResumeService().resumeOnAnotherAccountError(box.id, "x", std::nullopt),
               "Switching accounts only works for Claude Code sessions. OpenAI Codex doesn't "
               "support it \u2014 quit and restart this session on another account instead.");
     EXPECT_EQ(connects, before);
@@ -455,12 +465,12 @@ TEST_F(RecoveryIntegration, MarkingDoneRenamesAndEndsEachAgentAsItCan) {
         agents.start(c.session, c.agent);
         agents.control(c.session, "renames");
     }
-    runTask(model->sessionDiscovery().refreshSessions(box.id));
+    runTask(model->sessionDiscoveryService().refreshSessions(box.id));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.session.toStdString());
-        EXPECT_EQ(
-            runTask(model->sessionRecovery().markSessionDone(box.id, c.session, std::nullopt, " ")),
-            c.result);
+        EXPECT_EQ(runTask(model->sessionRecoveryService().markSessionDone(box.id, c.session,
+                                                                          std::nullopt, " ")),
+                  c.result);
         EXPECT_TRUE(StandInAgent::waitUntil([&] { return agents.submitted(c.session) == c.typed; }))
             << agents.submitted(c.session).join('|').toStdString();
         EXPECT_TRUE(exists(c.listed));
@@ -485,8 +495,9 @@ TEST_F(RecoveryIntegration, AnAgentEndedByMarkingDoneIsNeverBroken) {
     // The exit is held back: the agent gets only an empty Enter for now.
     hook = [](QString& command) { command.replace("'/exit' Enter", "'' Enter"); };
 
-    EXPECT_EQ(runTask(model->sessionRecovery().markSessionDone(box.id, "w", std::nullopt, "w")),
-              SessionRecovery::MarkDoneResult::markedDone);
+    EXPECT_EQ(
+        runTask(model->sessionRecoveryService().markSessionDone(box.id, "w", std::nullopt, "w")),
+        SessionRecovery::MarkDoneResult::markedDone);
     runTask(sweep());
     EXPECT_EQ(model->statusSampling().sessionStates().get().value(done), AwaitingState::agentReady);
     agents.control("w", "claude-exited");
@@ -502,8 +513,8 @@ TEST_F(RecoveryIntegration, AnAgentEndedByMarkingDoneIsNeverBroken) {
 
 TEST_F(RecoveryIntegration, MarkingDoneTypesNothingIntoABareShell) {
     exitedAgent("sh");
-    EXPECT_EQ(runTask(model->sessionRecovery().markSessionDone(box.id, "sh", std::nullopt,
-                                                               "$(touch ~/pwned)")),
+    EXPECT_EQ(runTask(model->sessionRecoveryService().markSessionDone(box.id, "sh", std::nullopt,
+                                                                      "$(touch ~/pwned)")),
               SessionRecovery::MarkDoneResult::failed);
     QThread::msleep(500);
     EXPECT_FALSE(QFile::exists(home + "/pwned"));
@@ -517,8 +528,8 @@ TEST_F(RecoveryIntegration, AutoResumeBringsAnExitedAgentBack) {
     const SessionStateKey key{box.id, "w", std::nullopt};
     int completions = 0;
     model->preferencesAsking().setSwitch(Preferences::Switch::autoResumeExitedAgents, true);
-    QObject::connect(&model->accountResume(), &AccountResume::automaticResumeAttemptDidComplete,
-                     [&] { ++completions; });
+    QObject::connect(&model->accountResumeService(),
+                     &AccountResume::automaticResumeAttemptDidComplete, [&] { ++completions; });
     fileConversation("w", ProviderSessionRef::claude(claudeId, std::nullopt));
     agents.start("w");
     runTask(sweep());
@@ -528,7 +539,7 @@ TEST_F(RecoveryIntegration, AutoResumeBringsAnExitedAgentBack) {
     agents.control("w", "claude-exited");
     ASSERT_TRUE(StandInAgent::waitUntil([&] { return paneCommand("w") == "bash"; }));
     runTask(sweep());
-    EXPECT_EQ(model->accountResume().autoResumeAttemptCount(key), 1);
+    EXPECT_EQ(model->accountResumeService().autoResumeAttemptCount(key), 1);
     ASSERT_TRUE(StandInAgent::waitUntil([&] { return completions == 1; }));
 
     EXPECT_EQ(launched("kcr"), QStringList{"[next][" + claudeId + "][1-200]"});
@@ -543,9 +554,9 @@ TEST_F(RecoveryIntegration, AutoResumeBringsAnExitedAgentBack) {
 
 TEST_F(RecoveryIntegration, AutoResumeHoldsBackWhereItMust) {
     int completions = 0;
-    QObject::connect(&model->accountResume(), &AccountResume::automaticResumeAttemptDidComplete,
-                     [&] { ++completions; });
-    model->accountResume().autoResumeInPlace().failurePause = 1ms;
+    QObject::connect(&model->accountResumeService(),
+                     &AccountResume::automaticResumeAttemptDidComplete, [&] { ++completions; });
+    model->accountResumeService().autoResumeInPlace().failurePause = 1ms;
     const auto exited = [&](const SessionStateKey& key, const ProviderSessionRef& ref) {
         pelicarte::testing::SampledValues(model->statusSamplingService())
             .changeStates([&](QHash<SessionStateKey, AwaitingState>& states) {
@@ -562,24 +573,24 @@ TEST_F(RecoveryIntegration, AutoResumeHoldsBackWhereItMust) {
     // Switched off, or a Codex conversation: nothing is marked.
     const SessionStateKey off{box.id, "off", std::nullopt};
     exited(off, claude);
-    model->accountResume().considerAutoResumeInPlace(off, AutoResumeTrigger::deadShell);
-    EXPECT_FALSE(model->accountResume().isAutoResumedInPlace(off));
+    model->accountResumeService().considerAutoResumeInPlace(off, AutoResumeTrigger::deadShell);
+    EXPECT_FALSE(model->accountResumeService().isAutoResumedInPlace(off));
     model->preferencesAsking().setSwitch(Preferences::Switch::autoResumeExitedAgents, true);
     const SessionStateKey codex{box.id, "codex", std::nullopt};
     exited(codex, reference(AgentKind::codex, "C1"));
-    model->accountResume().considerAutoResumeInPlace(codex, AutoResumeTrigger::deadShell);
-    EXPECT_FALSE(model->accountResume().isAutoResumedInPlace(codex));
+    model->accountResumeService().considerAutoResumeInPlace(codex, AutoResumeTrigger::deadShell);
+    EXPECT_FALSE(model->accountResumeService().isAutoResumedInPlace(codex));
 
     // Brought into view during the delay: aborted and refunded, nothing typed.
     exitedAgent("f");
     const SessionStateKey focused{box.id, "f", std::nullopt};
     exited(focused, claude);
-    model->accountResume().considerAutoResumeInPlace(focused, AutoResumeTrigger::deadShell);
+    model->accountResumeService().considerAutoResumeInPlace(focused, AutoResumeTrigger::deadShell);
     model->sessionWindowsAsking().registerPoppedOutWindow(box.id, "f", std::nullopt);
     ASSERT_TRUE(StandInAgent::waitUntil([&] { return completions == 1; }));
     EXPECT_EQ(logMessages(fixture.log, "auto-resume").filter("Aborted for 'f'").size(), 1);
-    EXPECT_EQ(model->accountResume().autoResumeAttemptCount(focused), 0);
-    EXPECT_FALSE(model->accountResume().isAutoResumedInPlace(focused));
+    EXPECT_EQ(model->accountResumeService().autoResumeAttemptCount(focused), 0);
+    EXPECT_FALSE(model->accountResumeService().isAutoResumedInPlace(focused));
     EXPECT_EQ(connects, 0);
 
     // A server that refuses: three failed attempts, then the fourth consideration does nothing.
@@ -589,14 +600,14 @@ TEST_F(RecoveryIntegration, AutoResumeHoldsBackWhereItMust) {
     saveServers(model->savedServersService(), {box, closed});
     const SessionStateKey refused{closed.id, "r", std::nullopt};
     exited(refused, claude);
-    model->accountResume().considerAutoResumeInPlace(refused, AutoResumeTrigger::deadShell);
+    model->accountResumeService().considerAutoResumeInPlace(refused, AutoResumeTrigger::deadShell);
     ASSERT_TRUE(StandInAgent::waitUntil([&] { return completions == 4; }));
     QTest::qWait(500);
     EXPECT_EQ(completions, 4);
-    EXPECT_EQ(model->accountResume().autoResumeAttemptCount(refused), 3);
+    EXPECT_EQ(model->accountResumeService().autoResumeAttemptCount(refused), 3);
     EXPECT_EQ(logMessages(fixture.log, "auto-resume").filter("Failed for 'r'").size(), 3);
-    model->accountResume().considerAutoResumeInPlace(refused, AutoResumeTrigger::deadShell);
-    EXPECT_FALSE(model->accountResume().isAutoResumedInPlace(refused));
+    model->accountResumeService().considerAutoResumeInPlace(refused, AutoResumeTrigger::deadShell);
+    EXPECT_FALSE(model->accountResumeService().isAutoResumedInPlace(refused));
     QTest::qWait(500);
     EXPECT_EQ(completions, 4);
     EXPECT_TRUE(launched("kcr").isEmpty());
@@ -612,12 +623,12 @@ TEST_F(RecoveryIntegration, AnEndedFavouriteIsResumedAndItsStarMovesOntoTheNewSe
     tmux("tmux new-session -d -s first 'sleep 600'");
     ASSERT_TRUE(StandInAgent::waitUntil(
         [&] { return !QDir(home + "/.claude/sessions").entryList({"*.json"}).isEmpty(); }));
-    runTask(model->sessionDiscovery().refreshSessions(box.id));
+    runTask(model->sessionDiscoveryService().refreshSessions(box.id));
     model->favorites().setStar(box.id, "fav", std::nullopt, 3);
     model->favorites().setStar(box.id, "first", std::nullopt, std::nullopt);
     EXPECT_FALSE(model->favorites().starredSessions().get()[1].claudeConversationId);
     const QDateTime listedAt = fixture.dependencies.clock->now();
-    runTask(model->sessionDiscovery().refreshSessions(box.id));
+    runTask(model->sessionDiscoveryService().refreshSessions(box.id));
     const StarredSession before = model->favorites().starredSessions().get()[1];
     EXPECT_EQ(before.claudeConversationId, claudeId);
     EXPECT_EQ(before.lastTitle, "Fix the parser");
@@ -635,7 +646,7 @@ TEST_F(RecoveryIntegration, AnEndedFavouriteIsResumedAndItsStarMovesOntoTheNewSe
     EXPECT_EQ(commands.size(), ran) << "nothing runs for a live or unstarred session";
 
     tmux("tmux kill-session -t =fav");
-    runTask(model->sessionDiscovery().refreshSessions(box.id));
+    runTask(model->sessionDiscoveryService().refreshSessions(box.id));
     ASSERT_EQ(model->favorites().starredSessions().get().size(), 2) << "the listing keeps stars";
     EXPECT_EQ(model->favorites().favoriteLiveState(fav),
               FavoriteReconnect::LiveState::disconnectedResumable);
@@ -672,7 +683,7 @@ TEST_F(RecoveryIntegration, AnEndedFavouriteIsResumedAndItsStarMovesOntoTheNewSe
     // Without its launcher the recovery starts nothing and the star stays where it is.
     QFile::remove(home + "/bin/kcr");
     tmux("tmux kill-session -t =recover-0123abcd");
-    runTask(model->sessionDiscovery().refreshSessions(box.id));
+    runTask(model->sessionDiscoveryService().refreshSessions(box.id));
     const SessionRef recovered{box.id, "recover-0123abcd", moved.socketName, {}, {}};
     EXPECT_EQ(runTask(model->favoriteReconnection().reconnectFavorite(recovered)), std::nullopt);
     EXPECT_EQ(model->favorites().starredSessions().get()[1].tmuxSessionName, "recover-0123abcd");

@@ -36,9 +36,10 @@ protected:
         model = &fixture.make();
         saveServers(model->savedServersService(), {box});
         model->preferencesAsking().setSwitch(Preferences::Switch::autoResumeExitedAgents, true);
-        QObject::connect(&model->accountResume(), &AccountResume::automaticResumeAttemptDidComplete,
+        QObject::connect(&model->accountResumeService(),
+                         &AccountResume::automaticResumeAttemptDidComplete,
                          [this] { ++completions; });
-        model->accountResume().autoResumeInPlace().failurePause = 1ms;
+        model->accountResumeService().autoResumeInPlace().failurePause = 1ms;
         setConversation(ProviderSessionRef::claude(QStringLiteral("abc'd"), std::nullopt));
         setState(AwaitingState::shellAfterAgent);
     }
@@ -60,7 +61,7 @@ protected:
         pelicarte::testing::SampledValues(model->statusSamplingService()).states(states);
     }
     void consider(AutoResumeTrigger trigger = AutoResumeTrigger::deadShell) {
-        model->accountResume().considerAutoResumeInPlace(key, trigger);
+        model->accountResumeService().considerAutoResumeInPlace(key, trigger);
         ManualSleeper::drain();
     }
     QStringList messages(const QString& containing) const {
@@ -83,7 +84,7 @@ protected:
 TEST_F(AppModelAutoResumeTest, RefusesWithoutTheSettingOrAClaudeConversation) {
     model->preferencesAsking().setSwitch(Preferences::Switch::autoResumeExitedAgents, false);
     consider();
-    EXPECT_FALSE(model->accountResume().isAutoResumedInPlace(key));
+    EXPECT_FALSE(model->accountResumeService().isAutoResumedInPlace(key));
 
     model->preferencesAsking().setSwitch(Preferences::Switch::autoResumeExitedAgents, true);
     ProviderSessionRef codex;
@@ -93,16 +94,16 @@ TEST_F(AppModelAutoResumeTest, RefusesWithoutTheSettingOrAClaudeConversation) {
     consider(AutoResumeTrigger::rateLimited);
     setConversation(ProviderSessionRef::claude(QStringLiteral("   "), std::nullopt));
     consider();
-    EXPECT_FALSE(model->accountResume().isAutoResumedInPlace(key));
-    EXPECT_EQ(model->accountResume().autoResumeAttemptCount(key), 0);
+    EXPECT_FALSE(model->accountResumeService().isAutoResumedInPlace(key));
+    EXPECT_EQ(model->accountResumeService().autoResumeAttemptCount(key), 0);
     sleeper.advance(20s);
     EXPECT_EQ(scripted.connects, 0);
 }
 
 TEST_F(AppModelAutoResumeTest, TypesTheResumeLauncherAndStaysMarkedOnceRecovered) {
     consider();
-    EXPECT_TRUE(model->accountResume().isAutoResumedInPlace(key));
-    EXPECT_EQ(model->accountResume().autoResumeAttemptCount(key), 1);
+    EXPECT_TRUE(model->accountResumeService().isAutoResumedInPlace(key));
+    EXPECT_EQ(model->accountResumeService().autoResumeAttemptCount(key), 1);
     sleeper.advance(1499ms);
     EXPECT_EQ(scripted.connects, 0);
     sleeper.advance(1ms);
@@ -116,7 +117,7 @@ TEST_F(AppModelAutoResumeTest, TypesTheResumeLauncherAndStaysMarkedOnceRecovered
     sleeper.advance(9s);
     EXPECT_EQ(messages("\"outcome\":\"recovered\"").size(), 1);
     EXPECT_EQ(completions, 1);
-    EXPECT_TRUE(model->accountResume().isAutoResumedInPlace(key));
+    EXPECT_TRUE(model->accountResumeService().isAutoResumedInPlace(key));
     EXPECT_EQ(scripted.closes, 1);
 
     setState(AwaitingState::shellAfterAgent);
@@ -127,16 +128,16 @@ TEST_F(AppModelAutoResumeTest, TypesTheResumeLauncherAndStaysMarkedOnceRecovered
 
 TEST_F(AppModelAutoResumeTest, ASessionTheSweepsLoseStartsItsResumesAfresh) {
     consider();
-    ASSERT_TRUE(model->accountResume().isAutoResumedInPlace(key));
+    ASSERT_TRUE(model->accountResumeService().isAutoResumedInPlace(key));
     PaneTail other;
     other.sessionName = QStringLiteral("other");
     other.socketName = key.socketName;
     model->statusSamplingService().applyPaneTails({other}, box.id);
-    EXPECT_TRUE(model->accountResume().isAutoResumedInPlace(key));
+    EXPECT_TRUE(model->accountResumeService().isAutoResumedInPlace(key));
 
     model->statusSamplingService().applyPaneTails({other}, box.id);
-    EXPECT_FALSE(model->accountResume().isAutoResumedInPlace(key));
-    EXPECT_EQ(model->accountResume().autoResumeAttemptCount(key), 0);
+    EXPECT_FALSE(model->accountResumeService().isAutoResumedInPlace(key));
+    EXPECT_EQ(model->accountResumeService().autoResumeAttemptCount(key), 0);
 }
 
 TEST_F(AppModelAutoResumeTest, AFocusedSessionAbortsAndRefundsTheAttempt) {
@@ -146,8 +147,8 @@ TEST_F(AppModelAutoResumeTest, AFocusedSessionAbortsAndRefundsTheAttempt) {
     sleeper.advance(1500ms);
     EXPECT_EQ(messages("Aborted for 'work-1': no longer safe to resume").size(), 1);
     EXPECT_EQ(messages("\"outcome\":\"aborted\"").size(), 1);
-    EXPECT_FALSE(model->accountResume().isAutoResumedInPlace(key));
-    EXPECT_EQ(model->accountResume().autoResumeAttemptCount(key), 0);
+    EXPECT_FALSE(model->accountResumeService().isAutoResumedInPlace(key));
+    EXPECT_EQ(model->accountResumeService().autoResumeAttemptCount(key), 0);
     EXPECT_EQ(completions, 1);
     EXPECT_EQ(scripted.connects, 0);
 }
@@ -178,7 +179,7 @@ TEST_F(AppModelAutoResumeTest, AbortsOrGoesOnByTriggerAndStateAfterTheDelay) {
                          ProviderSessionRef::claude("abc", std::nullopt));
         pelicarte::testing::SampledValues(local.statusSamplingService())
             .states({{key, AwaitingState::shellAfterAgent}});
-        local.accountResume().considerAutoResumeInPlace(key, c.trigger);
+        local.accountResumeService().considerAutoResumeInPlace(key, c.trigger);
         ManualSleeper::drain();
         QHash<SessionStateKey, AwaitingState> after;
         if (c.state)
@@ -197,7 +198,7 @@ TEST_F(AppModelAutoResumeTest, ThreeUnrecoveredAttemptsUseUpTheBudget) {
     for (int round = 0; round < 4; ++round)
         sleeper.advance(10500ms);
     EXPECT_EQ(scripted.commands.size(), 3);
-    EXPECT_EQ(model->accountResume().autoResumeAttemptCount(key), 3);
+    EXPECT_EQ(model->accountResumeService().autoResumeAttemptCount(key), 3);
     EXPECT_EQ(
         messages("' not recovered (state: shellAfterAgent); retrying if attempts remain").size(),
         3);
@@ -207,7 +208,7 @@ TEST_F(AppModelAutoResumeTest, ThreeUnrecoveredAttemptsUseUpTheBudget) {
     consider();
     sleeper.advance(20s);
     EXPECT_EQ(scripted.commands.size(), 3);
-    EXPECT_FALSE(model->accountResume().isAutoResumedInPlace(key));
+    EXPECT_FALSE(model->accountResumeService().isAutoResumedInPlace(key));
 }
 
 TEST_F(AppModelAutoResumeTest, AFailedConnectionLogsPausesAndDecidesAgain) {
@@ -217,8 +218,8 @@ TEST_F(AppModelAutoResumeTest, AFailedConnectionLogsPausesAndDecidesAgain) {
     EXPECT_EQ(messages("Failed for 'work-1': ").size(), 1);
     EXPECT_EQ(messages("\"outcome\":\"failed\"").size(), 1);
     // The failure pause is real time, then a fresh decision with its own delay.
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return model->accountResume().autoResumeAttemptCount(key) == 2; }));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return model->accountResumeService().autoResumeAttemptCount(key) == 2; }));
     EXPECT_EQ(completions, 1);
     scripted.connectFailure = nullptr;
     sleeper.advance(1500ms);
@@ -229,8 +230,8 @@ TEST_F(AppModelAutoResumeTest, AnUnsavedServerStaysMarkedAndTypesNothing) {
     saveServers(model->savedServersService(), {});
     consider();
     sleeper.advance(20s);
-    EXPECT_TRUE(model->accountResume().isAutoResumedInPlace(key));
-    EXPECT_EQ(model->accountResume().autoResumeAttemptCount(key), 1);
+    EXPECT_TRUE(model->accountResumeService().isAutoResumedInPlace(key));
+    EXPECT_EQ(model->accountResumeService().autoResumeAttemptCount(key), 1);
     EXPECT_EQ(scripted.connects, 0);
     EXPECT_EQ(completions, 0);
 }

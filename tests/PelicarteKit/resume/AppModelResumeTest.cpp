@@ -111,7 +111,8 @@ protected:
     }
     SessionRecovery::MarkDoneResult markDone(const QString& name, const QString& display) {
         return run<SessionRecovery::MarkDoneResult>([=, this] {
-            return model->sessionRecovery().markSessionDone(box.id, name, std::nullopt, display);
+            return model->sessionRecoveryService().markSessionDone(box.id, name, std::nullopt,
+                                                                   display);
         });
     }
 
@@ -128,8 +129,8 @@ TEST_F(AppModelResumeTest, ResumeInPlaceWaitsForTheAgent) {
     using Kind = AccountResume::InPlaceResumeKind;
     const auto resume = [this] {
         return run<AccountResume::InPlaceResumeResult>([this] {
-            return model->accountResume().resumeInPlace(box.id, "w", std::nullopt,
-                                                        "kcr next 'x' 1-200");
+            return model->accountResumeService().resumeInPlace(box.id, "w", std::nullopt,
+                                                               "kcr next 'x' 1-200");
         });
     };
     EXPECT_EQ(resume().kind, Kind::confirmed);
@@ -148,23 +149,23 @@ TEST_F(AppModelResumeTest, OnlyClaudeSessionsSwitchAccounts) {
     codex.currentCommand = "codex";
     pelicarte::testing::listSessions(model->sessionDirectoryService(), {{box.id, {codex}}});
     EXPECT_EQ(run<AccountResume::ResumeOnAnotherAccountResult>([this] {
-                  return model->accountResume().resumeOnAnotherAccount(box.id, "c", std::nullopt,
-                                                                       "C", "work");
+                  return model->accountResumeService().resumeOnAnotherAccount(
+                      box.id, "c", std::nullopt, "C", "work");
               }),
               AccountResume::ResumeOnAnotherAccountResult::failed);
-    EXPECT_EQ(model->accountResume().resumeOnAnotherAccountError(box.id, "c", std::nullopt),
+    EXPECT_EQ(model->accountResumeService().resumeOnAnotherAccountError(box.id, "c", std::nullopt),
               "Switching accounts only works for Claude Code sessions. OpenAI Codex doesn't "
               "support it — quit and restart this session on another account instead.");
     EXPECT_EQ(scripted.connects, 0);
 
     model->sessionTitlesService().noteSessionConversation(LiveTitleKey{box.id, "w", {}}, "id");
     EXPECT_EQ(run<AccountResume::ResumeOnAnotherAccountResult>([this] {
-                  return model->accountResume().resumeOnAnotherAccount(box.id, "w", std::nullopt,
-                                                                       "W", " next ");
+                  return model->accountResumeService().resumeOnAnotherAccount(
+                      box.id, "w", std::nullopt, "W", " next ");
               }),
               AccountResume::ResumeOnAnotherAccountResult::resumed);
     EXPECT_EQ(scripted.sent("'kcr next " + q + "id" + q + "' Enter"), 1);
-    EXPECT_EQ(model->accountResume().resumeOnAnotherAccountError(box.id, "w", std::nullopt),
+    EXPECT_EQ(model->accountResumeService().resumeOnAnotherAccountError(box.id, "w", std::nullopt),
               std::nullopt);
 }
 

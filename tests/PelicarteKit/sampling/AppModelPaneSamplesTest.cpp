@@ -291,7 +291,7 @@ TEST_F(PaneSamples, RateLimitIsMarkedAndResumedOnce) {
     publish(model, {limited});
     EXPECT_TRUE(model.statusSampling().rateLimitedSessionKeys().get().contains(keyOf("qwen")));
     EXPECT_EQ(recorder->callsTo("rateLimited:"), QStringList{"rateLimited:qwen"});
-    EXPECT_EQ(model.accountResume().autoResumeAttemptCount(keyOf("qwen")), 1);
+    EXPECT_EQ(model.accountResumeService().autoResumeAttemptCount(keyOf("qwen")), 1);
     publish(model, {screen("qwen", "qwen-busy", QStringLiteral("qwen"))});
     EXPECT_FALSE(model.statusSampling().rateLimitedSessionKeys().get().contains(keyOf("qwen")));
 
@@ -305,8 +305,8 @@ TEST_F(PaneSamples, RateLimitIsMarkedAndResumedOnce) {
     publish(model, {standing, ordinary});
     EXPECT_TRUE(model.statusSampling().rateLimitedSessionKeys().get().contains(standingKey));
     EXPECT_EQ(recorder->callsTo("rateLimited:").size(), 3);
-    EXPECT_EQ(model.accountResume().autoResumeAttemptCount(standingKey), 0);
-    EXPECT_EQ(model.accountResume().autoResumeAttemptCount(ordinaryKey), 1);
+    EXPECT_EQ(model.accountResumeService().autoResumeAttemptCount(standingKey), 0);
+    EXPECT_EQ(model.accountResumeService().autoResumeAttemptCount(ordinaryKey), 1);
 }
 
 TEST_F(PaneSamples, VanishedSessionsArePrunedWithHysteresisAndTheRebootNotice) {

@@ -39,67 +39,71 @@ protected:
 
 TEST_F(AppModelConnectionsTest, OnlyTheNewestAttemptForAServerPublishes) {
     AppModel& model = fixture.make();
-    const auto a =
-        model.serverConnections().beginConnectionStateAttempt(id, SessionWriteSource::refresh);
-    const auto b =
-        model.serverConnections().beginConnectionStateAttempt(id, SessionWriteSource::newTerminal);
-    EXPECT_FALSE(model.serverConnections().isCurrent(a.dataLease));
-    EXPECT_TRUE(model.serverConnections().isCurrent(b.dataLease));
+    const auto a = model.serverConnectionsService().beginConnectionStateAttempt(
+        id, SessionWriteSource::refresh);
+    const auto b = model.serverConnectionsService().beginConnectionStateAttempt(
+        id, SessionWriteSource::newTerminal);
+    EXPECT_FALSE(model.serverConnectionsService().isCurrent(a.dataLease));
+    EXPECT_TRUE(model.serverConnectionsService().isCurrent(b.dataLease));
 
-    EXPECT_FALSE(
-        model.serverConnections().finishConnectionStateAttempt(a, ConnectionState::connected(id)));
+    EXPECT_FALSE(model.serverConnectionsService().finishConnectionStateAttempt(
+        a, ConnectionState::connected(id)));
     const ServerPresentationProjection during =
-        model.serverConnections().presentationProjection(id);
+        model.serverConnectionsService().presentationProjection(id);
     EXPECT_EQ(during.phase.kind(), Kind::connecting);
     EXPECT_EQ(during.source, SessionWriteSource::newTerminal);
-    EXPECT_EQ(model.serverConnections().connectionState().get(), ConnectionState::connecting(id));
-    EXPECT_EQ(model.serverConnections().presentationConnectedTick().get(), 0u);
+    EXPECT_EQ(model.serverConnectionsService().connectionState().get(),
+              ConnectionState::connecting(id));
+    EXPECT_EQ(model.serverConnectionsService().presentationConnectedTick().get(), 0u);
 
-    EXPECT_TRUE(model.serverConnections().finishConnectionStateAttempt(
+    EXPECT_TRUE(model.serverConnectionsService().finishConnectionStateAttempt(
         b, ConnectionState::failed(id, diagnostic("x"))));
-    EXPECT_EQ(model.serverConnections().presentationProjection(id).failureDiagnostic(),
+    EXPECT_EQ(model.serverConnectionsService().presentationProjection(id).failureDiagnostic(),
               diagnostic("x"));
-    EXPECT_EQ(model.serverConnections().connectionState().get(),
+    EXPECT_EQ(model.serverConnectionsService().connectionState().get(),
               ConnectionState::failed(id, diagnostic("x")));
-    EXPECT_EQ(model.serverConnections().presentationConnectedTick().get(), 0u);
+    EXPECT_EQ(model.serverConnectionsService().presentationConnectedTick().get(), 0u);
 }
 
 TEST_F(AppModelConnectionsTest, CancellingTheFirstAttemptEverRestoresIdle) {
     AppModel& model = fixture.make();
-    const auto attempt =
-        model.serverConnections().beginConnectionStateAttempt(id, SessionWriteSource::refresh);
-    EXPECT_TRUE(model.serverConnections().cancelConnectionStateAttempt(attempt));
-    EXPECT_EQ(model.serverConnections().presentationProjection(id).phase.kind(), Kind::idle);
-    EXPECT_EQ(model.serverConnections().connectionState().get(), ConnectionState::idle());
+    const auto attempt = model.serverConnectionsService().beginConnectionStateAttempt(
+        id, SessionWriteSource::refresh);
+    EXPECT_TRUE(model.serverConnectionsService().cancelConnectionStateAttempt(attempt));
+    EXPECT_EQ(model.serverConnectionsService().presentationProjection(id).phase.kind(), Kind::idle);
+    EXPECT_EQ(model.serverConnectionsService().connectionState().get(), ConnectionState::idle());
 }
 
 TEST_F(AppModelConnectionsTest, CancellingTheNewestAfterAConnectedPhaseShowsConnectedAgain) {
     AppModel& model = fixture.make();
     const QUuid other = QUuid::createUuid();
-    const auto first =
-        model.serverConnections().beginConnectionStateAttempt(id, SessionWriteSource::refresh);
+    const auto first = model.serverConnectionsService().beginConnectionStateAttempt(
+        id, SessionWriteSource::refresh);
     // The state names the attempt's own server, whatever server the caller wrote.
-    EXPECT_TRUE(model.serverConnections().finishConnectionStateAttempt(
+    EXPECT_TRUE(model.serverConnectionsService().finishConnectionStateAttempt(
         first, ConnectionState::connected(other)));
-    EXPECT_EQ(model.serverConnections().connectionState().get(), ConnectionState::connected(id));
-    EXPECT_EQ(model.serverConnections().presentationConnectedTick().get(), 1u);
+    EXPECT_EQ(model.serverConnectionsService().connectionState().get(),
+              ConnectionState::connected(id));
+    EXPECT_EQ(model.serverConnectionsService().presentationConnectedTick().get(), 1u);
 
-    const auto older =
-        model.serverConnections().beginConnectionStateAttempt(id, SessionWriteSource::recovery);
-    const auto newest =
-        model.serverConnections().beginConnectionStateAttempt(id, SessionWriteSource::refresh);
-    const auto elsewhere =
-        model.serverConnections().beginConnectionStateAttempt(other, SessionWriteSource::refresh);
-    EXPECT_EQ(model.serverConnections().connectionState().get(),
+    const auto older = model.serverConnectionsService().beginConnectionStateAttempt(
+        id, SessionWriteSource::recovery);
+    const auto newest = model.serverConnectionsService().beginConnectionStateAttempt(
+        id, SessionWriteSource::refresh);
+    const auto elsewhere = model.serverConnectionsService().beginConnectionStateAttempt(
+        other, SessionWriteSource::refresh);
+    EXPECT_EQ(model.serverConnectionsService().connectionState().get(),
               ConnectionState::connecting(other));
-    EXPECT_TRUE(model.serverConnections().cancelConnectionStateAttempt(newest));
-    EXPECT_EQ(model.serverConnections().presentationProjection(id).phase.kind(), Kind::connected);
-    EXPECT_EQ(model.serverConnections().connectionState().get(), ConnectionState::connected(id));
-    EXPECT_EQ(model.serverConnections().presentationConnectedTick().get(), 2u);
-    EXPECT_FALSE(model.serverConnections().cancelConnectionStateAttempt(older));
-    EXPECT_EQ(model.serverConnections().presentationProjection(other).phase.kind(),
+    EXPECT_TRUE(model.serverConnectionsService().cancelConnectionStateAttempt(newest));
+    EXPECT_EQ(model.serverConnectionsService().presentationProjection(id).phase.kind(),
+              Kind::connected);
+    EXPECT_EQ(model.serverConnectionsService().connectionState().get(),
+              ConnectionState::connected(id));
+    EXPECT_EQ(model.serverConnectionsService().presentationConnectedTick().get(), 2u);
+    EXPECT_FALSE(model.serverConnectionsService().cancelConnectionStateAttempt(older));
+    EXPECT_EQ(model.serverConnectionsService().presentationProjection(other).phase.kind(),
               Kind::connecting);
-    EXPECT_TRUE(model.serverConnections().isCurrent(elsewhere.dataLease));
+    EXPECT_TRUE(model.serverConnectionsService().isCurrent(elsewhere.dataLease));
 }
 
 // ---- Auth-failure breaker ----
@@ -112,32 +116,33 @@ TEST_F(AppModelConnectionsTest, ThreeRejectedLoginsInARowPauseTheServerOnce) {
     for (const auto outcome : {std::optional(rejected), std::optional(rejected),
                                std::optional<ConnectionFailureCategory>(), std::optional(rejected),
                                std::optional(rejected)})
-        model.serverConnections().noteConnectOutcome(box.id, outcome);
-    EXPECT_FALSE(model.serverConnections().automaticRetriesPaused(box.id));
+        model.serverConnectionsService().noteConnectOutcome(box.id, outcome);
+    EXPECT_FALSE(model.serverConnectionsService().automaticRetriesPaused(box.id));
     EXPECT_TRUE(logMessages(fixture.log, QStringLiteral("auth-breaker")).isEmpty());
 
-    model.serverConnections().noteConnectOutcome(box.id, rejected);
-    model.serverConnections().noteConnectOutcome(box.id, rejected);
-    EXPECT_TRUE(model.serverConnections().automaticRetriesPaused(box.id));
+    model.serverConnectionsService().noteConnectOutcome(box.id, rejected);
+    model.serverConnectionsService().noteConnectOutcome(box.id, rejected);
+    EXPECT_TRUE(model.serverConnectionsService().automaticRetriesPaused(box.id));
     EXPECT_EQ(logMessages(fixture.log, QStringLiteral("auth-breaker")),
               QStringList({"Box rejected our login 3 times in a row — pausing automatic "
                            "reconnects so the server's intrusion protection doesn't ban this "
                            "device. Fix the key/password, then use Try Again."}));
 
-    model.serverConnections().noteConnectOutcome(box.id, ConnectionFailureCategory::unreachable);
-    EXPECT_FALSE(model.serverConnections().automaticRetriesPaused(box.id));
+    model.serverConnectionsService().noteConnectOutcome(box.id,
+                                                        ConnectionFailureCategory::unreachable);
+    EXPECT_FALSE(model.serverConnectionsService().automaticRetriesPaused(box.id));
     EXPECT_EQ(logMessages(fixture.log, QStringLiteral("auth-breaker")).last(),
               QStringLiteral("Connect outcome for Box no longer looks like a rejected login — "
                              "automatic retries resume."));
     // The count restarted: two more rejections do not pause.
-    model.serverConnections().noteConnectOutcome(box.id, rejected);
-    model.serverConnections().noteConnectOutcome(box.id, rejected);
-    EXPECT_FALSE(model.serverConnections().automaticRetriesPaused(box.id));
+    model.serverConnectionsService().noteConnectOutcome(box.id, rejected);
+    model.serverConnectionsService().noteConnectOutcome(box.id, rejected);
+    EXPECT_FALSE(model.serverConnectionsService().automaticRetriesPaused(box.id));
 }
 
 TEST_F(AppModelConnectionsTest, TheUsersRetryLogsEvenForAnUnknownServer) {
     AppModel& model = fixture.make();
-    model.serverConnections().resumeAutomaticRetries(id);
+    model.serverConnectionsService().resumeAutomaticRetries(id);
     const QString name = json::uuidText(id);
     EXPECT_EQ(logMessages(fixture.log, QStringLiteral("auth-breaker")),
               QStringList({"User asked to retry " + name + " — automatic retries resumed."}));
@@ -176,8 +181,8 @@ TEST_F(AppModelConnectionsTest, RevokingAPinLogsWhatHappened) {
     fixture.dependencies.knownHosts =
         std::make_shared<FileKnownHostsStore>(folder.filePath(QStringLiteral("known-hosts.json")));
     AppModel& model = fixture.make();
-    EXPECT_TRUE(
-        model.serverConnections().revokeTrustedHostIdentity(QStringLiteral("box.example"), 2222));
+    EXPECT_TRUE(model.serverConnectionsService().revokeTrustedHostIdentity(
+        QStringLiteral("box.example"), 2222));
     EXPECT_EQ(logMessages(fixture.log, QStringLiteral("hostkey")),
               QStringList({"User chose to trust the new identity for box.example:2222 — old "
                            "fingerprint revoked; reconnecting."}));
@@ -195,8 +200,8 @@ TEST_F(AppModelConnectionsTest, RevokingAPinLogsWhatHappened) {
     ASSERT_FALSE(storeError.isEmpty());
     fixture.dependencies.knownHosts = std::make_shared<FileKnownHostsStore>(blocked);
     AppModel& failing = fixture.make();
-    EXPECT_FALSE(
-        failing.serverConnections().revokeTrustedHostIdentity(QStringLiteral("box.example"), 22));
+    EXPECT_FALSE(failing.serverConnectionsService().revokeTrustedHostIdentity(
+        QStringLiteral("box.example"), 22));
     EXPECT_EQ(logMessages(fixture.log, QStringLiteral("hostkey")).last(),
               "Couldn't revoke the pinned fingerprint for box.example:22: " + storeError);
 }

@@ -139,11 +139,12 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndSecretStoreAccounts
                                      {{gone.id, {listed}}, {kept.id, {listed}}});
     model.sessionDirectoryService().noteDeputyCards(gone.id, {DeputyDirectoryCard{}});
     // A roster row the rebuild drops with the server's listing.
-    listDetachedRoster(model.detachedConversations(), {DetachedConversationRef{gone.id, {}}});
-    model.detachedConversations().noteParentLinks(gone.id, {});
-    ASSERT_EQ(model.detachedConversations().detachedClaudeSessions().get().size(), 1);
-    pelicarte::testing::pauseRetries(model.serverConnections(), gone.id);
-    pelicarte::testing::pauseRetries(model.serverConnections(), kept.id);
+    listDetachedRoster(model.detachedConversationsService(),
+                       {DetachedConversationRef{gone.id, {}}});
+    model.detachedConversationsService().noteParentLinks(gone.id, {});
+    ASSERT_EQ(model.detachedConversationsService().detachedClaudeSessions().get().size(), 1);
+    pelicarte::testing::pauseRetries(model.serverConnectionsService(), gone.id);
+    pelicarte::testing::pauseRetries(model.serverConnectionsService(), kept.id);
     pelicarte::testing::SampledValues(model.statusSamplingService())
         .agentKinds({{goneKey, AgentKind::claude}});
     const SessionStateKey keptKey{kept.id, QStringLiteral("s"), {}};
@@ -164,11 +165,14 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndSecretStoreAccounts
     EXPECT_EQ(store->loadAll(), QList<Server>{kept});
     EXPECT_EQ(model.sessionDirectory().sessionsByServerId().get().keys(), QList<QUuid>{kept.id});
     EXPECT_TRUE(model.sessionDirectory().deputyDirectoryCardsByServerId().get().isEmpty());
-    EXPECT_TRUE(model.detachedConversations().detachedClaudeSessionsByServerId().get().isEmpty());
-    EXPECT_TRUE(model.detachedConversations().detachedParentLinksByServerId().get().isEmpty());
-    EXPECT_TRUE(model.detachedConversations().detachedClaudeSessions().get().isEmpty());
+    EXPECT_TRUE(
+        model.detachedConversationsService().detachedClaudeSessionsByServerId().get().isEmpty());
+    EXPECT_TRUE(
+        model.detachedConversationsService().detachedParentLinksByServerId().get().isEmpty());
+    EXPECT_TRUE(model.detachedConversationsService().detachedClaudeSessions().get().isEmpty());
     EXPECT_TRUE(log->calls.isEmpty());
-    EXPECT_EQ(model.serverConnections().authRetryPausedServerIds().get(), QSet<QUuid>{kept.id});
+    EXPECT_EQ(model.serverConnectionsService().authRetryPausedServerIds().get(),
+              QSet<QUuid>{kept.id});
     EXPECT_FALSE(remembersTail(model, goneKey));
     EXPECT_TRUE(remembersTail(model, keptKey));
     EXPECT_EQ(remembersInstructionCheck(model.agentInstructionFilesService(), gone.id),
@@ -186,11 +190,13 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndSecretStoreAccounts
 TEST_F(AppModelServersTest, ParentLinksAloneAreForgottenWithoutARebuild) {
     AppModel& model = make();
     const QUuid id = QUuid::createUuid();
-    model.detachedConversations().noteParentLinks(id, {{QStringLiteral("c"), QStringLiteral("p")}});
-    const QSignalSpy rebuilds(&model.detachedConversations(),
+    model.detachedConversationsService().noteParentLinks(
+        id, {{QStringLiteral("c"), QStringLiteral("p")}});
+    const QSignalSpy rebuilds(&model.detachedConversationsService(),
                               &DetachedConversations::rosterRebuilt);
-    model.detachedConversations().forgetDetachedClaudeSessions(id);
-    EXPECT_TRUE(model.detachedConversations().detachedParentLinksByServerId().get().isEmpty());
+    model.detachedConversationsService().forgetDetachedClaudeSessions(id);
+    EXPECT_TRUE(
+        model.detachedConversationsService().detachedParentLinksByServerId().get().isEmpty());
     EXPECT_EQ(rebuilds.count(), 0);
 }
 

@@ -189,7 +189,7 @@ TEST_F(AppModelSessionGroupsTest, OnlyGainingOrLosingALiveTitleWorksTheGroupsOut
               "Task 6, second try");
 
     // The server's own name makes the sidecar's text noise.
-    model.sessionDiscovery().rememberRemoteHostname(serverA, "build-host");
+    model.sessionDiscoveryService().rememberRemoteHostname(serverA, "build-host");
     EXPECT_TRUE(workedOutAgain()) << "a lost title";
     live.recordLiveSessionTitle(serverA, "s3", std::nullopt, "Back again");
     EXPECT_TRUE(workedOutAgain()) << "a sampled new title";

@@ -47,8 +47,8 @@ protected:
 
     // One status round, as the sampler runs it; waits for any steering call it started.
     void sweep() {
-        runTask(model->sessionDiscovery().refreshSessions(box.id));
-        runTask(model->sessionDiscovery().sampleSessionStatuses(box.id));
+        runTask(model->sessionDiscoveryService().refreshSessions(box.id));
+        runTask(model->sessionDiscoveryService().sampleSessionStatuses(box.id));
         ASSERT_TRUE(StandInAgent::waitUntil([&] {
             return model->steering().steeringInFlight().get().isEmpty() &&
                    model->steeringTriggers().waitingSummaryInFlight().get().isEmpty();

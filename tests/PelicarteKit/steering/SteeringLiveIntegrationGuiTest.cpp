@@ -76,8 +76,8 @@ protected:
     }
 
     void sweep() {
-        runTask(fixture.sessionDiscovery().refreshSessions(box.id));
-        runTask(fixture.sessionDiscovery().sampleSessionStatuses(box.id));
+        runTask(fixture.sessionDiscoveryService().refreshSessions(box.id));
+        runTask(fixture.sessionDiscoveryService().sampleSessionStatuses(box.id));
     }
     QString screen() const {
         return QString::fromUtf8(server->runAsKeyUser("tmux capture-pane -p -t '=work:'"));

@@ -68,7 +68,7 @@ TEST_F(AppModelSidecars, AConversationIdCarriesEvenATitleThatIsOnlyNoise) {
 
 // The detached roster is rebuilt when a pass changes a session's conversation, and only then.
 TEST_F(AppModelSidecars, ANewConversationIdRebuildsTheDetachedRoster) {
-    const QSignalSpy rebuilt(&model->detachedConversations(),
+    const QSignalSpy rebuilt(&model->detachedConversationsService(),
                              &DetachedConversations::rosterRebuilt);
     const QList<Sidecar> records{Sidecar{std::nullopt, "s", "", QString("conv-1"), std::nullopt}};
     model->sessionTitlesService().applySidecarRecords(box.id, records);
@@ -174,11 +174,11 @@ TEST_F(AppModelSidecars, AFailedSidecarReadChangesNothingAtAll) {
     // The ids are read beside the titles; their (empty) answer would clear the map.
     EXPECT_EQ(scripted.sent(TmuxCommands::discoverAgentSessionIds), 1);
     EXPECT_EQ(model->sessionTitles().codexSessionPathsByTmux().get().value(key), "/old");
-    EXPECT_FALSE(model->sessionDiscovery().sweptServerIds().contains(box.id));
+    EXPECT_FALSE(model->sessionDiscoveryService().sweptServerIds().contains(box.id));
 
     scripted.reply = [](const QString&) { return ScriptedReply::text({}); };
     runTask(model->sessionTitlesService().applySidecarTitles(box.id, service, {}));
-    EXPECT_TRUE(model->sessionDiscovery().sweptServerIds().contains(box.id));
+    EXPECT_TRUE(model->sessionDiscoveryService().sweptServerIds().contains(box.id));
     EXPECT_TRUE(model->sessionTitles().codexSessionPathsByTmux().get().isEmpty());
 }
 

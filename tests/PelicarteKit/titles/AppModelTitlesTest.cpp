@@ -110,7 +110,7 @@ TEST_F(AppModelTitles, ListedTitlesFillEmptyCachedTitlesOnly) {
 
 // Once the server's own name is known, titles that are only that name are noise, for this server.
 TEST_F(AppModelTitles, ALearntHostNameScrubsItsNoiseFromThatServerOnly) {
-    model->sessionDiscovery().rememberRemoteHostname(box.id, " \n");
+    model->sessionDiscoveryService().rememberRemoteHostname(box.id, " \n");
     EXPECT_TRUE(model->sessionDirectory().remoteHostnamesByServerId().get().isEmpty());
 
     const QString noise = QStringLiteral("ip-10-0-0-7");
@@ -124,7 +124,7 @@ TEST_F(AppModelTitles, ALearntHostNameScrubsItsNoiseFromThatServerOnly) {
             server,
             {TmuxListParser::SidecarTitle{std::nullopt, "a", noise, std::nullopt, std::nullopt}});
 
-    model->sessionDiscovery().rememberRemoteHostname(box.id, noise + "\n");
+    model->sessionDiscoveryService().rememberRemoteHostname(box.id, noise + "\n");
     EXPECT_EQ(model->sessionDirectory().remoteHostnamesByServerId().get().value(box.id), noise);
     const QList<WorkspaceItem>& items = model->workspaceList().workspaces().get()[0].items;
     EXPECT_EQ(items[0].cachedTitle, std::nullopt);

@@ -80,7 +80,9 @@ protected:
         target = workspace(QStringLiteral("Main"), items);
         model->workspaceList().replaceWorkspaces({target});
     }
-    void cleanUp() { runTask(model->sessionUpkeep().cleanUpContentlessSessions(target.id, scope)); }
+    void cleanUp() {
+        runTask(model->sessionUpkeepService().cleanUpContentlessSessions(target.id, scope));
+    }
 
     StandInAgent agents{*server};
     AppModel* model = nullptr;

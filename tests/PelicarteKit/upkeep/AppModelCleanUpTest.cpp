@@ -102,7 +102,7 @@ protected:
                                    .labels = model->sessionLabels(),
                                    .gatewaySession = fixture.dependencies.gatewaySession,
                                    .gateway = model->gatewayClients(),
-                                   .connections = model->serverConnections(),
+                                   .connections = model->serverConnectionsService(),
                                    .delivery = model->agentDelivery(),
                                    .pause = *fixture.dependencies.commandPollingSleep});
         saveServers(model->savedServersService(), {box, spare});

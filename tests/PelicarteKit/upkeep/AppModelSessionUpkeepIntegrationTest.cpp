@@ -48,8 +48,8 @@ protected:
     void sweep() {
         model->preferencesAsking().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled,
                                              false);
-        runTask(model->sessionDiscovery().refreshSessions(box.id));
-        runTask(model->sessionDiscovery().sampleSessionStatuses(box.id));
+        runTask(model->sessionDiscoveryService().refreshSessions(box.id));
+        runTask(model->sessionDiscoveryService().sampleSessionStatuses(box.id));
         model->preferencesAsking().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled,
                                              true);
     }
@@ -79,7 +79,7 @@ TEST_F(SessionUpkeepIntegration, HostileNamesReachTheAgentAsTextAndRunNothing) {
     gateway.script({{FakeAIGateway::textReply(
         QJsonDocument(QJsonObject{{"name", named}, {"clear", true}, {"reason", "r"}})
             .toJson(QJsonDocument::Compact))}});
-    runTask(model->sessionUpkeep().runSessionOrganizer(box.id));
+    runTask(model->sessionUpkeepService().runSessionOrganizer(box.id));
     ASSERT_EQ(std::count_if(gateway.requests().cbegin(), gateway.requests().cend(),
                             [](const fakes::HttpRequest& request) {
                                 return QJsonDocument::fromJson(request.body)
@@ -108,7 +108,7 @@ TEST_F(SessionUpkeepIntegration, HostileNamesReachTheAgentAsTextAndRunNothing) {
     labels.insert("notes", shown);
     labels.insert("x", codexShown);
     model->sessionDirectoryService().noteSessionLabels(box.id, labels);
-    runTask(model->sessionUpkeep().reconcileDerivedSessionNames(box.id));
+    runTask(model->sessionUpkeepService().reconcileDerivedSessionNames(box.id));
     ASSERT_TRUE(StandInAgent::waitUntil([&] { return paneTitle("notes") == shown; }))
         << paneTitle("notes").toStdString();
     EXPECT_EQ(agents.submitted("notes"), QList<QByteArray>{("/rename " + shown).toUtf8()});

@@ -71,7 +71,7 @@ protected:
             });
         fixture.gateway.signIn();
         model = &fixture.make();
-        upkeep = &model->sessionUpkeep();
+        upkeep = &model->sessionUpkeepService();
         saveServers(model->savedServersService(), {box});
         model->preferencesAsking().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled,
                                              false);
@@ -362,7 +362,7 @@ TEST_F(SessionUpkeepTest, AFullSweepSetsOffTheOrganizerAndTheReconciliation) {
     add({.name = "s1", .agentTitle = "Claude Code"});
     gateway.script({answer(namingReply("Docs tidy"))});
 
-    Q_EMIT model->sessionDiscovery().serverSweptInFull(box.id);
+    Q_EMIT model->sessionDiscoveryService().serverSweptInFull(box.id);
     ASSERT_TRUE(waitUntil([&] { return typed().size() == 2; })) << typed().join(", ").toStdString();
     EXPECT_EQ(namingQuestions(), 1);
     const QStringList texts = typed();

@@ -130,12 +130,12 @@ TEST_F(AppModelSessionWindows, RestoreAnswersAbsentBeforeBootstrapThenTheWindows
         {savedWindow(configured.id, "old", "conv"), savedWindow(removedServer, "elsewhere", "x")});
     AppModel& model = fixture.make();
     EXPECT_EQ(model.sessionWindowsAsking().consumeSessionWindowsToRestore(
-                  model.sessionDiscovery().sweptServerIds()),
+                  model.sessionDiscoveryService().sweptServerIds()),
               std::nullopt); // not loaded yet
     runTask(model.bootstrap());
     saveServers(model.savedServersService(), {configured});
     EXPECT_EQ(model.sessionWindowsAsking().consumeSessionWindowsToRestore(
-                  model.sessionDiscovery().sweptServerIds()),
+                  model.sessionDiscoveryService().sweptServerIds()),
               std::nullopt); // no listing yet
 
     // The conversation moved to a renamed session; its view mode follows it.
@@ -146,11 +146,11 @@ TEST_F(AppModelSessionWindows, RestoreAnswersAbsentBeforeBootstrapThenTheWindows
     model.sessionTitlesService().noteSessionConversation({configured.id, "renamed", std::nullopt},
                                                          "CONV");
     EXPECT_EQ(model.sessionWindowsAsking().consumeSessionWindowsToRestore(
-                  model.sessionDiscovery().sweptServerIds()),
+                  model.sessionDiscoveryService().sweptServerIds()),
               std::nullopt); // not swept yet
-    model.sessionDiscovery().noteSwept(configured.id);
+    model.sessionDiscoveryService().noteSwept(configured.id);
     const auto windows = model.sessionWindowsAsking().consumeSessionWindowsToRestore(
-        model.sessionDiscovery().sweptServerIds());
+        model.sessionDiscoveryService().sweptServerIds());
     ASSERT_TRUE(windows.has_value());
     ASSERT_EQ(windows->size(), 1);
     EXPECT_EQ((*windows)[0].sessionName, "renamed");
@@ -162,7 +162,7 @@ TEST_F(AppModelSessionWindows, RestoreAnswersAbsentBeforeBootstrapThenTheWindows
               (QHash<QString, SessionViewMode>{{renamed, SessionViewMode::reading}}));
 
     EXPECT_EQ(model.sessionWindowsAsking().consumeSessionWindowsToRestore(
-                  model.sessionDiscovery().sweptServerIds()),
+                  model.sessionDiscoveryService().sweptServerIds()),
               QList<OpenSessionWindow>());
     EXPECT_TRUE(model.sessionWindowsAsking().forceConsumeSessionWindowsToRestore().isEmpty());
 }
@@ -180,7 +180,7 @@ TEST_F(AppModelSessionWindows, ForcedRestoreAndPlanUseWhatIsKnown) {
     EXPECT_EQ(plan.windows[1].sessionName, "a");
     EXPECT_FALSE(plan.raiseMainAfter);
     EXPECT_EQ(model.sessionWindowsAsking().consumeSessionWindowsToRestore(
-                  model.sessionDiscovery().sweptServerIds()),
+                  model.sessionDiscoveryService().sweptServerIds()),
               QList<OpenSessionWindow>());
 }
 

@@ -109,11 +109,27 @@ CurationAsking& AppModelFixture::curationAsking() const {
 Curation& AppModelFixture::curationService() const {
     return model->curationService();
 }
-DetachedAssists& AppModelFixture::detachedAssists() const {
+const DetachedAssistsReading& AppModelFixture::detachedAssists() const {
     return model->detachedAssists();
 }
-DetachedConversations& AppModelFixture::detachedConversations() const {
+
+DetachedAssistsAsking& AppModelFixture::detachedAssistsAsking() const {
+    return model->detachedAssistsAsking();
+}
+
+DetachedAssists& AppModelFixture::detachedAssistsService() const {
+    return model->detachedAssistsService();
+}
+const DetachedConversationsReading& AppModelFixture::detachedConversations() const {
     return model->detachedConversations();
+}
+
+DetachedConversationsAsking& AppModelFixture::detachedConversationsAsking() const {
+    return model->detachedConversationsAsking();
+}
+
+DetachedConversations& AppModelFixture::detachedConversationsService() const {
+    return model->detachedConversationsService();
 }
 const SteeringTriggersReading& AppModelFixture::steeringTriggers() const {
     return model->steeringTriggers();
@@ -124,8 +140,16 @@ SteeringTriggersAsking& AppModelFixture::steeringTriggersAsking() const {
 SteeringTriggers& AppModelFixture::steeringTriggersService() const {
     return model->steeringTriggersService();
 }
-ServerConnections& AppModelFixture::serverConnections() const {
+const ServerConnectionsReading& AppModelFixture::serverConnections() const {
     return model->serverConnections();
+}
+
+ServerConnectionsAsking& AppModelFixture::serverConnectionsAsking() const {
+    return model->serverConnectionsAsking();
+}
+
+ServerConnections& AppModelFixture::serverConnectionsService() const {
+    return model->serverConnectionsService();
 }
 const StatusSamplingReading& AppModelFixture::statusSampling() const {
     return model->statusSampling();
@@ -152,8 +176,16 @@ SessionWindowsAsking& AppModelFixture::sessionWindowsAsking() const {
 SessionWindows& AppModelFixture::sessionWindowsService() const {
     return model->sessionWindowsService();
 }
-AccountResume& AppModelFixture::accountResume() const {
+const AccountResumeReading& AppModelFixture::accountResume() const {
     return model->accountResume();
+}
+
+AccountResumeAsking& AppModelFixture::accountResumeAsking() const {
+    return model->accountResumeAsking();
+}
+
+AccountResume& AppModelFixture::accountResumeService() const {
+    return model->accountResumeService();
 }
 const DeviceKeyService& AppModelFixture::deviceKey() const {
     return model->deviceKey();
@@ -167,8 +199,12 @@ const CredentialGateReading& AppModelFixture::credentialGate() const {
 CredentialGateAsking& AppModelFixture::credentialGateAsking() const {
     return model->credentialGateAsking();
 }
-SessionDiscovery& AppModelFixture::sessionDiscovery() const {
-    return model->sessionDiscovery();
+SessionDiscoveryAsking& AppModelFixture::sessionDiscoveryAsking() const {
+    return model->sessionDiscoveryAsking();
+}
+
+SessionDiscovery& AppModelFixture::sessionDiscoveryService() const {
+    return model->sessionDiscoveryService();
 }
 BackgroundWork& AppModelFixture::backgroundWork() const {
     return model->backgroundWork();
@@ -203,8 +239,16 @@ PreferencesAsking& AppModelFixture::preferencesAsking() const {
 Preferences& AppModelFixture::preferencesService() const {
     return model->preferencesService();
 }
-SessionCreation& AppModelFixture::sessionCreation() const {
+const SessionCreationReading& AppModelFixture::sessionCreation() const {
     return model->sessionCreation();
+}
+
+SessionCreationAsking& AppModelFixture::sessionCreationAsking() const {
+    return model->sessionCreationAsking();
+}
+
+SessionCreation& AppModelFixture::sessionCreationService() const {
+    return model->sessionCreationService();
 }
 const SessionLabelsReading& AppModelFixture::sessionLabels() const {
     return model->sessionLabels();
@@ -215,14 +259,30 @@ const SessionGroups& AppModelFixture::sessionGroups() const {
 const SessionGroupChanges& AppModelFixture::sessionGroupChanges() const {
     return model->sessionGroupChanges();
 }
-SessionRecovery& AppModelFixture::sessionRecovery() const {
+const SessionRecoveryReading& AppModelFixture::sessionRecovery() const {
     return model->sessionRecovery();
+}
+
+SessionRecoveryAsking& AppModelFixture::sessionRecoveryAsking() const {
+    return model->sessionRecoveryAsking();
+}
+
+SessionRecovery& AppModelFixture::sessionRecoveryService() const {
+    return model->sessionRecoveryService();
 }
 FavoriteReconnection& AppModelFixture::favoriteReconnection() const {
     return model->favoriteReconnection();
 }
-TokenAccounts& AppModelFixture::tokenAccounts() const {
+const TokenAccountsReading& AppModelFixture::tokenAccounts() const {
     return model->tokenAccounts();
+}
+
+TokenAccountsAsking& AppModelFixture::tokenAccountsAsking() const {
+    return model->tokenAccountsAsking();
+}
+
+TokenAccounts& AppModelFixture::tokenAccountsService() const {
+    return model->tokenAccountsService();
 }
 RemoteControlRequests& AppModelFixture::remoteControl() const {
     return model->remoteControl();

@@ -2,10 +2,10 @@
 
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/background/SessionRefreshing.h"
+#include "PelicarteKit/discovery/SessionAliveness.h"
 #include "PelicarteKit/discovery/SessionDiscoveryAsking.h"
 #include "PelicarteKit/events/Clock.h"
 #include "PelicarteKit/sampling/ServerFreshness.h"
-#include "PelicarteKit/sampling/SessionAliveness.h"
 #include "PelicarteKit/servers/ConnectionStateAttempt.h"
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
@@ -103,8 +103,7 @@ public:
     // Live while the server answers sweeps; stale after three misses in a row following a success.
     ServerFreshness serverFreshness(const QUuid& serverId) const;
     void updateStaleSnapshotSignal(const QUuid& serverId);
-    // Servers whose sidecar titles were read at least once since launch.
-    const QSet<QUuid>& sweptServerIds() const { return m_sweptServerIds; }
+    const QSet<QUuid>& sweptServerIds() const override { return m_sweptServerIds; }
     void noteSwept(const QUuid& serverId) { m_sweptServerIds.insert(serverId); }
 
     // The deputy cards of one server, over a connection of its own; never throws.
@@ -122,7 +121,7 @@ public:
     // The sweep's reading extras: the last human turns, the agents' child counts and working
     // directories, and the plain terminals kept out of the catch-all workspace.
     QCoro::Task<void> refreshLastHumanTurns(QUuid serverId, const TmuxService& service);
-    QCoro::Task<void> refreshAgentChildCounts(QUuid serverId, const TmuxService& service);
+    QCoro::Task<void> refreshAgentChildCounts(QUuid serverId, const TmuxService& service) override;
     // Publishes this server's child counts (when both their parts were read) and working
     // directories (when read) from what the child-count pass read.
     void applyPaneExtras(const QUuid& serverId, const TmuxService::PaneExtras& extras);
@@ -133,14 +132,12 @@ public:
     // unless the saved servers changed since the last refresh.
     void refreshOtherTerminalDisplayIfChanged(const QUuid& serverId);
 
-    // Asking a server whether one session still exists. True when the server said the session is
-    // gone; it is then forgotten and the server re-listed. Every failure gives false.
     QCoro::Task<bool> pruneIfSessionGone(QUuid serverId, QString sessionName,
                                          std::optional<QString> socketName,
-                                         AppModelTaskScope scope = {});
+                                         AppModelTaskScope scope = {}) override;
     QCoro::Task<SessionAliveness> sessionAliveness(QUuid serverId, QString sessionName,
                                                    std::optional<QString> socketName,
-                                                   AppModelTaskScope scope = {});
+                                                   AppModelTaskScope scope = {}) override;
 
     // Run after a listing. Sessions of a socket that failed to answer count as listed.
     void pruneStaleWorkspaceItems(const QUuid& serverId, const QList<TmuxSession>& liveSessions,

@@ -6,7 +6,8 @@
 #include "PelicarteKit/performancehistory/views/KpiGrid.h"
 #include "PelicarteKit/performancehistory/views/StartedEndedStrip.h"
 #include "PelicarteKit/performancehistory/views/TrendSection.h"
-#include "PelicarteKit/preferences/DefaultsStore.h"
+#include "PelicarteKit/preferences/DefaultsStoreAsking.h"
+#include "PelicarteKit/preferences/DefaultsStoreReading.h"
 #include "PelicarteKit/ui/SettingsStyle.h"
 
 #include "PelicarteCore/presentation/TrendSeriesVisibility.h"
@@ -163,8 +164,8 @@ void PerformanceView::chooseWindow(TrendWindow window) {
 }
 
 void PerformanceView::toggleSeries(const QString& label) {
-    m_sources.defaults->set(QLatin1String(hiddenTrendSeriesKey),
-                            TrendSeriesVisibility::toggling(label, hiddenTrendSeriesRaw()));
+    m_sources.defaultsAsking->set(QLatin1String(hiddenTrendSeriesKey),
+                                  TrendSeriesVisibility::toggling(label, hiddenTrendSeriesRaw()));
     redraw();
 }
 

@@ -12,7 +12,8 @@
 
 namespace pelicarte {
 
-class DefaultsStore;
+class DefaultsStoreAsking;
+class DefaultsStoreReading;
 class KpiGrid;
 class PerformanceHistoryReading;
 class StartedEndedStrip;
@@ -33,7 +34,8 @@ public:
     // the live counts are worked out from.
     struct Sources {
         const PerformanceHistoryReading* history = nullptr;
-        DefaultsStore* defaults = nullptr;
+        const DefaultsStoreReading* defaults = nullptr;
+        DefaultsStoreAsking* defaultsAsking = nullptr;
         SessionGroupInputs groupInputs;
     };
 

@@ -1,6 +1,6 @@
 #include "PelicarteKit/screens/find/FindSessionSearch.h"
 
-#include "PelicarteKit/detached/DetachedConversations.h"
+#include "PelicarteKit/detached/DetachedConversationsReading.h"
 #include "PelicarteKit/discovery/SessionDiscoveryReading.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"

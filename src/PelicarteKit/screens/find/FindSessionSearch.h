@@ -21,7 +21,8 @@
 
 namespace pelicarte {
 
-class DetachedConversations;
+class DetachedConversationsAsking;
+class DetachedConversationsReading;
 class Favorites;
 class SessionLabelsReading;
 class SessionTitlesReading;
@@ -98,13 +99,16 @@ public:
         const SessionLabelsReading& labels;
         const StatusSamplingReading& statusSampling;
         Favorites& favorites;
-        DetachedConversations& detached;
+        const DetachedConversationsReading& detached;
+        DetachedConversationsAsking& detachedAsking;
         const SessionTitlesReading& titles;
 
         template <typename Owner> static Sources of(Owner& owner) {
-            return {owner.savedServers(),          owner.sessionDirectory(), owner.workspaceList(),
-                    owner.sessionLabels(),         owner.statusSampling(),   owner.favorites(),
-                    owner.detachedConversations(), owner.sessionTitles()};
+            return {owner.savedServers(),          owner.sessionDirectory(),
+                    owner.workspaceList(),         owner.sessionLabels(),
+                    owner.statusSampling(),        owner.favorites(),
+                    owner.detachedConversations(), owner.detachedConversationsAsking(),
+                    owner.sessionTitles()};
         }
     };
 

@@ -1,6 +1,7 @@
 #include "PelicarteKit/screens/find/FindSessionsView.h"
 
-#include "PelicarteKit/detached/DetachedConversations.h"
+#include "PelicarteKit/detached/DetachedConversationsAsking.h"
+#include "PelicarteKit/detached/DetachedConversationsReading.h"
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/screens/find/FindResultRow.h"
@@ -233,15 +234,14 @@ void FindSessionsView::showEvent(QShowEvent* event) {
 }
 
 void FindSessionsView::loadPastConversations() {
-    const DetachedConversations& detached = m_sources.detached;
+    const DetachedConversationsReading& detached = m_sources.detached;
     if (!detached.detachedClaudeSessions().get().isEmpty() ||
         detached.detachedRefreshInFlight().get())
         return;
-    TaskHandle::start([detached = QPointer<DetachedConversations>(&m_sources.detached)](
-                          CancellationToken) -> QCoro::Task<void> {
-        if (detached)
+    TaskHandle::start(
+        [detached = &m_sources.detachedAsking](CancellationToken) -> QCoro::Task<void> {
             co_await detached->refreshAllDetachedClaudeSessions();
-    });
+        });
 }
 
 bool FindSessionsView::eventFilter(QObject* watched, QEvent* event) {

@@ -1,7 +1,7 @@
 #include "PelicarteKit/screens/groups/CompactDetachedList.h"
 
 #include "PelicarteKit/detached/DetachedConversationListModel.h"
-#include "PelicarteKit/detached/DetachedConversations.h"
+#include "PelicarteKit/detached/DetachedConversationsReading.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/screens/groups/CompactDetachedRow.h"
 #include "PelicarteKit/screens/groups/ShiftClickRange.h"
@@ -41,7 +41,7 @@ QLabel* compactDetachedNote(QWidget* parent) {
 
 } // namespace
 
-CompactDetachedList::CompactDetachedList(const DetachedConversations& conversations,
+CompactDetachedList::CompactDetachedList(const DetachedConversationsReading& conversations,
                                          Actions actions, int detachedDefaultVisibleCount,
                                          QWidget* parent)
     : QWidget(parent), m_conversations(conversations), m_actions(std::move(actions)),
@@ -228,7 +228,7 @@ QList<CompactDetachedRow*> CompactDetachedList::shownRows() const {
 }
 
 void CompactDetachedList::refresh() {
-    const DetachedConversations& detached = m_conversations;
+    const DetachedConversationsReading& detached = m_conversations;
     const qsizetype count = detached.detachedClaudeSessions().get().size();
     const qsizetype total = detached.detachedClaudeSessionsTotal().get();
     const bool bulkInFlight = detached.bulkRecoverInFlight().get();

@@ -16,7 +16,7 @@ class QVBoxLayout;
 namespace pelicarte {
 
 class CompactDetachedRow;
-class DetachedConversations;
+class DetachedConversationsReading;
 
 // The chip bar's list of detached conversations: one row each (the first thirty until expanded),
 // with a line of bulk controls, a select mode with Shift-click ranges, the bulk reopen's
@@ -28,7 +28,7 @@ class CompactDetachedList : public QWidget {
 public:
     using Actions = DetachedConversationsRow::Actions;
 
-    CompactDetachedList(const DetachedConversations& conversations, Actions actions,
+    CompactDetachedList(const DetachedConversationsReading& conversations, Actions actions,
                         int detachedDefaultVisibleCount, QWidget* parent = nullptr);
 
     // Reads the list and bulk state again.
@@ -81,7 +81,7 @@ private:
     void showRow(qsizetype row);
     QList<DetachedConversationRef> shownEntries() const;
 
-    const DetachedConversations& m_conversations;
+    const DetachedConversationsReading& m_conversations;
     Actions m_actions;
     const int m_detachedDefaultVisibleCount;
     bool m_detachedSelectMode = false;

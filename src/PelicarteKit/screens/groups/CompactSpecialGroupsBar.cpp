@@ -1,6 +1,6 @@
 #include "PelicarteKit/screens/groups/CompactSpecialGroupsBar.h"
 
-#include "PelicarteKit/detached/DetachedConversations.h"
+#include "PelicarteKit/detached/DetachedConversationsReading.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/screens/groups/CompactDetachedList.h"
@@ -77,7 +77,7 @@ QList<CompactSpecialGroupsBar::ChipEntry> CompactSpecialGroupsBar::chipsFor(cons
 
 CompactSpecialGroupsBar::CompactSpecialGroupsBar(
     const PseudoWorkspaceEntryRow::Environment& environment, const SessionGroups& groups,
-    const DetachedConversations& detached, std::optional<PseudoWorkspaceKind>& selected,
+    const DetachedConversationsReading& detached, std::optional<PseudoWorkspaceKind>& selected,
     DetachedConversationsRow::Actions detachedActions, QWidget* parent)
     : QWidget(parent), m_groups(groups), m_detached(detached),
       m_windowEvents(environment.windowEvents), m_selected(selected),

@@ -21,7 +21,7 @@ class QVBoxLayout;
 namespace pelicarte {
 
 class CompactDetachedList;
-class DetachedConversations;
+class DetachedConversationsReading;
 class SessionGroups;
 class WindowEventBus;
 class WrappingHStack;
@@ -70,7 +70,8 @@ public:
     // The rows of an open chip take the environment; the chips read the groups and the detached
     // conversations.
     CompactSpecialGroupsBar(const PseudoWorkspaceEntryRow::Environment& environment,
-                            const SessionGroups& groups, const DetachedConversations& detached,
+                            const SessionGroups& groups,
+                            const DetachedConversationsReading& detached,
                             std::optional<PseudoWorkspaceKind>& selected,
                             DetachedConversationsRow::Actions detachedActions,
                             QWidget* parent = nullptr);
@@ -121,7 +122,7 @@ private:
     QString emptyHintFor(PseudoWorkspaceKind kind) const;
 
     const SessionGroups& m_groups;
-    const DetachedConversations& m_detached;
+    const DetachedConversationsReading& m_detached;
     WindowEventBus& m_windowEvents;
     std::optional<PseudoWorkspaceKind>& m_selected;
     WrappingHStack* m_chipRow;

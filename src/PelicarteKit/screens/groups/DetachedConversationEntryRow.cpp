@@ -1,6 +1,7 @@
 #include "PelicarteKit/screens/groups/DetachedConversationEntryRow.h"
 
-#include "PelicarteKit/detached/DetachedAssists.h"
+#include "PelicarteKit/detached/DetachedAssistsAsking.h"
+#include "PelicarteKit/detached/DetachedAssistsReading.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/screens/sessions/AgentBadge.h"
 #include "PelicarteKit/screens/sessions/ElidingLabel.h"
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
-#include <QPointer>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
@@ -39,12 +39,14 @@ QColor detachedOrange() {
 
 // A click recovers the conversation, a double click recovers it in a window of its own: the
 // click waits, so a double click does not recover it twice.
-DetachedConversationEntryRow::DetachedConversationEntryRow(DetachedAssists& assists,
+DetachedConversationEntryRow::DetachedConversationEntryRow(const DetachedAssistsReading& assists,
+                                                           DetachedAssistsAsking& assistsAsking,
                                                            const SessionTitlesReading& titles,
                                                            DetachedConversationRef ref,
                                                            Actions actions, QWidget* parent)
     : SessionLineFrame(parent, SingleOrDoubleClick::Timing::waiting), m_assists(assists),
-      m_titles(titles), m_ref(std::move(ref)), m_actions(std::move(actions)) {
+      m_assistsAsking(assistsAsking), m_titles(titles), m_ref(std::move(ref)),
+      m_actions(std::move(actions)) {
     build();
     connect(this, &SessionLineFrame::clicked, this, [this](Qt::KeyboardModifiers) {
         if (m_actions.onRecover)
@@ -212,10 +214,9 @@ QMenu* DetachedConversationEntryRow::buildContextMenu(QWidget* parent) {
     if (ref.entry.looksUnnamed()) {
         QAction* const suggest =
             add(isProvisional() ? tr("Suggest a new title with AI") : tr("Suggest a title with AI"),
-                QStringLiteral("sparkles"), [assists = QPointer<DetachedAssists>(&m_assists), ref] {
+                QStringLiteral("sparkles"), [assists = &m_assistsAsking, ref] {
                     TaskHandle::start([assists, ref](CancellationToken) -> QCoro::Task<void> {
-                        if (assists)
-                            co_await assists->generateProvisionalTitle(ref);
+                        co_await assists->generateProvisionalTitle(ref);
                     });
                 });
         suggest->setEnabled(m_assists.canGenerateProvisionalTitle(ref));

@@ -12,7 +12,8 @@ class QProgressBar;
 namespace pelicarte {
 
 class AgentBadge;
-class DetachedAssists;
+class DetachedAssistsAsking;
+class DetachedAssistsReading;
 class ElidingLabel;
 class SessionTitlesReading;
 
@@ -31,9 +32,10 @@ public:
         std::function<void()> onRefresh;
     };
 
-    DetachedConversationEntryRow(DetachedAssists& assists, const SessionTitlesReading& titles,
-                                 DetachedConversationRef ref, Actions actions,
-                                 QWidget* parent = nullptr);
+    DetachedConversationEntryRow(const DetachedAssistsReading& assists,
+                                 DetachedAssistsAsking& assistsAsking,
+                                 const SessionTitlesReading& titles, DetachedConversationRef ref,
+                                 Actions actions, QWidget* parent = nullptr);
 
     void setRef(DetachedConversationRef ref);
     void refresh();
@@ -59,7 +61,8 @@ private:
     void build();
     std::optional<QString> assessmentReason() const;
 
-    DetachedAssists& m_assists;
+    const DetachedAssistsReading& m_assists;
+    DetachedAssistsAsking& m_assistsAsking;
     const SessionTitlesReading& m_titles;
     DetachedConversationRef m_ref;
     Actions m_actions;

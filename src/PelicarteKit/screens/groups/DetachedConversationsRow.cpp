@@ -1,8 +1,9 @@
 #include "PelicarteKit/screens/groups/DetachedConversationsRow.h"
 
-#include "PelicarteKit/detached/DetachedAssists.h"
+#include "PelicarteKit/detached/DetachedAssistsAsking.h"
+#include "PelicarteKit/detached/DetachedAssistsReading.h"
 #include "PelicarteKit/detached/DetachedConversationListModel.h"
-#include "PelicarteKit/detached/DetachedConversations.h"
+#include "PelicarteKit/detached/DetachedConversationsReading.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/screens/sessions/MenuSymbols.h"
 #include "PelicarteKit/ui/IconTooltip.h"
@@ -62,13 +63,13 @@ QLabel* secondaryNote(const QString& text, const QString& tooltip, QWidget* pare
 
 } // namespace
 
-DetachedConversationsRow::DetachedConversationsRow(const DetachedConversations& conversations,
-                                                   DetachedAssists& assists,
-                                                   const SessionTitlesReading& titles,
-                                                   GroupExpansion& expansion, Actions actions,
-                                                   QWidget* parent)
-    : QWidget(parent), m_conversations(conversations), m_assists(assists), m_titles(titles),
-      m_expansion(expansion), m_actions(std::move(actions)) {
+DetachedConversationsRow::DetachedConversationsRow(
+    const DetachedConversationsReading& conversations, const DetachedAssistsReading& assists,
+    DetachedAssistsAsking& assistsAsking, const SessionTitlesReading& titles,
+    GroupExpansion& expansion, Actions actions, QWidget* parent)
+    : QWidget(parent), m_conversations(conversations), m_assists(assists),
+      m_assistsAsking(assistsAsking), m_titles(titles), m_expansion(expansion),
+      m_actions(std::move(actions)) {
     setObjectName(QStringLiteral("detachedConversationsRow"));
     buildHeader();
     buildBody();
@@ -272,11 +273,10 @@ void DetachedConversationsRow::setParentExpanded(const QString& conversationId, 
 }
 
 void DetachedConversationsRow::scan(double recencyCutoffSeconds) {
-    TaskHandle::start([assists = QPointer<DetachedAssists>(&m_assists),
+    TaskHandle::start([assists = &m_assistsAsking,
                        recencyCutoffSeconds](CancellationToken) -> QCoro::Task<void> {
-        if (assists)
-            co_await assists->scanRecentDetachedForResume(recencyCutoffSeconds,
-                                                          DetachedAssists::resumeScanBatchLimit);
+        co_await assists->scanRecentDetachedForResume(recencyCutoffSeconds,
+                                                      DetachedAssistsAsking::resumeScanBatchLimit);
     });
 }
 
@@ -315,7 +315,7 @@ void DetachedConversationsRow::refresh() {
 }
 
 void DetachedConversationsRow::refreshHeader() {
-    const DetachedAssists& detached = m_assists;
+    const DetachedAssistsReading& detached = m_assists;
     const bool open = m_expansion.groupExpanded(detachedGroup);
     m_disclosure->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
     m_header->setAccessibleDescription(open ? tr("Expanded") : tr("Collapsed"));
@@ -458,7 +458,7 @@ DetachedConversationsRow::placeRow(const DetachedConversationRef& ref, QWidget* 
         row->show();
     } else {
         row = new DetachedConversationEntryRow(
-            m_assists, m_titles, ref,
+            m_assists, m_assistsAsking, m_titles, ref,
             {m_actions.onRecover, m_actions.onRecoverInNewWindow, m_actions.onRefresh}, holder);
     }
     m_rowsById.insert(ref.id(), row);

@@ -19,7 +19,7 @@ class QVBoxLayout;
 
 namespace pelicarte {
 
-class DetachedConversations;
+class DetachedConversationsReading;
 
 // The detached conversations as a collapsible sidebar group: the ones that may need resuming
 // first, spawned conversations nested one level under their parent, the finished ones in a
@@ -41,7 +41,9 @@ public:
 
     static constexpr double recentScanCutoffSeconds = 604800;
 
-    DetachedConversationsRow(const DetachedConversations& conversations, DetachedAssists& assists,
+    DetachedConversationsRow(const DetachedConversationsReading& conversations,
+                             const DetachedAssistsReading& assists,
+                             DetachedAssistsAsking& assistsAsking,
                              const SessionTitlesReading& titles, GroupExpansion& expansion,
                              Actions actions, QWidget* parent = nullptr);
 
@@ -91,8 +93,9 @@ private:
     DetachedConversationEntryRow* placeRow(const DetachedConversationRef& ref, QWidget* holder,
                                            QHash<QString, DetachedConversationEntryRow*>& spare);
 
-    const DetachedConversations& m_conversations;
-    DetachedAssists& m_assists;
+    const DetachedConversationsReading& m_conversations;
+    const DetachedAssistsReading& m_assists;
+    DetachedAssistsAsking& m_assistsAsking;
     const SessionTitlesReading& m_titles;
     GroupExpansion& m_expansion;
     Actions m_actions;

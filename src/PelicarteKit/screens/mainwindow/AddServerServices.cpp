@@ -7,10 +7,10 @@ namespace pelicarte {
 AddServerView::Services addServerServices(AppModel& model) {
     return {.deviceKey = model.deviceKey(),
             .storageNotices = model.storageNotices(),
-            .standardDefaults = model.standardDefaults(),
+            .standardDefaults = model.standardDefaultsAsking(),
             .savedServers = model.savedServers(),
             .savedServersAsking = model.savedServersAsking(),
-            .connections = model.serverConnections(),
+            .connections = model.serverConnectionsAsking(),
             .secretStore = model.secretStore(),
             .knownHosts = model.knownHosts()};
 }

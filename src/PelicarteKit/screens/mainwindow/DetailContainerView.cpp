@@ -1,6 +1,6 @@
 #include "PelicarteKit/screens/mainwindow/DetailContainerView.h"
 
-#include "PelicarteKit/discovery/service/SessionDiscovery.h"
+#include "PelicarteKit/discovery/SessionDiscoveryAsking.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/navigation/SidebarOpenRoute.h"
@@ -12,7 +12,7 @@
 #include "PelicarteKit/screens/pane/TerminalPaneView.h"
 #include "PelicarteKit/screens/sessions/SessionListView.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
-#include "PelicarteKit/servers/ServerConnections.h"
+#include "PelicarteKit/servers/ServerConnectionsReading.h"
 #include "PelicarteKit/servers/SharedServerViewer.h"
 #include "PelicarteKit/servers/views/EmptyStateView.h"
 #include "PelicarteKit/sessionrows/SessionLabelsReading.h"
@@ -441,8 +441,9 @@ void DetailContainerView::checkAliveness(const RestorableTerminalSelection& sele
                        selection](CancellationToken) -> QCoro::Task<void> {
         if (!model)
             co_return;
-        const SessionAliveness aliveness = co_await model->sessionDiscovery().sessionAliveness(
-            selection.serverId, selection.sessionName, selection.socketName);
+        const SessionAliveness aliveness =
+            co_await model->sessionDiscoveryAsking().sessionAliveness(
+                selection.serverId, selection.sessionName, selection.socketName);
         if (self)
             self->finishRestoreAttempt(selection, aliveness);
     });

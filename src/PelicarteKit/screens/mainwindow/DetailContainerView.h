@@ -1,7 +1,7 @@
 #pragma once
 
+#include "PelicarteKit/discovery/SessionAliveness.h"
 #include "PelicarteKit/navigation/SidebarSelection.h"
-#include "PelicarteKit/sampling/SessionAliveness.h"
 #include "PelicarteKit/screens/mainwindow/DetailRouteView.h"
 #include "PelicarteKit/screens/mainwindow/SceneTextSlot.h"
 

@@ -1,6 +1,6 @@
 #include "PelicarteKit/screens/mainwindow/DetailRouteView.h"
 
-#include "PelicarteKit/discovery/service/SessionDiscovery.h"
+#include "PelicarteKit/background/SessionRefreshing.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/performancehistory/PerformanceSnapshots.h"
 #include "PelicarteKit/performancehistory/views/PerformanceView.h"
@@ -74,15 +74,17 @@ SessionListView::Services DetailRouteView::sessionListServices(AppModel& model) 
             model.statusSampling(),
             model.workspaceList(),
             model.serverConnections(),
+            model.serverConnectionsAsking(),
             model.sessionLabels(),
             model.sessionTitles(),
             model.sessionWindowsAsking(),
             model.favorites(),
             model.sessionViewingAsking(),
-            model.sessionDiscovery(),
-            model.sessionCreation(),
+            model.sessionDiscoveryAsking(),
+            model.sessionCreationAsking(),
             model.tokenAccounts(),
-            [&discovery = model.sessionDiscovery()](QUuid id) {
+            model.tokenAccountsAsking(),
+            [&discovery = model.sessionRefreshing()](QUuid id) {
                 return discovery.refreshSessions(id);
             }};
 }
@@ -144,6 +146,7 @@ QWidget* DetailRouteView::makeContent(AppModel& model, WindowEventBus& windowEve
     case Case::performance:
         return new PerformanceView({.history = &model.performanceSnapshots(),
                                     .defaults = &model.standardDefaults(),
+                                    .defaultsAsking = &model.standardDefaultsAsking(),
                                     .groupInputs = SessionGroupInputs::of(model)},
                                    {}, this);
     case Case::waitingForYouSummary:

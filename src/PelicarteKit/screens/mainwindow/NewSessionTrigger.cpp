@@ -1,6 +1,7 @@
 #include "PelicarteKit/screens/mainwindow/NewSessionTrigger.h"
 
-#include "PelicarteKit/creation/SessionCreation.h"
+#include "PelicarteKit/creation/SessionCreationAsking.h"
+#include "PelicarteKit/creation/SessionCreationReading.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"
@@ -11,7 +12,7 @@
 
 namespace pelicarte::NewSessionTrigger {
 
-std::optional<QUuid> chooseServer(const SessionCreation& creation,
+std::optional<QUuid> chooseServer(const SessionCreationReading& creation,
                                   const SavedServersReading& savedServers,
                                   const WindowFocus& focus) {
     NewSessionTarget::Candidates candidates{focus.serverId().get(),
@@ -23,18 +24,15 @@ std::optional<QUuid> chooseServer(const SessionCreation& creation,
     return NewSessionTarget::resolveServer(candidates);
 }
 
-void run(SessionCreation& creation, const SavedServersReading& savedServers, WindowEventBus& bus,
-         const WindowFocus& focus) {
+void run(const SessionCreationReading& creation, SessionCreationAsking& creationAsking,
+         const SavedServersReading& savedServers, WindowEventBus& bus, const WindowFocus& focus) {
     const std::optional<QUuid> serverId = chooseServer(creation, savedServers, focus);
     if (!serverId)
         return;
-    TaskHandle::start([creation = QPointer<SessionCreation>(&creation),
-                       bus = QPointer<WindowEventBus>(&bus),
+    TaskHandle::start([creation = &creationAsking, bus = QPointer<WindowEventBus>(&bus),
                        serverId = *serverId](CancellationToken) -> QCoro::Task<void> {
-        if (!creation)
-            co_return;
         // Named: GCC 12 destroys a braced temporary of a co_await expression twice.
-        SessionCreation::NewSessionRequest request;
+        SessionCreationAsking::NewSessionRequest request;
         const std::optional<QString> name =
             co_await creation->createSession(serverId, std::move(request));
         // The window may have closed while the session started.

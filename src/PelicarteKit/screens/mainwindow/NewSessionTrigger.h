@@ -6,7 +6,8 @@
 
 namespace pelicarte {
 
-class SessionCreation;
+class SessionCreationAsking;
+class SessionCreationReading;
 class WindowEventBus;
 class WindowFocus;
 class SavedServersReading;
@@ -18,11 +19,11 @@ class SavedServersReading;
 namespace NewSessionTrigger {
 
 // The server a new session of this window goes to; none without configured servers.
-std::optional<QUuid> chooseServer(const SessionCreation& creation,
+std::optional<QUuid> chooseServer(const SessionCreationReading& creation,
                                   const SavedServersReading& savedServers,
                                   const WindowFocus& focus);
-void run(SessionCreation& creation, const SavedServersReading& savedServers, WindowEventBus& bus,
-         const WindowFocus& focus);
+void run(const SessionCreationReading& creation, SessionCreationAsking& creationAsking,
+         const SavedServersReading& savedServers, WindowEventBus& bus, const WindowFocus& focus);
 
 } // namespace NewSessionTrigger
 

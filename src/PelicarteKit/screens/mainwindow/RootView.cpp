@@ -20,7 +20,7 @@
 #include "PelicarteKit/ui/FocusedValues.h"
 #include "PelicarteKit/ui/SidebarToggleAction.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
-#include "PelicarteKit/welcome/SplashController.h"
+#include "PelicarteKit/welcome/SplashControllerReading.h"
 #include "PelicarteKit/welcome/WelcomeTourPresenter.h"
 #include "PelicarteKit/windows/SessionWindowsAsking.h"
 #include "PelicarteKit/windows/SessionWindowsReading.h"
@@ -58,13 +58,19 @@ SidebarView::Services RootView::sidebarServices(AppModel& model) {
             model.sessionWindows(),
             model.sessionWindowsAsking(),
             model.serverConnections(),
+            model.serverConnectionsAsking(),
             model.sessionCreation(),
+            model.sessionCreationAsking(),
             model.sessionRecovery(),
+            model.sessionRecoveryAsking(),
             model.favoriteReconnection(),
             model.detachedConversations(),
+            model.detachedConversationsAsking(),
             model.detachedAssists(),
-            model.sessionUpkeep(),
+            model.detachedAssistsAsking(),
+            model.sessionUpkeepAsking(),
             model.tokenAccounts(),
+            model.tokenAccountsAsking(),
             model.preferences(),
             model.preferencesAsking(),
             [services = addServerServices(model)](std::optional<Server> editing,
@@ -108,8 +114,8 @@ RootView::RootView(AppModel& model, WindowEventBus& bus, WindowFocus& focus,
     layout->addWidget(m_persistenceBanner);
     layout->addWidget(m_splitter, 1);
 
-    SplashController& splash =
-        environment.splash ? *environment.splash : SplashController::shared();
+    const SplashControllerReading& splash =
+        environment.splash ? *environment.splash : SplashControllerReading::shared();
     m_tour = new WelcomeTourPresenter(model.preferences(), model.preferencesAsking(), splash, *this,
                                       m_scheduling);
 

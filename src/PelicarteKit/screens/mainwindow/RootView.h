@@ -17,7 +17,7 @@ namespace pelicarte {
 class LiveDebugBanner;
 class PaneContributions;
 class PendingLiveDebugMutationReading;
-class SplashController;
+class SplashControllerReading;
 class PersistenceBanner;
 class WelcomeTourPresenter;
 
@@ -34,7 +34,7 @@ public:
 
     struct Environment {
         DetailContainerView::Environment detail;
-        SplashController* splash = nullptr; // the shared splash when none
+        const SplashControllerReading* splash = nullptr; // the shared splash when none
         SidebarView::Environment sidebar;
         // The model's live debug support when none.
         const PendingLiveDebugMutationReading* pendingMutation = nullptr;

@@ -20,7 +20,8 @@ WaitingCardEnvironment waitingCardServices(AppModel& model) {
     environment.steering = &model.steering();
     environment.steeringAsking = &model.steeringAsking();
     environment.accountResume = &model.accountResume();
-    environment.sessionRecovery = &model.sessionRecovery();
+    environment.accountResumeAsking = &model.accountResumeAsking();
+    environment.sessionRecovery = &model.sessionRecoveryAsking();
     environment.sessionWindows = &model.sessionWindowsAsking();
     environment.agentCommands = &model.agentCommandsAsking();
     environment.storageNotices = &model.storageNotices();

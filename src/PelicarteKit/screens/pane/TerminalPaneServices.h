@@ -6,11 +6,11 @@
 
 namespace pelicarte {
 
-class AccountResume;
 class CurationAsking;
 class CurationReading;
 class AgentCommandsAsking;
 class CredentialGateAsking;
+class AccountResumeAsking;
 class Favorites;
 class FocusRunAsking;
 class GatewaySession;
@@ -22,11 +22,13 @@ class ReadingIdentityAsking;
 class ReadingViewRecordsAsking;
 class ReadingViewRecordsReading;
 class ReadingPathOpening;
-class ServerConnections;
 class SessionLabelsReading;
 class SessionNotificationsAsking;
-class SessionCreation;
-class SessionRecovery;
+class ServerConnectionsReading;
+class SessionCreationAsking;
+class SessionCreationReading;
+class SessionRecoveryAsking;
+class SessionRecoveryReading;
 class SessionViewingAsking;
 class SessionWindowsAsking;
 class SessionWindowsReading;
@@ -35,7 +37,8 @@ class SteeringAsking;
 class SteeringReading;
 class SteeringTriggersAsking;
 class SteeringTriggersReading;
-class TokenAccounts;
+class TokenAccountsAsking;
+class TokenAccountsReading;
 class WorkspaceList;
 class SavedServersReading;
 class SessionDiscoveryReading;
@@ -50,7 +53,7 @@ struct TerminalPaneServices {
     WorkspaceList& workspaces;
     const SessionLabelsReading& labels;
     const StatusSamplingReading& sampling;
-    ServerConnections& connections;
+    const ServerConnectionsReading& connections;
     Favorites& favorites;
     const SteeringReading& steering;
     SteeringAsking& steeringAsking;
@@ -59,7 +62,8 @@ struct TerminalPaneServices {
     CurationAsking& curationAsking;
     const SessionWindowsReading& windows;
     SessionWindowsAsking& windowsAsking;
-    SessionCreation& creation;
+    const SessionCreationReading& creation;
+    SessionCreationAsking& creationAsking;
     CredentialGateAsking& credentialGate;
     SessionViewingAsking& viewing;
     const PreferencesReading& preferences;
@@ -72,9 +76,11 @@ struct TerminalPaneServices {
     SteeringTriggersAsking& steeringTriggersAsking;
     SessionNotificationsAsking& sessionNotifications;
     ReadingIdentityAsking& readingIdentity;
-    TokenAccounts& tokenAccounts;
-    AccountResume& accountResume;
-    SessionRecovery& recovery;
+    const TokenAccountsReading& tokenAccounts;
+    TokenAccountsAsking& tokenAccountsAsking;
+    AccountResumeAsking& accountResume;
+    const SessionRecoveryReading& recovery;
+    SessionRecoveryAsking& recoveryAsking;
     AgentCommandsAsking& agentCommands;
     std::shared_ptr<GatewaySession> gatewaySession;
 };
@@ -98,6 +104,7 @@ template <typename Holder> TerminalPaneServices terminalPaneServicesOf(Holder& h
             holder.sessionWindows(),
             holder.sessionWindowsAsking(),
             holder.sessionCreation(),
+            holder.sessionCreationAsking(),
             holder.credentialGateAsking(),
             holder.sessionViewingAsking(),
             holder.preferences(),
@@ -111,8 +118,10 @@ template <typename Holder> TerminalPaneServices terminalPaneServicesOf(Holder& h
             holder.sessionNotificationsAsking(),
             holder.readingIdentityAsking(),
             holder.tokenAccounts(),
-            holder.accountResume(),
+            holder.tokenAccountsAsking(),
+            holder.accountResumeAsking(),
             holder.sessionRecovery(),
+            holder.sessionRecoveryAsking(),
             holder.agentCommandsAsking(),
             holder.gatewaySession()};
 }

@@ -1,10 +1,11 @@
 #include "PelicarteKit/screens/pane/TerminalPaneView.h"
 
-#include "PelicarteKit/creation/SessionCreation.h"
+#include "PelicarteKit/creation/SessionCreationAsking.h"
+#include "PelicarteKit/creation/SessionCreationReading.h"
 #include "PelicarteKit/dictation/CloudDictation.h"
 #include "PelicarteKit/dictation/DictationPopover.h"
+#include "PelicarteKit/discovery/SessionDiscoveryAsking.h"
 #include "PelicarteKit/discovery/SessionRef.h"
-#include "PelicarteKit/discovery/service/SessionDiscovery.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/preferences/PreferencesReading.h"
 #include "PelicarteKit/reading/ReadingIdentityAsking.h"
@@ -21,7 +22,7 @@
 #include "PelicarteKit/screens/pane/TerminalSurface.h"
 #include "PelicarteKit/screens/pane/TerminalThemePalette.h"
 #include "PelicarteKit/screens/pane/TerminalThemeTarget.h"
-#include "PelicarteKit/servers/ServerConnections.h"
+#include "PelicarteKit/servers/ServerConnectionsReading.h"
 #include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 #include "PelicarteKit/shell/SessionKeyHandover.h"
 #include "PelicarteKit/steering/SteeringReading.h"
@@ -601,10 +602,8 @@ void TerminalPaneView::connectionEndedChanged(bool ended) {
     if (!ended)
         return;
     TaskHandle::start([pane = QPointer<TerminalPaneView>(this),
-                       discovery = QPointer<SessionDiscovery>(&m_services.session.discovery),
+                       discovery = &m_services.session.discovery,
                        key = stateKey()](CancellationToken) -> QCoro::Task<void> {
-        if (!discovery)
-            co_return;
         const bool pruned =
             co_await discovery->pruneIfSessionGone(key.serverId, key.sessionName, key.socketName);
         if (pruned && pane)
@@ -765,7 +764,7 @@ void TerminalPaneView::dismissReconnectBanner() {
 
 void TerminalPaneView::dismissMissingLauncherHint() {
     m_missingLauncherHintDismissed.set(true);
-    m_services.creation.dismissMissingLauncherHint(m_session.serverId, m_session.sessionName);
+    m_services.creationAsking.dismissMissingLauncherHint(m_session.serverId, m_session.sessionName);
 }
 
 void TerminalPaneView::openFindBar() {

@@ -1,9 +1,11 @@
 #include "PelicarteKit/screens/pane/TerminalPaneView.h"
 #include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 
-#include "PelicarteKit/agents/TokenAccounts.h"
-#include "PelicarteKit/recovery/SessionRecovery.h"
-#include "PelicarteKit/resume/AccountResume.h"
+#include "PelicarteKit/agents/TokenAccountsAsking.h"
+#include "PelicarteKit/agents/TokenAccountsReading.h"
+#include "PelicarteKit/recovery/SessionRecoveryAsking.h"
+#include "PelicarteKit/recovery/SessionRecoveryReading.h"
+#include "PelicarteKit/resume/AccountResumeAsking.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
@@ -77,25 +79,25 @@ TerminalPaneView::resumeAgentInPlace(ExternalTerminalLaunch::ResumeAccountChoice
     m_reconnectInFlight.set(true);
     m_reconnectError.set(std::nullopt);
     const QPointer<TerminalPaneView> alive(this);
-    const AccountResume::InPlaceResumeResult result =
+    const AccountResumeAsking::InPlaceResumeResult result =
         co_await m_services.accountResume.resumeInPlace(m_session.serverId, m_session.sessionName,
                                                         m_session.socketName, *command);
     if (!alive)
         co_return;
     m_reconnectInFlight.set(false);
     switch (result.kind) {
-    case AccountResume::InPlaceResumeKind::confirmed:
+    case AccountResumeAsking::InPlaceResumeKind::confirmed:
         m_reconnectBannerDismissed.set(true);
         break;
-    case AccountResume::InPlaceResumeKind::notConfirmed:
+    case AccountResumeAsking::InPlaceResumeKind::notConfirmed:
         m_reconnectError.set(
             QStringLiteral("Couldn’t confirm the resume — the conversation didn’t come back up. "
                            "Try again, or "
                            "use New terminal / Right-click → Pick a saved conversation."));
         break;
-    case AccountResume::InPlaceResumeKind::cancelled:
+    case AccountResumeAsking::InPlaceResumeKind::cancelled:
         break;
-    case AccountResume::InPlaceResumeKind::unreachable:
+    case AccountResumeAsking::InPlaceResumeKind::unreachable:
         m_reconnectError.set(QStringLiteral("Couldn’t reach this session to resume it: ") +
                              result.message);
         break;
@@ -139,8 +141,8 @@ std::optional<QString> recoveryErrorText(const OneClickRecoverError& error) {
     return std::nullopt;
 }
 
-QCoro::Task<OneClickRecoverOutcome> recoverListedAgent(SessionRecovery& recovery, QUuid serverId,
-                                                       KCRScriptParser::Entry entry) {
+QCoro::Task<OneClickRecoverOutcome>
+recoverListedAgent(SessionRecoveryAsking& recovery, QUuid serverId, KCRScriptParser::Entry entry) {
     try {
         const std::optional<QString> name =
             co_await recovery.recoverAgentSession(serverId, std::move(entry), std::nullopt);
@@ -164,9 +166,9 @@ QCoro::Task<void> TerminalPaneView::runReconnect() {
     m_reconnectError.set(std::nullopt);
     const QPointer<TerminalPaneView> alive(this);
     const Session session = m_session;
-    SessionRecovery& recovery = m_services.recovery;
-    const QuickRecoveryTarget target =
-        recovery.quickRecoveryTarget(session.serverId, session.sessionName, session.socketName);
+    SessionRecoveryAsking& recovery = m_services.recoveryAsking;
+    const QuickRecoveryTarget target = m_services.recovery.quickRecoveryTarget(
+        session.serverId, session.sessionName, session.socketName);
     OneClickRecoverOutcome outcome;
     switch (target.kind) {
     case QuickRecoveryTarget::Kind::claude:
@@ -248,7 +250,7 @@ void TerminalPaneView::fillAccountSwitchMenu(QMenu& menu) {
         return;
     }
     if (accounts.isEmpty()) {
-        if (const std::optional<QString> line = TokenAccounts::lookupOutcomeText(
+        if (const std::optional<QString> line = TokenAccountsReading::lookupOutcomeText(
                 m_services.tokenAccounts.tokenLookupOutcomeByServerId().get().value(
                     m_session.serverId, TokenLookupOutcome::notRun)))
             menu.addAction(*line)->setEnabled(false);
@@ -268,10 +270,9 @@ void TerminalPaneView::fillAccountSwitchMenu(QMenu& menu) {
 }
 
 void TerminalPaneView::refreshAccountList() {
-    TaskHandle::start([accounts = QPointer<TokenAccounts>(&m_services.tokenAccounts),
+    TaskHandle::start([accounts = &m_services.tokenAccountsAsking,
                        serverId = m_session.serverId](CancellationToken) -> QCoro::Task<void> {
-        if (accounts)
-            co_await accounts->refreshTokenInventory(serverId);
+        co_await accounts->refreshTokenInventory(serverId);
     });
 }
 
@@ -280,17 +281,16 @@ void TerminalPaneView::performReconnectUsingAccount(const QString& email) {
         return;
     m_accountSwitchInFlight.set(true);
     m_accountSwitchError.set(std::nullopt);
-    TokenAccounts::AccountSwitch change{m_session.sessionName, m_session.socketName, email,
-                                        m_services.workspaces.activeWorkspaceId().get()};
+    TokenAccountsAsking::AccountSwitch change{m_session.sessionName, m_session.socketName, email,
+                                              m_services.workspaces.activeWorkspaceId().get()};
     TaskHandle::start([pane = QPointer<TerminalPaneView>(this),
-                       accounts = QPointer<TokenAccounts>(&m_services.tokenAccounts),
-                       serverId = m_session.serverId,
+                       accounts = &m_services.tokenAccountsAsking, serverId = m_session.serverId,
+                       socket = m_services.tokenAccounts.accountSocket(),
                        change](CancellationToken) -> QCoro::Task<void> {
         std::optional<QString> name;
         bool threw = false;
         try {
-            if (accounts)
-                name = co_await accounts->reconnectSessionUsingToken(serverId, change);
+            name = co_await accounts->reconnectSessionUsingToken(serverId, change);
         } catch (...) {
             threw = true;
         }
@@ -300,8 +300,7 @@ void TerminalPaneView::performReconnectUsingAccount(const QString& email) {
         if (threw)
             co_return;
         if (name)
-            pane->openSession(*name,
-                              QString::fromLatin1(TokenAccounts::doSomethingForMeSocketName));
+            pane->openSession(*name, socket);
         else
             pane->m_accountSwitchError.set(QStringLiteral("Couldn't start a session on ") +
                                            change.withAccount +

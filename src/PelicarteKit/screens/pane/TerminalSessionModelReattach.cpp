@@ -1,7 +1,7 @@
 #include "PelicarteKit/screens/pane/AutomatedReattachSerializer.h"
 #include "PelicarteKit/screens/pane/TerminalSessionModel.h"
 
-#include "PelicarteKit/servers/ServerConnections.h"
+#include "PelicarteKit/servers/ServerConnectionsReading.h"
 
 #include "PelicarteCore/concurrency/CancellingDeadline.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"

@@ -1,7 +1,7 @@
 #include "PelicarteKit/screens/pane/TerminalSessionModel.h"
-#include "PelicarteKit/servers/ServerConnections.h"
+#include "PelicarteKit/servers/ServerConnectionsAsking.h"
 
-#include "PelicarteKit/discovery/service/SessionDiscovery.h"
+#include "PelicarteKit/discovery/SessionDiscoveryAsking.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
 
@@ -154,7 +154,7 @@ QCoro::Task<void> TerminalSessionModel::startAttempt(SessionStart request,
         const std::shared_ptr<SSHConnectionFactoryProviding> factory =
             m_dependencies.connectionFactoryProvider
                 ? m_dependencies.connectionFactoryProvider
-                : services.connections.backgroundConnectionFactory();
+                : services.connectionsAsking.backgroundConnectionFactory();
         std::shared_ptr<SSHConnection> opened =
             co_await connectWithTransientRetry(factory, *server, request.cancellation);
         if (isStale(self, generation)) {

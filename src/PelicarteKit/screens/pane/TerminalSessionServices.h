@@ -2,9 +2,10 @@
 
 namespace pelicarte {
 
-class ServerConnections;
-class SessionDiscovery;
 class SessionLabelsReading;
+class ServerConnectionsAsking;
+class ServerConnectionsReading;
+class SessionDiscoveryAsking;
 class SessionTitlesAsking;
 class StatusSamplingReading;
 class SavedServersReading;
@@ -15,8 +16,9 @@ class SavedServersReading;
 struct TerminalSessionServices {
     const SavedServersReading& savedServers;
     const StatusSamplingReading& sampling;
-    const ServerConnections& connections;
-    SessionDiscovery& discovery;
+    const ServerConnectionsReading& connections;
+    ServerConnectionsAsking& connectionsAsking;
+    SessionDiscoveryAsking& discovery;
     const SessionLabelsReading& labels;
     SessionTitlesAsking& titles;
 };
@@ -24,8 +26,10 @@ struct TerminalSessionServices {
 // The services out of the one holder of them all, the application model, which the pane does not
 // otherwise know.
 template <typename Holder> TerminalSessionServices terminalSessionServicesOf(Holder& holder) {
-    return {holder.savedServers(),     holder.statusSampling(), holder.serverConnections(),
-            holder.sessionDiscovery(), holder.sessionLabels(),  holder.sessionTitlesAsking()};
+    return {holder.savedServers(),           holder.statusSampling(),
+            holder.serverConnections(),      holder.serverConnectionsAsking(),
+            holder.sessionDiscoveryAsking(), holder.sessionLabels(),
+            holder.sessionTitlesAsking()};
 }
 
 } // namespace pelicarte

@@ -1,5 +1,7 @@
 #include "PelicarteKit/screens/sessions/AccountMenuRows.h"
 
+#include "PelicarteKit/agents/TokenAccountsAsking.h"
+#include "PelicarteKit/agents/TokenAccountsReading.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/screens/sessions/AccountMenuRow.h"
 
@@ -8,7 +10,6 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QPointer>
 #include <QWidgetAction>
 
 #include <algorithm>
@@ -70,7 +71,7 @@ QIcon statusIcon(TokenAccount::Status status) {
 }
 
 std::optional<QString> outcomeText(TokenLookupOutcome outcome) {
-    return TokenAccounts::lookupOutcomeText(outcome);
+    return TokenAccountsReading::lookupOutcomeText(outcome);
 }
 
 QAction* addAccountItem(QMenu& menu, const TokenAccount& account, std::function<void()> choose) {
@@ -93,15 +94,13 @@ QAction* addInertText(QMenu& menu, const QString& text) {
     return action;
 }
 
-void startLookup(TokenAccounts& accounts, const QUuid& serverId) {
-    TaskHandle::start([accounts = QPointer<TokenAccounts>(&accounts),
-                       serverId](CancellationToken) -> QCoro::Task<void> {
-        if (accounts)
-            co_await accounts->refreshTokenInventory(serverId);
+void startLookup(TokenAccountsAsking& accounts, const QUuid& serverId) {
+    TaskHandle::start([accounts = &accounts, serverId](CancellationToken) -> QCoro::Task<void> {
+        co_await accounts->refreshTokenInventory(serverId);
     });
 }
 
-ServerTokens serverTokens(const TokenAccounts& accounts, const QUuid& serverId) {
+ServerTokens serverTokens(const TokenAccountsReading& accounts, const QUuid& serverId) {
     return {
         accounts.tokenAccountsByServerId().get().value(serverId),
         accounts.tokenRefreshInFlight().get().contains(serverId),

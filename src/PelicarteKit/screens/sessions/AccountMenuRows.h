@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/agents/TokenAccounts.h"
+#include "PelicarteKit/agents/TokenLookupOutcome.h"
 
 #include "PelicarteCore/model/TokenAccount.h"
 
@@ -15,6 +15,9 @@ class QAction;
 class QMenu;
 
 namespace pelicarte {
+
+class TokenAccountsAsking;
+class TokenAccountsReading;
 
 // The agent-account rows that menus show for a server: their order, labels and the lookup's
 // status line, drawn from what the model last published. A lookup runs only when asked.
@@ -47,14 +50,14 @@ QAction* addAccountItem(QMenu& menu, const TokenAccount& account, std::function<
 QAction* addInertText(QMenu& menu, const QString& text);
 
 // Starts the server's account lookup and forgets it; the service allows one per server at once.
-void startLookup(TokenAccounts& accounts, const QUuid& serverId);
+void startLookup(TokenAccountsAsking& accounts, const QUuid& serverId);
 
 struct ServerTokens {
     QList<TokenAccount> accounts;
     bool lookupRunning = false;
     TokenLookupOutcome outcome = TokenLookupOutcome::notRun;
 };
-ServerTokens serverTokens(const TokenAccounts& accounts, const QUuid& serverId);
+ServerTokens serverTokens(const TokenAccountsReading& accounts, const QUuid& serverId);
 
 } // namespace AccountMenuRows
 

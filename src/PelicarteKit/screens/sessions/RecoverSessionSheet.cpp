@@ -1,9 +1,8 @@
 #include "PelicarteKit/screens/sessions/RecoverSessionSheet.h"
 
 #include "PelicarteKit/detached/DetachedConversationRef.h"
-#include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/recovery/SessionRecovery.h"
+#include "PelicarteKit/recovery/SessionRecoveryAsking.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 
 #include "PelicarteCore/tmux/AgentProfile.h"
@@ -58,9 +57,9 @@ constexpr int subtitleRole = Qt::UserRole + 1;
 
 } // namespace
 
-RecoverSessionSheet::RecoverSessionSheet(SessionRecovery& recovery, WindowEventBus& windowEvents,
-                                         QUuid serverId, std::optional<QUuid> preferredWorkspaceId,
-                                         QWidget* parent)
+RecoverSessionSheet::RecoverSessionSheet(SessionRecoveryAsking& recovery,
+                                         WindowEventBus& windowEvents, QUuid serverId,
+                                         std::optional<QUuid> preferredWorkspaceId, QWidget* parent)
     : QDialog(parent), m_recovery(recovery), m_windowEvents(windowEvents), m_serverId(serverId),
       m_preferredWorkspaceId(preferredWorkspaceId) {
     setObjectName(QStringLiteral("recoverSessionSheet"));

@@ -17,7 +17,7 @@ class QStackedWidget;
 
 namespace pelicarte {
 
-class SessionRecovery;
+class SessionRecoveryAsking;
 class WindowEventBus;
 
 // The saved conversations of one server, listed by the session recovery; the chosen one
@@ -27,8 +27,9 @@ class RecoverSessionSheet : public QDialog {
     Q_OBJECT
 
 public:
-    RecoverSessionSheet(SessionRecovery& recovery, WindowEventBus& windowEvents, QUuid serverId,
-                        std::optional<QUuid> preferredWorkspaceId, QWidget* parent = nullptr);
+    RecoverSessionSheet(SessionRecoveryAsking& recovery, WindowEventBus& windowEvents,
+                        QUuid serverId, std::optional<QUuid> preferredWorkspaceId,
+                        QWidget* parent = nullptr);
     ~RecoverSessionSheet() override;
 
     // The resume button's action: resumes the selected conversation in a new terminal.
@@ -67,7 +68,7 @@ private:
     void setResumeError(std::optional<QString> error);
     void updateResumeButton();
 
-    SessionRecovery& m_recovery;
+    SessionRecoveryAsking& m_recovery;
     WindowEventBus& m_windowEvents;
     const QUuid m_serverId;
     const std::optional<QUuid> m_preferredWorkspaceId;

@@ -1,6 +1,7 @@
 #include "PelicarteKit/screens/sessions/SessionAccountMenus.h"
 
-#include "PelicarteKit/agents/TokenAccounts.h"
+#include "PelicarteKit/agents/TokenAccountsAsking.h"
+#include "PelicarteKit/agents/TokenAccountsReading.h"
 #include "PelicarteKit/screens/sessions/AccountMenuRows.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
@@ -12,19 +13,20 @@
 
 namespace pelicarte {
 
-SessionAccountMenus::SessionAccountMenus(TokenAccounts& accounts, const WorkspaceList& workspaces,
-                                         const QUuid& serverId, OpenSession openSession,
-                                         QWidget* dialogParent)
-    : QObject(dialogParent), m_accounts(accounts), m_workspaces(workspaces), m_serverId(serverId),
-      m_openSession(std::move(openSession)), m_dialogParent(dialogParent) {}
+SessionAccountMenus::SessionAccountMenus(const TokenAccountsReading& accounts,
+                                         TokenAccountsAsking& accountsAsking,
+                                         const WorkspaceList& workspaces, const QUuid& serverId,
+                                         OpenSession openSession, QWidget* dialogParent)
+    : QObject(dialogParent), m_accounts(accounts), m_accountsAsking(accountsAsking),
+      m_workspaces(workspaces), m_serverId(serverId), m_openSession(std::move(openSession)),
+      m_dialogParent(dialogParent) {}
 
 void SessionAccountMenus::accountPickerRows(QMenu& menu,
                                             std::function<void(const QString&)> onPick) {
     const AccountMenuRows::ServerTokens tokens =
         AccountMenuRows::serverTokens(m_accounts, m_serverId);
-    const auto lookUp = [accounts = QPointer<TokenAccounts>(&m_accounts), serverId = m_serverId] {
-        if (accounts)
-            AccountMenuRows::startLookup(*accounts, serverId);
+    const auto lookUp = [accounts = &m_accountsAsking, serverId = m_serverId] {
+        AccountMenuRows::startLookup(*accounts, serverId);
     };
     if (tokens.accounts.isEmpty() && tokens.lookupRunning) {
         AccountMenuRows::addInertText(menu, tr("Looking up accounts…"));
@@ -63,11 +65,9 @@ void SessionAccountMenus::addSubmenus(QMenu& menu, const TmuxSession& session) {
 
 void SessionAccountMenus::startTerminalUsingToken(const QString& email) {
     const std::optional<QUuid> workspace = m_workspaces.activeWorkspaceId().get();
-    TaskHandle::start([self = QPointer<SessionAccountMenus>(this),
-                       accounts = QPointer<TokenAccounts>(&m_accounts), serverId = m_serverId,
-                       email, workspace](CancellationToken) -> QCoro::Task<void> {
-        if (!accounts)
-            co_return;
+    TaskHandle::start([self = QPointer<SessionAccountMenus>(this), accounts = &m_accountsAsking,
+                       serverId = m_serverId, email,
+                       workspace](CancellationToken) -> QCoro::Task<void> {
         const std::optional<QString> name =
             co_await accounts->createSessionUsingToken(serverId, email, workspace);
         if (self)
@@ -78,16 +78,14 @@ void SessionAccountMenus::startTerminalUsingToken(const QString& email) {
 void SessionAccountMenus::performReconnect(const PendingReconnect& request) {
     const std::optional<QUuid> workspace = m_workspaces.activeWorkspaceId().get();
     setPendingReconnect(std::nullopt);
-    TaskHandle::start([self = QPointer<SessionAccountMenus>(this),
-                       accounts = QPointer<TokenAccounts>(&m_accounts), serverId = m_serverId,
-                       request, workspace](CancellationToken) -> QCoro::Task<void> {
-        if (!accounts)
-            co_return;
+    TaskHandle::start([self = QPointer<SessionAccountMenus>(this), accounts = &m_accountsAsking,
+                       serverId = m_serverId, request,
+                       workspace](CancellationToken) -> QCoro::Task<void> {
         // A named value: GCC 12 destroys a braced temporary of a co_await expression twice.
-        TokenAccounts::AccountSwitch change{.replacing = request.sessionName,
-                                            .socketName = request.socketName,
-                                            .withAccount = request.email,
-                                            .fileInto = workspace};
+        TokenAccountsAsking::AccountSwitch change{.replacing = request.sessionName,
+                                                  .socketName = request.socketName,
+                                                  .withAccount = request.email,
+                                                  .fileInto = workspace};
         const std::optional<QString> name =
             co_await accounts->reconnectSessionUsingToken(serverId, std::move(change));
         if (self)

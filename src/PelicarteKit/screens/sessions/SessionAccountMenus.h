@@ -18,7 +18,8 @@ class QWidget;
 
 namespace pelicarte {
 
-class TokenAccounts;
+class TokenAccountsAsking;
+class TokenAccountsReading;
 class WorkspaceList;
 
 // The two account submenus of a live session row of one server's list: "New terminal with
@@ -30,8 +31,9 @@ class SessionAccountMenus : public QObject {
 public:
     using OpenSession = std::function<void(const SessionNavigationTarget&)>;
 
-    SessionAccountMenus(TokenAccounts& accounts, const WorkspaceList& workspaces,
-                        const QUuid& serverId, OpenSession openSession, QWidget* dialogParent);
+    SessionAccountMenus(const TokenAccountsReading& accounts, TokenAccountsAsking& accountsAsking,
+                        const WorkspaceList& workspaces, const QUuid& serverId,
+                        OpenSession openSession, QWidget* dialogParent);
 
     // Fills menu with the server's account rows; onPick gets the chosen account's e-mail.
     void accountPickerRows(QMenu& menu, std::function<void(const QString&)> onPick);
@@ -56,7 +58,8 @@ private:
     void presentReconnectDialog();
     void openAccountSession(const std::optional<QString>& name);
 
-    TokenAccounts& m_accounts;
+    const TokenAccountsReading& m_accounts;
+    TokenAccountsAsking& m_accountsAsking;
     const WorkspaceList& m_workspaces;
     QUuid m_serverId;
     OpenSession m_openSession;

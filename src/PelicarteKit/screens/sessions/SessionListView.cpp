@@ -1,10 +1,10 @@
 #include "PelicarteKit/screens/sessions/SessionListView.h"
-#include "PelicarteKit/creation/SessionCreation.h"
+#include "PelicarteKit/creation/SessionCreationAsking.h"
 
 #include "PelicarteCore/model/SessionStateKey.h"
+#include "PelicarteKit/discovery/SessionDiscoveryAsking.h"
 #include "PelicarteKit/discovery/SessionDiscoveryReading.h"
 #include "PelicarteKit/discovery/StaleSnapshots.h"
-#include "PelicarteKit/discovery/service/SessionDiscovery.h"
 #include "PelicarteKit/navigation/SessionDragPayload.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/screens/sessions/AuthRetriesPausedBanner.h"
@@ -18,7 +18,8 @@
 #include "PelicarteKit/screens/sessions/WorkspaceMembershipMenu.h"
 #include "PelicarteKit/screens/sessions/WorkspacePicker.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
-#include "PelicarteKit/servers/ServerConnections.h"
+#include "PelicarteKit/servers/ServerConnectionsAsking.h"
+#include "PelicarteKit/servers/ServerConnectionsReading.h"
 #include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 #include "PelicarteKit/sessionrows/SessionListModel.h"
 #include "PelicarteKit/ui/IconTooltip.h"
@@ -71,15 +72,6 @@ void takeEntry(SessionRow::Inputs& in, const SessionListModel::Entry& entry,
         in.lastOutputLine = entry.lastOutputLine;
 }
 
-// Runs the work unless the feature it belongs to has gone.
-void sessionListStart(QObject& feature, std::function<QCoro::Task<void>()> work) {
-    TaskHandle::start([feature = QPointer<QObject>(&feature),
-                       work = std::move(work)](CancellationToken) -> QCoro::Task<void> {
-        if (feature)
-            co_await work();
-    });
-}
-
 } // namespace
 
 SessionListView::SessionListView(const QUuid& serverId, Services services,
@@ -94,7 +86,7 @@ SessionListView::SessionListView(const QUuid& serverId, Services services,
       m_pickerRow(new WorkspacePicker(m_services.workspaces, WorkspacePicker::Layout::row)),
       m_emptyLayout(new QVBoxLayout), m_ended(new EndedSessionsSection(this)),
       m_accountMenus(new SessionAccountMenus(
-          m_services.tokenAccounts, m_services.workspaces, serverId,
+          m_services.tokenAccounts, m_services.tokenAccountsAsking, m_services.workspaces, serverId,
           [this](const SessionNavigationTarget& target) { openSession(target); }, this)),
       m_listModel(new SessionListModel(
           serverId,
@@ -145,7 +137,7 @@ SessionListView::SessionListView(const QUuid& serverId, Services services,
     m_services.workspaces.activeWorkspaceId().subscribe(this, later);
     // Only this server's attempts and paused retries change what the list shows.
     m_services.connections.serverChanges().subscribe(
-        this, [this](const ServerConnections::ServerChanges::Changes& changed) {
+        this, [this](const ServerConnectionsReading::ServerChanges::Changes& changed) {
             if (changed.contains(m_serverId))
                 scheduleRefresh();
         });
@@ -204,9 +196,8 @@ void SessionListView::buildToolbar() {
 
 void SessionListView::refreshServerSessions() {
     const QUuid serverId = m_serverId;
-    sessionListStart(m_services.discovery, [refresh = m_services.refreshSessions, serverId] {
-        return refresh(serverId);
-    });
+    TaskHandle::start([refresh = m_services.refreshSessions, serverId](
+                          CancellationToken) -> QCoro::Task<void> { co_await refresh(serverId); });
 }
 
 // A publication announces before it stores: read the model once the change has landed.
@@ -276,7 +267,7 @@ void SessionListView::refresh() {
     m_pickerHeader->setVisible(!live.isEmpty());
     delete m_empty;
     m_empty = nullptr;
-    const auto phase = m_services.connections.presentationProjection(m_serverId).phase.kind();
+    const auto phase = m_services.connectionsAsking.presentationProjection(m_serverId).phase.kind();
     using Kind = ServerPresentationProjection::Phase::Kind;
     // Before the first listing nothing is known about the server's sessions.
     const bool listed = m_services.directory.sessionsByServerId().get().contains(m_serverId);
@@ -314,7 +305,7 @@ void SessionListView::refreshBanners() {
         delete item;
     }
     const ServerPresentationProjection projection =
-        m_services.connections.presentationProjection(m_serverId);
+        m_services.connectionsAsking.presentationProjection(m_serverId);
     using Kind = ServerPresentationProjection::Phase::Kind;
     const auto stale = m_services.staleSnapshots.staleSnapshotSince().get().constFind(m_serverId);
     const QUuid serverId = m_serverId;
@@ -325,7 +316,7 @@ void SessionListView::refreshBanners() {
         m_bannerLayout->addWidget(new ConnectionFailureBanner(
             *projection.phase.diagnostic(), [this] { refreshServerSessions(); },
             [this, serverId] {
-                if (m_services.connections.trustNewHostIdentity(serverId))
+                if (m_services.connectionsAsking.trustNewHostIdentity(serverId))
                     refreshServerSessions();
             },
             m_banners));
@@ -352,7 +343,7 @@ void SessionListView::refreshBanners() {
         m_bannerLayout->addWidget(new AuthRetriesPausedBanner(
             name,
             [this, serverId] {
-                m_services.connections.resumeAutomaticRetries(serverId);
+                m_services.connectionsAsking.resumeAutomaticRetries(serverId);
                 refreshServerSessions();
             },
             m_banners));
@@ -665,13 +656,10 @@ void SessionListView::startNewSession() {
     m_newSession->setEnabled(false);
     if (m_empty)
         m_empty->setStarting(true);
-    TaskHandle::start([self = QPointer<SessionListView>(this),
-                       creation = QPointer<SessionCreation>(&m_services.creation),
+    TaskHandle::start([self = QPointer<SessionListView>(this), creation = &m_services.creation,
                        serverId = m_serverId](CancellationToken) -> QCoro::Task<void> {
-        if (!creation)
-            co_return;
         // Named: GCC 12 destroys a braced temporary of a co_await expression twice.
-        SessionCreation::NewSessionRequest request;
+        SessionCreationAsking::NewSessionRequest request;
         const std::optional<QString> name =
             co_await creation->createSession(serverId, std::move(request));
         if (!self)

@@ -1,5 +1,6 @@
 #include "PelicarteKit/screens/sessionwindow/SessionWindowContent.h"
-#include "PelicarteKit/creation/SessionCreation.h"
+#include "PelicarteKit/creation/SessionCreationAsking.h"
+#include "PelicarteKit/creation/SessionCreationReading.h"
 
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/events/AppEventBus.h"
@@ -328,18 +329,15 @@ void SessionWindowContent::triggerNewSessionInOwnWindow() {
         configured.append(server.id);
     const std::optional<QUuid> server = NewSessionTarget::resolveServer(
         {.focusedServerId = m_key.serverId,
-         .recentServerId = m_services.creation.newSessionRecentServerId(),
-         .defaultServerId = m_services.creation.newSessionDefaultServerId(),
+         .recentServerId = m_services.pane.creation.newSessionRecentServerId(),
+         .defaultServerId = m_services.pane.creation.newSessionDefaultServerId(),
          .configuredServerIds = configured});
     if (!server)
         return;
-    TaskHandle::start([creation = QPointer<SessionCreation>(&m_services.creation),
-                       opening = &m_opening,
+    TaskHandle::start([creation = &m_services.pane.creationAsking, opening = &m_opening,
                        server = *server](CancellationToken) -> QCoro::Task<void> {
-        if (!creation)
-            co_return;
         // Named: GCC 12 destroys a braced temporary of a co_await expression twice.
-        SessionCreation::NewSessionRequest request;
+        SessionCreationAsking::NewSessionRequest request;
         const std::optional<QString> name =
             co_await creation->createSession(server, std::move(request));
         if (name)

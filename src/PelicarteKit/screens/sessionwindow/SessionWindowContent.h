@@ -23,7 +23,6 @@ class DelayedAction;
 class DelayedActionScheduling;
 class PaneContributions;
 class UpdateReadyModel;
-class SessionCreation;
 class StatusDot;
 class SessionToolbarButton;
 class SessionWindowUpdatePresentationModifier;
@@ -48,7 +47,6 @@ public:
         TerminalPaneServices pane;
         // What other features put into the pane; they outlive the window.
         const PaneContributions& contributions;
-        SessionCreation& creation;
     };
     struct Options {
         // The grace timer; the continuous clock's when none.

@@ -1,6 +1,6 @@
 #include "PelicarteKit/screens/sessionwindow/SessionWindowRestorer.h"
 
-#include "PelicarteKit/discovery/service/SessionDiscovery.h"
+#include "PelicarteKit/discovery/SessionDiscoveryAsking.h"
 #include "PelicarteKit/ui/DelayedActionScheduling.h"
 #include "PelicarteKit/windows/SessionWindowsAsking.h"
 #include "PelicarteKit/windows/SessionWindowsReading.h"
@@ -20,7 +20,7 @@ std::chrono::milliseconds sessionWindowRestorerMonotonicNow() {
 
 SessionWindowRestorer::SessionWindowRestorer(const SessionWindowsReading& windows,
                                              SessionWindowsAsking& asking,
-                                             const SessionDiscovery& discovery,
+                                             const SessionDiscoveryAsking& discovery,
                                              SessionWindowOpening& opening, Options options,
                                              QObject* parent)
     : QObject(parent), m_windows(windows), m_asking(asking), m_discovery(discovery),

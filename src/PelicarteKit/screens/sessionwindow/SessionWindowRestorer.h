@@ -14,9 +14,9 @@
 namespace pelicarte {
 
 class DelayedActionScheduling;
-class SessionDiscovery;
 class SessionWindowsAsking;
 class SessionWindowsReading;
+class SessionDiscoveryAsking;
 
 // Reopens, once per launch, the session windows that were open at the last quit, as soon as the
 // model can tell which of them still have a live session (at the latest 120 s after the start),
@@ -40,7 +40,7 @@ public:
 
     // The discovery tells which servers' sidecars have been swept, which the restore waits for.
     SessionWindowRestorer(const SessionWindowsReading& windows, SessionWindowsAsking& asking,
-                          const SessionDiscovery& discovery, SessionWindowOpening& opening,
+                          const SessionDiscoveryAsking& discovery, SessionWindowOpening& opening,
                           Options options, QObject* parent);
 
     // Starts the wait; ends without opening anything when this object goes first.
@@ -53,7 +53,7 @@ private:
 
     const SessionWindowsReading& m_windows;
     SessionWindowsAsking& m_asking;
-    const SessionDiscovery& m_discovery;
+    const SessionDiscoveryAsking& m_discovery;
     SessionWindowOpening& m_opening;
     DelayedActionScheduling& m_timers;
     const Clock m_now;

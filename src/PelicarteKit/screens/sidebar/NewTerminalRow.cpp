@@ -1,6 +1,7 @@
 #include "PelicarteKit/screens/sidebar/NewTerminalRow.h"
 
-#include "PelicarteKit/agents/TokenAccounts.h"
+#include "PelicarteKit/agents/TokenAccountsAsking.h"
+#include "PelicarteKit/agents/TokenAccountsReading.h"
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/preferences/PreferencesAsking.h"
@@ -9,7 +10,6 @@
 #include "PelicarteKit/screens/sidebar/SidebarView.h"
 #include "PelicarteKit/servers/SavedServersAsking.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
-#include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/ui/IconTooltip.h"
 
 #include <QContextMenuEvent>
@@ -145,7 +145,7 @@ void NewTerminalRow::fillAccountSection(QMenu& menu) {
     const AccountMenuRows::ServerTokens tokens =
         AccountMenuRows::serverTokens(m_services.tokenAccounts, m_server.id);
     const auto lookUp = [this, id = m_server.id] {
-        AccountMenuRows::startLookup(m_services.tokenAccounts, id);
+        AccountMenuRows::startLookup(m_services.tokenAccountsAsking, id);
     };
     if (!tokens.accounts.isEmpty()) {
         for (const AccountGroup& group : SidebarView::groupedAccounts(tokens.accounts)) {

@@ -12,9 +12,9 @@ namespace pelicarte {
 
 class PreferencesAsking;
 class PreferencesReading;
-class ServerConnections;
 class SidebarView;
-class TokenAccounts;
+class TokenAccountsAsking;
+class TokenAccountsReading;
 class SavedServersAsking;
 class SavedServersReading;
 
@@ -29,10 +29,10 @@ public:
     struct Services {
         const SavedServersReading& savedServers;
         SavedServersAsking& savedServersAsking;
-        ServerConnections& connections;
         const PreferencesReading& preferences;
         PreferencesAsking& preferencesAsking;
-        TokenAccounts& tokenAccounts;
+        const TokenAccountsReading& tokenAccounts;
+        TokenAccountsAsking& tokenAccountsAsking;
     };
 
     NewTerminalRow(SidebarView& sidebar, Services services, QWidget* parent);

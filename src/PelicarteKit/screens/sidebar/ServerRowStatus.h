@@ -4,7 +4,7 @@
 
 namespace pelicarte {
 
-class ServerConnections;
+class ServerConnectionsAsking;
 class StaleSnapshots;
 
 // What a server's sidebar row reports of its connection, in the order of the cases.
@@ -12,7 +12,7 @@ enum class ServerRowStatus { none, connecting, failed, stale };
 
 // A failing or in-progress connection outranks the stale-snapshot mark, which shows only while
 // the server is idle or connected. Reads only.
-ServerRowStatus rowStatus(ServerConnections& connections, const StaleSnapshots& staleSnapshots,
-                          const QUuid& serverId);
+ServerRowStatus rowStatus(ServerConnectionsAsking& connections,
+                          const StaleSnapshots& staleSnapshots, const QUuid& serverId);
 
 } // namespace pelicarte

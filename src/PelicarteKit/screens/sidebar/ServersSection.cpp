@@ -7,7 +7,8 @@
 #include "PelicarteKit/screens/sidebar/SidebarView.h"
 #include "PelicarteKit/servers/SavedServersAsking.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
-#include "PelicarteKit/servers/ServerConnections.h"
+#include "PelicarteKit/servers/ServerConnectionsAsking.h"
+#include "PelicarteKit/servers/ServerConnectionsReading.h"
 #include "PelicarteKit/ui/IconTooltip.h"
 
 #include "PelicarteCore/presentation/IconLabels.h"
@@ -31,11 +32,13 @@ QPushButton* serversSectionButton(const QString& text, const QString& symbol, QW
 
 } // namespace
 
-ServersSection::ServersSection(SidebarView& sidebar, ServerConnections& connections,
+ServersSection::ServersSection(SidebarView& sidebar, const ServerConnectionsReading& connections,
+                               ServerConnectionsAsking& connectionsAsking,
                                const SavedServersReading& savedServers,
                                SavedServersAsking& serversAsking, StaleSnapshots& staleSnapshots,
                                QWidget* parent)
-    : QWidget(parent), m_sidebar(sidebar), m_connections(connections), m_savedServers(savedServers),
+    : QWidget(parent), m_sidebar(sidebar), m_connections(connections),
+      m_connectionsAsking(connectionsAsking), m_savedServers(savedServers),
       m_serversAsking(serversAsking), m_staleSnapshots(staleSnapshots),
       m_rowLayout(new QVBoxLayout),
       m_addFirst(
@@ -107,7 +110,7 @@ void ServersSection::rebuild() {
     for (const Server& server : servers) {
         if (hidden.contains(server.id))
             continue;
-        const ServerRowStatus status = rowStatus(m_connections, m_staleSnapshots, server.id);
+        const ServerRowStatus status = rowStatus(m_connectionsAsking, m_staleSnapshots, server.id);
         ServerRow* row = m_rowsById.take(server.id);
         if (row) {
             row->update(server, status);

@@ -14,7 +14,8 @@ class QVBoxLayout;
 
 namespace pelicarte {
 
-class ServerConnections;
+class ServerConnectionsAsking;
+class ServerConnectionsReading;
 class ServerRow;
 class SidebarView;
 class SavedServersAsking;
@@ -28,7 +29,8 @@ class ServersSection : public QWidget {
     Q_OBJECT
 
 public:
-    ServersSection(SidebarView& sidebar, ServerConnections& connections,
+    ServersSection(SidebarView& sidebar, const ServerConnectionsReading& connections,
+                   ServerConnectionsAsking& connectionsAsking,
                    const SavedServersReading& savedServers, SavedServersAsking& serversAsking,
                    StaleSnapshots& staleSnapshots, QWidget* parent);
 
@@ -47,7 +49,8 @@ private:
     void showRowMenu(const Server& server, const QPoint& at);
 
     SidebarView& m_sidebar;
-    ServerConnections& m_connections;
+    const ServerConnectionsReading& m_connections;
+    ServerConnectionsAsking& m_connectionsAsking;
     const SavedServersReading& m_savedServers;
     SavedServersAsking& m_serversAsking;
     StaleSnapshots& m_staleSnapshots;

@@ -1,8 +1,10 @@
 #include "PelicarteKit/screens/sidebar/SidebarRecovery.h"
 
-#include "PelicarteKit/detached/DetachedConversations.h"
+#include "PelicarteKit/detached/DetachedConversationsAsking.h"
+#include "PelicarteKit/detached/DetachedConversationsReading.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
-#include "PelicarteKit/recovery/SessionRecovery.h"
+#include "PelicarteKit/recovery/SessionRecoveryAsking.h"
+#include "PelicarteKit/recovery/SessionRecoveryReading.h"
 #include "PelicarteKit/screens/sidebar/SidebarView.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 
@@ -43,10 +45,13 @@ QString couldNotReopen(const QString& title) {
 
 } // namespace
 
-SidebarRecovery::SidebarRecovery(SidebarView& sidebar, SessionRecovery& recovery,
-                                 DetachedConversations& conversations, WindowEventBus& windowEvents,
-                                 Sleeper sleeper)
-    : QObject(&sidebar), m_sidebar(sidebar), m_recovery(recovery), m_conversations(conversations),
+SidebarRecovery::SidebarRecovery(SidebarView& sidebar, const SessionRecoveryReading& recovery,
+                                 SessionRecoveryAsking& recoveryAsking,
+                                 const DetachedConversationsReading& conversations,
+                                 DetachedConversationsAsking& conversationsAsking,
+                                 WindowEventBus& windowEvents, Sleeper sleeper)
+    : QObject(&sidebar), m_sidebar(sidebar), m_recovery(recovery), m_recoveryAsking(recoveryAsking),
+      m_conversations(conversations), m_conversationsAsking(conversationsAsking),
       m_windowEvents(windowEvents),
       m_sleeper(sleeper ? std::move(sleeper) : Sleeper(&cancellableSleep)) {}
 
@@ -85,7 +90,7 @@ bool SidebarRecovery::alreadyRecovering(const DetachedConversationRef& copy) con
 }
 
 QCoro::Task<void> SidebarRecovery::refreshAfterRecovery(const DetachedConversationRef& copy) {
-    co_await m_conversations.refreshDetachedClaudeSessions(copy.serverId);
+    co_await m_conversationsAsking.refreshDetachedClaudeSessions(copy.serverId);
 }
 
 QCoro::Task<void> SidebarRecovery::recoverDetachedConversation(DetachedConversationRef ref) {
@@ -122,7 +127,7 @@ QCoro::Task<void> SidebarRecovery::reopen(DetachedConversationRef copy, ReopenPl
     const QString& title = copy.entry.title;
     std::optional<QString> name;
     try {
-        name = co_await m_recovery.recoverDetachedConversation(copy, std::nullopt);
+        name = co_await m_recoveryAsking.recoverDetachedConversation(copy, std::nullopt);
     } catch (const std::exception&) {
         co_return;
     }
@@ -176,8 +181,9 @@ SidebarRecovery::bulkRecoverDetachedConversations(QList<DetachedConversationRef>
     if (refs.isEmpty())
         co_return;
     const QPointer<SidebarRecovery> self(this);
-    const BulkRecoverResult result = co_await m_conversations.bulkRecoverDetachedConversations(
-        std::move(refs), m_recovery, bulkPacing);
+    const BulkRecoverResult result =
+        co_await m_conversationsAsking.bulkRecoverDetachedConversations(
+            std::move(refs), m_recoveryAsking, bulkPacing);
     if (!self)
         co_return;
     if (!result.opened.isEmpty())
@@ -225,7 +231,7 @@ SidebarRecovery::quickRecoverAgent(QUuid serverId, KCRScriptParser::Entry entry,
     const QString agent = AgentProfile::forKind(entry.agentKind).displayName;
     std::optional<QString> name;
     try {
-        name = co_await m_recovery.recoverAgentSession(serverId, entry, workspaceId);
+        name = co_await m_recoveryAsking.recoverAgentSession(serverId, entry, workspaceId);
     } catch (const CancellationError&) {
         co_return std::nullopt;
     } catch (const std::exception& error) {
@@ -248,7 +254,7 @@ QCoro::Task<void> SidebarRecovery::runQuickRecover(QUuid serverId, QString sessi
     std::optional<QuickRecoverToast> shown;
     switch (target.kind) {
     case QuickRecoveryTarget::Kind::claude: {
-        const OneClickRecoverOutcome outcome = co_await m_recovery.quickRecoverClaudeSession(
+        const OneClickRecoverOutcome outcome = co_await m_recoveryAsking.quickRecoverClaudeSession(
             serverId, sessionName, socketName, workspaceId, target.claudeRef);
         if (!self)
             co_return;

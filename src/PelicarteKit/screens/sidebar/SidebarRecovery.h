@@ -18,8 +18,10 @@
 
 namespace pelicarte {
 
-class DetachedConversations;
-class SessionRecovery;
+class DetachedConversationsAsking;
+class DetachedConversationsReading;
+class SessionRecoveryAsking;
+class SessionRecoveryReading;
 class SidebarView;
 class WindowEventBus;
 
@@ -38,8 +40,10 @@ public:
     static constexpr std::chrono::nanoseconds bulkPacing{1'000'000'000};
 
     // Absent sleeper: the event loop's timer.
-    SidebarRecovery(SidebarView& sidebar, SessionRecovery& recovery,
-                    DetachedConversations& conversations, WindowEventBus& windowEvents,
+    SidebarRecovery(SidebarView& sidebar, const SessionRecoveryReading& recovery,
+                    SessionRecoveryAsking& recoveryAsking,
+                    const DetachedConversationsReading& conversations,
+                    DetachedConversationsAsking& conversationsAsking, WindowEventBus& windowEvents,
                     Sleeper sleeper = {});
     ~SidebarRecovery() override;
 
@@ -75,8 +79,10 @@ private:
                       const std::optional<QString>& title);
 
     SidebarView& m_sidebar;
-    SessionRecovery& m_recovery;
-    DetachedConversations& m_conversations;
+    const SessionRecoveryReading& m_recovery;
+    SessionRecoveryAsking& m_recoveryAsking;
+    const DetachedConversationsReading& m_conversations;
+    DetachedConversationsAsking& m_conversationsAsking;
     WindowEventBus& m_windowEvents;
     Sleeper m_sleeper;
     // Cancelled when the recovery goes, so no toast's wait outlives it.

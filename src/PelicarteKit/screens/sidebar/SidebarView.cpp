@@ -4,9 +4,12 @@
 #include "PelicarteKit/events/RowPlaceHold.h"
 #include "PelicarteKit/sessiongroups/views/SessionGroupInputs.h"
 
-#include "PelicarteKit/agents/TokenAccounts.h"
-#include "PelicarteKit/creation/SessionCreation.h"
-#include "PelicarteKit/detached/DetachedAssists.h"
+#include "PelicarteKit/agents/TokenAccountsAsking.h"
+#include "PelicarteKit/agents/TokenAccountsReading.h"
+#include "PelicarteKit/creation/SessionCreationAsking.h"
+#include "PelicarteKit/creation/SessionCreationReading.h"
+#include "PelicarteKit/detached/DetachedAssistsAsking.h"
+#include "PelicarteKit/detached/DetachedAssistsReading.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/preferences/PreferencesAsking.h"
@@ -24,7 +27,8 @@
 #include "PelicarteKit/screens/sidebar/WorkspacesSection.h"
 #include "PelicarteKit/servers/SavedServersAsking.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
-#include "PelicarteKit/servers/ServerConnections.h"
+#include "PelicarteKit/servers/ServerConnectionsAsking.h"
+#include "PelicarteKit/servers/ServerConnectionsReading.h"
 #include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 #include "PelicarteKit/titles/SessionTitlesReading.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
@@ -56,8 +60,9 @@ SidebarView::SidebarView(Services services, WindowEventBus& windowEvents, Window
     : QWidget(parent), m_services(std::move(services)), m_windowEvents(windowEvents),
       m_windowFocus(windowFocus), m_environment(std::move(environment)),
       m_refresh(new NextTurnRedraw([this] { rebuild(); }, this)),
-      m_recovery(new SidebarRecovery(*this, m_services.recovery, m_services.detachedConversations,
-                                     windowEvents, m_environment.toastSleeper)),
+      m_recovery(new SidebarRecovery(
+          *this, m_services.recovery, m_services.recoveryAsking, m_services.detachedConversations,
+          m_services.detachedConversationsAsking, windowEvents, m_environment.toastSleeper)),
       m_rowPlaceHold(new RowPlaceHold(this)), m_list(new QScrollArea(this)) {
     setObjectName(QStringLiteral("sidebarView"));
     m_openWindow = m_environment.openWindow;
@@ -79,14 +84,14 @@ SidebarView::SidebarView(Services services, WindowEventBus& windowEvents, Window
         [this](const SessionWindowKey& key) { m_openWindow(key); }, content);
     m_newTerminalRow = new NewTerminalRow(*this,
                                           {m_services.savedServers, m_services.savedServersAsking,
-                                           m_services.connections, m_services.preferences,
-                                           m_services.preferencesAsking,
-                                           m_services.tokenAccounts},
+                                           m_services.preferences, m_services.preferencesAsking,
+                                           m_services.tokenAccounts,
+                                           m_services.tokenAccountsAsking},
                                           content);
     m_newTerminalSection = m_newTerminalRow;
-    m_servers =
-        new ServersSection(*this, m_services.connections, m_services.savedServers,
-                           m_services.savedServersAsking, m_services.staleSnapshots, content);
+    m_servers = new ServersSection(*this, m_services.connections, m_services.connectionsAsking,
+                                   m_services.savedServers, m_services.savedServersAsking,
+                                   m_services.staleSnapshots, content);
     std::function<QDateTime()> now = m_environment.now;
     if (!now)
         now = [] { return QDateTime::currentDateTimeUtc(); };
@@ -97,8 +102,10 @@ SidebarView::SidebarView(Services services, WindowEventBus& windowEvents, Window
          m_services.staleSnapshots,
          m_services.workspaces, m_services.groups, m_windowEvents, m_windowFocus, m_selection,
          m_openWindow, m_rowPlaceHold},
-        {m_services.groups, m_services.detachedConversations, m_services.detachedAssists,
-         m_services.titles, m_services.preferences, m_services.groupChanges},
+        {m_services.groups, m_services.detachedConversations,
+         m_services.detachedConversationsAsking, m_services.detachedAssists,
+         m_services.detachedAssistsAsking, m_services.titles, m_services.preferences,
+         m_services.groupChanges},
         std::move(now), content);
     m_specialGroups = makeSection(tr("Session groups"), m_groups);
     m_specialGroups->setObjectName(QStringLiteral("sidebarSpecialGroups"));
@@ -107,7 +114,7 @@ SidebarView::SidebarView(Services services, WindowEventBus& windowEvents, Window
         {m_services.workspaces, m_services.groups, m_services.statusSampling, m_services.labels,
          m_services.curation, m_services.curationAsking, m_services.favorites, m_services.windows,
          m_services.windowsAsking, m_services.creation,
-         m_services.upkeep, groupInputs()},
+         m_services.creationAsking, m_services.upkeep, groupInputs()},
         m_windowEvents, m_windowFocus, content);
 
     auto* const rows = new QVBoxLayout(content);
@@ -361,8 +368,8 @@ void SidebarView::setRecoverTarget(std::optional<RecoverSessionContext> target) 
     if (!m_recoverTarget)
         return;
     m_recoverSheet =
-        new RecoverSessionSheet(m_services.recovery, m_windowEvents, m_recoverTarget->serverId,
-                                m_recoverTarget->workspaceId, this);
+        new RecoverSessionSheet(m_services.recoveryAsking, m_windowEvents,
+                                m_recoverTarget->serverId, m_recoverTarget->workspaceId, this);
     m_recoverSheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_recoverSheet, &QDialog::finished, this, [this] { m_recoverTarget.reset(); });
     m_recoverSheet->open();
@@ -554,7 +561,7 @@ void SidebarView::openDuplicateWindow(const std::optional<SessionWindowKey>& key
     // The request is stored after its subscribers hear of it: clear it a turn later, unless a
     // newer one has taken its place.
     QTimer::singleShot(0, this, [this, handled = *key] {
-        m_services.creation.noteDuplicateWindowOpened(handled);
+        m_services.creationAsking.noteDuplicateWindowOpened(handled);
     });
 }
 
@@ -570,15 +577,13 @@ void SidebarView::startNewTerminal(const QUuid& serverId, std::optional<QString>
         return;
     m_creatingTerminal.set(true);
     const std::optional<QUuid> workspace = m_services.workspaces.activeWorkspaceId().get();
-    TaskHandle::start([self = QPointer<SidebarView>(this),
-                       creation = QPointer<SessionCreation>(&m_services.creation), serverId,
-                       command, workspace, inNewWindow](CancellationToken) -> QCoro::Task<void> {
-        if (!creation)
-            co_return;
+    TaskHandle::start([self = QPointer<SidebarView>(this), creation = &m_services.creationAsking,
+                       serverId, command, workspace,
+                       inNewWindow](CancellationToken) -> QCoro::Task<void> {
         std::optional<QString> name;
         bool cancelled = false;
         // A named request: GCC 12 destroys a braced temporary of a co_await expression twice.
-        SessionCreation::NewSessionRequest request{
+        SessionCreationAsking::NewSessionRequest request{
             .name = std::nullopt, .fileInto = workspace, .command = command};
         try {
             name = co_await creation->createSession(serverId, std::move(request));
@@ -606,11 +611,9 @@ void SidebarView::startNewTerminalUsingToken(const QUuid& serverId, const QStrin
     m_creatingTerminal.set(true);
     const std::optional<QUuid> workspace = m_services.workspaces.activeWorkspaceId().get();
     TaskHandle::start([self = QPointer<SidebarView>(this),
-                       accounts = QPointer<TokenAccounts>(&m_services.tokenAccounts),
+                       accounts = &m_services.tokenAccountsAsking,
                        socket = m_services.tokenAccounts.accountSocket(), serverId, email,
                        workspace, inNewWindow](CancellationToken) -> QCoro::Task<void> {
-        if (!accounts)
-            co_return;
         std::optional<QString> name;
         try {
             name = co_await accounts->createSessionUsingToken(serverId, email, workspace);
@@ -642,13 +645,10 @@ void SidebarView::addTerminal(const QUuid& workspaceId) {
     if (!server || m_creatingTerminal.get())
         return;
     m_creatingTerminal.set(true);
-    TaskHandle::start([self = QPointer<SidebarView>(this),
-                       creation = QPointer<SessionCreation>(&m_services.creation),
+    TaskHandle::start([self = QPointer<SidebarView>(this), creation = &m_services.creationAsking,
                        serverId = server->id, workspaceId](CancellationToken) -> QCoro::Task<void> {
-        if (!creation)
-            co_return;
         std::optional<QString> name;
-        SessionCreation::NewSessionRequest request;
+        SessionCreationAsking::NewSessionRequest request;
         try {
             name = co_await creation->createSession(serverId, std::move(request));
         } catch (const CancellationError&) {
@@ -670,7 +670,7 @@ void SidebarView::addTerminal(const QUuid& workspaceId) {
 
 QString SidebarView::newTerminalFailureMessage(const QUuid& serverId) {
     const ServerPresentationProjection projection =
-        m_services.connections.presentationProjection(serverId);
+        m_services.connectionsAsking.presentationProjection(serverId);
     if (const std::optional<ConnectionDiagnostic>& failure = projection.failureDiagnostic()) {
         if (failure->suggestedAction)
             return failure->userFacingMessage + QLatin1Char(' ') + *failure->suggestedAction;

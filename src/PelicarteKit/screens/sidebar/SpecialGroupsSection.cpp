@@ -1,6 +1,7 @@
 #include "PelicarteKit/screens/sidebar/SpecialGroupsSection.h"
 
-#include "PelicarteKit/detached/DetachedConversations.h"
+#include "PelicarteKit/detached/DetachedConversationsAsking.h"
+#include "PelicarteKit/detached/DetachedConversationsReading.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/preferences/PreferencesReading.h"
@@ -70,12 +71,11 @@ DetachedConversationsRow::Actions SpecialGroupsSection::detachedActions() {
         TaskHandle::start([work](CancellationToken) -> QCoro::Task<void> { co_await work(); });
     };
     const QPointer<SidebarView> sidebar(&m_sidebar);
-    const QPointer<DetachedConversations> detached(&m_sources.detachedConversations);
+    DetachedConversationsAsking* const detached = &m_sources.detachedConversationsAsking;
     DetachedConversationsRow::Actions actions;
     actions.onRefresh = [run, detached] {
         run([detached]() -> QCoro::Task<void> {
-            if (detached)
-                co_await detached->refreshAllDetachedClaudeSessions();
+            co_await detached->refreshAllDetachedClaudeSessions();
         });
     };
     actions.onRecover = [run, sidebar](const DetachedConversationRef& ref) {
@@ -101,7 +101,8 @@ DetachedConversationsRow::Actions SpecialGroupsSection::detachedActions() {
 
 DetachedConversationsRow* SpecialGroupsSection::makeDetachedRow() {
     return new DetachedConversationsRow(m_sources.detachedConversations, m_sources.detachedAssists,
-                                        m_sources.titles, *this, detachedActions(), this);
+                                        m_sources.detachedAssistsAsking, m_sources.titles, *this,
+                                        detachedActions(), this);
 }
 
 bool SpecialGroupsSection::groupExpanded(PseudoWorkspaceKind kind) const {
@@ -250,7 +251,7 @@ void SpecialGroupsSection::redraw(const GroupEntriesModel::Reread& reread) {
     }
     m_detached->setVisible(!m_compact);
     if (!m_compact) {
-        const DetachedConversations& detached = m_sources.detachedConversations;
+        const DetachedConversationsReading& detached = m_sources.detachedConversations;
         m_detached->setEntries(detached.detachedClaudeSessions().get(),
                                detached.detachedRefreshInFlight().get());
     }

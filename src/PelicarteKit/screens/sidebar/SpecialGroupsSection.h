@@ -15,9 +15,11 @@
 namespace pelicarte {
 
 class CompactSpecialGroupsBar;
-class DetachedAssists;
-class DetachedConversations;
 class PreferencesReading;
+class DetachedAssistsAsking;
+class DetachedAssistsReading;
+class DetachedConversationsAsking;
+class DetachedConversationsReading;
 class SessionGroups;
 class SessionTitlesReading;
 class SidebarView;
@@ -33,8 +35,10 @@ public:
     // What the section reads beyond its rows' features.
     struct Sources {
         const SessionGroups& groups;
-        DetachedConversations& detachedConversations;
-        DetachedAssists& detachedAssists;
+        const DetachedConversationsReading& detachedConversations;
+        DetachedConversationsAsking& detachedConversationsAsking;
+        const DetachedAssistsReading& detachedAssists;
+        DetachedAssistsAsking& detachedAssistsAsking;
         const SessionTitlesReading& titles;
         const PreferencesReading& preferences;
         const SessionGroupChanges& changes;

@@ -1,5 +1,6 @@
 #include "PelicarteKit/screens/sidebar/WorkspaceSidebarRow.h"
-#include "PelicarteKit/creation/SessionCreation.h"
+#include "PelicarteKit/creation/SessionCreationAsking.h"
+#include "PelicarteKit/creation/SessionCreationReading.h"
 
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/curation/CurationAsking.h"
@@ -21,7 +22,7 @@
 #include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"
-#include "PelicarteKit/upkeep/SessionUpkeep.h"
+#include "PelicarteKit/upkeep/SessionUpkeepAsking.h"
 #include "PelicarteKit/windows/SessionWindowsAsking.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
@@ -442,9 +443,9 @@ void WorkspaceSidebarRow::fillSessionMenu(QMenu& menu, const WorkspaceItem& item
     // A duplicate starts on the default socket only.
     if (!item.socketName)
         add(tr("Duplicate Session"), QStringLiteral("plus.square.on.square"), [this, item] {
-            m_services.creation.duplicateSession(item.serverId, item.tmuxSessionName,
-                                                 item.socketName,
-                                                 m_services.labels.displayLabel(item));
+            m_services.creationAsking.duplicateSession(item.serverId, item.tmuxSessionName,
+                                                       item.socketName,
+                                                       m_services.labels.displayLabel(item));
         })->setEnabled(!m_services.creation.duplicateInFlight().get());
     menu.addSeparator();
 
@@ -537,10 +538,9 @@ void WorkspaceSidebarRow::fillHeaderMenu(QMenu& menu) {
     } else {
         menu.addAction(tr("Auto-categorize sessions"), this,
                        [this, id] {
-                           TaskHandle::start([upkeep = QPointer<SessionUpkeep>(&m_services.upkeep),
+                           TaskHandle::start([upkeep = &m_services.upkeep,
                                               id](CancellationToken) -> QCoro::Task<void> {
-                               if (upkeep)
-                                   co_await upkeep->autoCategorizeAllSessions(id);
+                               co_await upkeep->autoCategorizeAllSessions(id);
                            });
                        })
             ->setEnabled(hasItems && list.workspaces().get().size() >= 2);
@@ -550,10 +550,9 @@ void WorkspaceSidebarRow::fillHeaderMenu(QMenu& menu) {
     } else {
         menu.addAction(tr("Clean up content-less sessions"), this,
                        [this, id] {
-                           TaskHandle::start([upkeep = QPointer<SessionUpkeep>(&m_services.upkeep),
+                           TaskHandle::start([upkeep = &m_services.upkeep,
                                               id](CancellationToken) -> QCoro::Task<void> {
-                               if (upkeep)
-                                   co_await upkeep->cleanUpContentlessSessions(id);
+                               co_await upkeep->cleanUpContentlessSessions(id);
                            });
                        })
             ->setEnabled(hasItems);

@@ -27,12 +27,13 @@ class CurationAsking;
 class CurationReading;
 class Favorites;
 class GroupSessionsModel;
-class SessionCreation;
+class SessionCreationAsking;
+class SessionCreationReading;
 class SessionGroups;
 class SessionLabelsReading;
-class SessionUpkeep;
 class SessionWindowsAsking;
 class SessionWindowsReading;
+class SessionUpkeepAsking;
 class SingleOrDoubleClick;
 class StatusSamplingReading;
 class WindowEventBus;
@@ -59,8 +60,9 @@ public:
         Favorites& favorites;
         const SessionWindowsReading& windows;
         SessionWindowsAsking& windowsAsking;
-        SessionCreation& creation;
-        SessionUpkeep& upkeep;
+        const SessionCreationReading& creation;
+        SessionCreationAsking& creationAsking;
+        SessionUpkeepAsking& upkeep;
         SessionGroupInputs groupInputs;
     };
 

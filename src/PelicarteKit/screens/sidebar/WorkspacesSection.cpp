@@ -10,7 +10,7 @@
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
 #include "PelicarteKit/ui/IconTooltip.h"
 #include "PelicarteKit/ui/WindowFocus.h"
-#include "PelicarteKit/upkeep/SessionUpkeep.h"
+#include "PelicarteKit/upkeep/SessionUpkeepAsking.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -235,11 +235,10 @@ void WorkspacesSection::fillAllWorkspacesMenu(QMenu& menu) {
                                       [](const Workspace& w) { return !w.items.isEmpty(); });
     menu.addAction(tr("Auto-categorize all sessions"), this,
                    [this] {
-                       TaskHandle::start([upkeep = QPointer<SessionUpkeep>(&m_services.upkeep)](
-                                             CancellationToken) -> QCoro::Task<void> {
-                           if (upkeep)
+                       TaskHandle::start(
+                           [upkeep = &m_services.upkeep](CancellationToken) -> QCoro::Task<void> {
                                co_await upkeep->autoCategorizeAllWorkspaces();
-                       });
+                           });
                    })
         ->setEnabled(workspaces.size() >= 2 && anyItems);
 }

@@ -4,7 +4,7 @@
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/icons/StatusDot.h"
-#include "PelicarteKit/resume/AccountResume.h"
+#include "PelicarteKit/resume/AccountResumeReading.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/screens/pane/TerminalPreviewButton.h"
 #include "PelicarteKit/screens/sessions/ElidingLabel.h"

@@ -2,8 +2,9 @@
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/recovery/FavoriteReconnection.h"
-#include "PelicarteKit/recovery/SessionRecovery.h"
-#include "PelicarteKit/resume/AccountResume.h"
+#include "PelicarteKit/recovery/SessionRecoveryAsking.h"
+#include "PelicarteKit/resume/AccountResumeAsking.h"
+#include "PelicarteKit/resume/AccountResumeReading.h"
 #include "PelicarteKit/screens/groups/WrappingHStack.h"
 #include "PelicarteKit/screens/waiting/WaitingCardStyle.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
@@ -168,18 +169,18 @@ void WaitingCard::markDone() {
 QCoro::Task<void> WaitingCard::runMarkDone() {
     const QPointer<WaitingCard> self(this);
     const SessionRef target = m_ref;
-    const SessionRecovery::MarkDoneResult result =
+    const SessionRecoveryAsking::MarkDoneResult result =
         co_await m_environment.sessionRecovery->markSessionDone(target.serverId, target.sessionName,
                                                                 target.socketName, goal());
     if (!self)
         co_return;
     m_markingDone = false;
-    if (result == SessionRecovery::MarkDoneResult::markedDone) {
+    if (result == SessionRecoveryAsking::MarkDoneResult::markedDone) {
         m_markedDone = true;
         Q_EMIT acted();
         if (!self)
             co_return;
-    } else if (result != SessionRecovery::MarkDoneResult::cancelled) {
+    } else if (result != SessionRecoveryAsking::MarkDoneResult::cancelled) {
         m_markDoneCouldNotConfirm = true;
     }
     refresh();
@@ -335,13 +336,13 @@ void WaitingCard::startResume() {
 QCoro::Task<void> WaitingCard::runResume() {
     const QPointer<WaitingCard> self(this);
     const SessionRef target = m_ref;
-    const AccountResume::ResumeOnAnotherAccountResult result =
-        co_await m_environment.accountResume->resumeOnAnotherAccount(
+    const AccountResumeAsking::ResumeOnAnotherAccountResult result =
+        co_await m_environment.accountResumeAsking->resumeOnAnotherAccount(
             target.serverId, target.sessionName, target.socketName, goal(), QStringLiteral("next"));
     if (!self)
         co_return;
     m_resuming = false;
-    m_resumeStarted = result == AccountResume::ResumeOnAnotherAccountResult::resumed;
+    m_resumeStarted = result == AccountResumeAsking::ResumeOnAnotherAccountResult::resumed;
     if (m_resumeStarted) {
         Q_EMIT acted();
         if (!self)

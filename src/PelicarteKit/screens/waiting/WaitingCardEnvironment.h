@@ -13,8 +13,9 @@
 
 namespace pelicarte {
 
-class AccountResume;
 class AgentCommandsAsking;
+class AccountResumeAsking;
+class AccountResumeReading;
 class DiagnosticLog;
 class Favorites;
 class FavoriteReconnection;
@@ -24,7 +25,7 @@ class SavedServersReading;
 class SessionDiscoveryReading;
 class StaleSnapshots;
 class SessionLabelsReading;
-class SessionRecovery;
+class SessionRecoveryAsking;
 class SessionTitlesReading;
 class SessionWindowsAsking;
 class StatusSamplingReading;
@@ -55,8 +56,9 @@ struct WaitingCardEnvironment {
     SteeringTriggersAsking* steeringTriggersAsking = nullptr;
     const SteeringReading* steering = nullptr;
     SteeringAsking* steeringAsking = nullptr;
-    AccountResume* accountResume = nullptr;
-    SessionRecovery* sessionRecovery = nullptr;
+    const AccountResumeReading* accountResume = nullptr;
+    AccountResumeAsking* accountResumeAsking = nullptr;
+    SessionRecoveryAsking* sessionRecovery = nullptr;
     SessionWindowsAsking* sessionWindows = nullptr;
     AgentCommandsAsking* agentCommands = nullptr;
     // With the steering, what the detailed card's editor of the session's context note reads.

@@ -25,13 +25,13 @@ class QWidget;
 
 namespace pelicarte {
 
-class DefaultsStore;
+class DefaultsStoreAsking;
 class DeviceKeyService;
 class FailureBlock;
 class SecretStoring;
 class KnownHostsStoring;
 class QuickStartRowButton;
-class ServerConnections;
+class ServerConnectionsAsking;
 class SavedServersAsking;
 class SavedServersReading;
 class StorageNoticesReading;
@@ -65,10 +65,10 @@ public:
     struct Services {
         const DeviceKeyService& deviceKey;
         const StorageNoticesReading& storageNotices;
-        DefaultsStore& standardDefaults;
+        DefaultsStoreAsking& standardDefaults;
         const SavedServersReading& savedServers;
         SavedServersAsking& savedServersAsking;
-        ServerConnections& connections;
+        ServerConnectionsAsking& connections;
         std::shared_ptr<SecretStoring> secretStore;
         std::shared_ptr<KnownHostsStoring> knownHosts;
     };

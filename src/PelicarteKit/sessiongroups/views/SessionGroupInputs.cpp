@@ -4,9 +4,9 @@ namespace pelicarte {
 
 SessionGroupInputs::SessionGroupInputs(
     const SavedServersReading& servers, const SessionDiscoveryReading& sessions,
-    StaleSnapshots& stale, DetachedConversations& detached, DetachedAssists& assists,
-    const SessionTitlesReading& sessionTitles, Favorites& starred,
-    const SessionWindowsReading& sessionWindows, WorkspaceList& workspaceList,
+    StaleSnapshots& stale, const DetachedConversationsReading& detached,
+    const DetachedAssistsReading& assists, const SessionTitlesReading& sessionTitles,
+    Favorites& starred, const SessionWindowsReading& sessionWindows, WorkspaceList& workspaceList,
     const StatusSamplingReading& sampling, const SessionGroupChanges& groupChanges)
     : savedServers(servers), directory(sessions), staleSnapshots(stale),
       detachedConversations(detached), detachedAssists(assists), titles(sessionTitles),

@@ -4,8 +4,8 @@
 
 namespace pelicarte {
 
-class DetachedAssists;
-class DetachedConversations;
+class DetachedAssistsReading;
+class DetachedConversationsReading;
 class Favorites;
 class SessionTitlesReading;
 class SessionWindowsReading;
@@ -19,17 +19,17 @@ class StaleSnapshots;
 // that show them. A view keeps a copy.
 struct SessionGroupInputs final {
     SessionGroupInputs(const SavedServersReading& servers, const SessionDiscoveryReading& sessions,
-                       StaleSnapshots& stale, DetachedConversations& detached,
-                       DetachedAssists& assists, const SessionTitlesReading& sessionTitles,
-                       Favorites& starred, const SessionWindowsReading& sessionWindows,
-                       WorkspaceList& workspaceList, const StatusSamplingReading& sampling,
-                       const SessionGroupChanges& changes);
+                       StaleSnapshots& stale, const DetachedConversationsReading& detached,
+                       const DetachedAssistsReading& assists,
+                       const SessionTitlesReading& sessionTitles, Favorites& starred,
+                       const SessionWindowsReading& sessionWindows, WorkspaceList& workspaceList,
+                       const StatusSamplingReading& sampling, const SessionGroupChanges& changes);
 
     const SavedServersReading& savedServers;
     const SessionDiscoveryReading& directory;
     StaleSnapshots& staleSnapshots;
-    DetachedConversations& detachedConversations;
-    DetachedAssists& detachedAssists;
+    const DetachedConversationsReading& detachedConversations;
+    const DetachedAssistsReading& detachedAssists;
     const SessionTitlesReading& titles;
     Favorites& favorites;
     const SessionWindowsReading& windows;

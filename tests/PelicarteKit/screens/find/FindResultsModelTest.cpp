@@ -46,7 +46,7 @@ struct FindResultsOfABox {
         past.entry.sessionId = "conv-1";
         past.entry.title = "old chat";
         past.entry.subtitle = "10 min ago · 3 msgs · ~/src/services/payments/invoices/billing";
-        testing::listDetachedRoster(fixture.detachedConversations(), {past});
+        testing::listDetachedRoster(fixture.detachedConversationsService(), {past});
     }
 
     void list(const QStringList& names) {

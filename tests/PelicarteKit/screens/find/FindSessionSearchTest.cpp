@@ -154,7 +154,7 @@ TEST_F(FindSessionSearchTest, RecencyOrdersWithinAClassAcrossOpenAndPast) {
                                          fixture.now.addSecs(-3600));
     const DetachedConversationRef past =
         pastConversation(server.id, "c1", "old chat", "10 min ago · 4 msgs · ~/src");
-    testing::listDetachedRoster(fixture.detachedConversations(), {past});
+    testing::listDetachedRoster(fixture.detachedConversationsService(), {past});
     const auto rows =
         Search(sources(), FindSessionSourceScope::both).unifiedResults("", fixture.now);
     QStringList order;

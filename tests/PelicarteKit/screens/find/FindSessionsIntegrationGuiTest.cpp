@@ -48,7 +48,7 @@ protected:
         past.serverId = box.id;
         past.entry.sessionId = QStringLiteral("conv-unrelated");
         past.entry.title = QStringLiteral("unrelated chat");
-        testing::listDetachedRoster(model->detachedConversations(), {past});
+        testing::listDetachedRoster(model->detachedConversationsService(), {past});
     }
     void TearDown() override {
         delete sheet;
@@ -84,11 +84,11 @@ TEST_F(FindSessionsIntegration, FindsASessionByTheTextInItsPaneAndOpensItByNumbe
     // The notes agent takes its title from a rename; the build agent shows a draft in its box.
     tmux("tmux send-keys -t notes: -l '/rename needle notes' && tmux send-keys -t notes: Enter");
     tmux("tmux send-keys -t build: -l 'needle-42'");
-    testing::runTask(model->sessionDiscovery().refreshSessions(box.id));
+    testing::runTask(model->sessionDiscoveryService().refreshSessions(box.id));
     model->backgroundWork().startStatusSampler(200ms);
     const QString key = box.id.toString(QUuid::WithoutBraces).toUpper() + "||";
     ASSERT_TRUE(eventually([&] {
-        testing::runTask(model->sessionDiscovery().refreshSessions(box.id));
+        testing::runTask(model->sessionDiscoveryService().refreshSessions(box.id));
         return shownIds("needle") ==
                QStringList{"open|name|" + key + "notes", "open|scrollback|" + key + "build"};
     })) << shownIds("needle").join(", ").toStdString();

@@ -49,7 +49,7 @@ protected:
         past.entry.sessionId = "conv-1";
         past.entry.title = "old needle chat";
         past.entry.subtitle = "10 min ago · 3 msgs · ~/src/api";
-        testing::listDetachedRoster(model.detachedConversations(), {past});
+        testing::listDetachedRoster(model.detachedConversationsService(), {past});
     }
 
     // The sheet, shown and focused, on the test's clock.
@@ -113,7 +113,7 @@ TEST_F(FindSessionsViewGuiTest, TypedRowCommandOpensTheSecondRowAcrossTheDivider
         model.sessionDirectoryService(),
         {{server.id, {findTestSession("notes", "needle notes"), findTestSession("build")}}});
     // Nothing past: only the open sessions match.
-    testing::listDetachedRoster(model.detachedConversations(), {});
+    testing::listDetachedRoster(model.detachedConversationsService(), {});
     PaneTail tail;
     tail.sessionName = "build";
     tail.tail = "make all\nneedle-42 passed\n$ ";
@@ -143,7 +143,7 @@ TEST_F(FindSessionsViewGuiTest, TypedRowCommandOpensTheSecondRowAcrossTheDivider
 TEST_F(FindSessionsViewGuiTest, WordsThatAreNoCommandStayInTheQuery) {
     pelicarte::testing::listSessions(model.sessionDirectoryService(),
                                      {{server.id, {findTestSession("a")}}});
-    testing::listDetachedRoster(model.detachedConversations(), {});
+    testing::listDetachedRoster(model.detachedConversationsService(), {});
     FindSessionsView& view = showSheet();
     int opened = 0;
     QObject::connect(&bus, &WindowEventBus::openSession, [&] { ++opened; });
@@ -194,7 +194,7 @@ TEST_F(FindSessionsViewGuiTest, TwelveRowsShowNineBadgesAndReturnOpensTheLiveTop
         sessions << findTestSession(QStringLiteral("s%1").arg(i, 2, 10, QLatin1Char('0')));
     sessions << findTestSession("zeta");
     pelicarte::testing::listSessions(model.sessionDirectoryService(), {{server.id, sessions}});
-    testing::listDetachedRoster(model.detachedConversations(), {});
+    testing::listDetachedRoster(model.detachedConversationsService(), {});
     FindSessionsView& view = showSheet();
     view.setSourceScope(FindSessionSourceScope::open);
     QTest::keyClicks(&view.queryField(), "s");
@@ -240,7 +240,7 @@ TEST_F(FindSessionsViewGuiTest, CtrlClickOpensTheSessionWindowAndPastRowsPostThe
 TEST_F(FindSessionsViewGuiTest, KeyboardAloneTypesMovesOpensAndCloses) {
     pelicarte::testing::listSessions(
         model.sessionDirectoryService(), {{server.id, {findTestSession("one"), findTestSession("two")}}});
-    testing::listDetachedRoster(model.detachedConversations(), {});
+    testing::listDetachedRoster(model.detachedConversationsService(), {});
     FindSessionsView& view = showSheet();
     EXPECT_TRUE(view.queryField().hasFocus());
     const auto audit = testing::auditAccessibility(view);

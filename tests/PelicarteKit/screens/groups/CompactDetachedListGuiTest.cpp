@@ -68,8 +68,8 @@ protected:
             handedOver << ids;
         };
         actions.onRefresh = [this] { ++refreshes; };
-        list = new CompactDetachedList(fixture.detachedConversations(), std::move(actions), 30,
-                                       &window);
+        list = new CompactDetachedList(fixture.detachedConversationsService(), std::move(actions),
+                                       30, &window);
         window.setWindowTitle("Detached conversations");
         auto* const layout = new QVBoxLayout(&window);
         layout->addWidget(list);
@@ -82,13 +82,13 @@ protected:
     // The first count of total conversations listed, none with an age: the cap keeps the
     // earliest.
     void roster(int count, qint64 total) {
-        testing::listDetachedRoster(fixture.detachedConversations(),
+        testing::listDetachedRoster(fixture.detachedConversationsService(),
                                     detachedConversations(server, int(total)));
         ASSERT_EQ(all().size(), count);
         list->refresh();
     }
     const QList<DetachedConversationRef>& all() const {
-        return fixture.detachedConversations().detachedClaudeSessions().get();
+        return fixture.detachedConversationsService().detachedClaudeSessions().get();
     }
     QList<DetachedConversationRef> shown() const {
         QList<DetachedConversationRef> refs;
@@ -261,7 +261,7 @@ TEST_F(CompactDetachedListGuiTest, OpenSelectedHandsOverInListOrderAndSkipsStale
 
 TEST_F(CompactDetachedListGuiTest, ABulkReopenShowsItsProgressAndLocksTheRightControls) {
     roster(5, 5);
-    DetachedConversations& detached = fixture.detachedConversations();
+    DetachedConversations& detached = fixture.detachedConversationsService();
     detached.noteBulkRecoveryStarted(5);
     detached.noteBulkRecoveryHandled(true);
     detached.noteBulkRecoveryHandled(false);
@@ -359,9 +359,9 @@ TEST(CompactDetachedChipTest, AnotherChipAndBackKeepsTheListAsItWas) {
     // The roster comes from the server's own list, as a refresh leaves it: the model rebuilds it
     // from there (a quarter second after the sidebar's listing, among others), and a roster set
     // alone would then be emptied mid-test on a slow run.
-    testing::listDetachedRoster(fixture.detachedConversations(),
+    testing::listDetachedRoster(fixture.detachedConversationsService(),
                                 detachedConversations(server.id, 31));
-    ASSERT_EQ(fixture.detachedConversations().detachedClaudeSessionsTotal().get(), 31);
+    ASSERT_EQ(fixture.detachedConversationsService().detachedClaudeSessionsTotal().get(), 31);
     WindowEventBus bus;
     WindowFocus focus;
     QWidget window;
@@ -417,7 +417,7 @@ TEST_F(CompactDetachedListGuiTest, OneConversationsChangeKeepsTheOtherRows) {
             before.insert(row->ref().id(), row);
         QList<DetachedConversationRef> refs = all();
         c.change(refs);
-        testing::listDetachedRoster(fixture.detachedConversations(), refs);
+        testing::listDetachedRoster(fixture.detachedConversationsService(), refs);
         ASSERT_EQ(shown(), all().first(30)) << c.name;
         // Laid out in that order too, once the new rows are shown.
         QCoreApplication::processEvents();

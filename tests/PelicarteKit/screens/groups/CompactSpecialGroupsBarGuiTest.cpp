@@ -178,7 +178,7 @@ TEST_F(CompactSpecialGroupsBarGuiTest, ASampleLeavesTheOpenDetachedListAsDrawn) 
     }
     QTest::mouseClick(bar().chipButton(ChipKind::detachedConversations), Qt::LeftButton);
     QTest::qWait(20);
-    testing::listDetachedRoster(fixture.detachedConversations(), roster);
+    testing::listDetachedRoster(fixture.detachedConversationsService(), roster);
     QTest::qWait(20);
     QList<QWidget*> watched;
     for (CompactDetachedRow* const row : bar().findChildren<CompactDetachedRow*>()) {

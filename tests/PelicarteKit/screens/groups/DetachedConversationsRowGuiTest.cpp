@@ -56,10 +56,10 @@ protected:
                                          ResumeSignalSource::indeterminate});
         }
         // The rebuild drops the verdicts of conversations no longer listed.
-        testing::listDetachedRoster(fixture.detachedConversations(), refs);
-        fixture.detachedConversations().noteParentLinks(server, links);
+        testing::listDetachedRoster(fixture.detachedConversationsService(), refs);
+        fixture.detachedConversationsService().noteParentLinks(server, links);
         for (auto verdict = verdicts.cbegin(); verdict != verdicts.cend(); ++verdict)
-            fixture.detachedAssists().noteResumeAssessment(verdict.key(), verdict.value());
+            fixture.detachedAssistsService().noteResumeAssessment(verdict.key(), verdict.value());
     }
     std::unique_ptr<DetachedConversationsRow> group() {
         DetachedConversationsRow::Actions actions;
@@ -75,9 +75,10 @@ protected:
                 openedAll << ref.entry.sessionId;
         };
         auto made = std::make_unique<DetachedConversationsRow>(
-            fixture.detachedConversations(), fixture.detachedAssists(), fixture.sessionTitles(),
-            *this, actions);
-        made->setEntries(fixture.detachedConversations().detachedClaudeSessions().get(), false);
+            fixture.detachedConversations(), fixture.detachedAssists(),
+            fixture.detachedAssistsAsking(), fixture.sessionTitles(), *this, actions);
+        made->setEntries(fixture.detachedConversationsService().detachedClaudeSessions().get(),
+                         false);
         made->resize(320, 600);
         made->show();
         return made;
@@ -184,15 +185,15 @@ TEST_F(DetachedConversationsRowGuiTest, HeaderAndMenuFollowTheBusyStates) {
     for (const Case& c : cases) {
         list(c.listed ? QList<Listed>{{"a", ""}, {"b", ""}} : QList<Listed>{});
         if (c.scanning)
-            fixture.detachedAssists().noteResumeScanStarted();
+            fixture.detachedAssistsService().noteResumeScanStarted();
         else
-            fixture.detachedAssists().noteResumeScanFinished();
+            fixture.detachedAssistsService().noteResumeScanFinished();
         if (c.bulk)
-            fixture.detachedConversations().noteBulkRecoveryStarted(2);
+            fixture.detachedConversationsService().noteBulkRecoveryStarted(2);
         else
-            fixture.detachedConversations().noteBulkRecoveryEnded();
+            fixture.detachedConversationsService().noteBulkRecoveryEnded();
         const auto row = group();
-        row->setEntries(fixture.detachedConversations().detachedClaudeSessions().get(),
+        row->setEntries(fixture.detachedConversationsService().detachedClaudeSessions().get(),
                         c.refreshing);
         EXPECT_EQ(row->refreshingIndicator()->isVisible(), c.refreshing) << c.name;
         EXPECT_EQ(row->countLabel()->isVisible(), c.listed && !c.refreshing) << c.name;
@@ -314,11 +315,11 @@ TEST_F(DetachedConversationsRowGuiTest, EntryRowTitleTooltipAndMenuFollowTheMode
         else
             fixture.sessionTitlesService().dropProvisionalTitles({id});
         // Listed nowhere: the rebuild drops the last case's verdict.
-        testing::listDetachedRoster(fixture.detachedConversations(), {});
+        testing::listDetachedRoster(fixture.detachedConversationsService(), {});
         if (c.verdict)
-            fixture.detachedAssists().noteResumeAssessment(id, *c.verdict);
-        DetachedConversationEntryRow row(fixture.detachedAssists(), fixture.sessionTitles(), ref,
-                                         {});
+            fixture.detachedAssistsService().noteResumeAssessment(id, *c.verdict);
+        DetachedConversationEntryRow row(fixture.detachedAssists(), fixture.detachedAssistsAsking(),
+                                         fixture.sessionTitles(), ref, {});
         row.show();
         EXPECT_EQ(row.titleLabel()->fullText(), c.shown) << c.name;
         EXPECT_EQ(row.titleLabel()->font().italic(), c.italic) << c.name;
@@ -348,7 +349,8 @@ TEST_F(DetachedConversationsRowGuiTest, EntryRowShowsAgeFolderAndTitleWork) {
     const DetachedConversationRef ref =
         conversation("c1", "2 hours ago · 14 msgs · owner: 'dev' · /home/dev/src/app");
     fixture.sessionTitlesService().noteProvisionalTitleAsked("c1");
-    DetachedConversationEntryRow row(fixture.detachedAssists(), fixture.sessionTitles(), ref, {});
+    DetachedConversationEntryRow row(fixture.detachedAssists(), fixture.detachedAssistsAsking(),
+                                     fixture.sessionTitles(), ref, {});
     row.show();
     EXPECT_TRUE(row.ageLabel()->isVisible());
     EXPECT_EQ(row.ageLabel()->text(), "2h");
@@ -396,9 +398,9 @@ TEST_F(DetachedConversationsRowGuiTest, OneConversationsChangeKeepsTheOtherRows)
             before.insert(shown->ref().id(), shown);
         ASSERT_EQ(before.size(), 4) << c.name;
         QList<DetachedConversationRef> refs =
-            fixture.detachedConversations().detachedClaudeSessions().get();
+            fixture.detachedConversationsService().detachedClaudeSessions().get();
         c.change(refs);
-        testing::listDetachedRoster(fixture.detachedConversations(), refs);
+        testing::listDetachedRoster(fixture.detachedConversationsService(), refs);
         row->setEntries(refs, false);
         QList<DetachedConversationRef> shownRefs;
         int made = 0;

@@ -1,7 +1,7 @@
 #include "MainFrameRig.h"
 #include "PelicarteKit/model/AppModel.h"
 
-#include "PelicarteKit/sampling/SessionAliveness.h"
+#include "PelicarteKit/discovery/SessionAliveness.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/shell/RestorableTerminalSelection.h"
 
@@ -104,9 +104,9 @@ TEST_F(MainFrameRestoreWithoutServerGuiTest, RetriesOnTicksWithinTheLimits) {
     // The first attempt may end before the spy is attached: wait for its outcome instead.
     ASSERT_TRUE(QTest::qWaitFor([&] { return detail.restoreAwaitingRetry(); }, 20000));
     const qsizetype first = finished.count();
-    ServerConnections& connections = rig.model.serverConnections();
+    ServerConnections& connections = rig.model.serverConnectionsService();
 
-    pelicarte::testing::pauseRetries(rig.model.serverConnections(), box.id);
+    pelicarte::testing::pauseRetries(rig.model.serverConnectionsService(), box.id);
     connections.raiseConnectivityRecovery();
     EXPECT_EQ(detail.restoreRetriesMade(), 0);
     EXPECT_TRUE(detail.restoreAwaitingRetry());

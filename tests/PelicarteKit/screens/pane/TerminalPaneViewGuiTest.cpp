@@ -136,7 +136,7 @@ protected:
         knowPaneServer();
         lookingUpAccounts = true;
         TaskHandle::start([this](CancellationToken) -> QCoro::Task<void> {
-            co_await fixture.tokenAccounts().refreshTokenInventory(paneServer);
+            co_await fixture.tokenAccountsService().refreshTokenInventory(paneServer);
             lookingUpAccounts = false;
         });
         saveServers(fixture.savedServersService(), before);
@@ -923,7 +923,7 @@ TEST_F(TerminalPaneViewGuiTest, TypingRepaintsOnlyTheTerminalsText) {
 TEST_F(TerminalPaneViewGuiTest, MissingLauncherHintShowsForItsSessionAndHidesEverywhere) {
     realBanners = true;
     const QString command = QStringLiteral("kc next --fast");
-    fixture.sessionCreation().noteMissingLauncher(
+    fixture.sessionCreationService().noteMissingLauncher(
         MissingLauncherHint{paneServer, QStringLiteral("work"), command});
     holdStarts();
     TerminalPaneView& view = make(QStringLiteral("kc"));
@@ -960,15 +960,15 @@ TEST_F(TerminalPaneViewGuiTest, MissingLauncherHintShowsForItsSessionAndHidesEve
 
     hint.findChild<QPushButton*>(QStringLiteral("bannerClose"))->click();
     EXPECT_TRUE(view.missingLauncherHintDismissed().get());
-    EXPECT_EQ(fixture.sessionCreation().missingLauncherHint().get(), std::nullopt);
+    EXPECT_EQ(fixture.sessionCreationService().missingLauncherHint().get(), std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return !view.bottomBanner() && !other->bottomBanner(); }));
 
     // Hidden in this pane for good; a pane of another server never shows it.
-    fixture.sessionCreation().noteMissingLauncher(
+    fixture.sessionCreationService().noteMissingLauncher(
         MissingLauncherHint{paneServer, QStringLiteral("work"), command});
     ASSERT_TRUE(waitUntil([&] { return other->bottomBanner() != nullptr; }));
     EXPECT_FALSE(view.bottomBanner());
-    fixture.sessionCreation().noteMissingLauncher(
+    fixture.sessionCreationService().noteMissingLauncher(
         MissingLauncherHint{QUuid::createUuid(), QStringLiteral("work"), command});
     ASSERT_TRUE(waitUntil([&] { return !other->bottomBanner(); }));
 }

@@ -293,7 +293,7 @@ TEST_F(TerminalSessionModelIntegration, ThePaneLookAndItsHistoryLeaveTogether) {
     for (const bool clean : {false, true}) {
         SCOPED_TRACE(clean ? "clean repaint" : "appeared");
         auto factory = std::make_shared<CommandCountingFactory>(
-            fixture.serverConnections().makeConnectionFactory());
+            fixture.serverConnectionsService().makeConnectionFactory());
         TerminalSessionModel::Dependencies dependencies;
         dependencies.connectionFactoryProvider = factory;
         TerminalSessionModel& model = pane(std::move(dependencies));
@@ -348,7 +348,7 @@ TEST_F(TerminalSessionModelIntegration, KeysHeldAcrossARestartArriveOnce) {
     ASSERT_TRUE(shellIsReady("again"));
     const Server server = serverRecord(sshd->port());
     auto factory =
-        std::make_shared<GatedFactory>(fixture.serverConnections().makeConnectionFactory());
+        std::make_shared<GatedFactory>(fixture.serverConnectionsService().makeConnectionFactory());
     TerminalSessionModel::Dependencies dependencies;
     dependencies.connectionFactoryProvider = factory;
     TerminalSessionModel& model = pane(std::move(dependencies));
@@ -458,8 +458,8 @@ TEST_F(TerminalSessionModelIntegration, TransientConnectFailuresAreRetriedAfterO
         {0, SSHError::authenticationFailed("Permission denied"), 1, false, {}},
     };
     for (const Case& c : cases) {
-        auto factory =
-            std::make_shared<FlakyFactory>(fixture.serverConnections().makeConnectionFactory());
+        auto factory = std::make_shared<FlakyFactory>(
+            fixture.serverConnectionsService().makeConnectionFactory());
         factory->unreachableTries = c.unreachable;
         factory->failWith = c.failWith;
         std::vector<std::chrono::nanoseconds> waits;
@@ -487,8 +487,8 @@ TEST_F(TerminalSessionModelIntegration, APaneClosedWhileItConnectsDoesNoMoreWork
     const Server server = serverRecord(sshd->port());
     for (const bool unreachable : {false, true}) {
         SCOPED_TRACE(unreachable ? "unreachable" : "answers");
-        auto factory =
-            std::make_shared<GatedFactory>(fixture.serverConnections().makeConnectionFactory());
+        auto factory = std::make_shared<GatedFactory>(
+            fixture.serverConnectionsService().makeConnectionFactory());
         factory->unreachable = unreachable;
         int retrySleeps = 0;
         TerminalSessionModel::Dependencies dependencies;
@@ -537,7 +537,7 @@ TEST_F(TerminalSessionModelIntegration, ThreePanesAndTheSessionListShareOneLogin
         runTask(model.start(request(server, name), services()));
         ASSERT_TRUE(model.channel()) << name.toStdString();
     }
-    runTask(fixture.sessionDiscovery().refreshSessions(server.id));
+    runTask(fixture.sessionDiscoveryService().refreshSessions(server.id));
     EXPECT_EQ(logins() - before, 1) << sshd->log().toStdString();
 }
 
@@ -640,7 +640,7 @@ TEST_F(TerminalSessionModelIntegration, KeysTypedWhileReconnectingAreRefusedWith
     ASSERT_TRUE(shellIsReady("refused"));
     const Server server = serverRecord(relay.port());
     auto factory =
-        std::make_shared<FlakyFactory>(fixture.serverConnections().makeConnectionFactory());
+        std::make_shared<FlakyFactory>(fixture.serverConnectionsService().makeConnectionFactory());
     TerminalSessionModel::Dependencies dependencies;
     dependencies.connectionFactoryProvider = factory;
     TerminalSessionModel& model = pane(std::move(dependencies));
@@ -681,7 +681,7 @@ TEST_F(TerminalSessionModelIntegration, KeysTypedDuringAReconnectAttemptAreNotSe
     ASSERT_TRUE(shellIsReady("attempt"));
     const Server server = serverRecord(relay.port());
     auto factory =
-        std::make_shared<GatedFactory>(fixture.serverConnections().makeConnectionFactory());
+        std::make_shared<GatedFactory>(fixture.serverConnectionsService().makeConnectionFactory());
     TerminalSessionModel::Dependencies dependencies;
     dependencies.connectionFactoryProvider = factory;
     TerminalSessionModel& model = pane(std::move(dependencies));
@@ -777,7 +777,7 @@ TEST_F(TerminalSessionModelIntegration, FiveFailedReattachesGiveUpThenRecoveryRe
     newSession("lost");
     const Server server = serverRecord(relay.port());
     auto factory =
-        std::make_shared<FlakyFactory>(fixture.serverConnections().makeConnectionFactory());
+        std::make_shared<FlakyFactory>(fixture.serverConnectionsService().makeConnectionFactory());
     TerminalSessionModel::Dependencies dependencies;
     dependencies.connectionFactoryProvider = factory;
     dependencies.jitter = [](qint64 bound) { return bound; };

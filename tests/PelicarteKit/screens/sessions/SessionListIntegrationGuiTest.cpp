@@ -189,7 +189,7 @@ TEST_F(SessionListIntegration, ShowsLiveAndEndedAgentsAndActsOnThem) {
 TEST_F(SessionListIntegration, AnUnknownServerFetchesNothing) {
     SessionListView view(QUuid::createUuid(), DetailRouteView::sessionListServices(*model), bus);
     int attempts = 0;
-    model->serverConnections().connectionState().subscribe(
+    model->serverConnectionsService().connectionState().subscribe(
         &view, [&](const ConnectionState& state) {
             attempts += state == ConnectionState::idle() ? 0 : 1;
         });

@@ -228,7 +228,7 @@ TEST_F(SessionListViewGuiTest, PressesOpenSelectOrAskForAWindow) {
 }
 
 TEST_F(SessionListViewGuiTest, EmptyServerShowsTheEmptyStateAndPausedBanner) {
-    pelicarte::testing::pauseRetries(model.serverConnections(), server.id);
+    pelicarte::testing::pauseRetries(model.serverConnectionsService(), server.id);
     SessionListView view(server.id, DetailRouteView::sessionListServices(model), bus);
     settle();
     EXPECT_EQ(view.findChild<EmptySessionsView*>(), nullptr) << "not listed yet";
@@ -275,7 +275,7 @@ TEST_F(SessionListViewGuiTest, TheEmptyStateLaysOutWholeAtEverySize) {
     }
     model.workspaceList().replaceWorkspaces({infra, other});
     model.workspaceList().setActiveWorkspace(infra.id);
-    pelicarte::testing::pauseRetries(model.serverConnections(), server.id);
+    pelicarte::testing::pauseRetries(model.serverConnectionsService(), server.id);
     SessionListView view(server.id, DetailRouteView::sessionListServices(model), bus);
     list(sessions);
     auto* const empty = view.findChild<EmptySessionsView*>();

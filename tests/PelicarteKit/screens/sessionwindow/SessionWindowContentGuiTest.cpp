@@ -55,9 +55,7 @@ protected:
 
     void make(bool show = true) {
         content = std::make_unique<SessionWindowContent>(
-            key,
-            SessionWindowContent::Services{terminalPaneServicesOf(fixture), contributions,
-                                           fixture.sessionCreation()},
+            key, SessionWindowContent::Services{terminalPaneServicesOf(fixture), contributions},
             opening,
             SessionWindowContent::Options{.graceTimers = &grace,
                                           .collapserTimers = &collapserTimers,

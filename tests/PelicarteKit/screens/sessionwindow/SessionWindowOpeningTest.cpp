@@ -49,8 +49,9 @@ protected:
     }
     SessionWindowRestorer& restorer() {
         auto* const made = new SessionWindowRestorer(
-            fixture.sessionWindows(), fixture.sessionWindowsAsking(), fixture.sessionDiscovery(),
-            opening, {.timers = &timers, .now = [this] { return timers.now(); }}, &owner);
+            fixture.sessionWindows(), fixture.sessionWindowsAsking(),
+            fixture.sessionDiscoveryService(), opening,
+            {.timers = &timers, .now = [this] { return timers.now(); }}, &owner);
         made->restoreWhenReady();
         return *made;
     }
@@ -124,7 +125,7 @@ TEST_F(SessionWindowOpeningTest, AModelThatNeverBecomesReadyIsForcedAfterTwoMinu
     EXPECT_FALSE(restoring.isWaiting());
     EXPECT_EQ(opening.mainRaises, 1);
     EXPECT_EQ(fixture.sessionWindowsAsking().consumeSessionWindowsToRestore(
-                  fixture.sessionDiscovery().sweptServerIds()),
+                  fixture.sessionDiscoveryService().sweptServerIds()),
               QList<OpenSessionWindow>());
 }
 
@@ -143,7 +144,7 @@ TEST_F(SessionWindowOpeningTest, TheWaitEndsWithItsOwner) {
     relaunch({saved("a")}, std::nullopt);
     auto owned = std::make_unique<QObject>();
     auto* const restoring = new SessionWindowRestorer(
-        fixture.sessionWindows(), fixture.sessionWindowsAsking(), fixture.sessionDiscovery(),
+        fixture.sessionWindows(), fixture.sessionWindowsAsking(), fixture.sessionDiscoveryService(),
         opening, {.timers = &timers, .now = [this] { return timers.now(); }}, owned.get());
     restoring->restoreWhenReady();
     owned.reset();

@@ -206,10 +206,11 @@ TEST_F(SidebarRecoveryGuiTest, AConversationBeingRecoveredIsNotRecoveredAgain) {
     const DetachedConversationRef ref{server, entry};
     {
         // Held by a recovery started elsewhere (the sheet, Find, a bulk run).
-        const RecoveryClaim first(model.sessionRecovery(), RecoveryClaim::Kind::conversation, "c1");
+        const RecoveryClaim first(model.sessionRecoveryService(), RecoveryClaim::Kind::conversation,
+                                  "c1");
         ASSERT_TRUE(first.held());
-        const RecoveryClaim second(model.sessionRecovery(), RecoveryClaim::Kind::conversation,
-                                   "c1");
+        const RecoveryClaim second(model.sessionRecoveryService(),
+                                   RecoveryClaim::Kind::conversation, "c1");
         EXPECT_FALSE(second.held());
         sidebar->recovery().recoverDetachedConversation(ref);
         sidebar->recovery().recoverDetachedConversationInNewWindow(ref);
@@ -217,7 +218,7 @@ TEST_F(SidebarRecoveryGuiTest, AConversationBeingRecoveredIsNotRecoveredAgain) {
         EXPECT_FALSE(shown());
         EXPECT_TRUE(pauses.asked.isEmpty());
     }
-    EXPECT_TRUE(model.sessionRecovery().recoveringConversationIds().get().isEmpty());
+    EXPECT_TRUE(model.sessionRecoveryService().recoveringConversationIds().get().isEmpty());
     // Free again: the recovery runs, and an unknown server ends in the failure toast.
     sidebar->recovery().recoverDetachedConversation(ref);
     QTest::qWait(5);
@@ -270,7 +271,7 @@ TEST_F(SidebarRecoveryGuiTest, ToastKindsAndTheDuplicationPillAreDrawn) {
         testing::keepScreenshot(window.grab().toImage(),
                                 "sidebar-toast-" + SidebarToastOverlay::symbolFor(kind));
     }
-    SessionCreation& detached = model.sessionCreation();
+    SessionCreation& detached = model.sessionCreationService();
     detached.noteDuplicateStarted("\"Fix login\"");
     EXPECT_TRUE(overlay.pill()->isVisible());
     EXPECT_TRUE(overlay.pillProgress()->isVisible());

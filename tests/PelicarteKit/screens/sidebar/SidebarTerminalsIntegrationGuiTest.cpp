@@ -200,7 +200,8 @@ TEST_F(SidebarTerminalsIntegration, AccountsAreLookedUpGroupedAndStartedOnTheirS
     menu.actions()[0]->trigger();
     EXPECT_EQ(accountSection(), QStringList{"[Looking up accounts…]"});
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return model->tokenAccounts().tokenRefreshInFlight().get().isEmpty(); }, 30000));
+        [&] { return model->tokenAccountsService().tokenRefreshInFlight().get().isEmpty(); },
+        30000));
     const QString hostile = "x'$(touch x);@x.io";
     EXPECT_EQ(accountSection(),
               (QStringList{"## Priority -1", "[slow@x.io  rate-limited]", "## Priority 1", "A@x.io",
@@ -230,18 +231,20 @@ TEST_F(SidebarTerminalsIntegration, AccountsAreLookedUpGroupedAndStartedOnTheirS
     fixture.secretStore->save(strangerKey.readAll(), QStringLiteral("stranger-key"));
     // A lookup that finds none empties the list first.
     writeScript("kctoken", R"(echo '{"accounts": []}')");
-    AccountMenuRows::startLookup(model->tokenAccounts(), box.id);
+    AccountMenuRows::startLookup(model->tokenAccountsAsking(), box.id);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return model->tokenAccounts().tokenRefreshInFlight().get().isEmpty(); }, 30000));
+        [&] { return model->tokenAccountsService().tokenRefreshInFlight().get().isEmpty(); },
+        30000));
     ASSERT_EQ(accountSection(),
               (QStringList{"[No Claude accounts found on this server]", "Try again"}));
     Server stranger = box;
     stranger.authMethod = ServerAuthMethod::importedKey(QStringLiteral("stranger-key"));
     testing::saveServers(model->savedServersService(), {stranger});
     QTest::qWait(10);
-    AccountMenuRows::startLookup(model->tokenAccounts(), box.id);
+    AccountMenuRows::startLookup(model->tokenAccountsAsking(), box.id);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return model->tokenAccounts().tokenRefreshInFlight().get().isEmpty(); }, 30000));
+        [&] { return model->tokenAccountsService().tokenRefreshInFlight().get().isEmpty(); },
+        30000));
     EXPECT_EQ(accountSection(),
               (QStringList{"[The server refused this device's key — re-install it on the server]",
                            "Try again"}));
@@ -252,13 +255,14 @@ TEST_F(SidebarTerminalsIntegration, ReconnectWaitsForConfirmationAndKeepsTheOldS
     QList<SessionNavigationTarget> shown;
     QWidget page;
     SessionAccountMenus menus(
-        model->tokenAccounts(), model->workspaceList(), box.id,
+        model->tokenAccounts(), model->tokenAccountsAsking(), model->workspaceList(), box.id,
         [&](const SessionNavigationTarget& t) { shown.append(t); }, &page);
     TmuxSession old;
     old.name = "old";
-    AccountMenuRows::startLookup(model->tokenAccounts(), box.id);
+    AccountMenuRows::startLookup(model->tokenAccountsAsking(), box.id);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return model->tokenAccounts().tokenRefreshInFlight().get().isEmpty(); }, 30000));
+        [&] { return model->tokenAccountsService().tokenRefreshInFlight().get().isEmpty(); },
+        30000));
 
     QMenu context;
     menus.addSubmenus(context, old);
@@ -299,7 +303,7 @@ TEST_F(SidebarTerminalsIntegration, ReconnectWaitsForConfirmationAndKeepsTheOldS
     EXPECT_FALSE(menus.pendingReconnect());
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return model->serverConnections().connectionState().get().kind() ==
+            return model->serverConnectionsService().connectionState().get().kind() ==
                    ConnectionState::Kind::failed;
         },
         60000));

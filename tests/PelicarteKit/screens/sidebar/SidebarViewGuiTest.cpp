@@ -93,7 +93,7 @@ protected:
                 [this](auto&&...) -> std::shared_ptr<SSHConnectionFactoryProviding> {
                     if (lookingUpAccounts)
                         return std::make_shared<testing::ScriptedServer::Factory>(accountTool);
-                    return model.serverConnections().makeConnectionFactory();
+                    return model.serverConnectionsService().makeConnectionFactory();
                 });
         return fixture;
     }
@@ -103,12 +103,12 @@ protected:
         accountTool.connectFailure = answer.failure;
         accountTool.reply = [answer](const QString&) { return answer; };
         lookingUpAccounts = true;
-        AccountMenuRows::startLookup(model.tokenAccounts(), serverId);
+        AccountMenuRows::startLookup(model.tokenAccountsService(), serverId);
     }
     void finishAccountLookup() {
         accountTool.release();
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return model.tokenAccounts().tokenRefreshInFlight().get().isEmpty(); }));
+            [&] { return model.tokenAccountsService().tokenRefreshInFlight().get().isEmpty(); }));
         lookingUpAccounts = false;
     }
 
@@ -321,13 +321,13 @@ TEST_F(SidebarViewGuiTest, DeletionAsksWithExactTextsAndAnyDismissalKeepsTheServ
 TEST_F(SidebarViewGuiTest, RowStatusLetsConnectionPhasesOutrankTheStaleMark) {
     const QUuid id = QUuid::createUuid();
     const auto phase = [&](std::optional<ConnectionState> state) {
-        const auto attempt =
-            model.serverConnections().beginConnectionStateAttempt(id, SessionWriteSource::refresh);
+        const auto attempt = model.serverConnectionsService().beginConnectionStateAttempt(
+            id, SessionWriteSource::refresh);
         if (state)
-            model.serverConnections().finishConnectionStateAttempt(attempt, *state);
+            model.serverConnectionsService().finishConnectionStateAttempt(attempt, *state);
     };
     const auto status = [&] {
-        return rowStatus(model.serverConnections(), model.staleSnapshots(), id);
+        return rowStatus(model.serverConnectionsAsking(), model.staleSnapshots(), id);
     };
     EXPECT_EQ(status(), ServerRowStatus::none);
     model.staleSnapshots().noteStaleSince(id, QDateTime::currentDateTimeUtc());
@@ -395,18 +395,19 @@ TEST_F(SidebarViewGuiTest, FailedStartSaysTheServersFailureWithItsSuggestion) {
     SidebarView& view = open();
     const QUuid id = QUuid::createUuid();
     const auto fail = [&](ConnectionDiagnostic diagnostic) {
-        const auto attempt = model.serverConnections().beginConnectionStateAttempt(
+        const auto attempt = model.serverConnectionsService().beginConnectionStateAttempt(
             id, SessionWriteSource::newTerminal);
-        model.serverConnections().finishConnectionStateAttempt(
+        model.serverConnectionsService().finishConnectionStateAttempt(
             attempt, ConnectionState::failed(id, diagnostic));
     };
     fail(sidebarFailure("Refused.", "Check the port."));
     EXPECT_EQ(view.newTerminalFailureMessage(id), "Refused. Check the port.");
     fail(sidebarFailure("Refused."));
     EXPECT_EQ(view.newTerminalFailureMessage(id), "Refused.");
-    const auto attempt =
-        model.serverConnections().beginConnectionStateAttempt(id, SessionWriteSource::newTerminal);
-    model.serverConnections().finishConnectionStateAttempt(attempt, ConnectionState::connected(id));
+    const auto attempt = model.serverConnectionsService().beginConnectionStateAttempt(
+        id, SessionWriteSource::newTerminal);
+    model.serverConnectionsService().finishConnectionStateAttempt(attempt,
+                                                                  ConnectionState::connected(id));
     EXPECT_EQ(view.newTerminalFailureMessage(id), "Couldn't start a new terminal on this server.");
 }
 
@@ -512,10 +513,10 @@ TEST_F(SidebarViewGuiTest, DuplicateRequestsAndNewServersReachOnlyThisWindow) {
     const SessionWindowKey key{id, "work-1", std::nullopt, "work-1"};
     DuplicateSession::Success duplicated;
     duplicated.tmuxSession = "work-1";
-    model.sessionCreation().finishDuplicate(duplicated, id, "plain");
+    model.sessionCreationService().finishDuplicate(duplicated, id, "plain");
     sidebarSettle();
     EXPECT_EQ(opened, QList<SessionWindowKey>{key});
-    EXPECT_FALSE(model.sessionCreation().pendingDuplicateWindow().get());
+    EXPECT_FALSE(model.sessionCreationService().pendingDuplicateWindow().get());
     sidebarSettle();
     EXPECT_EQ(opened.size(), 1);
 }

@@ -765,7 +765,7 @@ TEST_F(SidebarWorkspacesGuiTest, SessionMenuListsItsCommandsInOrderAndActs) {
                      "Reconnect this conversation in a new terminal",
                      "Pick a saved conversation to recover…", "--", "Remove from this workspace"}));
     EXPECT_FALSE(sessionMenu(owner, socketed).contains("Duplicate Session"));
-    model.sessionCreation().noteDuplicateStarted("plain");
+    model.sessionCreationService().noteDuplicateStarted("plain");
     EXPECT_TRUE(sessionMenu(owner, plain).contains("[Duplicate Session]"));
 
     QMenu menu;
@@ -1203,7 +1203,8 @@ TEST_F(SidebarWorkspacesGuiTest, HeaderMenuMovesAllAndDeletesAfterAConfirmation)
 
 TEST_F(SidebarWorkspacesGuiTest, TheAutoCategorizeItemsFileSessionsWhereTheGatewayAnswers) {
     fakes::FakeAIGateway gateway;
-    model.standardDefaults().settings().setValue(GatewayAddress::settingKey, gateway.address());
+    model.standardDefaultsAsking().settings().setValue(GatewayAddress::settingKey,
+                                                       gateway.address());
     fixture.gateway.signIn();
     const Workspace inbox = named("Inbox", {filed(server.id, "one"), filed(server.id, "two")});
     const Workspace docs = named("Docs");

@@ -58,8 +58,8 @@ protected:
     }
 
     std::optional<AwaitingState> sampledDot() {
-        runTask(model->sessionDiscovery().refreshSessions(box.id));
-        runTask(model->sessionDiscovery().sampleSessionStatuses(box.id));
+        runTask(model->sessionDiscoveryService().refreshSessions(box.id));
+        runTask(model->sessionDiscoveryService().sampleSessionStatuses(box.id));
         QTest::qWait(10);
         const QList<WorkspaceSessionLine*> lines =
             sidebar->workspacesSection().row(filing.id)->lines();

@@ -83,7 +83,7 @@ protected:
                                                recent->socketName, recent->lastUsedAt);
     }
     void useList() {
-        model.standardDefaults().set("pelicarte.compactSpecialGroups", false);
+        model.standardDefaultsAsking().set("pelicarte.compactSpecialGroups", false);
         section().refresh();
     }
     SpecialGroupsSection& section() const { return sidebar->specialGroups(); }
@@ -210,8 +210,8 @@ TEST_F(SpecialGroupsSectionGuiTest, ASampleKeepsTheOpenDetachedRowsAsTheyAre) {
         roster.append(entry);
     }
     const auto listDetached = [&] {
-        testing::listDetachedClaude(model.detachedConversations(), {{server.id, roster}});
-        model.detachedConversations().rebuildDetachedClaudeSessions();
+        testing::listDetachedClaude(model.detachedConversationsService(), {{server.id, roster}});
+        model.detachedConversationsService().rebuildDetachedClaudeSessions();
         section().refresh();
     };
     DetachedConversationsRow& detached = section().detachedRow();

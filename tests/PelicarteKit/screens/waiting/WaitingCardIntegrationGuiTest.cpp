@@ -65,8 +65,8 @@ protected:
     }
 
     void sweep() {
-        runTask(model->sessionDiscovery().refreshSessions(box.id));
-        runTask(model->sessionDiscovery().sampleSessionStatuses(box.id));
+        runTask(model->sessionDiscoveryService().refreshSessions(box.id));
+        runTask(model->sessionDiscoveryService().sampleSessionStatuses(box.id));
     }
     std::optional<SessionRef> needing(const QString& name) const {
         for (const SessionRef& ref : model->sessionGroups().sessionsNeedingYou())
@@ -177,7 +177,7 @@ TEST_F(WaitingCardIntegration, TheFocusRunCountsADeliveredReplyAndAMarkDone) {
     // once the agent is ready again: the run redraws on the turn after a sample, so the card
     // shown may still be that of the sample before.
     ASSERT_TRUE(StandInAgent::waitUntil([&] {
-        runTask(model->sessionDiscovery().sampleSessionStatuses(box.id));
+        runTask(model->sessionDiscoveryService().sampleSessionStatuses(box.id));
         const AwaitingState ready = AwaitingState::agentReady;
         return model->statusSampling().sessionStates().get().value(
                    {box.id, "ready", std::nullopt}) == ready &&

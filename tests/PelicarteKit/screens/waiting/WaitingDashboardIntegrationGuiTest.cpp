@@ -83,8 +83,8 @@ protected:
     }
     // One status round of a server, as the sampler runs it.
     void sweep(int index) {
-        testing::runTask(model->sessionDiscovery().refreshSessions(boxes[index].id));
-        testing::runTask(model->sessionDiscovery().sampleSessionStatuses(boxes[index].id));
+        testing::runTask(model->sessionDiscoveryService().refreshSessions(boxes[index].id));
+        testing::runTask(model->sessionDiscoveryService().sampleSessionStatuses(boxes[index].id));
         QCoreApplication::processEvents();
     }
     QStringList cardNames() const {
