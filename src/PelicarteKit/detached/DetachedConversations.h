@@ -40,7 +40,7 @@ class TmuxService;
 struct Server;
 class SavedServersReading;
 class SessionDiscoveryReading;
-class StaleSnapshots;
+class StaleSnapshotsReading;
 class SessionLabels;
 class SessionTitlesReading;
 
@@ -61,7 +61,7 @@ public:
         QObject* model = nullptr;
         const SessionDiscoveryReading& directory;
         const SavedServersReading& savedServers;
-        const StaleSnapshots& staleSnapshots;
+        const StaleSnapshotsReading& staleSnapshots;
         const ServerConnectionsReading& serverConnections;
         // Whose new Claude conversations bring the listing up to date.
         const SessionTitlesReading& titles;

@@ -692,6 +692,22 @@ const SessionDiscoveryReading& AppModel::sessionDirectory() const {
     return *m_sessionDirectory;
 }
 
+const FavoritesReading& AppModel::favorites() const {
+    return *m_favorites;
+}
+
+FavoritesAsking& AppModel::favoritesAsking() {
+    return *m_favorites;
+}
+
+FavoriteReconnectionAsking& AppModel::favoriteReconnection() {
+    return *m_favoriteReconnection;
+}
+
+const StaleSnapshotsReading& AppModel::staleSnapshots() const {
+    return *m_staleSnapshots;
+}
+
 const StatusSamplingReading& AppModel::statusSampling() const {
     return *m_statusSampling;
 }
@@ -739,7 +755,7 @@ QCoro::Task<void> AppModel::bootstrap() {
     workspaceList().loadWorkspaces();
     workspaceList().deduplicateWorkspaceItems();
     workspaceList().restoreActiveWorkspace(*m_dependencies.preferenceDefaults);
-    favorites().loadStoredLists();
+    favoritesService().loadStoredLists();
     curation().loadDispatchDestinations();
     sessionWindows().loadStored();
     sessionWindows().noteSavedWindowsRestoring();

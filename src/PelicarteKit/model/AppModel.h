@@ -34,7 +34,10 @@ class SteeringTriggers;
 class DoSomethingForMe;
 class AgentDelivery;
 class Favorites;
+class FavoritesAsking;
+class FavoritesReading;
 class FavoriteReconnection;
+class FavoriteReconnectionAsking;
 class ListedSessionIndex;
 class FocusRun;
 class GatewayClients;
@@ -61,6 +64,7 @@ class SavedServersReading;
 class SessionDirectory;
 class SessionDiscoveryReading;
 class StaleSnapshots;
+class StaleSnapshotsReading;
 class SessionTitles;
 class SessionTitlesAsking;
 class SessionTitlesReading;
@@ -99,12 +103,13 @@ public:
     SavedServers& savedServersService() { return *m_savedServers; }
     const SessionDiscoveryReading& sessionDirectory() const;
     SessionDirectory& sessionDirectoryService() { return *m_sessionDirectory; }
-    StaleSnapshots& staleSnapshots() { return *m_staleSnapshots; }
-    const StaleSnapshots& staleSnapshots() const { return *m_staleSnapshots; }
+    const StaleSnapshotsReading& staleSnapshots() const;
+    StaleSnapshots& staleSnapshotsService() { return *m_staleSnapshots; }
     WorkspaceList& workspaceList() { return *m_workspaceList; }
     const WorkspaceList& workspaceList() const { return *m_workspaceList; }
-    Favorites& favorites() { return *m_favorites; }
-    const Favorites& favorites() const { return *m_favorites; }
+    const FavoritesReading& favorites() const;
+    FavoritesAsking& favoritesAsking();
+    Favorites& favoritesService() { return *m_favorites; }
     const SessionGroups& sessionGroups() const { return *m_sessionGroups; }
     const SessionGroupChanges& sessionGroupChanges() const { return *m_sessionGroupChanges; }
     Curation& curation() { return *m_curation; }
@@ -165,7 +170,7 @@ public:
     const SessionCreation& sessionCreation() const { return *m_sessionCreation; }
     SessionRecovery& sessionRecovery() { return *m_sessionRecovery; }
     const SessionRecovery& sessionRecovery() const { return *m_sessionRecovery; }
-    FavoriteReconnection& favoriteReconnection() { return *m_favoriteReconnection; }
+    FavoriteReconnectionAsking& favoriteReconnection();
     TokenAccounts& tokenAccounts() { return *m_tokenAccounts; }
     const TokenAccounts& tokenAccounts() const { return *m_tokenAccounts; }
     RemoteControlRequests& remoteControl() { return *m_remoteControl; }

@@ -147,13 +147,13 @@ TEST_F(AppModelPruning, FailedSavesKeepTheChangeAndSayWhichList) {
     fixture.dependencies.starredSessionsStore = std::make_shared<RefusingStore<StarredSession>>();
     fixture.dependencies.recentlyUsedStore = std::make_shared<RefusingStore<RecentlyUsedSession>>();
     AppModel& model = make();
-    model.favorites().toggleStar(box.id, "gone", std::nullopt);
-    model.favorites().noteRecentlyUsed(box.id, "gone", std::nullopt, fixture.now);
+    model.favoritesService().toggleStar(box.id, "gone", std::nullopt);
+    model.favoritesService().noteRecentlyUsed(box.id, "gone", std::nullopt, fixture.now);
 
-    model.favorites().saveRecentlyUsed();
+    model.favoritesService().saveRecentlyUsed();
     EXPECT_EQ(model.storageNotices().lastSaveError().get(),
               "Couldn't save your recently-used sessions: disk full.");
-    model.favorites().saveStarred();
+    model.favoritesService().saveStarred();
     EXPECT_EQ(model.storageNotices().lastSaveError().get(),
               "Couldn't save your starred sessions: disk full.");
     EXPECT_EQ(model.storageNotices().saveErrorSource(), "starred");

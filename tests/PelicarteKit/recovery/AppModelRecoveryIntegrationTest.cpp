@@ -613,8 +613,8 @@ TEST_F(RecoveryIntegration, AnEndedFavouriteIsResumedAndItsStarMovesOntoTheNewSe
     ASSERT_TRUE(StandInAgent::waitUntil(
         [&] { return !QDir(home + "/.claude/sessions").entryList({"*.json"}).isEmpty(); }));
     runTask(model->sessionDiscovery().refreshSessions(box.id));
-    model->favorites().setStar(box.id, "fav", std::nullopt, 3);
-    model->favorites().setStar(box.id, "first", std::nullopt, std::nullopt);
+    model->favoritesService().setStar(box.id, "fav", std::nullopt, 3);
+    model->favoritesService().setStar(box.id, "first", std::nullopt, std::nullopt);
     EXPECT_FALSE(model->favorites().starredSessions().get()[1].claudeConversationId);
     const QDateTime listedAt = fixture.dependencies.clock->now();
     runTask(model->sessionDiscovery().refreshSessions(box.id));

@@ -171,7 +171,8 @@ TEST(SessionListModelTest, ReportsEachChangeAsTheRowsThatChanged) {
          {"change 1 session"}},
         {"the server's states become a snapshot",
          [](T& t) {
-             t.model.staleSnapshots().noteStaleSince(t.server.id, QDateTime::currentDateTimeUtc());
+             t.model.staleSnapshotsService().noteStaleSince(t.server.id,
+                                                            QDateTime::currentDateTimeUtc());
          },
          {"a", "b", "c"},
          {"change 0 staleSince", "change 1 staleSince", "change 2 staleSince"}},

@@ -91,14 +91,23 @@ SavedServersAsking& AppModelFixture::savedServersAsking() const {
 SavedServers& AppModelFixture::savedServersService() const {
     return model->savedServersService();
 }
-StaleSnapshots& AppModelFixture::staleSnapshots() const {
+const StaleSnapshotsReading& AppModelFixture::staleSnapshots() const {
     return model->staleSnapshots();
+}
+StaleSnapshots& AppModelFixture::staleSnapshotsService() const {
+    return model->staleSnapshotsService();
 }
 WorkspaceList& AppModelFixture::workspaceList() const {
     return model->workspaceList();
 }
-Favorites& AppModelFixture::favorites() const {
+const FavoritesReading& AppModelFixture::favorites() const {
     return model->favorites();
+}
+Favorites& AppModelFixture::favoritesService() const {
+    return model->favoritesService();
+}
+FavoritesAsking& AppModelFixture::favoritesAsking() const {
+    return model->favoritesAsking();
 }
 Curation& AppModelFixture::curation() const {
     return model->curation();
@@ -182,7 +191,7 @@ const SessionGroupChanges& AppModelFixture::sessionGroupChanges() const {
 SessionRecovery& AppModelFixture::sessionRecovery() const {
     return model->sessionRecovery();
 }
-FavoriteReconnection& AppModelFixture::favoriteReconnection() const {
+FavoriteReconnectionAsking& AppModelFixture::favoriteReconnection() const {
     return model->favoriteReconnection();
 }
 TokenAccounts& AppModelFixture::tokenAccounts() const {
@@ -298,12 +307,12 @@ const QSet<QUuid>& hiddenServers(const SavedServersReading& saved) {
 
 void showStarred(AppModelFixture& fixture, const QList<StarredSession>& stars) {
     fixture.dependencies.starredSessionsStore->saveAll(stars);
-    fixture.favorites().loadStoredLists();
+    fixture.favoritesService().loadStoredLists();
 }
 
 void showRecentlyUsed(AppModelFixture& fixture, const QList<RecentlyUsedSession>& recents) {
     fixture.dependencies.recentlyUsedStore->saveAll(recents);
-    fixture.favorites().loadStoredLists();
+    fixture.favoritesService().loadStoredLists();
 }
 
 void pauseRetries(ServerConnections& connections, const QUuid& serverId) {

@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/discovery/SessionDiscoveryReading.h"
-#include "PelicarteKit/favorites/Favorites.h"
+#include "PelicarteKit/favorites/FavoritesReading.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/sessionrows/SessionLabels.h"

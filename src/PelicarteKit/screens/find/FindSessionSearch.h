@@ -22,7 +22,7 @@
 namespace pelicarte {
 
 class DetachedConversations;
-class Favorites;
+class FavoritesReading;
 class SessionLabels;
 class SessionTitlesReading;
 class StatusSamplingReading;
@@ -97,7 +97,7 @@ public:
         WorkspaceList& workspaces;
         SessionLabels& labels;
         const StatusSamplingReading& statusSampling;
-        Favorites& favorites;
+        const FavoritesReading& favorites;
         DetachedConversations& detached;
         const SessionTitlesReading& titles;
 

@@ -1,12 +1,12 @@
 #include "PelicarteKit/screens/groups/PseudoWorkspaceEntryRow.h"
 
-#include "PelicarteKit/discovery/StaleSnapshots.h"
-#include "PelicarteKit/favorites/Favorites.h"
+#include "PelicarteKit/discovery/StaleSnapshotsReading.h"
+#include "PelicarteKit/favorites/FavoritesReading.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/icons/StatusDot.h"
 #include "PelicarteKit/navigation/SessionDragPayload.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
-#include "PelicarteKit/recovery/FavoriteReconnection.h"
+#include "PelicarteKit/recovery/FavoriteReconnectionAsking.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/screens/groups/GroupEntriesModel.h"
 #include "PelicarteKit/screens/groups/LastActiveText.h"
@@ -509,19 +509,17 @@ void PseudoWorkspaceEntryRow::reconnectThen(
     std::function<void(SessionWindows&, const SessionNavigationTarget&)> open) {
     // Not the row's: it runs on when the row is rebuilt meanwhile. A second activation while one
     // runs gets nothing back from the reconnection, in this window or another. The windows go with
-    // the reconnection.
-    TaskHandle::start([reconnection = QPointer<FavoriteReconnection>(&m_environment.reconnection),
-                       windows = &m_environment.windows, ref = m_ref,
+    // the reconnection, whose run ends in an error when it goes meanwhile.
+    TaskHandle::start([reconnection = &m_environment.reconnection, windows = &m_environment.windows,
+                       ref = m_ref,
                        open = std::move(open)](CancellationToken) -> QCoro::Task<void> {
-        if (!reconnection)
-            co_return;
         std::optional<SessionRef> opened;
         try {
             opened = co_await reconnection->reconnectFavorite(ref);
         } catch (const std::exception&) {
             co_return;
         }
-        if (opened && reconnection)
+        if (opened)
             open(*windows,
                  {opened->serverId, opened->sessionName, opened->socketName, std::nullopt});
     });
@@ -565,7 +563,8 @@ QMenu* PseudoWorkspaceEntryRow::buildContextMenu(QWidget* parent) {
     item(tr("Fix display"), QStringLiteral("rectangle.stack.badge.minus"),
          [&bus, sessionInfo] { Q_EMIT bus.requestFixDisplaySession(sessionInfo()); });
     menu->addSeparator();
-    menu->addMenu(FavoriteMenus::priorityMenu(m_environment.favorites, ref.serverId,
+    menu->addMenu(FavoriteMenus::priorityMenu(m_environment.favorites,
+                                              m_environment.favoritesAsking, ref.serverId,
                                               ref.sessionName, ref.socketName, menu));
     if (m_options.allowsWorkspaceFiling) {
         menu->addSeparator();

@@ -78,6 +78,7 @@ SessionListView::Services DetailRouteView::sessionListServices(AppModel& model) 
             model.sessionTitles(),
             model.sessionWindows(),
             model.favorites(),
+            model.favoritesAsking(),
             model.sessionViewingAsking(),
             model.sessionDiscovery(),
             model.sessionCreation(),

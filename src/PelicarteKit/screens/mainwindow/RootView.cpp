@@ -47,6 +47,7 @@ SidebarView::Services RootView::sidebarServices(AppModel& model) {
             model.staleSnapshots(),
             model.workspaceList(),
             model.favorites(),
+            model.favoritesAsking(),
             model.curation(),
             model.sessionGroups(),
             model.sessionGroupChanges(),

@@ -10,7 +10,8 @@ class AccountResume;
 class AgentCommands;
 class CredentialGate;
 class Curation;
-class Favorites;
+class FavoritesAsking;
+class FavoritesReading;
 class FocusRun;
 class GatewaySession;
 class Preferences;
@@ -46,7 +47,8 @@ struct TerminalPaneServices {
     SessionLabels& labels;
     const StatusSamplingReading& sampling;
     ServerConnections& connections;
-    Favorites& favorites;
+    const FavoritesReading& favorites;
+    FavoritesAsking& favoritesAsking;
     Steering& steering;
     FocusRun& focusRun;
     Curation& curation;
@@ -80,6 +82,7 @@ template <typename Holder> TerminalPaneServices terminalPaneServicesOf(Holder& h
             holder.statusSampling(),
             holder.serverConnections(),
             holder.favorites(),
+            holder.favoritesAsking(),
             holder.steering(),
             holder.focusRun(),
             holder.curation(),

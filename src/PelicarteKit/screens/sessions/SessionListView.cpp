@@ -3,7 +3,7 @@
 
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/discovery/SessionDiscoveryReading.h"
-#include "PelicarteKit/discovery/StaleSnapshots.h"
+#include "PelicarteKit/discovery/StaleSnapshotsReading.h"
 #include "PelicarteKit/discovery/service/SessionDiscovery.h"
 #include "PelicarteKit/navigation/SessionDragPayload.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
@@ -616,8 +616,8 @@ QMenu* SessionListView::contextMenu(const SessionRow& row) {
     MenuSymbols::set(*newWindow, QStringLiteral("macwindow.badge.plus"));
     connect(newWindow, &QAction::triggered, this, [this, opened] { openInNewWindow(opened); });
     menu->addSeparator();
-    menu->addMenu(FavoriteMenus::priorityMenu(m_services.favorites, m_serverId, session.name,
-                                              session.socketName, menu));
+    menu->addMenu(FavoriteMenus::priorityMenu(m_services.favorites, m_services.favoritesAsking,
+                                              m_serverId, session.name, session.socketName, menu));
     m_accountMenus->addSubmenus(*menu, session);
     QAction* const fixDisplay = menu->addAction(tr("Fix display"));
     MenuSymbols::set(*fixDisplay, QStringLiteral("rectangle.stack.badge.minus"));

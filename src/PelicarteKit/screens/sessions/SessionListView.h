@@ -28,7 +28,8 @@ namespace pelicarte {
 
 class EmptySessionsView;
 class EndedSessionsSection;
-class Favorites;
+class FavoritesAsking;
+class FavoritesReading;
 class ServerConnections;
 class SessionAccountMenus;
 class SessionCreation;
@@ -45,7 +46,7 @@ class WorkspaceList;
 class WorkspacePicker;
 class SavedServersReading;
 class SessionDiscoveryReading;
-class StaleSnapshots;
+class StaleSnapshotsReading;
 
 // The main window's page for one server: banners that explain its connection, its live
 // sessions in the active workspace, the ended ones, and the empty state. The live rows follow the
@@ -67,14 +68,15 @@ public:
     struct Services {
         const SavedServersReading& savedServers;
         const SessionDiscoveryReading& directory;
-        StaleSnapshots& staleSnapshots;
+        const StaleSnapshotsReading& staleSnapshots;
         const StatusSamplingReading& statusSampling;
         WorkspaceList& workspaces;
         ServerConnections& connections;
         const SessionLabels& labels;
         const SessionTitlesReading& titles;
         SessionWindows& windows;
-        Favorites& favorites;
+        const FavoritesReading& favorites;
+        FavoritesAsking& favoritesAsking;
         SessionViewingAsking& viewing;
         SessionDiscovery& discovery;
         SessionCreation& creation;

@@ -5,14 +5,14 @@
 namespace pelicarte {
 
 class ServerConnections;
-class StaleSnapshots;
+class StaleSnapshotsReading;
 
 // What a server's sidebar row reports of its connection, in the order of the cases.
 enum class ServerRowStatus { none, connecting, failed, stale };
 
 // A failing or in-progress connection outranks the stale-snapshot mark, which shows only while
 // the server is idle or connected. Reads only.
-ServerRowStatus rowStatus(ServerConnections& connections, const StaleSnapshots& staleSnapshots,
-                          const QUuid& serverId);
+ServerRowStatus rowStatus(ServerConnections& connections,
+                          const StaleSnapshotsReading& staleSnapshots, const QUuid& serverId);
 
 } // namespace pelicarte

@@ -19,7 +19,7 @@ class ServerRow;
 class SidebarView;
 class SavedServersAsking;
 class SavedServersReading;
-class StaleSnapshots;
+class StaleSnapshotsReading;
 
 // The sidebar's "Servers" section: one row per shown server in stored order, the menu of hidden
 // servers, and the add buttons. Rebuilt whenever the servers, the hidden set or a server's
@@ -30,7 +30,7 @@ class ServersSection : public QWidget {
 public:
     ServersSection(SidebarView& sidebar, ServerConnections& connections,
                    const SavedServersReading& savedServers, SavedServersAsking& serversAsking,
-                   StaleSnapshots& staleSnapshots, QWidget* parent);
+                   const StaleSnapshotsReading& staleSnapshots, QWidget* parent);
 
     QList<ServerRow*> rows() const { return m_rowOrder; }
     QToolButton* hiddenServersButton() const { return m_hidden; }
@@ -50,7 +50,7 @@ private:
     ServerConnections& m_connections;
     const SavedServersReading& m_savedServers;
     SavedServersAsking& m_serversAsking;
-    StaleSnapshots& m_staleSnapshots;
+    const StaleSnapshotsReading& m_staleSnapshots;
     QVBoxLayout* m_rowLayout;
     QPushButton* m_addFirst;
     QToolButton* m_hidden;

@@ -7,7 +7,7 @@
 #include "PelicarteKit/agents/TokenAccounts.h"
 #include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/detached/DetachedAssists.h"
-#include "PelicarteKit/favorites/Favorites.h"
+#include "PelicarteKit/favorites/FavoritesReading.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/screens/groups/CompactSpecialGroupsBar.h"
@@ -60,8 +60,9 @@ SidebarView::SidebarView(Services services, WindowEventBus& windowEvents, Window
     setObjectName(QStringLiteral("sidebarView"));
     m_openWindow = m_environment.openWindow;
     if (!m_openWindow)
-        // The windows go with the favourites.
-        m_openWindow = [favorites = QPointer<Favorites>(&m_services.favorites),
+        // The windows go with the favourites, and so with their list's notifier.
+        m_openWindow = [favorites =
+                            QPointer<const QObject>(&m_services.favorites.starredSessions()),
                         windows = &m_services.windows](const SessionWindowKey& key) {
             if (favorites)
                 windows->publishSessionWindowOpenRequest(key);
@@ -89,7 +90,8 @@ SidebarView::SidebarView(Services services, WindowEventBus& windowEvents, Window
         now = [] { return QDateTime::currentDateTimeUtc(); };
     m_groups = new SpecialGroupsSection(
         *this,
-        {m_services.favorites, m_services.favoriteReconnection, m_services.labels,
+        {m_services.favorites, m_services.favoritesAsking, m_services.favoriteReconnection,
+         m_services.labels,
          m_services.windows, m_services.statusSampling, m_services.staleSnapshots,
          m_services.workspaces, m_services.groups, m_windowEvents, m_windowFocus, m_selection,
          m_openWindow, m_rowPlaceHold},
@@ -101,8 +103,8 @@ SidebarView::SidebarView(Services services, WindowEventBus& windowEvents, Window
     m_workspaces = new WorkspacesSection(
         *this,
         {m_services.workspaces, m_services.groups, m_services.statusSampling, m_services.labels,
-         m_services.curation, m_services.favorites, m_services.windows, m_services.creation,
-         m_services.upkeep, groupInputs()},
+         m_services.curation, m_services.favorites, m_services.favoritesAsking, m_services.windows,
+         m_services.creation, m_services.upkeep, groupInputs()},
         m_windowEvents, m_windowFocus, content);
 
     auto* const rows = new QVBoxLayout(content);

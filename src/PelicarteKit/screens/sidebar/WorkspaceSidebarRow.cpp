@@ -447,8 +447,9 @@ void WorkspaceSidebarRow::fillSessionMenu(QMenu& menu, const WorkspaceItem& item
         })->setEnabled(!m_services.creation.duplicateInFlight().get());
     menu.addSeparator();
 
-    menu.addMenu(FavoriteMenus::priorityMenu(m_services.favorites, item.serverId,
-                                             item.tmuxSessionName, item.socketName, &menu));
+    menu.addMenu(FavoriteMenus::priorityMenu(m_services.favorites, m_services.favoritesAsking,
+                                             item.serverId, item.tmuxSessionName, item.socketName,
+                                             &menu));
     const bool destination = m_services.curation.isDispatchDestination(
         item.serverId, item.tmuxSessionName, item.socketName);
     add(destination ? tr("Remove as Dispatch destination") : tr("Make a Dispatch destination"),

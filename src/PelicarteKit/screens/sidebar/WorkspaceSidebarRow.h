@@ -24,7 +24,8 @@ class QToolButton;
 namespace pelicarte {
 
 class Curation;
-class Favorites;
+class FavoritesAsking;
+class FavoritesReading;
 class GroupSessionsModel;
 class SessionCreation;
 class SessionGroups;
@@ -53,7 +54,8 @@ public:
         const StatusSamplingReading& statusSampling;
         const SessionLabels& labels;
         Curation& curation;
-        Favorites& favorites;
+        const FavoritesReading& favorites;
+        FavoritesAsking& favoritesAsking;
         SessionWindows& windows;
         SessionCreation& creation;
         SessionUpkeep& upkeep;

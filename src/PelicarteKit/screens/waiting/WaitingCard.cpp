@@ -1,7 +1,7 @@
 #include "PelicarteKit/screens/waiting/WaitingCard.h"
 
 #include "PelicarteKit/discovery/SessionDiscoveryReading.h"
-#include "PelicarteKit/favorites/Favorites.h"
+#include "PelicarteKit/favorites/FavoritesReading.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/icons/StatusDot.h"
 #include "PelicarteKit/resume/AccountResume.h"

@@ -1,7 +1,7 @@
 #include "PelicarteKit/screens/waiting/WaitingCard.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/recovery/FavoriteReconnection.h"
+#include "PelicarteKit/recovery/FavoriteReconnectionAsking.h"
 #include "PelicarteKit/recovery/SessionRecovery.h"
 #include "PelicarteKit/resume/AccountResume.h"
 #include "PelicarteKit/screens/groups/WrappingHStack.h"

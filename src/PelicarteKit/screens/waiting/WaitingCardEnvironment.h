@@ -16,13 +16,13 @@ namespace pelicarte {
 class AccountResume;
 class AgentCommands;
 class DiagnosticLog;
-class Favorites;
-class FavoriteReconnection;
+class FavoritesReading;
+class FavoriteReconnectionAsking;
 class GatewaySession;
 class Preferences;
 class SavedServersReading;
 class SessionDiscoveryReading;
-class StaleSnapshots;
+class StaleSnapshotsReading;
 class SessionLabels;
 class SessionRecovery;
 class SessionTitlesReading;
@@ -43,11 +43,11 @@ struct WaitingCardEnvironment {
     SessionLabels* sessionLabels = nullptr;
     const SavedServersReading* savedServers = nullptr;
     const SessionDiscoveryReading* sessionDirectory = nullptr;
-    StaleSnapshots* staleSnapshots = nullptr;
+    const StaleSnapshotsReading* staleSnapshots = nullptr;
     WorkspaceList* workspaceList = nullptr;
     const SessionTitlesReading* sessionTitles = nullptr;
-    Favorites* favorites = nullptr;
-    FavoriteReconnection* favoriteReconnection = nullptr;
+    const FavoritesReading* favorites = nullptr;
+    FavoriteReconnectionAsking* favoriteReconnection = nullptr;
     // Also asked for the decision summary of a session that waits, when its card appears.
     SteeringTriggers* steeringTriggers = nullptr;
     Steering* steering = nullptr;

@@ -1,6 +1,6 @@
 #include "PelicarteKit/screens/workspaces/WorkspaceCanvasView.h"
 
-#include "PelicarteKit/discovery/StaleSnapshots.h"
+#include "PelicarteKit/discovery/StaleSnapshotsReading.h"
 #include "PelicarteKit/screens/waiting/NothingHereView.h"
 #include "PelicarteKit/screens/waiting/ScrollBand.h"
 #include "PelicarteKit/screens/waiting/ViewHeader.h"

@@ -28,7 +28,7 @@ class ViewHeader;
 class WindowEventBus;
 class WindowFocus;
 class WorkspaceList;
-class StaleSnapshots;
+class StaleSnapshotsReading;
 
 // One workspace's terminals: the only one live, two or more as a list of cards, an empty state,
 // or a note when no workspace has the id. The layout is chosen again on every publication; the
@@ -47,7 +47,7 @@ public:
 
     struct Sources {
         WorkspaceList& workspaces;
-        StaleSnapshots& staleSnapshots;
+        const StaleSnapshotsReading& staleSnapshots;
         const SessionLabels& labels;
         SessionWindows& windows;
         // What the cards' rows are derived from.

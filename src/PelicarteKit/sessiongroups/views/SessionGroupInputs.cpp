@@ -3,10 +3,10 @@
 namespace pelicarte {
 
 SessionGroupInputs::SessionGroupInputs(const SavedServersReading& servers,
-                                       const SessionDiscoveryReading& sessions, StaleSnapshots& stale,
+                                       const SessionDiscoveryReading& sessions, const StaleSnapshotsReading& stale,
                                        DetachedConversations& detached, DetachedAssists& assists,
                                        const SessionTitlesReading& sessionTitles,
-                                       Favorites& starred,
+                                       const FavoritesReading& starred,
                                        SessionWindows& sessionWindows, WorkspaceList& workspaceList,
                                        const StatusSamplingReading& sampling,
                                        const SessionGroupChanges& groupChanges)

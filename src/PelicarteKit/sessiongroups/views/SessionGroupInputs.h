@@ -6,33 +6,33 @@ namespace pelicarte {
 
 class DetachedAssists;
 class DetachedConversations;
-class Favorites;
+class FavoritesReading;
 class SessionTitlesReading;
 class SessionWindows;
 class WorkspaceList;
 class SavedServersReading;
 class SessionDiscoveryReading;
-class StaleSnapshots;
+class StaleSnapshotsReading;
 
 // The published values that the computed session groups and the sessions' display labels are
 // derived from, the sampled screens, and the groups' one notice of their change, for the views
 // that show them. A view keeps a copy.
 struct SessionGroupInputs final {
     SessionGroupInputs(const SavedServersReading& servers, const SessionDiscoveryReading& sessions,
-                       StaleSnapshots& stale, DetachedConversations& detached,
+                       const StaleSnapshotsReading& stale, DetachedConversations& detached,
                        DetachedAssists& assists,
                        const SessionTitlesReading& sessionTitles,
-                       Favorites& starred,
+                       const FavoritesReading& starred,
                        SessionWindows& sessionWindows, WorkspaceList& workspaceList,
                        const StatusSamplingReading& sampling, const SessionGroupChanges& changes);
 
     const SavedServersReading& savedServers;
     const SessionDiscoveryReading& directory;
-    StaleSnapshots& staleSnapshots;
+    const StaleSnapshotsReading& staleSnapshots;
     DetachedConversations& detachedConversations;
     DetachedAssists& detachedAssists;
     const SessionTitlesReading& titles;
-    Favorites& favorites;
+    const FavoritesReading& favorites;
     SessionWindows& windows;
     WorkspaceList& workspaces;
     const StatusSamplingReading& statusSampling;

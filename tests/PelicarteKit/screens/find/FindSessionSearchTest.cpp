@@ -149,9 +149,9 @@ TEST_F(FindSessionSearchTest, RecencyOrdersWithinAClassAcrossOpenAndPast) {
     pelicarte::testing::listSessions(fixture.sessionDirectoryService(),
                                      {{server.id, {liveSession("never"), liveSession("hour")}}});
     // Two spellings of one session's socket: the later use goes second.
-    fixture.favorites().noteRecentlyUsed(server.id, "hour", QString(), fixture.now);
-    fixture.favorites().noteRecentlyUsed(server.id, "hour", std::nullopt,
-                                         fixture.now.addSecs(-3600));
+    fixture.favoritesService().noteRecentlyUsed(server.id, "hour", QString(), fixture.now);
+    fixture.favoritesService().noteRecentlyUsed(server.id, "hour", std::nullopt,
+                                                fixture.now.addSecs(-3600));
     const DetachedConversationRef past =
         pastConversation(server.id, "c1", "old chat", "10 min ago · 4 msgs · ~/src");
     testing::listDetachedRoster(fixture.detachedConversations(), {past});

@@ -13,6 +13,7 @@ entryRowEnvironment(Owner& owner, WindowEventBus& bus, WindowFocus& focus,
                     SessionSelectionModel& selection,
                     PseudoWorkspaceEntryRow::OpenWindow openWindow = {}) {
     return {owner.favorites(),
+            owner.favoritesAsking(),
             owner.favoriteReconnection(),
             owner.sessionLabels(),
             owner.sessionWindows(),

@@ -82,7 +82,7 @@ protected:
 };
 
 TEST_F(PseudoWorkspaceEntryRowGuiTest, TheAccessibilityValueNamesEachPartUnderItsCondition) {
-    fixture.favorites().setStar(server.id, "work", std::nullopt, 3);
+    fixture.favoritesService().setStar(server.id, "work", std::nullopt, 3);
     focus.set(server.id, "work", std::nullopt);
     const std::unique_ptr<Row> current =
         row(ref("work", AwaitingState::agentBusy), {.markStarred = true});
@@ -130,7 +130,7 @@ TEST_F(PseudoWorkspaceEntryRowGuiTest, NamesBadgesHeightsAndTheCurrentRow) {
     EXPECT_TRUE(twoLines->subtitleLabel()->isVisibleTo(twoLines.get()));
 
     // Starred without a number: no badge when only priorities are marked.
-    fixture.favorites().toggleStar(server.id, "work", std::nullopt);
+    fixture.favoritesService().toggleStar(server.id, "work", std::nullopt);
     const std::unique_ptr<Row> plainStar =
         row(ref("work"), {.markStarred = true, .markPriorityOnly = true});
     EXPECT_FALSE(plainStar->showsFavoriteBadge());

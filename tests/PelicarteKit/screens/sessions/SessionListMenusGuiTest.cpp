@@ -122,10 +122,11 @@ TEST_F(SessionListMenusGuiTest, FavouriteItemsAndLabelFollowTheStar) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        model.favorites().unstar(server.id, "work-1", std::nullopt);
+        model.favoritesService().unstar(server.id, "work-1", std::nullopt);
         if (c.star)
-            model.favorites().setStar(server.id, "work-1", std::nullopt, *c.star);
-        std::unique_ptr<QMenu> menu(FavoriteMenus::priorityMenu(model.favorites(), server.id,
+            model.favoritesService().setStar(server.id, "work-1", std::nullopt, *c.star);
+        std::unique_ptr<QMenu> menu(FavoriteMenus::priorityMenu(model.favorites(),
+                                                                model.favoritesAsking(), server.id,
                                                                 "work-1", std::nullopt, nullptr));
         EXPECT_EQ(menu->title(), c.label);
         EXPECT_EQ(symbolOf(menu->menuAction()), c.labelSymbol);
@@ -150,7 +151,8 @@ TEST_F(SessionListMenusGuiTest, FavouriteItemsAndLabelFollowTheStar) {
 TEST_F(SessionListMenusGuiTest, FavouriteActionsStarRenumberAndUnstar) {
     const auto choose = [&](const QString& text) {
         QMenu menu;
-        FavoriteMenus::addItems(menu, model.favorites(), server.id, "work-1", "kc");
+        FavoriteMenus::addItems(menu, model.favorites(), model.favoritesAsking(), server.id,
+                                "work-1", "kc");
         menuAction(menu, text)->trigger();
     };
     choose("Priority 4");
@@ -164,10 +166,10 @@ TEST_F(SessionListMenusGuiTest, FavouriteActionsStarRenumberAndUnstar) {
     EXPECT_FALSE(model.favorites().isStarred(server.id, "work-1", "kc"));
 
     // Out-of-range numbers are clamped; stars compare sockets exactly.
-    model.favorites().setStar(server.id, "work-2", std::nullopt, 0);
+    model.favoritesService().setStar(server.id, "work-2", std::nullopt, 0);
     EXPECT_EQ(model.favorites().starPriority(server.id, "work-2", std::nullopt), 1);
     EXPECT_EQ(model.favorites().starPriority(server.id, "work-2", "default"), std::nullopt);
-    model.favorites().setStar(server.id, "work-2", std::nullopt, 12);
+    model.favoritesService().setStar(server.id, "work-2", std::nullopt, 12);
     EXPECT_EQ(model.favorites().starPriority(server.id, "work-2", std::nullopt), 9);
     EXPECT_EQ(model.favorites().starredSessions().get().size(), 1);
 }

@@ -342,7 +342,7 @@ TEST_F(SessionListViewGuiTest, AStaleServersRowsSayTheirStateIsASnapshot) {
         .states({{{server.id, "work-1", std::nullopt}, AwaitingState::agentBusy},
                  {{server.id, "work-2", std::nullopt}, AwaitingState::agentAwaitingDecision}});
     const QDateTime since = QDateTime::currentDateTimeUtc().addSecs(-120);
-    model.staleSnapshots().noteStaleSince(server.id, since);
+    model.staleSnapshotsService().noteStaleSince(server.id, since);
     settle();
     view.resize(560, 300);
     view.show();
@@ -356,7 +356,7 @@ TEST_F(SessionListViewGuiTest, AStaleServersRowsSayTheirStateIsASnapshot) {
               SessionRow::statusColor(AwaitingState::agentBusy));
     EXPECT_TRUE(working->toolTip().contains(StaleSnapshotBanner::message(since)));
 
-    model.staleSnapshots().noteFresh(server.id);
+    model.staleSnapshotsService().noteFresh(server.id);
     settle();
     EXPECT_EQ(view.rows().at(1)->statusWordLabel().text(), "Waiting for your input");
     EXPECT_EQ(view.rows().at(0)->statusWordLabel().palette().color(QPalette::WindowText),

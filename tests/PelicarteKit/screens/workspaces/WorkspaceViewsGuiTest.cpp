@@ -324,7 +324,7 @@ TEST_F(WorkspaceViewsGuiTest, StaleNoticeShowsOnlyInTheListLayout) {
     const QUuid id = addWorkspace(QStringLiteral("Mixed"), {item(QStringLiteral("a"))});
     WorkspaceCanvasView& view = canvas(id);
     // A stale server none of the items runs on.
-    model.staleSnapshots().noteStaleSince(other.id, fixture.now.addSecs(-300));
+    model.staleSnapshotsService().noteStaleSince(other.id, fixture.now.addSecs(-300));
     settle();
     const auto bannerShown = [&] {
         const auto* banner = view.findChild<StaleSnapshotBanner*>();
