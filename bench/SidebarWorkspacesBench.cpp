@@ -61,7 +61,7 @@ void sidebarWorkspacesRefreshOnAPublication(benchmark::State& state) {
         }
         workspaces.append(workspace);
     }
-    model->workspaceList().replaceWorkspaces(workspaces);
+    model->workspaceListService().replaceWorkspaces(workspaces);
     testing::SampledValues(model->statusSamplingService()).states(states);
     WindowEventBus bus;
     WindowFocus focus;

@@ -656,7 +656,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
     m_savedServers->restoreHiddenServers();
 
     steering().keepPreferencesIn(d.standardDefaults);
-    workspaceList().keepActiveWorkspaceIn(d.preferenceDefaults);
+    workspaceListService().keepActiveWorkspaceIn(d.preferenceDefaults);
     preferences().loadStored();
     m_sessionViewing->loadStoredViewModes();
     if (!storageNotices().storageIsEphemeral())
@@ -702,6 +702,14 @@ FavoritesAsking& AppModel::favoritesAsking() {
 
 FavoriteReconnectionAsking& AppModel::favoriteReconnection() {
     return *m_favoriteReconnection;
+}
+
+const WorkspaceListReading& AppModel::workspaceList() const {
+    return *m_workspaceList;
+}
+
+WorkspaceListAsking& AppModel::workspaceListAsking() {
+    return *m_workspaceList;
 }
 
 const StaleSnapshotsReading& AppModel::staleSnapshots() const {
@@ -752,9 +760,9 @@ QCoro::Task<void> AppModel::commandPollingSleep(quint64 nanoseconds,
 
 QCoro::Task<void> AppModel::bootstrap() {
     m_savedServers->loadServers();
-    workspaceList().loadWorkspaces();
-    workspaceList().deduplicateWorkspaceItems();
-    workspaceList().restoreActiveWorkspace(*m_dependencies.preferenceDefaults);
+    workspaceListService().loadWorkspaces();
+    workspaceListService().deduplicateWorkspaceItems();
+    workspaceListService().restoreActiveWorkspace(*m_dependencies.preferenceDefaults);
     favoritesService().loadStoredLists();
     curation().loadDispatchDestinations();
     sessionWindows().loadStored();

@@ -83,6 +83,8 @@ class SessionViewing;
 class SessionViewingAsking;
 class SessionViewingReading;
 class WorkspaceList;
+class WorkspaceListAsking;
+class WorkspaceListReading;
 class ConnectionState;
 template <typename T> class Published;
 
@@ -105,8 +107,9 @@ public:
     SessionDirectory& sessionDirectoryService() { return *m_sessionDirectory; }
     const StaleSnapshotsReading& staleSnapshots() const;
     StaleSnapshots& staleSnapshotsService() { return *m_staleSnapshots; }
-    WorkspaceList& workspaceList() { return *m_workspaceList; }
-    const WorkspaceList& workspaceList() const { return *m_workspaceList; }
+    const WorkspaceListReading& workspaceList() const;
+    WorkspaceListAsking& workspaceListAsking();
+    WorkspaceList& workspaceListService() { return *m_workspaceList; }
     const FavoritesReading& favorites() const;
     FavoritesAsking& favoritesAsking();
     Favorites& favoritesService() { return *m_favorites; }

@@ -48,7 +48,7 @@ protected:
 TEST_F(AppModelPruning, AListingRemovesGoneSessionsInOnePassAndOnlyOfItsServer) {
     AppModel& model = make();
     const QDateTime old = QDateTime::fromSecsSinceEpoch(1'000, Qt::UTC);
-    model.workspaceList().replaceWorkspaces(
+    model.workspaceListService().replaceWorkspaces(
         {workspace("A", {item(box.id, "gone"), item(box.id, "live")}),
          workspace("B", {item(box.id, "gone")}), workspace("C", {item(other.id, "gone")})});
     showRecentlyUsed(fixture,
@@ -96,7 +96,7 @@ TEST_F(AppModelPruning, SocketsCompareCanonicallyAndAFailedSocketKeepsItsEntries
     for (const Case& c : cases) {
         AppModel& model = make();
         // The listing has "s" on the default socket only; "t" is listed nowhere.
-        model.workspaceList().replaceWorkspaces(
+        model.workspaceListService().replaceWorkspaces(
             {workspace("A", {item(box.id, "s", c.stored), item(box.id, "t", c.stored)})});
         showRecentlyUsed(fixture, {recent(box.id, "s", c.stored)});
         showStarred(fixture, {star(box.id, "s", c.stored)});
@@ -123,7 +123,7 @@ TEST_F(AppModelPruning, SocketsCompareCanonicallyAndAFailedSocketKeepsItsEntries
 TEST_F(AppModelPruning, ForgettingFoldsTheSocketForItemsButNotForRecents) {
     AppModel& model = make();
     const QDateTime old = QDateTime::fromSecsSinceEpoch(1'000, Qt::UTC);
-    model.workspaceList().replaceWorkspaces(
+    model.workspaceListService().replaceWorkspaces(
         {workspace("A", {item(box.id, "s"), item(box.id, "s", "kc")}),
          workspace("B", {item(other.id, "s")})});
     showRecentlyUsed(fixture, {recent(box.id, "s"), recent(box.id, "s", "default")});

@@ -150,7 +150,7 @@ TEST(AppModelPreferences, ObserversWriteOnlyRealChanges) {
 
     model.preferences().setSwitch(Preferences::Switch::notifyOnSessionReady, true); // already true
     model.preferences().resetFocusStreak();                                         // already none
-    model.workspaceList().setActiveWorkspace(std::nullopt);
+    model.workspaceListService().setActiveWorkspace(std::nullopt);
     model.savedServersService().setServerHidden(serverA, false); // not hidden
     EXPECT_EQ(keysOf(*fixture.writtenStandard()), before);
 
@@ -158,7 +158,7 @@ TEST(AppModelPreferences, ObserversWriteOnlyRealChanges) {
     for (int handled = 0; handled < 4; ++handled)
         model.preferences().extendFocusStreak();
     model.preferences().setSwitch(Preferences::Switch::hideContentWhileWorking, true);
-    model.workspaceList().setActiveWorkspace(serverA);
+    model.workspaceListService().setActiveWorkspace(serverA);
     model.savedServersService().setServerHidden(serverA, true);
     auto written = fixture.writtenStandard();
     EXPECT_FALSE(written->value("pelicarte.notifyOnSessionReady").toBool());
@@ -172,7 +172,7 @@ TEST(AppModelPreferences, ObserversWriteOnlyRealChanges) {
     // Hiding again writes nothing; clearing the workspace removes its key.
     fixture.dependencies.standardDefaults->remove("pelicarte.hiddenServerIds");
     model.savedServersService().setServerHidden(serverA, true);
-    model.workspaceList().setActiveWorkspace(std::nullopt);
+    model.workspaceListService().setActiveWorkspace(std::nullopt);
     written = fixture.writtenStandard();
     EXPECT_FALSE(written->contains("pelicarte.hiddenServerIds"));
     EXPECT_FALSE(written->contains("pelicarte.activeWorkspaceId"));

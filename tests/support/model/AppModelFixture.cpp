@@ -97,8 +97,14 @@ const StaleSnapshotsReading& AppModelFixture::staleSnapshots() const {
 StaleSnapshots& AppModelFixture::staleSnapshotsService() const {
     return model->staleSnapshotsService();
 }
-WorkspaceList& AppModelFixture::workspaceList() const {
+const WorkspaceListReading& AppModelFixture::workspaceList() const {
     return model->workspaceList();
+}
+WorkspaceListAsking& AppModelFixture::workspaceListAsking() const {
+    return model->workspaceListAsking();
+}
+WorkspaceList& AppModelFixture::workspaceListService() const {
+    return model->workspaceListService();
 }
 const FavoritesReading& AppModelFixture::favorites() const {
     return model->favorites();

@@ -82,6 +82,8 @@ class SteeringTriggers;
 class StorageNotices;
 class TokenAccounts;
 class WorkspaceList;
+class WorkspaceListAsking;
+class WorkspaceListReading;
 } // namespace pelicarte
 
 namespace pelicarte::testing {
@@ -121,7 +123,9 @@ public:
     SavedServers& savedServersService() const;
     const StaleSnapshotsReading& staleSnapshots() const;
     StaleSnapshots& staleSnapshotsService() const;
-    WorkspaceList& workspaceList() const;
+    const WorkspaceListReading& workspaceList() const;
+    WorkspaceListAsking& workspaceListAsking() const;
+    WorkspaceList& workspaceListService() const;
     const FavoritesReading& favorites() const;
     FavoritesAsking& favoritesAsking() const;
     Favorites& favoritesService() const;

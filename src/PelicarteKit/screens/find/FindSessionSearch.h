@@ -26,7 +26,7 @@ class FavoritesReading;
 class SessionLabels;
 class SessionTitlesReading;
 class StatusSamplingReading;
-class WorkspaceList;
+class WorkspaceListReading;
 struct Server;
 class SavedServersReading;
 class SessionDiscoveryReading;
@@ -94,7 +94,7 @@ public:
     struct Sources {
         const SavedServersReading& savedServers;
         const SessionDiscoveryReading& directory;
-        WorkspaceList& workspaces;
+        const WorkspaceListReading& workspaces;
         SessionLabels& labels;
         const StatusSamplingReading& statusSampling;
         const FavoritesReading& favorites;

@@ -20,7 +20,8 @@
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"
 #include "PelicarteKit/windows/SessionWindows.h"
-#include "PelicarteKit/workspacelist/WorkspaceList.h"
+#include "PelicarteKit/workspacelist/WorkspaceListAsking.h"
+#include "PelicarteKit/workspacelist/WorkspaceListReading.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 
@@ -605,8 +606,8 @@ void PseudoWorkspaceEntryRow::addMoveToMenu(QMenu& menu) {
     for (const Workspace& workspace : workspaces)
         connect(moveTo->addAction(workspace.name), &QAction::triggered, this,
                 [this, id = workspace.id] {
-                    m_environment.workspaces.fileAsAsked(navigationTarget(), id,
-                                                         m_environment.otherTerminals);
+                    m_environment.workspacesAsking.fileAsAsked(navigationTarget(), id,
+                                                               m_environment.otherTerminals);
                 });
 }
 

@@ -35,7 +35,8 @@ class SocketBadge;
 class StatusSamplingReading;
 class WindowEventBus;
 class WindowFocus;
-class WorkspaceList;
+class WorkspaceListAsking;
+class WorkspaceListReading;
 class StaleSnapshotsReading;
 
 // One live session of a computed group: its name, status glyphs, favourite badge and status dot,
@@ -61,7 +62,8 @@ public:
         SessionWindows& windows;
         const StatusSamplingReading& statusSampling;
         const StaleSnapshotsReading& staleSnapshots;
-        WorkspaceList& workspaces;
+        const WorkspaceListReading& workspaces;
+        WorkspaceListAsking& workspacesAsking;
         // What filing a plain shell asks of the groups.
         const OtherTerminalsMembership& otherTerminals;
         WindowEventBus& windowEvents;

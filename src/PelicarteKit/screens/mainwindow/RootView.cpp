@@ -46,6 +46,7 @@ SidebarView::Services RootView::sidebarServices(AppModel& model) {
             model.sessionDirectory(),
             model.staleSnapshots(),
             model.workspaceList(),
+            model.workspaceListAsking(),
             model.favorites(),
             model.favoritesAsking(),
             model.curation(),

@@ -18,6 +18,7 @@ SettingsView::Services settingsViewServices(AppModel& model) {
             .curation = model.curation(),
             .cloudBackup = model.cloudBackup(),
             .workspaceList = model.workspaceList(),
+            .workspaceListAsking = model.workspaceListAsking(),
             .diagnostics = model.diagnostics(),
             .credentialGate = model.credentialGate(),
             .liveDebugSupport = model.liveDebugSupport()};

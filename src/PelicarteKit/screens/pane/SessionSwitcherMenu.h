@@ -15,7 +15,7 @@ namespace pelicarte {
 
 class SessionLabels;
 class WindowEventBus;
-class WorkspaceList;
+class WorkspaceListReading;
 class SavedServersReading;
 class SessionDiscoveryReading;
 
@@ -37,9 +37,10 @@ public:
     // openServerSessions posts "PelicarteOpenSidebar" with the server's selection: the
     // selection's type lives above the pane.
     SessionSwitcherMenu(PaneSession pane, const SavedServersReading& savedServers,
-                        const SessionDiscoveryReading& directory, const WorkspaceList& workspaceList,
-                        const SessionLabels& labels, WindowEventBus& windowEvents,
-                        std::function<void(QUuid)> openServerSessions, QWidget* parent = nullptr);
+                        const SessionDiscoveryReading& directory,
+                        const WorkspaceListReading& workspaceList, const SessionLabels& labels,
+                        WindowEventBus& windowEvents, std::function<void(QUuid)> openServerSessions,
+                        QWidget* parent = nullptr);
 
     // " · " and the server's display name; nothing for the pane's server or a nameless one.
     QString serverSuffix(const QUuid& serverId) const;
@@ -58,7 +59,7 @@ private:
     PaneSession m_pane;
     const SavedServersReading& m_savedServers;
     const SessionDiscoveryReading& m_directory;
-    const WorkspaceList& m_workspaceList;
+    const WorkspaceListReading& m_workspaceList;
     const SessionLabels& m_labels;
     WindowEventBus& m_windowEvents;
     std::function<void(QUuid)> m_openServerSessions;

@@ -32,7 +32,7 @@ class StatusSamplingReading;
 class Steering;
 class SteeringTriggers;
 class TokenAccounts;
-class WorkspaceList;
+class WorkspaceListReading;
 class SavedServersReading;
 class SessionDiscoveryReading;
 
@@ -43,7 +43,7 @@ struct TerminalPaneServices {
     TerminalSessionServices session;
     const SavedServersReading& savedServers;
     const SessionDiscoveryReading& directory;
-    WorkspaceList& workspaces;
+    const WorkspaceListReading& workspaces;
     SessionLabels& labels;
     const StatusSamplingReading& sampling;
     ServerConnections& connections;

@@ -5,7 +5,7 @@
 #include "PelicarteKit/recovery/SessionRecovery.h"
 #include "PelicarteKit/resume/AccountResume.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
-#include "PelicarteKit/workspacelist/WorkspaceList.h"
+#include "PelicarteKit/workspacelist/WorkspaceListReading.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 

@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/agents/TokenAccounts.h"
 #include "PelicarteKit/screens/sessions/AccountMenuRows.h"
-#include "PelicarteKit/workspacelist/WorkspaceList.h"
+#include "PelicarteKit/workspacelist/WorkspaceListReading.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 
@@ -12,7 +12,8 @@
 
 namespace pelicarte {
 
-SessionAccountMenus::SessionAccountMenus(TokenAccounts& accounts, const WorkspaceList& workspaces,
+SessionAccountMenus::SessionAccountMenus(TokenAccounts& accounts,
+                                         const WorkspaceListReading& workspaces,
                                          const QUuid& serverId, OpenSession openSession,
                                          QWidget* dialogParent)
     : QObject(dialogParent), m_accounts(accounts), m_workspaces(workspaces), m_serverId(serverId),

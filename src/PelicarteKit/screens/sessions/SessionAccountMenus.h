@@ -19,7 +19,7 @@ class QWidget;
 namespace pelicarte {
 
 class TokenAccounts;
-class WorkspaceList;
+class WorkspaceListReading;
 
 // The two account submenus of a live session row of one server's list: "New terminal with
 // account…" and "Reconnect on another account…", with the confirmation a reconnect waits for.
@@ -30,7 +30,7 @@ class SessionAccountMenus : public QObject {
 public:
     using OpenSession = std::function<void(const SessionNavigationTarget&)>;
 
-    SessionAccountMenus(TokenAccounts& accounts, const WorkspaceList& workspaces,
+    SessionAccountMenus(TokenAccounts& accounts, const WorkspaceListReading& workspaces,
                         const QUuid& serverId, OpenSession openSession, QWidget* dialogParent);
 
     // Fills menu with the server's account rows; onPick gets the chosen account's e-mail.
@@ -57,7 +57,7 @@ private:
     void openAccountSession(const std::optional<QString>& name);
 
     TokenAccounts& m_accounts;
-    const WorkspaceList& m_workspaces;
+    const WorkspaceListReading& m_workspaces;
     QUuid m_serverId;
     OpenSession m_openSession;
     QPointer<QWidget> m_dialogParent;

@@ -17,7 +17,8 @@ namespace pelicarte {
 
 class CloudBackup;
 class GatewaySession;
-class WorkspaceList;
+class WorkspaceListAsking;
+class WorkspaceListReading;
 
 // The Backup tab: the servers and workspaces written to and read from an export file, and the
 // settings backed up to and restored from the user's account. It holds only its status line; the
@@ -29,7 +30,8 @@ public:
     static constexpr const char* exportPanelTitle = "Export Pelicarte Workspaces & Servers";
 
     // Without dialogs, Qt's own.
-    BackupTab(CloudBackup& cloudBackup, GatewaySession& session, WorkspaceList& workspaceList,
+    BackupTab(CloudBackup& cloudBackup, GatewaySession& session,
+              const WorkspaceListReading& workspaceList, WorkspaceListAsking& workspaceListAsking,
               std::shared_ptr<BackupDialogs> dialogs = {}, QWidget* parent = nullptr);
 
     const std::optional<QString>& importStatus() const { return m_importStatus; }
@@ -58,7 +60,8 @@ private:
     };
 
     CloudBackup& m_cloudBackup;
-    WorkspaceList& m_workspaceList;
+    const WorkspaceListReading& m_workspaceList;
+    WorkspaceListAsking& m_workspaceListAsking;
     const std::shared_ptr<BackupDialogs> m_dialogs;
     std::optional<QString> m_importStatus;
     QWidget* m_importStatusRow = nullptr;

@@ -86,7 +86,7 @@ void SettingsView::addTabs(const Services& services, Environment& environment) {
     add(new PromptsTab(services.curation, m_tabs), tr("Prompts"),
         QStringLiteral("text.bubble.fill"));
     add(new BackupTab(services.cloudBackup, services.gatewaySession, services.workspaceList,
-                      std::move(environment.backupDialogs), m_tabs),
+                      services.workspaceListAsking, std::move(environment.backupDialogs), m_tabs),
         tr("Backup"), QStringLiteral("square.and.arrow.up.on.square.fill"));
     add(new DiagnosticsTab(services.diagnostics, services.credentialGate, services.liveDebugSupport,
                            {}, m_tabs),

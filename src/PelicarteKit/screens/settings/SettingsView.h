@@ -26,7 +26,8 @@ class Steering;
 class StorageNoticesReading;
 class StorageWarningBanner;
 class TerminalDictationHotkey;
-class WorkspaceList;
+class WorkspaceListAsking;
+class WorkspaceListReading;
 
 // The settings: the storage warning banner, while storage is in trouble, above the eleven tabs.
 // It follows the size of its window, opens on Account and builds every tab afresh each time it
@@ -48,7 +49,8 @@ public:
         const IdentityResolver& multiuserIdentity;
         Curation& curation;
         CloudBackup& cloudBackup;
-        WorkspaceList& workspaceList;
+        const WorkspaceListReading& workspaceList;
+        WorkspaceListAsking& workspaceListAsking;
         Diagnostics& diagnostics;
         CredentialGate& credentialGate;
         LiveDebugSupport& liveDebugSupport;

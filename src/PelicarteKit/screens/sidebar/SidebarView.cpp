@@ -29,7 +29,8 @@
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"
 #include "PelicarteKit/windows/SessionWindows.h"
-#include "PelicarteKit/workspacelist/WorkspaceList.h"
+#include "PelicarteKit/workspacelist/WorkspaceListAsking.h"
+#include "PelicarteKit/workspacelist/WorkspaceListReading.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/model/SessionWindowOpenRequest.h"
@@ -93,8 +94,8 @@ SidebarView::SidebarView(Services services, WindowEventBus& windowEvents, Window
         {m_services.favorites, m_services.favoritesAsking, m_services.favoriteReconnection,
          m_services.labels,
          m_services.windows, m_services.statusSampling, m_services.staleSnapshots,
-         m_services.workspaces, m_services.groups, m_windowEvents, m_windowFocus, m_selection,
-         m_openWindow, m_rowPlaceHold},
+         m_services.workspaces, m_services.workspacesAsking, m_services.groups, m_windowEvents,
+         m_windowFocus, m_selection, m_openWindow, m_rowPlaceHold},
         {m_services.groups, m_services.detachedConversations, m_services.detachedAssists,
          m_services.titles, m_services.preferences, m_services.groupChanges},
         std::move(now), content);
@@ -102,7 +103,8 @@ SidebarView::SidebarView(Services services, WindowEventBus& windowEvents, Window
     m_specialGroups->setObjectName(QStringLiteral("sidebarSpecialGroups"));
     m_workspaces = new WorkspacesSection(
         *this,
-        {m_services.workspaces, m_services.groups, m_services.statusSampling, m_services.labels,
+        {m_services.workspaces, m_services.workspacesAsking, m_services.groups,
+         m_services.statusSampling, m_services.labels,
          m_services.curation, m_services.favorites, m_services.favoritesAsking, m_services.windows,
          m_services.creation, m_services.upkeep, groupInputs()},
         m_windowEvents, m_windowFocus, content);
@@ -309,7 +311,7 @@ QString SidebarView::defaultNewWorkspaceName() const {
 }
 
 void SidebarView::addNewWorkspaceAndStartRename() {
-    const QUuid id = m_services.workspaces.addWorkspace(defaultNewWorkspaceName());
+    const QUuid id = m_services.workspacesAsking.addWorkspace(defaultNewWorkspaceName());
     expandedWorkspaces.insert(id);
     pendingRenameWorkspaceId = id;
     m_workspaces->scheduleRefresh();
@@ -658,7 +660,7 @@ void SidebarView::addTerminal(const QUuid& workspaceId) {
         item.id = QUuid::createUuid();
         item.serverId = serverId;
         item.tmuxSessionName = *name;
-        self->m_services.workspaces.addItem(item, workspaceId);
+        self->m_services.workspacesAsking.addItem(item, workspaceId);
         Q_EMIT self->m_windowEvents.openSession({serverId, *name, std::nullopt, std::nullopt});
     });
 }

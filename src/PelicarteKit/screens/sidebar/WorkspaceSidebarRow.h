@@ -36,7 +36,8 @@ class SingleOrDoubleClick;
 class StatusSamplingReading;
 class WindowEventBus;
 class WindowFocus;
-class WorkspaceList;
+class WorkspaceListAsking;
+class WorkspaceListReading;
 class WorkspaceRowHost;
 
 // One workspace of the sidebar: a header (folder, name or its inline rename field, the count of
@@ -49,7 +50,8 @@ class WorkspaceSidebarRow : public QWidget {
 public:
     // The features the row reads and changes.
     struct Services {
-        WorkspaceList& workspaces;
+        const WorkspaceListReading& workspaces;
+        WorkspaceListAsking& workspacesAsking;
         const SessionGroups& groups;
         const StatusSamplingReading& statusSampling;
         const SessionLabels& labels;

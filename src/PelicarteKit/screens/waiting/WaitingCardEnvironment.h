@@ -32,7 +32,7 @@ class Steering;
 class SteeringTriggers;
 class StorageNoticesReading;
 class WindowEventBus;
-class WorkspaceList;
+class WorkspaceListReading;
 
 // What a waiting card takes from the window it sits in.
 struct WaitingCardEnvironment {
@@ -44,7 +44,7 @@ struct WaitingCardEnvironment {
     const SavedServersReading* savedServers = nullptr;
     const SessionDiscoveryReading* sessionDirectory = nullptr;
     const StaleSnapshotsReading* staleSnapshots = nullptr;
-    WorkspaceList* workspaceList = nullptr;
+    const WorkspaceListReading* workspaceList = nullptr;
     const SessionTitlesReading* sessionTitles = nullptr;
     const FavoritesReading* favorites = nullptr;
     FavoriteReconnectionAsking* favoriteReconnection = nullptr;

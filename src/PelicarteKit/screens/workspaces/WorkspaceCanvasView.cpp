@@ -9,7 +9,7 @@
 #include "PelicarteKit/ui/FleetStaleBanner.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/windows/SessionWindows.h"
-#include "PelicarteKit/workspacelist/WorkspaceList.h"
+#include "PelicarteKit/workspacelist/WorkspaceListReading.h"
 
 #include "PelicarteCore/model/SessionWindowKey.h"
 

@@ -27,7 +27,7 @@ class TerminalRowList;
 class ViewHeader;
 class WindowEventBus;
 class WindowFocus;
-class WorkspaceList;
+class WorkspaceListReading;
 class StaleSnapshotsReading;
 
 // One workspace's terminals: the only one live, two or more as a list of cards, an empty state,
@@ -46,7 +46,7 @@ public:
     };
 
     struct Sources {
-        WorkspaceList& workspaces;
+        const WorkspaceListReading& workspaces;
         const StaleSnapshotsReading& staleSnapshots;
         const SessionLabels& labels;
         SessionWindows& windows;

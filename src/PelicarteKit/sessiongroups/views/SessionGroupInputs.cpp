@@ -7,7 +7,7 @@ SessionGroupInputs::SessionGroupInputs(const SavedServersReading& servers,
                                        DetachedConversations& detached, DetachedAssists& assists,
                                        const SessionTitlesReading& sessionTitles,
                                        const FavoritesReading& starred,
-                                       SessionWindows& sessionWindows, WorkspaceList& workspaceList,
+                                       SessionWindows& sessionWindows, const WorkspaceListReading& workspaceList,
                                        const StatusSamplingReading& sampling,
                                        const SessionGroupChanges& groupChanges)
     : savedServers(servers), directory(sessions), staleSnapshots(stale),

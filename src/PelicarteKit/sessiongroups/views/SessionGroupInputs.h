@@ -9,7 +9,7 @@ class DetachedConversations;
 class FavoritesReading;
 class SessionTitlesReading;
 class SessionWindows;
-class WorkspaceList;
+class WorkspaceListReading;
 class SavedServersReading;
 class SessionDiscoveryReading;
 class StaleSnapshotsReading;
@@ -23,7 +23,7 @@ struct SessionGroupInputs final {
                        DetachedAssists& assists,
                        const SessionTitlesReading& sessionTitles,
                        const FavoritesReading& starred,
-                       SessionWindows& sessionWindows, WorkspaceList& workspaceList,
+                       SessionWindows& sessionWindows, const WorkspaceListReading& workspaceList,
                        const StatusSamplingReading& sampling, const SessionGroupChanges& changes);
 
     const SavedServersReading& savedServers;
@@ -34,7 +34,7 @@ struct SessionGroupInputs final {
     const SessionTitlesReading& titles;
     const FavoritesReading& favorites;
     SessionWindows& windows;
-    WorkspaceList& workspaces;
+    const WorkspaceListReading& workspaces;
     const StatusSamplingReading& statusSampling;
     const SessionGroupChanges& changes;
 

@@ -107,7 +107,7 @@ TEST_F(FindSessionSearchTest, WorkspaceItemsListOnceWithTheirFirstLabelAndUnknow
     Workspace two;
     two.id = QUuid::createUuid();
     two.items = {again};
-    fixture.workspaceList().replaceWorkspaces({one, two});
+    fixture.workspaceListService().replaceWorkspaces({one, two});
     pelicarte::testing::listSessions(fixture.sessionDirectoryService(),
                                      {{server.id, {liveSession("shared")}}});
     testing::SampledValues(fixture.statusSamplingService())

@@ -269,7 +269,7 @@ TEST_F(PseudoWorkspaceEntryRowGuiTest, TheMenuListsItsItemsMoveTargetsAndTheCrea
     for (const QString name : {"beta", "Alpha", "alpha"})
         workspaces.append(
             Workspace{QUuid::createUuid(), name, {}, 0, fixture.now, fixture.now, std::nullopt});
-    fixture.workspaceList().replaceWorkspaces(workspaces);
+    fixture.workspaceListService().replaceWorkspaces(workspaces);
 
     const std::unique_ptr<Row> filed = row(ref("work"), {.allowsWorkspaceFiling = true});
     EXPECT_EQ(filed->filingPayload(), (AdditiveSessionTarget{server.id, "work", std::nullopt,

@@ -175,7 +175,8 @@ TEST_F(SessionListMenusGuiTest, FavouriteActionsStarRenumberAndUnstar) {
 }
 
 TEST_F(SessionListMenusGuiTest, PickerNamesTheActiveWorkspaceAndChoosesOne) {
-    WorkspacePicker picker(model.workspaceList(), WorkspacePicker::Layout::header);
+    WorkspacePicker picker(model.workspaceList(), model.workspaceListAsking(),
+                           WorkspacePicker::Layout::header);
     QMenu menu;
     picker.fillMenu(menu);
     EXPECT_EQ(WorkspacePicker::activeWorkspaceName(model.workspaceList()), "All sessions");
@@ -183,8 +184,8 @@ TEST_F(SessionListMenusGuiTest, PickerNamesTheActiveWorkspaceAndChoosesOne) {
 
     const Workspace infra = workspace("Infra");
     const Workspace web = workspace("Web");
-    model.workspaceList().replaceWorkspaces({infra, web});
-    model.workspaceList().setActiveWorkspace(QUuid::createUuid()); // deleted since
+    model.workspaceListService().replaceWorkspaces({infra, web});
+    model.workspaceListService().setActiveWorkspace(QUuid::createUuid()); // deleted since
     picker.fillMenu(menu);
     EXPECT_EQ(WorkspacePicker::activeWorkspaceName(model.workspaceList()), "All sessions");
     EXPECT_EQ(menuTexts(menu), QStringList({"Infra", "Web"}));
@@ -202,7 +203,7 @@ TEST_F(SessionListMenusGuiTest, PickerNamesTheActiveWorkspaceAndChoosesOne) {
 // A same-named session on another socket is another session: toggling it must not unfile the
 // default socket's one.
 TEST_F(SessionListMenusGuiTest, MembershipMatchesTheSocketToo) {
-    model.workspaceList().replaceWorkspaces({workspace("Infra", {item("work-1")})});
+    model.workspaceListService().replaceWorkspaces({workspace("Infra", {item("work-1")})});
     SessionListView view(server.id, DetailRouteView::sessionListServices(model), bus);
     list({session("work-1"), session("work-1", "kc")});
 
@@ -224,7 +225,7 @@ TEST_F(SessionListMenusGuiTest, MembershipMatchesTheSocketToo) {
 TEST_F(SessionListMenusGuiTest, MoveActsOnTheSelectionThatHoldsTheRightClickedRow) {
     const Workspace infra = workspace("Infra", {item("a"), item("b"), item("c"), item("d")});
     const Workspace web = workspace("Web");
-    model.workspaceList().replaceWorkspaces({infra, web});
+    model.workspaceListService().replaceWorkspaces({infra, web});
     SessionListView view(server.id, DetailRouteView::sessionListServices(model), bus);
     list({session("a"), session("b"), session("c"), session("d")});
     for (const char* name : {"a", "b", "c"})

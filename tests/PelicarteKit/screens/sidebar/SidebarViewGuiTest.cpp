@@ -193,8 +193,8 @@ TEST_F(SidebarViewGuiTest, TitleNamesTheWorkspaceAndTheFocusedServerOnlyAmongSev
     Workspace work;
     work.id = QUuid::createUuid();
     work.name = "W";
-    model.workspaceList().replaceWorkspaces({work});
-    model.workspaceList().setActiveWorkspace(work.id);
+    model.workspaceListService().replaceWorkspaces({work});
+    model.workspaceListService().setActiveWorkspace(work.id);
     const Server one = addServer("one");
     sidebarSettle();
     EXPECT_EQ(window.windowTitle(), "Sessions in W");
@@ -213,7 +213,7 @@ TEST_F(SidebarViewGuiTest, TitleNamesTheWorkspaceAndTheFocusedServerOnlyAmongSev
     sidebarSettle();
     EXPECT_EQ(window.windowTitle(), "Sessions in W");
     // A workspace that is gone falls back to all sessions.
-    model.workspaceList().replaceWorkspaces({});
+    model.workspaceListService().replaceWorkspaces({});
     sidebarSettle();
     EXPECT_EQ(window.windowTitle(), "Sessions in All sessions");
 }
