@@ -139,7 +139,7 @@ void AppCommands::makeTerminalActions() {
     a.compressWindow->setShortcut(appShortcutSequence(AppShortcuts::compressWindow()));
 
     const auto toggle = [this](const QString& text, Preferences::Switch which) {
-        Preferences& preferences = m_model.preferences();
+        Preferences& preferences = m_model.preferencesService();
         QAction* const action = makeAction(text, [] {});
         action->setCheckable(true);
         preferences.switchValue(which).subscribe(action,

@@ -53,7 +53,7 @@ void AppDelegate::applicationDidFinishLaunching() {
 void AppDelegate::applicationWillTerminate() {
     if (!m_appModel)
         return;
-    m_appModel->sessionWindows().beginTerminationAndPersistOpenWindows();
+    m_appModel->sessionWindowsService().beginTerminationAndPersistOpenWindows();
     m_appModel->favoritesService().flushRecentlyUsed();
 }
 

@@ -62,7 +62,7 @@ MainWindow::MainWindow(AppModel& model, AppDelegate& delegate, const ShellFeatur
     new WindowFrontTracker(
         FrontmostWindowMarker::main(),
         [this](const FrontmostWindowMarker& marker) {
-            m_model.sessionWindows().noteFrontmostWindow(marker);
+            m_model.sessionWindowsService().noteFrontmostWindow(marker);
         },
         content);
     new MainWindowCapture(registry, content);

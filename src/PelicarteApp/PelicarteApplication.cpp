@@ -134,9 +134,11 @@ MainWindow* PelicarteApplication::openMainWindow(std::optional<int> sceneSlot) {
     m_mainWindows.append(window);
     // Each main window opens the session windows the model asks for, and the first one reopens
     // those of the last run (the model hands them out once).
-    new NotificationSessionOpener(model().sessionWindows(), *this, window);
-    auto* const restorer = new SessionWindowRestorer(model().sessionWindows(),
-                                                     model().sessionDiscovery(), *this, {}, window);
+    new NotificationSessionOpener(model().sessionWindows(), model().sessionWindowsAsking(), *this,
+                                  window);
+    auto* const restorer =
+        new SessionWindowRestorer(model().sessionWindows(), model().sessionWindowsAsking(),
+                                  model().sessionDiscovery(), *this, {}, window);
     present(window);
     restorer->restoreWhenReady();
     return window;
@@ -184,7 +186,7 @@ void PelicarteApplication::switchSessionWindow(SessionWindow& window, const Sess
     next->resize(window.openSize());
     next->move(window.frameGeometry().topLeft());
     // The window the user acted in was in front, and the new one takes its place there.
-    model().sessionWindows().noteFrontmostWindow(FrontmostWindowMarker::session(to.id()));
+    model().sessionWindowsService().noteFrontmostWindow(FrontmostWindowMarker::session(to.id()));
     present(next);
     window.close();
 }

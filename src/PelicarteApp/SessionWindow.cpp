@@ -46,7 +46,7 @@ SessionWindow::SessionWindow(SessionWindowKey key, AppModel& model,
         FrontmostWindowMarker::session(m_key.id()),
         [model = QPointer<AppModel>(&model)](const FrontmostWindowMarker& marker) {
             if (model)
-                model->sessionWindows().noteFrontmostWindow(marker);
+                model->sessionWindowsService().noteFrontmostWindow(marker);
         },
         this);
 }

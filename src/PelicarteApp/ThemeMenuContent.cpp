@@ -24,7 +24,7 @@ QString themeMarked(const QString& title, bool marked) {
 
 ThemeMenuContent::ThemeMenuContent(QMenu& menu, AppModel& model, ActiveFocusedValues& focused)
     : QObject(&menu), m_menu(menu), m_model(model), m_focused(focused) {
-    Preferences& preferences = model.preferences();
+    Preferences& preferences = model.preferencesService();
     preferences.terminalTheme().subscribe(this, [this](TerminalTheme theme) {
         m_appTheme = theme;
         rebuild();
@@ -62,7 +62,7 @@ void ThemeMenuContent::addAppThemePicker() {
         option->setActionGroup(group);
         connect(option, &QAction::triggered, this, [this, theme] {
             if (m_model.preferences().terminalTheme().get() != theme)
-                m_model.preferences().setTerminalTheme(theme);
+                m_model.preferencesService().setTerminalTheme(theme);
         });
     }
 }
@@ -79,7 +79,7 @@ void ThemeMenuContent::addTerminalSection() {
     const QString paneId = target->paneId;
     connect(m_menu.addAction(themeMarked(tr("Match App Theme"), !hasOverride)), &QAction::triggered,
             this, [this, paneId] {
-                m_model.preferences().setTerminalThemeOverride(std::nullopt, paneId);
+                m_model.preferencesService().setTerminalThemeOverride(std::nullopt, paneId);
             });
     for (const TerminalTheme theme : TerminalThemes::terminalSpecificThemes()) {
         const QImage swatch = TerminalThemeSwatch::image(theme, themeSwatchSize);
@@ -87,7 +87,7 @@ void ThemeMenuContent::addTerminalSection() {
             QIcon(QPixmap::fromImage(swatch)),
             themeMarked(TerminalThemes::displayName(theme), hasOverride && *current == theme));
         connect(row, &QAction::triggered, this, [this, paneId, theme] {
-            m_model.preferences().setTerminalThemeOverride(theme, paneId);
+            m_model.preferencesService().setTerminalThemeOverride(theme, paneId);
         });
     }
 }

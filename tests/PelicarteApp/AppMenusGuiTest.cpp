@@ -179,7 +179,7 @@ TEST_F(AppMenusGuiTest, ThemeMenuMarksThePaneChoiceAndWritesOnlyChanges) {
     EXPECT_FALSE(item(theme, "No terminal in front")->isEnabled());
     EXPECT_FALSE(item(theme, "This Terminal")->isEnabled());
 
-    Preferences& preferences = application.model().preferences();
+    Preferences& preferences = application.model().preferencesService();
     int overrideWrites = 0;
     preferences.terminalThemeOverrides().subscribe(main, [&](const auto&) { ++overrideWrites; });
     overrideWrites = 0;
@@ -219,7 +219,7 @@ TEST_F(AppMenusGuiTest, TerminalMenuTogglesWriteThePreferences) {
     MainWindow* const main = application.openMainWindow();
     activate(main);
     const AppCommands::Actions& a = application.commands().actions();
-    Preferences& preferences = application.model().preferences();
+    Preferences& preferences = application.model().preferencesService();
     EXPECT_FALSE(a.defaultToReadableView->isChecked());
     a.defaultToReadableView->trigger();
     EXPECT_TRUE(preferences.defaultToBriefView().get());
@@ -297,7 +297,7 @@ TEST_F(AppMenusGuiTest, DispatchAndSettingsWindowsCarryTheMenuBar) {
 // title tells which it does.
 TEST_F(AppMenusGuiTest, TheViewMenuHidesAndShowsTheSidebarOfTheWindowInFront) {
     PelicarteApplication& application = makeApp(std::make_shared<AppFeatures>());
-    application.model().preferences().markWelcomeTourSeen();
+    application.model().preferencesAsking().markWelcomeTourSeen();
     MainWindow* const main = application.openMainWindow();
     activate(main);
     auto* const root = main->findChild<RootView*>();

@@ -138,7 +138,7 @@ TEST_F(ChordTableX11GuiTest, AFocusedTerminalKeepsItsProgramsChords) {
     EXPECT_EQ(newSessions, 0);
     EXPECT_EQ(finds.count(), 0);
     EXPECT_EQ(doSomething.count(), 0);
-    EXPECT_FALSE(app->model().sessionWindows().isTerminating());
+    EXPECT_FALSE(app->model().sessionWindowsService().isTerminating());
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 
@@ -165,7 +165,7 @@ TEST_F(ChordTableX11GuiTest, AFocusedTerminalKeepsItsProgramsChords) {
     EXPECT_TRUE(QTest::qWaitForWindowActive(app->openSettingsWindow()));
     focusOn(view);
     press("ctrl+shift+q");
-    EXPECT_TRUE(eventually([&] { return app->model().sessionWindows().isTerminating(); }));
+    EXPECT_TRUE(eventually([&] { return app->model().sessionWindowsService().isTerminating(); }));
 }
 
 // A key that types text is the program's even where a shortcut of the window would take it.
@@ -219,7 +219,7 @@ TEST_F(ChordTableX11GuiTest, OutsideATerminalBothColumnsAct) {
 
     focusOn(outside);
     press("ctrl+q");
-    EXPECT_TRUE(eventually([&] { return app->model().sessionWindows().isTerminating(); }));
+    EXPECT_TRUE(eventually([&] { return app->model().sessionWindowsService().isTerminating(); }));
 }
 
 } // namespace

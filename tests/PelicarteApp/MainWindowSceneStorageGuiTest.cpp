@@ -64,7 +64,7 @@ protected:
             return std::make_unique<AppModel>(fixture.dependencies);
         });
         app->delegate().applicationDidFinishLaunching();
-        app->model().preferences().markWelcomeTourSeen();
+        app->model().preferencesAsking().markWelcomeTourSeen();
         return app;
     }
 
@@ -236,7 +236,7 @@ TEST_F(MainWindowSceneStorageGuiTest, ClosingTheLastWindowQuitsAndKeepsItsTermin
         QObject::connect(session, &QObject::destroyed, window, &QWidget::close,
                          Qt::QueuedConnection);
         ASSERT_TRUE(runLoopUntilQuit([&] { session->close(); }));
-        EXPECT_TRUE(app->model().sessionWindows().isTerminating());
+        EXPECT_TRUE(app->model().sessionWindowsService().isTerminating());
     }
     EXPECT_EQ(stored(0), savedText("kept"));
     EXPECT_EQ(storedSessionWindows(), QStringList());

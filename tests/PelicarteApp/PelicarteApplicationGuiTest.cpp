@@ -438,14 +438,14 @@ TEST_F(PelicarteApplicationGuiTest, QuittingRecordsTheOpenWindowsOnce) {
     PelicarteApplication app(std::make_shared<ShellFeatures>(), factory());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.openMainWindow()));
     AppModel& model = app.model();
-    model.sessionWindows().recordOpenSessionWindow(key.serverId, key.sessionName, key.socketName,
-                                                   key.title);
+    model.sessionWindowsAsking().recordOpenSessionWindow(key.serverId, key.sessionName,
+                                                         key.socketName, key.title);
     const int savesBefore = windowsStore->saves;
 
     app.quit();
     app.quit();
     EXPECT_EQ(windowsStore->saves, savesBefore + 1);
-    EXPECT_TRUE(model.sessionWindows().isTerminating());
+    EXPECT_TRUE(model.sessionWindowsService().isTerminating());
     EXPECT_EQ(windowsStore->loadAll().size(), 1);
 }
 

@@ -210,7 +210,7 @@ TEST_F(SessionWindowPaneGuiTest, CtrlClickOpensAGatedWindowThatHostsTheWholePane
 
     // Opened again, on a dark desktop, it attaches again without asking the owner again.
     testing::DarkPaletteScope dark(true);
-    app->model().preferences().setTerminalTheme(TerminalTheme::dark);
+    app->model().preferencesService().setTerminalTheme(TerminalTheme::dark);
     window = app->openSessionWindow({box.id, "pop", std::nullopt, std::nullopt});
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     ASSERT_TRUE(live(window->content().pane()));

@@ -51,7 +51,7 @@ private:
 
 public:
     const Published<QList<Tag>>& tags() const override { return m_tags; }
-    const Published<QList<SessionTag>>& sessionTags() const { return m_sessionTags; }
+    const Published<QList<SessionTag>>& sessionTags() const override { return m_sessionTags; }
     const Published<QList<CannedPrompt>>& cannedPrompts() const override { return m_cannedPrompts; }
     const Published<QList<DispatchDestination>>& dispatchDestinations() const override {
         return m_dispatchDestinations;
@@ -65,32 +65,33 @@ public:
     void loadCannedPrompts();
 
     bool isDispatchDestination(const QUuid& serverId, const QString& sessionName,
-                               const std::optional<QString>& socketName) const;
+                               const std::optional<QString>& socketName) const override;
     void toggleDispatchDestination(const QUuid& serverId, const QString& sessionName,
-                                   const std::optional<QString>& socketName);
+                                   const std::optional<QString>& socketName) override;
     void saveDispatchDestinations();
     // None, and nothing written, when the trimmed name is empty; names need not be unique.
-    std::optional<Tag> createTag(const QString& name, TagColor color);
-    void renameTag(const QUuid& id, const QString& name);
-    void recolorTag(const QUuid& id, TagColor color);
+    std::optional<Tag> createTag(const QString& name, TagColor color) override;
+    void renameTag(const QUuid& id, const QString& name) override;
+    void recolorTag(const QUuid& id, TagColor color) override;
     // Deletes the tag with its memberships; writes both lists even when nothing went.
-    void deleteTag(const QUuid& id);
+    void deleteTag(const QUuid& id) override;
     // The session's tags in the order of the tag list.
     QList<Tag> tagsForSession(const QUuid& serverId, const QString& sessionName,
-                              const std::optional<QString>& socketName) const;
+                              const std::optional<QString>& socketName) const override;
     bool sessionHasTag(const QUuid& tagId, const QUuid& serverId, const QString& sessionName,
-                       const std::optional<QString>& socketName) const;
+                       const std::optional<QString>& socketName) const override;
     void toggleTag(const QUuid& tagId, const QUuid& serverId, const QString& sessionName,
-                   const std::optional<QString>& socketName);
+                   const std::optional<QString>& socketName) override;
     void saveTags();
     void replaceTags(QList<Tag> tags) override;
     void saveSessionTags();
-    std::optional<CannedPrompt> createCannedPrompt(const QString& label, const QString& body);
-    void updateCannedPrompt(const QUuid& id, const QString& label, const QString& body);
-    void deleteCannedPrompt(const QUuid& id);
+    std::optional<CannedPrompt> createCannedPrompt(const QString& label,
+                                                   const QString& body) override;
+    void updateCannedPrompt(const QUuid& id, const QString& label, const QString& body) override;
+    void deleteCannedPrompt(const QUuid& id) override;
     // Moves the prompts at the positions (those outside the list ignored) to just before the
     // prompt at destination (counted before the move, clamped), keeping their order.
-    void moveCannedPrompt(const QList<qsizetype>& from, qsizetype destination);
+    void moveCannedPrompt(const QList<qsizetype>& from, qsizetype destination) override;
     void saveCannedPrompts();
     void replaceCannedPrompts(QList<CannedPrompt> prompts) override;
 

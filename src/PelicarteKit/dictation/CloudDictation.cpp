@@ -6,6 +6,8 @@
 
 #include "CloudDictationSetting.h"
 
+#include <QPointer>
+
 namespace pelicarte {
 
 namespace {
@@ -31,6 +33,18 @@ cloudDictationSession(const PreferencesReading& preferences, const GatewaySessio
         return dictation::CloudDictationSession::withSessionToken(cookie,
                                                                   cloudDictationStreamURL());
     return std::nullopt;
+}
+
+std::function<std::optional<dictation::CloudDictationSession>()>
+cloudDictationSessionProvider(const PreferencesReading& preferences,
+                              std::shared_ptr<GatewaySession> session) {
+    // The published switch is a QObject that goes with the preferences.
+    const PublishedNotifier& cloud =
+        preferences.switchValue(PreferencesReading::Switch::preferCloudDictation);
+    return [&preferences, alive = QPointer<const PublishedNotifier>(&cloud),
+            session = std::move(session)]() -> std::optional<dictation::CloudDictationSession> {
+        return alive ? cloudDictationSession(preferences, *session) : std::nullopt;
+    };
 }
 
 } // namespace pelicarte

@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/discovery/SessionRef.h"
 #include "PelicarteKit/events/Clock.h"
+#include "PelicarteKit/focus/FocusRunAsking.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -23,7 +24,7 @@ class SessionWindowsReading;
 // The focus run: the sessions that need the user, one at a time, with skip, snooze and hide. Its
 // marks are keyed by session id and kept in memory only; a session that stops needing the user
 // loses its marks at the next ordering.
-class FocusRun {
+class FocusRun final : public FocusRunAsking {
 public:
     // The order is cached in the session windows' published value; the streak lives in the
     // preferences.
@@ -41,21 +42,23 @@ public:
 
     // The needing sessions with snoozed and hidden ones left out and skipped ones behind, in
     // skip order. Reading it forgets the marks of sessions no longer needing you.
-    QList<SessionRef> focusEligibleSessions();
+    QList<SessionRef> focusEligibleSessions() override;
     // A hash of the session's latest screen tail ("" without one).
     qint64 focusContentFingerprint(const SessionRef& ref) const;
     // The next session of the cached order, worked out afresh when the needing set changed.
-    std::optional<SessionRef> nextMostImportantSession(const std::optional<SessionRef>& after);
+    std::optional<SessionRef>
+    nextMostImportantSession(const std::optional<SessionRef>& after) override;
     // The same answer, leaving the cache as it is.
-    std::optional<SessionRef> peekNextMostImportantSession(const std::optional<SessionRef>& after);
+    std::optional<SessionRef>
+    peekNextMostImportantSession(const std::optional<SessionRef>& after) override;
     QList<SessionRef> currentFocusOrder();
     static std::optional<SessionRef> nextInOrder(const QList<SessionRef>& order,
                                                  const std::optional<SessionRef>& after);
-    void focusSkip(const SessionRef& ref);
-    void focusSnooze(const SessionRef& ref, double hours);
-    void focusHideUntilChanged(const SessionRef& ref);
-    void focusRegisterHandled();
-    void focusResetStreakOnCloseIfNeeded();
+    void focusSkip(const SessionRef& ref) override;
+    void focusSnooze(const SessionRef& ref, double hours) override;
+    void focusHideUntilChanged(const SessionRef& ref) override;
+    void focusRegisterHandled() override;
+    void focusResetStreakOnCloseIfNeeded() override;
 
 private:
     const Sources m_sources;

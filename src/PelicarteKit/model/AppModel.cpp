@@ -655,9 +655,9 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                                 *d.memoryFootprint);
     m_savedServers->restoreHiddenServers();
 
-    steering().keepPreferencesIn(d.standardDefaults);
+    m_steering->keepPreferencesIn(d.standardDefaults);
     workspaceListService().keepActiveWorkspaceIn(d.preferenceDefaults);
-    preferences().loadStored();
+    m_preferences->loadStored();
     m_sessionViewing->loadStoredViewModes();
     if (!storageNotices().storageIsEphemeral())
         cloudBackup().loadLastCloudSyncAt();
@@ -728,6 +728,50 @@ SessionViewingAsking& AppModel::sessionViewingAsking() {
     return *m_sessionViewing;
 }
 
+const CurationReading& AppModel::curation() const {
+    return *m_curation;
+}
+
+CurationAsking& AppModel::curationAsking() {
+    return *m_curation;
+}
+
+const SteeringTriggersReading& AppModel::steeringTriggers() const {
+    return *m_steeringTriggers;
+}
+
+SteeringTriggersAsking& AppModel::steeringTriggersAsking() {
+    return *m_steeringTriggers;
+}
+
+const SessionWindowsReading& AppModel::sessionWindows() const {
+    return *m_sessionWindows;
+}
+
+SessionWindowsAsking& AppModel::sessionWindowsAsking() {
+    return *m_sessionWindows;
+}
+
+const SteeringReading& AppModel::steering() const {
+    return *m_steering;
+}
+
+SteeringAsking& AppModel::steeringAsking() {
+    return *m_steering;
+}
+
+const PreferencesReading& AppModel::preferences() const {
+    return *m_preferences;
+}
+
+PreferencesAsking& AppModel::preferencesAsking() {
+    return *m_preferences;
+}
+
+FocusRunAsking& AppModel::focusRun() {
+    return *m_focusRun;
+}
+
 const StorageNoticesReading& AppModel::storageNotices() const {
     return *m_storageNotices;
 }
@@ -747,7 +791,7 @@ void AppModel::sendDoSomethingForMeReply(const QString& reply) {
 }
 
 void AppModel::requestOpenSessionWindow(const SessionWindowKey& key) {
-    sessionWindows().requestOpenSessionWindow(key);
+    m_sessionWindows->requestOpenSessionWindow(key);
 }
 
 QCoro::Task<void> AppModel::commandPollingSleep(quint64 nanoseconds,
@@ -764,16 +808,16 @@ QCoro::Task<void> AppModel::bootstrap() {
     workspaceListService().deduplicateWorkspaceItems();
     workspaceListService().restoreActiveWorkspace(*m_dependencies.preferenceDefaults);
     favoritesService().loadStoredLists();
-    curation().loadDispatchDestinations();
-    sessionWindows().loadStored();
-    sessionWindows().noteSavedWindowsRestoring();
-    curation().loadTags();
+    m_curation->loadDispatchDestinations();
+    m_sessionWindows->loadStored();
+    m_sessionWindows->noteSavedWindowsRestoring();
+    m_curation->loadTags();
     m_sessionTitles->loadProvisionalTitles(m_dependencies.provisionalTitlesStore);
     m_sessionTitles->loadSessionTitles();
-    curation().loadCannedPrompts();
-    steering().loadSteeringPrompts();
-    steering().loadSteeringConfigs();
-    steering().refreshSteeringCredentialFlag();
+    m_curation->loadCannedPrompts();
+    m_steering->loadSteeringPrompts();
+    m_steering->loadSteeringConfigs();
+    m_steering->refreshSteeringCredentialFlag();
     // The keyring is asked only now, off the GUI thread, with the window already up: a locked
     // one's prompt holds back neither the window nor what needs no secret.
     TaskHandle::start(

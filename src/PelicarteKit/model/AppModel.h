@@ -25,12 +25,16 @@ class BackgroundWork;
 class CloudBackup;
 class CredentialGate;
 class Curation;
+class CurationAsking;
+class CurationReading;
 class DeviceKeyService;
 class Diagnostics;
 class RemoteControlRequests;
 class DetachedAssists;
 class DetachedConversations;
 class SteeringTriggers;
+class SteeringTriggersAsking;
+class SteeringTriggersReading;
 class DoSomethingForMe;
 class AgentDelivery;
 class Favorites;
@@ -40,10 +44,13 @@ class FavoriteReconnection;
 class FavoriteReconnectionAsking;
 class ListedSessionIndex;
 class FocusRun;
+class FocusRunAsking;
 class GatewayClients;
 class LiveDebugSupport;
 class PerformanceSnapshots;
 class Preferences;
+class PreferencesAsking;
+class PreferencesReading;
 class ProfileAvatar;
 struct ReadingFetches;
 class ReadingIdentity;
@@ -71,11 +78,15 @@ class SessionTitlesReading;
 class SessionUpkeep;
 class SessionNotifications;
 class SessionWindows;
+class SessionWindowsAsking;
+class SessionWindowsReading;
 class SettingsSync;
 class AccountResume;
 class StatusSampling;
 class StatusSamplingReading;
 class Steering;
+class SteeringAsking;
+class SteeringReading;
 class StorageNotices;
 class StorageNoticesReading;
 class TokenAccounts;
@@ -115,13 +126,18 @@ public:
     Favorites& favoritesService() { return *m_favorites; }
     const SessionGroups& sessionGroups() const { return *m_sessionGroups; }
     const SessionGroupChanges& sessionGroupChanges() const { return *m_sessionGroupChanges; }
-    Curation& curation() { return *m_curation; }
-    const Curation& curation() const { return *m_curation; }
+    // The tags, prompts and places of dispatched prompts as the screens read and ask them; the
+    // service itself for the tests.
+    const CurationReading& curation() const;
+    CurationAsking& curationAsking();
+    Curation& curationService() { return *m_curation; }
     DetachedConversations& detachedConversations() { return *m_detachedConversations; }
     const DetachedConversations& detachedConversations() const { return *m_detachedConversations; }
     DetachedAssists& detachedAssists() { return *m_detachedAssists; }
-    SteeringTriggers& steeringTriggers() { return *m_steeringTriggers; }
-    const SteeringTriggers& steeringTriggers() const { return *m_steeringTriggers; }
+    // The waiting summaries as the screens read and ask them; the service itself for the tests.
+    const SteeringTriggersReading& steeringTriggers() const;
+    SteeringTriggersAsking& steeringTriggersAsking();
+    SteeringTriggers& steeringTriggersService() { return *m_steeringTriggers; }
     const DetachedAssists& detachedAssists() const { return *m_detachedAssists; }
     ServerConnections& serverConnections() { return *m_serverConnections; }
     const ServerConnections& serverConnections() const { return *m_serverConnections; }
@@ -132,8 +148,11 @@ public:
     const SessionTitlesReading& sessionTitles() const;
     SessionTitlesAsking& sessionTitlesAsking();
     SessionTitles& sessionTitlesService() { return *m_sessionTitles; }
-    SessionWindows& sessionWindows() { return *m_sessionWindows; }
-    const SessionWindows& sessionWindows() const { return *m_sessionWindows; }
+    // The session windows as the screens read and ask them; the service itself for the root's
+    // windows and the tests.
+    const SessionWindowsReading& sessionWindows() const;
+    SessionWindowsAsking& sessionWindowsAsking();
+    SessionWindows& sessionWindowsService() { return *m_sessionWindows; }
     AccountResume& accountResume() { return *m_accountResume; }
     const AccountResume& accountResume() const { return *m_accountResume; }
     DeviceKeyService& deviceKey() { return *m_deviceKey; }
@@ -161,10 +180,14 @@ public:
     StorageNotices& storageNoticesService() { return *m_storageNotices; }
     SessionNotifications& sessionNotifications() { return *m_sessionNotifications; }
     const SessionNotifications& sessionNotifications() const { return *m_sessionNotifications; }
-    Steering& steering() { return *m_steering; }
-    const Steering& steering() const { return *m_steering; }
-    Preferences& preferences() { return *m_preferences; }
-    const Preferences& preferences() const { return *m_preferences; }
+    // Steering and the preferences as the screens read and ask them; the services themselves
+    // for the root and the tests.
+    const SteeringReading& steering() const;
+    SteeringAsking& steeringAsking();
+    Steering& steeringService() { return *m_steering; }
+    const PreferencesReading& preferences() const;
+    PreferencesAsking& preferencesAsking();
+    Preferences& preferencesService() { return *m_preferences; }
     SessionCreation& sessionCreation() { return *m_sessionCreation; }
     SharedServerViewer& sharedServerViewer() { return *m_sharedServerViewer; }
     const SharedServerViewer& sharedServerViewer() const { return *m_sharedServerViewer; }
@@ -190,8 +213,9 @@ public:
     const AgentCommands& agentCommands() const { return *m_agentCommands; }
     SessionUpkeep& sessionUpkeep() { return *m_sessionUpkeep; }
     const SessionUpkeep& sessionUpkeep() const { return *m_sessionUpkeep; }
-    FocusRun& focusRun() { return *m_focusRun; }
-    const FocusRun& focusRun() const { return *m_focusRun; }
+    // What the screens ask of the focus run; the service itself for the tests.
+    FocusRunAsking& focusRun();
+    FocusRun& focusRunService() { return *m_focusRun; }
     ReadingViewRecords& readingViewRecords() { return *m_readingViewRecords; }
     const ReadingViewRecords& readingViewRecords() const { return *m_readingViewRecords; }
     SamplingExtras& samplingExtras() { return *m_samplingExtras; }

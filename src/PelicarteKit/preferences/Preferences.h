@@ -56,8 +56,8 @@ public:
     // Reads the stored values once, at launch.
     void loadStored();
 
-    const Published<TerminalTheme>& terminalTheme() const { return m_terminalTheme; }
-    const Published<QHash<QString, TerminalTheme>>& terminalThemeOverrides() const {
+    const Published<TerminalTheme>& terminalTheme() const override { return m_terminalTheme; }
+    const Published<QHash<QString, TerminalTheme>>& terminalThemeOverrides() const override {
         return m_terminalThemeOverrides;
     }
     const Published<QList<TerminalLauncher>>& terminalLaunchers() const override {
@@ -66,10 +66,10 @@ public:
     const Published<std::optional<QUuid>>& defaultLauncherId() const override {
         return m_defaultLauncherId;
     }
-    const Published<qint64>& dictationSilenceTimeoutMinutes() const {
+    const Published<qint64>& dictationSilenceTimeoutMinutes() const override {
         return m_dictationSilenceTimeoutMinutes;
     }
-    const Published<qint64>& focusStreak() const { return m_focusStreak; }
+    const Published<qint64>& focusStreak() const override { return m_focusStreak; }
 
     const Published<bool>& switchValue(Switch which) const override;
     const Published<bool>& autoFileSessionsEnabled() const { return m_autoFileSessionsEnabled; }
@@ -90,20 +90,20 @@ public:
 
     void setSwitch(Switch which, bool on) override;
     void setTerminalTheme(TerminalTheme theme);
-    void setDictationSilenceTimeoutMinutes(qint64 minutes);
+    void setDictationSilenceTimeoutMinutes(qint64 minutes) override;
     void extendFocusStreak() override;
     void resetFocusStreak() override;
 
-    bool hasSeenWelcomeTour() const;
-    void markWelcomeTourSeen();
+    bool hasSeenWelcomeTour() const override;
+    void markWelcomeTourSeen() override;
     // True while nothing is stored under the key.
-    bool useCompactSpecialGroups() const;
+    bool useCompactSpecialGroups() const override;
 
     // The silence timeout in seconds, never below zero.
-    double dictationSilenceTimeoutSeconds() const;
+    double dictationSilenceTimeoutSeconds() const override;
 
     // Per-terminal themes, keyed by pane id (a session's identity string).
-    TerminalTheme effectiveTerminalTheme(const QString& paneId) const;
+    TerminalTheme effectiveTerminalTheme(const QString& paneId) const override;
     void setTerminalThemeOverride(std::optional<TerminalTheme> theme, const QString& paneId);
     static QHash<QString, TerminalTheme> loadTerminalThemeOverrides(const DefaultsStore& defaults);
     static QHash<QString, SessionViewMode> loadSessionViewModes(const DefaultsStore& defaults);

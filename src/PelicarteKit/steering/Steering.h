@@ -47,8 +47,6 @@ public:
     static constexpr const char* defaultSteeringModelName = "pelicarte_steering";
     // The AI-gateway use case of every steering context built here.
     static constexpr const char* steeringEscalationUseCase = "heavy";
-    // The save-error source of the steering settings store.
-    static constexpr const char* steeringConfigsSaveSource = "steeringConfigs";
 
     // The published values are the model's children. The chat client and the clock are asked for on
     // each use.
@@ -81,7 +79,7 @@ public:
     const Published<QList<SteeringPrompt>>& steeringPrompts() const override {
         return m_steeringPrompts;
     }
-    const Published<QHash<QString, PerSessionSteeringConfig>>& steeringConfigs() const {
+    const Published<QHash<QString, PerSessionSteeringConfig>>& steeringConfigs() const override {
         return m_steeringConfigs;
     }
     const Published<bool>& steeringEscalationEnabled() const override {
@@ -90,38 +88,41 @@ public:
     void setSteeringModelName(const QString& name) override;
     void setSteeringEscalationEnabled(bool enabled) override;
     // Steering suggestions staged to be sent by their terminal pane, by steering key.
-    const Published<QHash<QString, SteeringSuggestion>>& autoSubmitRequests() const {
+    const Published<QHash<QString, SteeringSuggestion>>& autoSubmitRequests() const override {
         return m_autoSubmitRequests;
     }
     // Per steering key: the latest suggestion shown, the requests running for one, and the
     // steering problems shown to the user.
-    const Published<QHash<QString, SteeringSuggestion>>& steeringSuggestions() const {
+    const Published<QHash<QString, SteeringSuggestion>>& steeringSuggestions() const override {
         return m_steeringSuggestions;
     }
-    const Published<QSet<QString>>& steeringInFlight() const { return m_steeringInFlight; }
-    const Published<QHash<QString, QString>>& steeringErrors() const { return m_steeringErrors; }
+    const Published<QSet<QString>>& steeringInFlight() const override { return m_steeringInFlight; }
+    const Published<QHash<QString, QString>>& steeringErrors() const override {
+        return m_steeringErrors;
+    }
 
     // Whether steering can use the account: a gateway key, not expired.
-    const Published<bool>& hasSteeringAPIKey() const { return m_hasSteeringAPIKey; }
+    const Published<bool>& hasSteeringAPIKey() const override { return m_hasSteeringAPIKey; }
     // The signed-in key, none while signed out or while the sign-in is marked expired.
     std::optional<QString> loadOpenAIAPIKey() const;
     // Publishes whether steering can use the account now: a gateway key, not expired. Views call
     // it after a sign-out or a completed sign-in rather than waiting for the queued observers.
-    void refreshSteeringCredentialFlag();
+    void refreshSteeringCredentialFlag() override;
 
     // Steering settings and the context note, by session (the default config when none is
     // stored), and the prompt library.
     PerSessionSteeringConfig steeringConfig(const QUuid& serverId, const QString& sessionName,
                                             const std::optional<QString>& socketName) const;
     QString sessionContext(const QUuid& serverId, const QString& sessionName,
-                           const std::optional<QString>& socketName) const;
+                           const std::optional<QString>& socketName) const override;
     void setSessionContext(const QUuid& serverId, const QString& sessionName,
-                           const std::optional<QString>& socketName, const QString& context);
-    void updateSteeringConfig(const PerSessionSteeringConfig& config);
-    void updateSteeringPrompts(const QList<SteeringPrompt>& prompts);
+                           const std::optional<QString>& socketName,
+                           const QString& context) override;
+    void updateSteeringConfig(const PerSessionSteeringConfig& config) override;
+    void updateSteeringPrompts(const QList<SteeringPrompt>& prompts) override;
     void replaceSteeringPrompts(const QList<SteeringPrompt>& prompts) override;
     // After the prompt left the library: the sessions that used it lose it, and stop steering.
-    void handleSteeringPromptDeleted(const QUuid& promptId);
+    void handleSteeringPromptDeleted(const QUuid& promptId) override;
     void persistSteeringConfigs();
     // From the stores at launch: an empty or unreadable prompt library gets the built-in prompt;
     // the settings fold old socket spellings and duplicates, saving when they changed.
@@ -134,25 +135,25 @@ public:
     // Steering suggestions: the latest, whether one is being made, the last problem.
     std::optional<SteeringSuggestion>
     latestSteeringSuggestion(const QUuid& serverId, const QString& sessionName,
-                             const std::optional<QString>& socketName) const;
+                             const std::optional<QString>& socketName) const override;
     bool isSteeringInFlight(const QUuid& serverId, const QString& sessionName,
-                            const std::optional<QString>& socketName) const;
+                            const std::optional<QString>& socketName) const override;
     std::optional<QString> steeringError(const QUuid& serverId, const QString& sessionName,
-                                         const std::optional<QString>& socketName) const;
+                                         const std::optional<QString>& socketName) const override;
     void dismissSteeringSuggestion(const QUuid& serverId, const QString& sessionName,
-                                   const std::optional<QString>& socketName);
+                                   const std::optional<QString>& socketName) override;
     // Shows again a suggestion whose automatic delivery failed.
     void restageSteeringSuggestion(const SteeringSuggestion& suggestion, const QUuid& serverId,
                                    const QString& sessionName,
-                                   const std::optional<QString>& socketName);
+                                   const std::optional<QString>& socketName) override;
     // Asks for a suggestion now, outside the engine's timing; it is only ever shown.
     void regenerateSteeringSuggestion(const QUuid& serverId, const QString& sessionName,
                                       const std::optional<QString>& socketName,
-                                      AwaitingState state);
+                                      AwaitingState state) override;
     // Takes the session's queued automatic request, and its suggestion off the banner.
-    std::optional<SteeringSuggestion> consumeAutoSubmit(const QUuid& serverId,
-                                                        const QString& sessionName,
-                                                        const std::optional<QString>& socketName);
+    std::optional<SteeringSuggestion>
+    consumeAutoSubmit(const QUuid& serverId, const QString& sessionName,
+                      const std::optional<QString>& socketName) override;
 
     // The automatic road: a published sample of a session that steers becomes a run.
     void considerSteering(const SessionStateKey& key, std::optional<AwaitingState> state,

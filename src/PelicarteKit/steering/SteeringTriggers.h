@@ -7,6 +7,8 @@
 
 #include "PelicarteCore/dispatch/WaitingDecisionSummary.h"
 #include "PelicarteCore/status/AwaitingState.h"
+#include "PelicarteKit/steering/SteeringTriggersAsking.h"
+#include "PelicarteKit/steering/SteeringTriggersReading.h"
 #include "PelicarteKit/steering/WaitingSummaryRequests.h"
 
 #include <QDateTime>
@@ -31,7 +33,9 @@ class WaitingSummaryAsking;
 // Per steering key: the waiting summaries with the requests running for them. A session that
 // waits on a decision or sits ready gets one summary per screen and context, asked again at most
 // every 30 s once one is stored.
-class SteeringTriggers : public QObject {
+class SteeringTriggers : public QObject,
+                         public SteeringTriggersReading,
+                         public SteeringTriggersAsking {
     Q_OBJECT
 
 public:
@@ -58,10 +62,11 @@ private:
     const Sources m_sources;
 
 public:
-    const Published<QHash<QString, WaitingDecisionSummary>>& waitingDecisionSummaries() const {
+    const Published<QHash<QString, WaitingDecisionSummary>>&
+    waitingDecisionSummaries() const override {
         return m_waitingDecisionSummaries;
     }
-    const Published<QSet<QString>>& waitingSummaryInFlight() const {
+    const Published<QSet<QString>>& waitingSummaryInFlight() const override {
         return m_waitingSummaryInFlight;
     }
 
@@ -72,7 +77,7 @@ public:
                                       AwaitingState state);
     // How the samples, the regeneration, the waiting cards and the reading view ask for a
     // summary: through the asker when there is one.
-    void askForSummary(const SessionStateKey& key, AwaitingState state);
+    void askForSummary(const SessionStateKey& key, AwaitingState state) override;
     // Forgets the stored summary; a request still running lands afterwards.
     void clearWaitingDecisionSummary(const QUuid& serverId, const QString& sessionName,
                                      const std::optional<QString>& socketName);
@@ -82,13 +87,13 @@ public:
     // Waiting summaries as the views read them.
     std::optional<WaitingDecisionSummary>
     waitingDecisionSummary(const QUuid& serverId, const QString& sessionName,
-                           const std::optional<QString>& socketName) const;
+                           const std::optional<QString>& socketName) const override;
     bool isWaitingDecisionSummaryInFlight(const QUuid& serverId, const QString& sessionName,
-                                          const std::optional<QString>& socketName) const;
+                                          const std::optional<QString>& socketName) const override;
     // Asks again at once, unless a request runs or the session does not wait.
     void regenerateWaitingDecisionSummary(const QUuid& serverId, const QString& sessionName,
                                           const std::optional<QString>& socketName,
-                                          AwaitingState state);
+                                          AwaitingState state) override;
 
 private:
     void followSample(const AppliedSample& sample);

@@ -1,7 +1,8 @@
 #include "PelicarteKit/welcome/WelcomeTourPresenter.h"
 
 #include "PelicarteKit/events/AppEventBus.h"
-#include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/preferences/PreferencesAsking.h"
+#include "PelicarteKit/preferences/PreferencesReading.h"
 #include "PelicarteKit/welcome/SplashController.h"
 #include "PelicarteKit/welcome/WelcomeTourPolicy.h"
 #include "PelicarteKit/welcome/WelcomeTourView.h"
@@ -11,10 +12,11 @@
 
 namespace pelicarte {
 
-WelcomeTourPresenter::WelcomeTourPresenter(Preferences& preferences, SplashController& splash,
+WelcomeTourPresenter::WelcomeTourPresenter(const PreferencesReading& preferences,
+                                           PreferencesAsking& asking, SplashController& splash,
                                            QWidget& content, DelayedActionScheduling& scheduling)
-    : QObject(&content), m_preferences(preferences), m_splash(splash), m_content(content),
-      m_scheduling(scheduling) {
+    : QObject(&content), m_preferences(preferences), m_preferencesAsking(asking), m_splash(splash),
+      m_content(content), m_scheduling(scheduling) {
     connect(&AppEventBus::shared(), &AppEventBus::showWelcomeTour, this,
             &WelcomeTourPresenter::showTour);
     if (content.isVisible())
@@ -62,7 +64,7 @@ void WelcomeTourPresenter::autoOpen() {
 void WelcomeTourPresenter::showTour() {
     if (m_tour && m_tour->isVisible())
         return;
-    m_tour = new WelcomeTourView(m_preferences, m_content.window(), m_scheduling);
+    m_tour = new WelcomeTourView(m_preferencesAsking, m_content.window(), m_scheduling);
     m_tour->setAttribute(Qt::WA_DeleteOnClose);
     m_tour->open();
     Q_EMIT tourShown();

@@ -15,7 +15,8 @@ class QWidget;
 namespace pelicarte {
 
 class SplashController;
-class Preferences;
+class PreferencesAsking;
+class PreferencesReading;
 
 // A main window's welcome tour: shown as a window-modal sheet on each "PelicarteShowWelcomeTour"
 // (one at a time), and by itself 0.6 s after the window appears or the splash changes, while the
@@ -26,7 +27,8 @@ class WelcomeTourPresenter : public QObject {
 public:
     static constexpr std::chrono::milliseconds autoOpenDelay{600};
 
-    WelcomeTourPresenter(Preferences& preferences, SplashController& splash, QWidget& content,
+    WelcomeTourPresenter(const PreferencesReading& preferences, PreferencesAsking& asking,
+                         SplashController& splash, QWidget& content,
                          DelayedActionScheduling& scheduling = DelayedActionScheduling::timers());
 
     // The tour now showing, if any.
@@ -44,7 +46,8 @@ private:
     void autoOpen();
     void showTour();
 
-    Preferences& m_preferences;
+    const PreferencesReading& m_preferences;
+    PreferencesAsking& m_preferencesAsking;
     SplashController& m_splash;
     QWidget& m_content;
     DelayedActionScheduling& m_scheduling;

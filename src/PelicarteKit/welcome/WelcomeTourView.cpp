@@ -1,7 +1,7 @@
 #include "PelicarteKit/welcome/WelcomeTourView.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/preferences/PreferencesAsking.h"
 #include "PelicarteKit/preferences/ReduceMotionSetting.h"
 #include "PelicarteKit/welcome/WelcomeTourContent.h"
 #include "PelicarteKit/welcome/WelcomeTourIllustrationView.h"
@@ -80,7 +80,7 @@ int lastStep() {
 
 } // namespace
 
-WelcomeTourView::WelcomeTourView(Preferences& preferences, QWidget* parent,
+WelcomeTourView::WelcomeTourView(PreferencesAsking& preferences, QWidget* parent,
                                  DelayedActionScheduling& scheduling,
                                  std::chrono::milliseconds transition)
     : QDialog(parent), m_preferences(preferences), m_scheduling(scheduling),

@@ -14,7 +14,7 @@ class QVBoxLayout;
 
 namespace pelicarte {
 
-class Preferences;
+class PreferencesAsking;
 class WelcomeTourIllustrationView;
 
 // The welcome tour: a 720 × 480 sheet of twelve steps, each a picture beside a title and a
@@ -30,7 +30,7 @@ public:
     // A new step fades in, eased in and out; with reduce motion on it shows at once.
     static constexpr std::chrono::milliseconds stepTransition{180};
 
-    WelcomeTourView(Preferences& preferences, QWidget* parent,
+    WelcomeTourView(PreferencesAsking& preferences, QWidget* parent,
                     DelayedActionScheduling& scheduling = DelayedActionScheduling::timers(),
                     std::chrono::milliseconds transition = stepTransition);
     ~WelcomeTourView() override;
@@ -65,7 +65,7 @@ private:
     void startAutoAdvance();
     void fadeInStep();
 
-    Preferences& m_preferences;
+    PreferencesAsking& m_preferences;
     DelayedActionScheduling& m_scheduling;
     const std::chrono::milliseconds m_transition;
     std::shared_ptr<DelayedAction> m_autoAdvance;

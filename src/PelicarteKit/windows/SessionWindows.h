@@ -82,12 +82,13 @@ public:
     const Published<std::optional<SessionNavigationTarget>>& pendingSidebarSession() const {
         return m_pendingSidebarSession;
     }
-    void handSessionToSidebar(const SessionNavigationTarget& target);
-    std::optional<SessionNavigationTarget> takeSessionHandedToSidebar();
-    const Published<std::optional<SessionWindowOpenRequest>>& sessionWindowOpenRequest() const {
+    void handSessionToSidebar(const SessionNavigationTarget& target) override;
+    std::optional<SessionNavigationTarget> takeSessionHandedToSidebar() override;
+    const Published<std::optional<SessionWindowOpenRequest>>&
+    sessionWindowOpenRequest() const override {
         return m_sessionWindowOpenRequest;
     }
-    const Published<SessionWindowExpandSignal>& sessionWindowExpandSignal() const {
+    const Published<SessionWindowExpandSignal>& sessionWindowExpandSignal() const override {
         return m_sessionWindowExpandSignal;
     }
     const Published<QList<SessionRef>>& lastComputedFocusOrder() const override {
@@ -113,32 +114,32 @@ public:
 
     // How many windows show each session; popped out while at least one does.
     void registerPoppedOutWindow(const QUuid& serverId, const QString& sessionName,
-                                 const std::optional<QString>& socketName);
+                                 const std::optional<QString>& socketName) override;
     void unregisterPoppedOutWindow(const QUuid& serverId, const QString& sessionName,
-                                   const std::optional<QString>& socketName);
+                                   const std::optional<QString>& socketName) override;
     bool isPoppedOut(const QUuid& serverId, const QString& sessionName,
                      const std::optional<QString>& socketName) const;
 
     void recordOpenSessionWindow(const QUuid& serverId, const QString& sessionName,
                                  const std::optional<QString>& socketName,
-                                 const std::optional<QString>& title);
+                                 const std::optional<QString>& title) override;
     void persistOpenSessionWindows();
     bool isTerminating() const { return m_isTerminating; }
     void beginTerminationAndPersistOpenWindows();
     void forgetOpenSessionWindow(const QUuid& serverId, const QString& sessionName,
-                                 const std::optional<QString>& socketName);
+                                 const std::optional<QString>& socketName) override;
     bool hasOpenSessionWindow(const QUuid& serverId, const QString& sessionName,
                               const std::optional<QString>& socketName) const override;
     void noteFrontmostWindow(const FrontmostWindowMarker& marker);
 
     // Publishes a new open request for the key and raises its window's expand signal.
-    void requestOpenSessionWindow(const SessionWindowKey& key);
+    void requestOpenSessionWindow(const SessionWindowKey& key) override;
     // Publishes a new open request for the key alone.
-    void publishSessionWindowOpenRequest(const SessionWindowKey& key);
-    void requestExpandSessionWindow(const SessionWindowKey& key);
+    void publishSessionWindowOpenRequest(const SessionWindowKey& key) override;
+    void requestExpandSessionWindow(const SessionWindowKey& key) override;
     void clearSessionWindowOpenRequest();
     // Clears the request that was handled, unless a newer one has taken its place.
-    void clearHandledSessionWindowOpenRequest(const SessionWindowOpenRequest& handled);
+    void clearHandledSessionWindowOpenRequest(const SessionWindowOpenRequest& handled) override;
 
     // Replaces the list with the saved windows (empty when the store cannot be read, untouched
     // without a store), then reads the saved frontmost marker.
@@ -152,8 +153,8 @@ public:
     // Absent while not ready (sweptServerIds: the servers whose sidecars have been swept this
     // run); the windows once; empty afterwards.
     std::optional<QList<OpenSessionWindow>>
-    consumeSessionWindowsToRestore(const QSet<QUuid>& sweptServerIds);
-    QList<OpenSessionWindow> forceConsumeSessionWindowsToRestore();
+    consumeSessionWindowsToRestore(const QSet<QUuid>& sweptServerIds) override;
+    QList<OpenSessionWindow> forceConsumeSessionWindowsToRestore() override;
     // The sessions of the windows saved at the last quit and of those handed out to reopen.
     const QSet<QString>& sessionIdentitiesRestoringThisLaunch() const {
         return m_sessionIdentitiesRestoringThisLaunch;
@@ -161,7 +162,7 @@ public:
     // After the saved windows are in the list: their sessions are being restored.
     void noteSavedWindowsRestoring();
     OpenSessionWindowRestore::RestorePlan
-    planWindowRestore(const QList<OpenSessionWindow>& reopened) const;
+    planWindowRestore(const QList<OpenSessionWindow>& reopened) const override;
     QSet<ExistingSessionRef> currentExistingSessionRefs() const;
     QHash<ExistingSessionRef, QString> currentLiveConversationIds() const;
     QHash<ExistingSessionRef, ProviderSessionRef> currentLiveProviderSessionRefs() const;

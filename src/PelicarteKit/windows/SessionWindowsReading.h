@@ -4,7 +4,10 @@
 #include "PelicarteKit/events/Published.h"
 
 #include "PelicarteCore/model/SessionIdentity.h"
+#include "PelicarteCore/model/SessionWindowOpenRequest.h"
 #include "PelicarteCore/persistence/OpenSessionWindow.h"
+#include "PelicarteCore/presentation/OpenSessionWindowRestore.h"
+#include "PelicarteCore/presentation/SessionWindowExpandSignal.h"
 
 #include <QList>
 #include <QObject>
@@ -17,8 +20,8 @@
 namespace pelicarte {
 
 // The session windows as other features see them: the open and popped-out ones, the session on
-// screen, the panes whose reply box holds text, the focus game's last order, and the windows
-// handed out to reopen.
+// screen, the panes whose reply box holds text, the focus game's last order, the requests between
+// windows, and the windows handed out to reopen.
 class SessionWindowsReading : public QObject {
     Q_OBJECT
 
@@ -35,6 +38,13 @@ public:
     virtual const Published<QSet<QString>>& sessionsComposingReply() const = 0;
     // The focus game's order as last worked out.
     virtual const Published<QList<SessionRef>>& lastComputedFocusOrder() const = 0;
+    // The latest request to open a session window, and the signal that asks one to expand.
+    virtual const Published<std::optional<SessionWindowOpenRequest>>&
+    sessionWindowOpenRequest() const = 0;
+    virtual const Published<SessionWindowExpandSignal>& sessionWindowExpandSignal() const = 0;
+    // How the windows reopened at launch are placed, given those handed out.
+    virtual OpenSessionWindowRestore::RestorePlan
+    planWindowRestore(const QList<OpenSessionWindow>& reopened) const = 0;
 
 Q_SIGNALS:
     // Each time windows are handed out to reopen.

@@ -112,8 +112,8 @@ protected:
 TEST_F(DispatchTest, CandidatesPutDestinationsFirstAndKeepTwentyFour) {
     for (int i = 0; i < 30; ++i)
         recent(QStringLiteral("s%1").arg(i, 2, 10, QChar('0')));
-    model->curation().toggleDispatchDestination(box.id, "s07", std::nullopt);
-    model->curation().toggleDispatchDestination(box.id, "zeta", std::nullopt);
+    model->curationAsking().toggleDispatchDestination(box.id, "s07", std::nullopt);
+    model->curationAsking().toggleDispatchDestination(box.id, "zeta", std::nullopt);
     pelicarte::testing::SampledValues(model->statusSamplingService())
         .workingDirs({{SessionStateKey{box.id, "zeta", std::nullopt}, "/srv/zeta"}});
 

@@ -153,9 +153,9 @@ TEST_F(AppModelCloudBackupTest, SnapshotTakesLaunchersAndSortedHashesOfSavedServ
     Device device(account);
     AppModel& model = *device.model;
     const TerminalLauncher claude = launcher(QStringLiteral("claude"));
-    model.preferences().replaceTerminalLaunchers(
+    model.preferencesAsking().replaceTerminalLaunchers(
         {claude, launcher("codex"), launcher(" codex "), launcher("   "), launcher("claude")});
-    model.preferences().chooseDefaultLauncher(claude.id);
+    model.preferencesAsking().chooseDefaultLauncher(claude.id);
     const Server kept = namedServer(QStringLiteral("Kept"));
     const QUuid deleted = QUuid::createUuid();
     saveServers(model.savedServersService(), {kept});
@@ -193,8 +193,8 @@ TEST_F(AppModelCloudBackupTest, SnapshotTakesLaunchersAndSortedHashesOfSavedServ
     EXPECT_EQ(payload.workspaces,
               (QList<SyncedWorkspace>{{"Filed", 2, expected}, {"Orphaned", 2, {}}}));
 
-    model.preferences().replaceTerminalLaunchers({});
-    model.preferences().chooseDefaultLauncher(std::nullopt);
+    model.preferencesAsking().replaceTerminalLaunchers({});
+    model.preferencesAsking().chooseDefaultLauncher(std::nullopt);
     const SettingsSyncPayload bare = model.settingsSync().snapshotSettingsForSync();
     EXPECT_EQ(bare.defaultNewTerminalCommand, "");
     EXPECT_EQ(bare.defaultLauncherId, "");
@@ -206,9 +206,9 @@ TEST_F(AppModelCloudBackupTest, RestoreReplacesListsAndSwitchesAndRebuildsLaunch
     AppModel& model = *device.model;
     const Tag localTag = tagNamed("local");
     const CannedPrompt localPrompt = promptNamed("local");
-    model.curation().replaceTags({localTag});
-    model.curation().replaceCannedPrompts({localPrompt});
-    model.steering().setSteeringModelName(QStringLiteral("local-model"));
+    model.curationAsking().replaceTags({localTag});
+    model.curationAsking().replaceCannedPrompts({localPrompt});
+    model.steeringAsking().setSteeringModelName(QStringLiteral("local-model"));
 
     SettingsSyncPayload backup;
     backup.tags = {tagNamed("backed up")};
@@ -231,7 +231,7 @@ TEST_F(AppModelCloudBackupTest, RestoreReplacesListsAndSwitchesAndRebuildsLaunch
     EXPECT_EQ(model.curation().cannedPrompts().get(), QList<CannedPrompt>{localPrompt});
     EXPECT_EQ(model.steering().steeringPrompts().get(), backup.steeringPrompts);
     EXPECT_EQ(model.steering().steeringModelName().get(), "local-model");
-    const Preferences& prefs = model.preferences();
+    const Preferences& prefs = model.preferencesService();
     EXPECT_FALSE(model.steering().steeringEscalationEnabled().get());
     EXPECT_TRUE(prefs.autoFileSessionsEnabled().get());
     EXPECT_FALSE(prefs.autoNameUnnamedSessionsEnabled().get() ||
@@ -344,9 +344,9 @@ TEST_F(AppModelCloudBackupTest, AFailedRestoreWriteLeavesEverythingAsItWas) {
     AppModel& model = *device.model;
     const Tag localTag = tagNamed("local");
     const CannedPrompt localPrompt = promptNamed("local");
-    model.curation().replaceTags({localTag});
+    model.curationAsking().replaceTags({localTag});
     device.tags->saveAll({localTag});
-    model.curation().replaceCannedPrompts({localPrompt});
+    model.curationAsking().replaceCannedPrompts({localPrompt});
     device.prompts->saveAll({localPrompt});
     const QList<TerminalLauncher> localLaunchers = model.preferences().terminalLaunchers().get();
 
@@ -366,7 +366,7 @@ TEST_F(AppModelCloudBackupTest, AFailedRestoreWriteLeavesEverythingAsItWas) {
     EXPECT_EQ(device.tags->loadAll(), QList<Tag>{localTag});
     EXPECT_EQ(device.prompts->loadAll(), QList<CannedPrompt>{localPrompt});
     EXPECT_EQ(model.preferences().terminalLaunchers().get(), localLaunchers);
-    EXPECT_FALSE(model.preferences().autoResumeExitedAgents().get());
+    EXPECT_FALSE(model.preferencesService().autoResumeExitedAgents().get());
     EXPECT_EQ(device.storedVersion(), 0);
     EXPECT_FALSE(model.cloudBackup().lastCloudSyncAt().get());
 
@@ -394,7 +394,7 @@ TEST_F(AppModelCloudBackupTest, AutomaticBackupWritesOnceAfterABurstAndOnlyWhatC
     EXPECT_EQ(model.cloudBackup().lastCloudSyncAt().get(), device.fixture.now);
 
     for (const char* name : {"a", "b", "c"}) {
-        model.curation().createTag(QString::fromLatin1(name), TagColor::green);
+        model.curationAsking().createTag(QString::fromLatin1(name), TagColor::green);
         device.settle(2s);
     }
     EXPECT_EQ(account.countOf("PUT"), 1);
@@ -404,13 +404,13 @@ TEST_F(AppModelCloudBackupTest, AutomaticBackupWritesOnceAfterABurstAndOnlyWhatC
     EXPECT_EQ(account.pushedBodies()[1]["data"].toObject()["tags"].toArray().size(), 3);
 
     // Flipped and back: nothing to send.
-    model.preferences().setSwitch(Preferences::Switch::notifyOnSessionReady, false);
-    model.preferences().setSwitch(Preferences::Switch::notifyOnSessionReady, true);
+    model.preferencesAsking().setSwitch(Preferences::Switch::notifyOnSessionReady, false);
+    model.preferencesAsking().setSwitch(Preferences::Switch::notifyOnSessionReady, true);
     device.settle();
     EXPECT_EQ(account.countOf("PUT"), 2);
 
     // A manual backup leaves the last automatic payload, so the next trigger compares with it.
-    model.curation().replaceTags({});
+    model.curationAsking().replaceTags({});
     runTask(model.cloudBackup().backUpSettingsToCloud());
     EXPECT_EQ(model.cloudBackup().lastPushedPayload()->tags.size(), 3);
     device.settle();
@@ -420,7 +420,7 @@ TEST_F(AppModelCloudBackupTest, AutomaticBackupWritesOnceAfterABurstAndOnlyWhatC
     device.sync->hold();
     QCoro::Task<void> manual = model.cloudBackup().backUpSettingsToCloud();
     ASSERT_TRUE(model.cloudBackup().cloudSyncInFlight().get());
-    model.preferences().setSwitch(Preferences::Switch::autoResumeExitedAgents, true);
+    model.preferencesAsking().setSwitch(Preferences::Switch::autoResumeExitedAgents, true);
     device.settle();
     EXPECT_EQ(account.countOf("PUT"), 4);
     device.sync->release();
@@ -428,7 +428,7 @@ TEST_F(AppModelCloudBackupTest, AutomaticBackupWritesOnceAfterABurstAndOnlyWhatC
     EXPECT_EQ(account.countOf("PUT"), 5) << "the manual backup";
     const std::optional<QDateTime> syncedBefore = model.cloudBackup().lastCloudSyncAt().get();
     account.script({{401, {}, "{}"}});
-    model.preferences().setSwitch(Preferences::Switch::notifyOnSessionStuck, false);
+    model.preferencesAsking().setSwitch(Preferences::Switch::notifyOnSessionStuck, false);
     device.settle();
     EXPECT_EQ(account.countOf("PUT"), 6);
     EXPECT_EQ(model.cloudBackup().lastCloudSyncAt().get(), syncedBefore);
@@ -478,8 +478,8 @@ TEST_F(AppModelCloudBackupTest, TwoDevicesShareTheirSettingsThroughTheAccount) {
                    .createdAt = created,
                    .updatedAt = created,
                    .syncedSessionHashes = std::nullopt}});
-    a.model->curation().replaceTags({tagNamed("from A")});
-    a.model->curation().replaceCannedPrompts({promptNamed("from A")});
+    a.model->curationAsking().replaceTags({tagNamed("from A")});
+    a.model->curationAsking().replaceCannedPrompts({promptNamed("from A")});
     runTask(a.model->cloudBackup().backUpSettingsToCloud());
     EXPECT_EQ(a.status(), "Backed up to your account.");
 
@@ -506,7 +506,7 @@ TEST_F(AppModelCloudBackupTest, TwoDevicesShareTheirSettingsThroughTheAccount) {
     b.settle();
     const int putsBefore = account.countOf("PUT");
     ASSERT_FALSE(b.model->curation().tags().get().isEmpty());
-    b.model->curation().renameTag(b.model->curation().tags().get()[0].id, "edited at B");
+    b.model->curationAsking().renameTag(b.model->curation().tags().get()[0].id, "edited at B");
     b.settle(4s);
     EXPECT_EQ(account.countOf("PUT"), putsBefore);
     b.settle(1s);
@@ -514,7 +514,7 @@ TEST_F(AppModelCloudBackupTest, TwoDevicesShareTheirSettingsThroughTheAccount) {
 
     // A's next automatic backup meets the conflict, merges B's document and writes once.
     a.model->settingsSync().startAutoCloudBackup();
-    a.model->curation().createTag("later at A", TagColor::green);
+    a.model->curationAsking().createTag("later at A", TagColor::green);
     a.settle();
     const QList<QJsonObject> bodies = account.pushedBodies();
     ASSERT_EQ(account.countOf("PUT"), putsBefore + 3); // refused, then merged and written
@@ -526,7 +526,7 @@ TEST_F(AppModelCloudBackupTest, TwoDevicesShareTheirSettingsThroughTheAccount) {
     account.script({{409, {}, R"({"detail": {"current_version": 99}})"},
                     {200, {}, R"({"version": 99, "data": {}})"},
                     {409, {}, R"({"detail": {"current_version": 100}})"}});
-    a.model->curation().createTag("again", TagColor::green);
+    a.model->curationAsking().createTag("again", TagColor::green);
     a.settle();
     EXPECT_EQ(account.countOf("PUT"), putsAfterRetry + 2);
 }
@@ -550,8 +550,8 @@ TEST_F(AppModelCloudBackupTest, ALaunchMergesTheAccountsBackupThenBacksUpEachWat
     EXPECT_EQ(account.pushedBodies()[0]["expected_version"].toInteger(), 11);
     EXPECT_EQ(account.pushedBodies()[0]["data"].toObject()["tags"].toArray().size(), 1);
 
-    Preferences& prefs = model.preferences();
-    Steering& steering = model.steering();
+    Preferences& prefs = model.preferencesService();
+    Steering& steering = model.steeringService();
     const TerminalLauncher codex = launcher(QStringLiteral("codex"));
     const auto flip = [&prefs](Preferences::Switch which) {
         return [&prefs, which] { prefs.setSwitch(which, !prefs.switchValue(which).get()); };
@@ -569,8 +569,10 @@ TEST_F(AppModelCloudBackupTest, ALaunchMergesTheAccountsBackupThenBacksUpEachWat
                             .updatedAt = created,
                             .syncedSessionHashes = {}}});
          }},
-        {"tags", [&] { model.curation().createTag(QStringLiteral("later"), TagColor::green); }},
-        {"canned prompts", [&] { model.curation().replaceCannedPrompts({promptNamed("later")}); }},
+        {"tags",
+         [&] { model.curationAsking().createTag(QStringLiteral("later"), TagColor::green); }},
+        {"canned prompts",
+         [&] { model.curationAsking().replaceCannedPrompts({promptNamed("later")}); }},
         {"steering prompts", [&] { steering.replaceSteeringPrompts({steeringNamed("later")}); }},
         {"launchers", [&] { prefs.replaceTerminalLaunchers({codex}); }},
         {"default launcher", [&] { prefs.chooseDefaultLauncher(codex.id); }},

@@ -58,7 +58,7 @@ TEST_F(AppModelSettingsMergeTest, MergesOnlyAddEntriesWhoseIdsAreNewAndSaveWhenT
     Tag backedUp = mine;
     backedUp.name = QStringLiteral("old name");
     const Tag added = tag(QStringLiteral("from the backup"));
-    model.curation().replaceTags({mine});
+    model.curationAsking().replaceTags({mine});
 
     model.settingsSync().mergeTagsAdditively({backedUp, added});
     EXPECT_EQ(model.curation().tags().get(), QList<Tag>({mine, added}));
@@ -73,13 +73,13 @@ TEST_F(AppModelSettingsMergeTest, MergesOnlyAddEntriesWhoseIdsAreNewAndSaveWhenT
 
     const CannedPrompt prompt{QUuid::createUuid(), QStringLiteral("Go"), QStringLiteral("go on"),
                               QDateTime()};
-    model.curation().replaceCannedPrompts({});
+    model.curationAsking().replaceCannedPrompts({});
     model.settingsSync().mergeCannedPromptsAdditively({prompt});
     EXPECT_EQ(promptStore->loadAll(), QList<CannedPrompt>{prompt});
     // Without a store the merged list lives in memory.
     const SteeringPrompt steering{QUuid::createUuid(), QStringLiteral("S"), QStringLiteral("b"),
                                   false, false};
-    model.steering().replaceSteeringPrompts({});
+    model.steeringAsking().replaceSteeringPrompts({});
     model.settingsSync().mergeSteeringPromptsAdditively({steering});
     EXPECT_EQ(model.steering().steeringPrompts().get(), QList<SteeringPrompt>{steering});
 }

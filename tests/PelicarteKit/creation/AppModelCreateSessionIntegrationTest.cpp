@@ -84,7 +84,7 @@ protected:
         model = &makeModel();
         model->workspaceListService().replaceWorkspaces({filing});
         model->workspaceListService().setActiveWorkspace(filing.id);
-        model->preferences().replaceTerminalLaunchers(
+        model->preferencesAsking().replaceTerminalLaunchers(
             {{QUuid::createUuid(), QStringLiteral("Claude"), QStringLiteral("claude")}});
     }
     void TearDown() override {

@@ -53,7 +53,7 @@ protected:
         saveServers(model->savedServersService(), {box});
         model->workspaceListService().replaceWorkspaces({filing});
         model->workspaceListService().setActiveWorkspace(filing.id);
-        model->preferences().replaceTerminalLaunchers(
+        model->preferencesAsking().replaceTerminalLaunchers(
             {{QUuid::createUuid(), QStringLiteral("Claude"), QStringLiteral("claude")}});
         // The session shows at the first probe; panes and listings print nothing.
         scripted.reply = [](const QString& command) {
@@ -243,7 +243,7 @@ TEST_F(AppModelCreateSessionTest, TheModelsEndStopsTheFollowUpsWait) {
 }
 
 TEST_F(AppModelCreateSessionTest, WithoutALauncherOrWithOnlyAssignmentsNoCheckIsMade) {
-    model->preferences().replaceTerminalLaunchers({});
+    model->preferencesAsking().replaceTerminalLaunchers({});
     Running bare = start({QString("a"), std::nullopt, std::nullopt});
     EXPECT_EQ(bare.value(), std::optional<QString>("a"));
     EXPECT_EQ(scripted.commands[0],

@@ -52,7 +52,7 @@ protected:
         saveServers(model->savedServersService(), {box});
         model->workspaceListService().replaceWorkspaces({filing});
         model->workspaceListService().setActiveWorkspace(filing.id);
-        model->preferences().replaceTerminalLaunchers(
+        model->preferencesAsking().replaceTerminalLaunchers(
             {{QUuid::createUuid(), QStringLiteral("Claude"), QStringLiteral("claude")}});
         pelicarte::testing::SampledValues(model->statusSamplingService())
             .workingDirs(

@@ -89,16 +89,16 @@ TEST_F(AppModelCuratedStoresIntegration, ReadOnlyFolderGivesEachListsPrefixAndTh
         std::function<void(AppModel&)> change;
     } lists[] = {
         {"Couldn't save your tags: ",
-         [](AppModel& m) { m.curation().createTag(QStringLiteral("T"), TagColor::red); }},
+         [](AppModel& m) { m.curationAsking().createTag(QStringLiteral("T"), TagColor::red); }},
         {"Couldn't save the tag membership list: ",
          [this](AppModel& m) {
-             m.curation().toggleTag(QUuid::createUuid(), server, "s", std::nullopt);
+             m.curationAsking().toggleTag(QUuid::createUuid(), server, "s", std::nullopt);
          }},
         {"Couldn't save your prompts: ",
-         [](AppModel& m) { m.curation().createCannedPrompt(QStringLiteral("P"), {}); }},
+         [](AppModel& m) { m.curationAsking().createCannedPrompt(QStringLiteral("P"), {}); }},
         {"Couldn't save your Dispatch destinations: ",
          [this](AppModel& m) {
-             m.curation().toggleDispatchDestination(server, "s", std::nullopt);
+             m.curationAsking().toggleDispatchDestination(server, "s", std::nullopt);
          }},
         {"Couldn't save your starred sessions: ",
          [this](AppModel& m) { m.favoritesService().toggleStar(server, "s", std::nullopt); }},

@@ -61,37 +61,38 @@ protected:
 
 TEST_F(AppModelCurationTest, TagNamesAreTrimmedBlanksRefusedAndDuplicatesAllowed) {
     const std::optional<Tag> work =
-        model().curation().createTag(QStringLiteral("  Work \n"), TagColor::red);
+        model().curationAsking().createTag(QStringLiteral("  Work \n"), TagColor::red);
     ASSERT_TRUE(work);
     EXPECT_EQ(work->name, "Work");
     EXPECT_EQ(work->createdAt, fixture.now);
-    EXPECT_FALSE(model().curation().createTag(QStringLiteral(" \t\n"), TagColor::red));
+    EXPECT_FALSE(model().curationAsking().createTag(QStringLiteral(" \t\n"), TagColor::red));
     EXPECT_EQ(tagStore->writes, 1);
-    ASSERT_TRUE(model().curation().createTag(QStringLiteral("Work"), TagColor::blue));
+    ASSERT_TRUE(model().curationAsking().createTag(QStringLiteral("Work"), TagColor::blue));
     EXPECT_EQ(tagNames(), QStringList({"Work", "Work"}));
     EXPECT_EQ(tagStore->entries, model().curation().tags().get());
 
-    model().curation().renameTag(work->id, QStringLiteral("   "));
+    model().curationAsking().renameTag(work->id, QStringLiteral("   "));
     EXPECT_EQ(tagStore->writes, 2);
-    model().curation().renameTag(work->id, QStringLiteral("Work"));
+    model().curationAsking().renameTag(work->id, QStringLiteral("Work"));
     EXPECT_EQ(tagStore->writes, 3) << "a rename to the same name still writes";
-    model().curation().renameTag(work->id, QStringLiteral(" Home "));
-    model().curation().recolorTag(work->id, TagColor::green);
-    model().curation().renameTag(QUuid::createUuid(), QStringLiteral("Lost"));
-    model().curation().recolorTag(QUuid::createUuid(), TagColor::gray);
+    model().curationAsking().renameTag(work->id, QStringLiteral(" Home "));
+    model().curationAsking().recolorTag(work->id, TagColor::green);
+    model().curationAsking().renameTag(QUuid::createUuid(), QStringLiteral("Lost"));
+    model().curationAsking().recolorTag(QUuid::createUuid(), TagColor::gray);
     EXPECT_EQ(tagNames(), QStringList({"Home", "Work"}));
     EXPECT_EQ(model().curation().tags().get().first().color, TagColor::green);
     EXPECT_EQ(tagStore->writes, 5);
 }
 
 TEST_F(AppModelCurationTest, MembershipsFollowSessionsExactlyAndTagOrder) {
-    const Tag first = *model().curation().createTag(QStringLiteral("First"), TagColor::red);
-    const Tag second = *model().curation().createTag(QStringLiteral("Second"), TagColor::blue);
+    const Tag first = *model().curationAsking().createTag(QStringLiteral("First"), TagColor::red);
+    const Tag second =
+        *model().curationAsking().createTag(QStringLiteral("Second"), TagColor::blue);
     // Put on in the reverse order of the tag list.
-    model().curation().toggleTag(second.id, server, "work", std::nullopt);
-    model().curation().toggleTag(first.id, server, "work", std::nullopt);
-    model().curation().toggleTag(first.id, server, "work", QString());
-    model().curation().toggleTag(QUuid::createUuid(), server, "work", std::nullopt);
+    model().curationAsking().toggleTag(second.id, server, "work", std::nullopt);
+    model().curationAsking().toggleTag(first.id, server, "work", std::nullopt);
+    model().curationAsking().toggleTag(first.id, server, "work", QString());
+    model().curationAsking().toggleTag(QUuid::createUuid(), server, "work", std::nullopt);
     EXPECT_EQ(membershipStore->entries.size(), 4) << "absent and \"\" sockets are two sessions";
     EXPECT_EQ(model().curation().tagsForSession(server, "work", std::nullopt),
               QList<Tag>({first, second}))
@@ -99,56 +100,56 @@ TEST_F(AppModelCurationTest, MembershipsFollowSessionsExactlyAndTagOrder) {
     EXPECT_EQ(model().curation().tagsForSession(server, "work", QString()), QList<Tag>({first}));
     EXPECT_TRUE(model().curation().tagsForSession(server, "Work", std::nullopt).isEmpty());
 
-    model().curation().toggleTag(second.id, server, "work", std::nullopt);
+    model().curationAsking().toggleTag(second.id, server, "work", std::nullopt);
     EXPECT_EQ(model().curation().tagsForSession(server, "work", std::nullopt), QList<Tag>({first}));
 
-    model().curation().deleteTag(first.id);
+    model().curationAsking().deleteTag(first.id);
     EXPECT_TRUE(model().curation().tagsForSession(server, "work", std::nullopt).isEmpty());
     EXPECT_TRUE(model().curation().tagsForSession(server, "work", QString()).isEmpty());
     EXPECT_EQ(tagNames(), QStringList({"Second"}));
     ASSERT_EQ(membershipStore->entries.size(), 1);
     const int tagWrites = tagStore->writes;
     const int membershipWrites = membershipStore->writes;
-    model().curation().deleteTag(QUuid::createUuid());
+    model().curationAsking().deleteTag(QUuid::createUuid());
     EXPECT_EQ(tagStore->writes, tagWrites + 1);
     EXPECT_EQ(membershipStore->writes, membershipWrites + 1);
 }
 
 TEST_F(AppModelCurationTest, DestinationsToggleAtTheFrontAndWriteBothWays) {
-    model().curation().toggleDispatchDestination(server, "a", std::nullopt);
+    model().curationAsking().toggleDispatchDestination(server, "a", std::nullopt);
     fixture.now = fixture.now.addSecs(5);
-    model().curation().toggleDispatchDestination(server, "b", std::nullopt);
+    model().curationAsking().toggleDispatchDestination(server, "b", std::nullopt);
     ASSERT_EQ(destinationStore->entries.size(), 2);
     EXPECT_EQ(destinationStore->entries.first().tmuxSessionName, "b");
     EXPECT_EQ(destinationStore->entries.first().markedAt, fixture.now);
     EXPECT_TRUE(model().curation().isDispatchDestination(server, "a", std::nullopt));
     EXPECT_FALSE(model().curation().isDispatchDestination(server, "a", QString()));
-    model().curation().toggleDispatchDestination(server, "a", std::nullopt);
+    model().curationAsking().toggleDispatchDestination(server, "a", std::nullopt);
     EXPECT_FALSE(model().curation().isDispatchDestination(server, "a", std::nullopt));
     EXPECT_EQ(destinationStore->writes, 3);
 }
 
 TEST_F(AppModelCurationTest, PromptsKeepTheirPlaceAndBodyAsTyped) {
-    model().curation().replaceCannedPrompts({});
+    model().curationAsking().replaceCannedPrompts({});
     const CannedPrompt prompt =
-        *model().curation().createCannedPrompt(QStringLiteral("  Go on \n"), {});
+        *model().curationAsking().createCannedPrompt(QStringLiteral("  Go on \n"), {});
     EXPECT_EQ(prompt.label, "Go on");
     EXPECT_TRUE(prompt.body.isEmpty());
     EXPECT_FALSE(
-        model().curation().createCannedPrompt(QStringLiteral("  "), QStringLiteral("body")));
-    model().curation().createCannedPrompt(QStringLiteral("Second"), QStringLiteral(" two "));
-    model().curation().updateCannedPrompt(prompt.id, QStringLiteral(" "),
-                                          QStringLiteral("ignored"));
-    model().curation().updateCannedPrompt(prompt.id, QStringLiteral(" First "),
-                                          QStringLiteral(" one \n"));
+        model().curationAsking().createCannedPrompt(QStringLiteral("  "), QStringLiteral("body")));
+    model().curationAsking().createCannedPrompt(QStringLiteral("Second"), QStringLiteral(" two "));
+    model().curationAsking().updateCannedPrompt(prompt.id, QStringLiteral(" "),
+                                                QStringLiteral("ignored"));
+    model().curationAsking().updateCannedPrompt(prompt.id, QStringLiteral(" First "),
+                                                QStringLiteral(" one \n"));
     const QList<CannedPrompt>& prompts = model().curation().cannedPrompts().get();
     EXPECT_EQ(promptLabels(), QStringList({"First", "Second"}));
     EXPECT_EQ(prompts.first().id, prompt.id);
     EXPECT_EQ(prompts.first().body, " one \n");
     EXPECT_EQ(prompts.last().body, " two ");
-    model().curation().deleteCannedPrompt(QUuid::createUuid());
+    model().curationAsking().deleteCannedPrompt(QUuid::createUuid());
     EXPECT_EQ(promptStore->writes, 4);
-    model().curation().deleteCannedPrompt(prompt.id);
+    model().curationAsking().deleteCannedPrompt(prompt.id);
     EXPECT_EQ(promptLabels(), QStringList({"Second"}));
     EXPECT_EQ(promptStore->entries, model().curation().cannedPrompts().get());
 }
@@ -165,11 +166,11 @@ TEST_F(AppModelCurationTest, PromptMovesFollowTheListMoveRule) {
         {{3}, -5, {"D", "A", "B", "C"}},   {{7}, 1, {"A", "B", "C", "D"}},
     };
     for (const auto& c : cases) {
-        model().curation().replaceCannedPrompts({});
+        model().curationAsking().replaceCannedPrompts({});
         for (const char* label : {"A", "B", "C", "D"})
-            model().curation().createCannedPrompt(QString::fromLatin1(label), {});
+            model().curationAsking().createCannedPrompt(QString::fromLatin1(label), {});
         const int writes = promptStore->writes;
-        model().curation().moveCannedPrompt(c.from, c.to);
+        model().curationAsking().moveCannedPrompt(c.from, c.to);
         EXPECT_EQ(promptLabels(), c.order) << c.from.size() << " to " << c.to;
         EXPECT_EQ(promptStore->writes, writes + 1) << "every move writes, even in place";
     }
@@ -183,17 +184,17 @@ TEST_F(AppModelCurationTest, EachListsSaveErrorIsClearedOnlyByItsOwnNextGoodSave
         std::function<void(AppModel&)> change;
     } lists[] = {
         {"tags", "Couldn't save your tags: ", &tagStore->failure,
-         [](AppModel& m) { m.curation().createTag(QStringLiteral("T"), TagColor::red); }},
+         [](AppModel& m) { m.curationAsking().createTag(QStringLiteral("T"), TagColor::red); }},
         {"sessionTags", "Couldn't save the tag membership list: ", &membershipStore->failure,
          [this](AppModel& m) {
-             m.curation().toggleTag(QUuid::createUuid(), server, "s", std::nullopt);
+             m.curationAsking().toggleTag(QUuid::createUuid(), server, "s", std::nullopt);
          }},
         {"cannedPrompts", "Couldn't save your prompts: ", &promptStore->failure,
-         [](AppModel& m) { m.curation().createCannedPrompt(QStringLiteral("P"), {}); }},
+         [](AppModel& m) { m.curationAsking().createCannedPrompt(QStringLiteral("P"), {}); }},
         {"dispatchDestinations",
          "Couldn't save your Dispatch destinations: ", &destinationStore->failure,
          [this](AppModel& m) {
-             m.curation().toggleDispatchDestination(server, "s", std::nullopt);
+             m.curationAsking().toggleDispatchDestination(server, "s", std::nullopt);
          }},
         {"starred", "Couldn't save your starred sessions: ", &starStore->failure,
          [this](AppModel& m) { m.favoritesService().toggleStar(server, "s", std::nullopt); }},
@@ -223,7 +224,7 @@ TEST_F(AppModelCurationTest, EachListsSaveErrorIsClearedOnlyByItsOwnNextGoodSave
 
     tagStore->failure = "tags gone";
     membershipStore->failure = "memberships gone";
-    model().curation().deleteTag(model().curation().tags().get().first().id);
+    model().curationAsking().deleteTag(model().curation().tags().get().first().id);
     EXPECT_EQ(saveError(), "Couldn't save the tag membership list: memberships gone.");
     EXPECT_EQ(model().storageNotices().saveErrorSource(), "sessionTags");
 }
@@ -231,7 +232,7 @@ TEST_F(AppModelCurationTest, EachListsSaveErrorIsClearedOnlyByItsOwnNextGoodSave
 TEST(AppModelCurationWithoutStores, ChangesStayInMemoryWithoutAMessage) {
     AppModelFixture fixture;
     AppModel& model = fixture.make();
-    ASSERT_TRUE(model.curation().createTag(QStringLiteral("Kept"), TagColor::purple));
+    ASSERT_TRUE(model.curationAsking().createTag(QStringLiteral("Kept"), TagColor::purple));
     model.favoritesService().toggleStar(QUuid::createUuid(), "s", std::nullopt);
     EXPECT_EQ(model.curation().tags().get().size(), 1);
     EXPECT_EQ(model.favorites().starredSessions().get().size(), 1);

@@ -19,7 +19,7 @@ TEST(AppModelDictation, TheSilenceTimeoutIsTheMinutesInSecondsNeverNegative) {
         << "the default 15 minutes";
     for (const auto& [minutes, seconds] :
          {std::pair<qint64, double>{15, 900.0}, {-3, 0.0}, {0, 0.0}, {2, 120.0}}) {
-        model.preferences().setDictationSilenceTimeoutMinutes(minutes);
+        model.preferencesAsking().setDictationSilenceTimeoutMinutes(minutes);
         EXPECT_EQ(model.preferences().dictationSilenceTimeoutSeconds(), seconds) << minutes;
     }
 }
@@ -53,7 +53,8 @@ TEST(AppModelDictation, ACloudStreamUsesTheKeyElseTheCookieWhileSignedIn) {
         if (c.expired)
             fixture.gateway.expire();
         AppModel& model = fixture.make();
-        model.preferences().setSwitch(Preferences::Switch::preferCloudDictation, c.preferCloud);
+        model.preferencesAsking().setSwitch(Preferences::Switch::preferCloudDictation,
+                                            c.preferCloud);
         const std::optional<dictation::CloudDictationSession> session =
             cloudDictationSession(model.preferences(), *model.gatewaySession());
         ASSERT_EQ(session.has_value(), c.cloud) << c.name;
@@ -65,4 +66,18 @@ TEST(AppModelDictation, ACloudStreamUsesTheKeyElseTheCookieWhileSignedIn) {
         EXPECT_EQ(session->webSocketURL().path(), "/api/v1/dictation/stream");
         EXPECT_FALSE(session->webSocketURL().host().isEmpty());
     }
+}
+
+TEST(AppModelDictation, TheProviderAsksAtEachStreamAndGivesNoneOnceThePreferencesAreGone) {
+    AppModelFixture fixture;
+    fixture.gateway.signIn("key", "cookie");
+    AppModel& model = fixture.make();
+    const auto provider =
+        cloudDictationSessionProvider(model.preferences(), model.gatewaySession());
+    EXPECT_TRUE(provider().has_value());
+    model.preferencesAsking().setSwitch(PreferencesReading::Switch::preferCloudDictation, false);
+    EXPECT_FALSE(provider().has_value());
+    model.preferencesAsking().setSwitch(PreferencesReading::Switch::preferCloudDictation, true);
+    fixture.model.reset();
+    EXPECT_FALSE(provider().has_value());
 }

@@ -91,7 +91,7 @@ TEST_F(AppModelFocusRun, AHiddenSessionReturnsWhileItsScreenDiffers) {
     needing({"a", "b"});
     const QStringList all = order();
     // No tail yet counts as the empty text.
-    EXPECT_EQ(model().focusRun().focusContentFingerprint(ref("a")),
+    EXPECT_EQ(model().focusRunService().focusContentFingerprint(ref("a")),
               static_cast<qint64>(qHash(QString())));
     model().focusRun().focusHideUntilChanged(ref("a"));
     EXPECT_EQ(order(), QStringList({"b"}));
@@ -156,7 +156,7 @@ TEST_F(AppModelFocusRun, TheStreakOutlivesTheRunButNotAnEphemeralOne) {
     EXPECT_EQ(model().preferences().focusStreak().get(), 2);
     fixture.make();
     EXPECT_EQ(model().preferences().focusStreak().get(), 2);
-    model().preferences().setSwitch(Preferences::Switch::focusStreakResetsOnClose, true);
+    model().preferencesAsking().setSwitch(Preferences::Switch::focusStreakResetsOnClose, true);
     model().focusRun().focusResetStreakOnCloseIfNeeded();
     EXPECT_EQ(model().preferences().focusStreak().get(), 0);
 

@@ -114,7 +114,7 @@ TEST(AppModelBootstrap, FirstLaunchMakesOneDefaultWorkspaceSeedsThePromptsAndThe
     EXPECT_TRUE(model.deviceKey().publicKeyOpenSSH().get().endsWith(" Pelicarte@device"));
     EXPECT_TRUE(fixture.secretStore->load(DeviceKey::secretStoreAccount));
     EXPECT_EQ(model.storageNotices().secretStorePersistenceWarning().get(), std::nullopt);
-    EXPECT_TRUE(model.sessionWindows().openSessionWindowsLoaded());
+    EXPECT_TRUE(model.sessionWindowsService().openSessionWindowsLoaded());
 
     // A second pass keeps the same key and the same single workspace.
     const QString key = model.deviceKey().publicKeyOpenSSH().get();
@@ -269,7 +269,7 @@ TEST(AppModelBootstrap, OptionalListsLoadSortedAndKeyed) {
     fixture.dependencies.tagStore = std::make_shared<UnreadableListStore<Tag>>();
     fixture.dependencies.frontmostWindowStore = std::make_shared<InMemoryFrontmostWindowStore>();
     AppModel& model = fixture.make();
-    model.curation().replaceTags({Tag{}});
+    model.curationAsking().replaceTags({Tag{}});
     runTask(model.bootstrap());
 
     EXPECT_EQ(model.favorites().recentlyUsedSessions().get(),
@@ -278,10 +278,10 @@ TEST(AppModelBootstrap, OptionalListsLoadSortedAndKeyed) {
     EXPECT_EQ(model.sessionTitles().restoredSessionTitles().get(),
               (QHash<LiveTitleKey, QString>{{key, "second"}}));
     EXPECT_EQ(model.sessionTitlesService().restoredSessionTitleSeenAt().value(key), day2);
-    EXPECT_EQ(model.sessionWindows().sessionIdentitiesRestoringThisLaunch(),
+    EXPECT_EQ(model.sessionWindowsService().sessionIdentitiesRestoringThisLaunch(),
               QSet<QString>{"12345678-9ABC-DEF0-1234-56789ABCDEF0||w"});
     EXPECT_TRUE(model.curation().tags().get().isEmpty());
-    EXPECT_EQ(model.sessionWindows().loadedFrontmostMarker(), std::nullopt);
+    EXPECT_EQ(model.sessionWindowsService().loadedFrontmostMarker(), std::nullopt);
 }
 
 TEST(AppModelBootstrap, AnUnreadableSecretStoreKeepsItsItemAndTheKeyFileKeepsANewKey) {

@@ -86,7 +86,7 @@ const FeatureValue featureValues[] = {
      }},
     {"focusStreakResetsOnClose",
      [](AppModel& m) -> const PublishedNotifier& {
-         return m.preferences().focusStreakResetsOnClose();
+         return m.preferencesService().focusStreakResetsOnClose();
      }},
 };
 

@@ -144,9 +144,9 @@ TEST_F(AppModelRecoveryTest, OneBackupFollowsTheStartAndABurstOfEditsGivesOneMor
     sleeper.advance(6s);
     EXPECT_EQ(client->pushedAt, QList<double>({5}));
     // The burst ends on a changed switch, so that its backup has something new to send.
-    const bool before = model.preferences().notifyOnSessionReady().get();
+    const bool before = model.preferencesService().notifyOnSessionReady().get();
     for (const bool value : {!before, before, !before}) {
-        model.preferences().setSwitch(Preferences::Switch::notifyOnSessionReady, value);
+        model.preferencesAsking().setSwitch(Preferences::Switch::notifyOnSessionReady, value);
         sleeper.advance(2s);
     }
     sleeper.advance(10s);

@@ -149,13 +149,13 @@ TEST_F(AppModelNotifications, AnUnknownServerAddsNoSecondLine) {
 
 TEST_F(AppModelNotifications, TheExitSwitchSilencesTheNoticeAndTheDeadShellTrigger) {
     AppModel& model = make();
-    model.preferences().setSwitch(Preferences::Switch::notifyOnSessionExited, false);
+    model.preferencesAsking().setSwitch(Preferences::Switch::notifyOnSessionExited, false);
     model.sessionNotifications().emitSessionActivityNotification(
         SessionActivityNotifier::Event::agentExited, key(QStringLiteral("api")), workingTail);
     EXPECT_TRUE(notifications->posted.isEmpty());
     EXPECT_TRUE(deadShellTriggers.isEmpty());
 
-    model.preferences().setSwitch(Preferences::Switch::notifyOnSessionExited, true);
+    model.preferencesAsking().setSwitch(Preferences::Switch::notifyOnSessionExited, true);
     model.sessionNotifications().emitSessionActivityNotification(
         SessionActivityNotifier::Event::agentExited, key(QStringLiteral("api")), workingTail);
     EXPECT_EQ(notifications->posted.size(), 1);
@@ -176,7 +176,7 @@ TEST_F(AppModelNotifications, AnEphemeralRunPostsNothingButStillRaisesTheTrigger
 TEST_F(AppModelNotifications, EachSwitchSilencesItsOwnKind) {
     using Event = SessionActivityNotifier::Event;
     AppModel& model = make();
-    Preferences& settings = model.preferences();
+    Preferences& settings = model.preferencesService();
     using Switch = Preferences::Switch;
     for (auto [event, setting] :
          {std::pair{Event::becameReady, Switch::notifyOnSessionReady},
@@ -276,18 +276,19 @@ TEST_F(AppModelNotifications, ASessionIsOnScreenWhenViewedPoppedOutOrInAWindow) 
     AppModel& model = make();
     const SessionStateKey viewed = key(QStringLiteral("viewed"), QStringLiteral("default"));
     EXPECT_FALSE(model.sessionNotifications().isAttachedToFocusedSession(viewed));
-    model.sessionWindows().noteCurrentlyViewing(server, QStringLiteral("viewed"),
-                                                QStringLiteral("default"));
+    model.sessionWindowsAsking().noteCurrentlyViewing(server, QStringLiteral("viewed"),
+                                                      QStringLiteral("default"));
     EXPECT_TRUE(model.sessionNotifications().isAttachedToFocusedSession(viewed));
     // Socket names compare as given.
     EXPECT_FALSE(
         model.sessionNotifications().isAttachedToFocusedSession(key(QStringLiteral("viewed"))));
 
-    model.sessionWindows().registerPoppedOutWindow(server, QStringLiteral("popped"), std::nullopt);
+    model.sessionWindowsAsking().registerPoppedOutWindow(server, QStringLiteral("popped"),
+                                                         std::nullopt);
     EXPECT_TRUE(
         model.sessionNotifications().isAttachedToFocusedSession(key(QStringLiteral("popped"))));
-    model.sessionWindows().recordOpenSessionWindow(server, QStringLiteral("windowed"), std::nullopt,
-                                                   std::nullopt);
+    model.sessionWindowsAsking().recordOpenSessionWindow(server, QStringLiteral("windowed"),
+                                                         std::nullopt, std::nullopt);
     EXPECT_TRUE(
         model.sessionNotifications().isAttachedToFocusedSession(key(QStringLiteral("windowed"))));
     EXPECT_FALSE(

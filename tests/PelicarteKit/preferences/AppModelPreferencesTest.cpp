@@ -55,13 +55,13 @@ TEST(AppModelPreferences, EphemeralConstructionReadsOnlyThemeOverridesAndHiddenS
     EXPECT_EQ(model.preferences().terminalTheme().get(), TerminalTheme::dark);
     EXPECT_EQ(model.preferences().terminalThemeOverrides().get().value("pane"), TerminalTheme::sky);
     EXPECT_EQ(hiddenServers(model.savedServers()), QSet<QUuid>{serverA});
-    EXPECT_TRUE(model.preferences().notifyOnSessionReady().get());
+    EXPECT_TRUE(model.preferencesService().notifyOnSessionReady().get());
     EXPECT_EQ(model.steering().steeringModelName().get(), "pelicarte_steering");
     EXPECT_TRUE(model.steering().steeringEscalationEnabled().get());
     EXPECT_TRUE(model.sessionViewingService().persistedSessionViewModes().isEmpty());
     EXPECT_FALSE(model.cloudBackup().lastCloudSyncAt().get());
     EXPECT_EQ(model.preferences().focusStreak().get(), 0);
-    EXPECT_FALSE(model.preferences().defaultToBriefView().get());
+    EXPECT_FALSE(model.preferencesService().defaultToBriefView().get());
     EXPECT_EQ(model.preferences().terminalLaunchers().get().size(), 5);
 
     // No connectivity trigger is installed; the observers are, the live-debug session with them.
@@ -78,12 +78,12 @@ TEST(AppModelPreferences, EphemeralConstructionReadsOnlyThemeOverridesAndHiddenS
 
     // Only the theme and hidden servers are written in an ephemeral run.
     const QStringList before = keysOf(*fixture.writtenStandard());
-    model.preferences().setSwitch(Preferences::Switch::notifyOnSessionReady, false);
-    model.preferences().replaceTerminalLaunchers({});
+    model.preferencesAsking().setSwitch(Preferences::Switch::notifyOnSessionReady, false);
+    model.preferencesAsking().replaceTerminalLaunchers({});
     EXPECT_EQ(keysOf(*fixture.writtenStandard()), before);
     EXPECT_FALSE(
         fixture.writtenStandard()->contains("pelicarte.readingDefaultDisabledUntilFast.v1"));
-    model.preferences().setTerminalTheme(TerminalTheme::light);
+    model.preferencesService().setTerminalTheme(TerminalTheme::light);
     model.savedServersService().setServerHidden(serverA, false);
     const auto written = fixture.writtenStandard();
     EXPECT_EQ(written->value("pelicarte.terminalTheme").toString(), "light");
@@ -93,14 +93,14 @@ TEST(AppModelPreferences, EphemeralConstructionReadsOnlyThemeOverridesAndHiddenS
 TEST(AppModelPreferences, FirstLaunchTurnsTheReadableDefaultOffOnceAndWritesBothKeys) {
     AppModelFixture fixture;
     fixture.seedStandard([](QSettings& s) { s.setValue("pelicarte.defaultToBriefView", true); });
-    EXPECT_FALSE(fixture.make().preferences().defaultToBriefView().get());
+    EXPECT_FALSE(fixture.make().preferencesService().defaultToBriefView().get());
     auto written = fixture.writtenStandard();
     EXPECT_EQ(written->value("pelicarte.defaultToBriefView").toBool(), false);
     EXPECT_EQ(written->value("pelicarte.readingDefaultDisabledUntilFast.v1").toBool(), true);
 
     // The next launch honours the user's choice.
     fixture.dependencies.standardDefaults->set("pelicarte.defaultToBriefView", true);
-    EXPECT_TRUE(fixture.make().preferences().defaultToBriefView().get());
+    EXPECT_TRUE(fixture.make().preferencesService().defaultToBriefView().get());
 }
 
 TEST(AppModelPreferences, StoredValuesReadBackFromTheIniFileAsStored) {
@@ -121,8 +121,10 @@ TEST(AppModelPreferences, StoredValuesReadBackFromTheIniFileAsStored) {
     });
     const AppModel& model = fixture.make();
 
-    EXPECT_FALSE(model.preferences().notifyOnSessionReady().get());
-    EXPECT_TRUE(model.preferences().autoFileSessionsEnabled().get());
+    EXPECT_FALSE(
+        model.preferences().switchValue(PreferencesReading::Switch::notifyOnSessionReady).get());
+    EXPECT_TRUE(
+        model.preferences().switchValue(PreferencesReading::Switch::autoFileSessionsEnabled).get());
     EXPECT_EQ(hiddenServers(model.savedServers()), QSet<QUuid>{serverA});
     // One value that is not text makes the whole dictionary count as absent.
     EXPECT_TRUE(model.preferences().terminalThemeOverrides().get().isEmpty());
@@ -148,16 +150,17 @@ TEST(AppModelPreferences, ObserversWriteOnlyRealChanges) {
               QDateTime::fromMSecsSinceEpoch(1'700'000'000'500, Qt::UTC));
     const QStringList before = keysOf(*fixture.writtenStandard());
 
-    model.preferences().setSwitch(Preferences::Switch::notifyOnSessionReady, true); // already true
-    model.preferences().resetFocusStreak();                                         // already none
+    model.preferencesAsking().setSwitch(Preferences::Switch::notifyOnSessionReady,
+                                        true);    // already true
+    model.preferencesAsking().resetFocusStreak(); // already none
     model.workspaceListService().setActiveWorkspace(std::nullopt);
     model.savedServersService().setServerHidden(serverA, false); // not hidden
     EXPECT_EQ(keysOf(*fixture.writtenStandard()), before);
 
-    model.preferences().setSwitch(Preferences::Switch::notifyOnSessionReady, false);
+    model.preferencesAsking().setSwitch(Preferences::Switch::notifyOnSessionReady, false);
     for (int handled = 0; handled < 4; ++handled)
-        model.preferences().extendFocusStreak();
-    model.preferences().setSwitch(Preferences::Switch::hideContentWhileWorking, true);
+        model.preferencesAsking().extendFocusStreak();
+    model.preferencesAsking().setSwitch(Preferences::Switch::hideContentWhileWorking, true);
     model.workspaceListService().setActiveWorkspace(serverA);
     model.savedServersService().setServerHidden(serverA, true);
     auto written = fixture.writtenStandard();

@@ -172,7 +172,7 @@ TEST_F(AppModelReadingIdentity, TheFirstViewOfANewSessionFollowsTheSettingOncePe
     EXPECT_FALSE(hiding.get().contains(fresh));
     EXPECT_FALSE(model->readingIdentity().defaultBriefAppliedSessions().contains(fresh));
 
-    model->preferences().setSwitch(Preferences::Switch::defaultToBriefView, true);
+    model->preferencesAsking().setSwitch(Preferences::Switch::defaultToBriefView, true);
     fixture.now = start.addSecs(3);
     model->readingIdentity().applyDefaultBriefIfNeeded(fresh.serverId, fresh.sessionName,
                                                        std::nullopt);
@@ -197,13 +197,13 @@ TEST_F(AppModelReadingIdentity, TheFirstViewOfANewSessionFollowsTheSettingOncePe
 // longer needs goes with it.
 TEST_F(AppModelReadingIdentity, ARestoredTerminalViewDropsTheParseMemo) {
     const OpenSessionWindow window{box.id, QStringLiteral("work"), std::nullopt, {}, {}, {}};
-    model->sessionWindows().recordOpenSessionWindow(window.serverId, window.sessionName,
-                                                    window.socketName, window.title);
+    model->sessionWindowsAsking().recordOpenSessionWindow(window.serverId, window.sessionName,
+                                                          window.socketName, window.title);
     TmuxSession listed;
     listed.name = window.sessionName;
     pelicarte::testing::listSessions(model->sessionDirectoryService(), {{box.id, {listed}}});
     model->sessionViewingService().recordSessionViewMode(window.identity(), SessionViewMode::terminal);
-    ASSERT_EQ(model->sessionWindows().forceConsumeSessionWindowsToRestore().size(), 1);
+    ASSERT_EQ(model->sessionWindowsAsking().forceConsumeSessionWindowsToRestore().size(), 1);
 
     const SessionStateKey work = key("work");
     pelicarte::testing::SampledValues(model->statusSamplingService()).hidingToolActivity({work});

@@ -356,7 +356,8 @@ double contrastRatio(const QColor& a, const QColor& b) {
 
 TEST_F(ReadingComposerGuiTest, ThePlaceholderReadsOnTheFieldInBothAppearances) {
     for (const bool light : {true, false}) {
-        fixture.preferences().setTerminalTheme(light ? TerminalTheme::light : TerminalTheme::dark);
+        fixture.preferencesService().setTerminalTheme(light ? TerminalTheme::light
+                                                            : TerminalTheme::dark);
         make();
         show(readingState({ReadingViewContent::Messages{}}));
         ASSERT_EQ(field().placeholderText(), QStringLiteral("Reply to this session…"));
@@ -635,7 +636,8 @@ TEST_F(ReadingComposerGuiTest, AnOverlayGoneDuringAnUploadIsLeftAlone) {
 
 TEST_F(ReadingComposerGuiTest, Screenshots) {
     for (const bool light : {true, false}) {
-        fixture.preferences().setTerminalTheme(light ? TerminalTheme::light : TerminalTheme::dark);
+        fixture.preferencesService().setTerminalTheme(light ? TerminalTheme::light
+                                                            : TerminalTheme::dark);
         make();
         const QString appearance = light ? QStringLiteral("light") : QStringLiteral("dark");
         const auto shoot = [&](const QString& name) {

@@ -87,7 +87,8 @@ protected:
     inline static testing::SuiteWindowManager* s_windowManager = nullptr;
     testing::AppModelFixture fixture;
     AppModel& model;
-    testing::StandaloneSummaries summaries{fixture.statusSamplingService(), fixture.steering()};
+    testing::StandaloneSummaries summaries{fixture.statusSamplingService(),
+                                           fixture.steeringService()};
     testing::ManualSleeper sleeper;
     testing::FetchDouble fetch;
     ReadingRefreshOwner owner;
@@ -153,7 +154,8 @@ TEST_F(ReadingPromptNoticeGuiTest, TheNoticeQuotesThePromptUntrimmedAndGoesUnder
 
 TEST_F(ReadingPromptNoticeGuiTest, TheNoticeWearsOrangeInLightAndTheWarmColourInDark) {
     for (const bool light : {true, false}) {
-        fixture.preferences().setTerminalTheme(light ? TerminalTheme::light : TerminalTheme::dark);
+        fixture.preferencesService().setTerminalTheme(light ? TerminalTheme::light
+                                                            : TerminalTheme::dark);
         QCoreApplication::processEvents();
         waitOn(Kind::pressAnyKey, QStringLiteral("Press any key to continue…"));
         ReadingPromptNotice* const notice = overlay->promptNotice();
@@ -251,7 +253,8 @@ TEST_F(ReadingPromptNoticeGuiTest, BlankTextsLeaveOutTheirLines) {
     EXPECT_FALSE(gist->spinner()->isVisible());
 
     for (const bool light : {true, false}) {
-        fixture.preferences().setTerminalTheme(light ? TerminalTheme::light : TerminalTheme::dark);
+        fixture.preferencesService().setTerminalTheme(light ? TerminalTheme::light
+                                                            : TerminalTheme::dark);
         QCoreApplication::processEvents();
         storeSummary(WaitingDecisionSummary{"Pick the test runner.", "", "pytest is set up", 1});
         ReadingDecisionGist* const themed = overlay->readingDecisionGist();

@@ -512,7 +512,7 @@ TEST_F(ToolReadingOverlayGuiTest, OnlyFilePathsOfOurSchemeAndWebOrMailLinksAreOp
 }
 
 TEST_F(ToolReadingOverlayGuiTest, OnlyTheLightThemeIsLightAndAnUnknownAgentIsTheAssistant) {
-    fixture.preferences().setTerminalTheme(TerminalTheme::mint);
+    fixture.preferencesService().setTerminalTheme(TerminalTheme::mint);
     make(false);
     const auto* const fresh =
         std::get_if<ReadingViewContent::Messages>(&overlay->state.content.value);
@@ -521,7 +521,7 @@ TEST_F(ToolReadingOverlayGuiTest, OnlyTheLightThemeIsLightAndAnUnknownAgentIsThe
     EXPECT_FALSE(fresh->truncated);
     EXPECT_FALSE(overlay->isLight());
     EXPECT_EQ(overlay->palette().color(QPalette::Window), QColor(Qt::black));
-    fixture.preferences().setTerminalTheme(TerminalTheme::light);
+    fixture.preferencesService().setTerminalTheme(TerminalTheme::light);
     sleeper.drain();
     EXPECT_TRUE(overlay->isLight());
     EXPECT_EQ(overlay->palette().color(QPalette::Window), QColor::fromRgbF(0.97f, 0.97f, 0.97f));
@@ -583,7 +583,8 @@ TEST_F(ToolReadingOverlayGuiTest, TabReachesEveryControlAndTheAuditPasses) {
 
 TEST_F(ToolReadingOverlayGuiTest, Screenshots) {
     for (const bool light : {true, false}) {
-        fixture.preferences().setTerminalTheme(light ? TerminalTheme::light : TerminalTheme::dark);
+        fixture.preferencesService().setTerminalTheme(light ? TerminalTheme::light
+                                                            : TerminalTheme::dark);
         make();
         const QString appearance = light ? QStringLiteral("light") : QStringLiteral("dark");
         const auto shoot = [&](const QString& name) {

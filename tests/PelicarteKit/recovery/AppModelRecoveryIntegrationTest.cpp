@@ -516,7 +516,7 @@ TEST_F(RecoveryIntegration, MarkingDoneTypesNothingIntoABareShell) {
 TEST_F(RecoveryIntegration, AutoResumeBringsAnExitedAgentBack) {
     const SessionStateKey key{box.id, "w", std::nullopt};
     int completions = 0;
-    model->preferences().setSwitch(Preferences::Switch::autoResumeExitedAgents, true);
+    model->preferencesAsking().setSwitch(Preferences::Switch::autoResumeExitedAgents, true);
     QObject::connect(&model->accountResume(), &AccountResume::automaticResumeAttemptDidComplete,
                      [&] { ++completions; });
     fileConversation("w", ProviderSessionRef::claude(claudeId, std::nullopt));
@@ -564,7 +564,7 @@ TEST_F(RecoveryIntegration, AutoResumeHoldsBackWhereItMust) {
     exited(off, claude);
     model->accountResume().considerAutoResumeInPlace(off, AutoResumeTrigger::deadShell);
     EXPECT_FALSE(model->accountResume().isAutoResumedInPlace(off));
-    model->preferences().setSwitch(Preferences::Switch::autoResumeExitedAgents, true);
+    model->preferencesAsking().setSwitch(Preferences::Switch::autoResumeExitedAgents, true);
     const SessionStateKey codex{box.id, "codex", std::nullopt};
     exited(codex, reference(AgentKind::codex, "C1"));
     model->accountResume().considerAutoResumeInPlace(codex, AutoResumeTrigger::deadShell);
@@ -575,7 +575,7 @@ TEST_F(RecoveryIntegration, AutoResumeHoldsBackWhereItMust) {
     const SessionStateKey focused{box.id, "f", std::nullopt};
     exited(focused, claude);
     model->accountResume().considerAutoResumeInPlace(focused, AutoResumeTrigger::deadShell);
-    model->sessionWindows().registerPoppedOutWindow(box.id, "f", std::nullopt);
+    model->sessionWindowsAsking().registerPoppedOutWindow(box.id, "f", std::nullopt);
     ASSERT_TRUE(StandInAgent::waitUntil([&] { return completions == 1; }));
     EXPECT_EQ(logMessages(fixture.log, "auto-resume").filter("Aborted for 'f'").size(), 1);
     EXPECT_EQ(model->accountResume().autoResumeAttemptCount(focused), 0);
@@ -680,7 +680,7 @@ TEST_F(RecoveryIntegration, AnEndedFavouriteIsResumedAndItsStarMovesOntoTheNewSe
 
 // A favourite with nothing to resume starts afresh with what launched it, or the default launch.
 TEST_F(RecoveryIntegration, AnEndedFavouriteWithoutAConversationStartsAfresh) {
-    model->preferences().replaceTerminalLaunchers({});
+    model->preferencesAsking().replaceTerminalLaunchers({});
     StarredSession withLauncher = star(box.id, "launched");
     withLauncher.launcherCommand = QStringLiteral("claude");
     withLauncher.priority = 2;

@@ -35,7 +35,7 @@ protected:
             });
         model = &fixture.make();
         saveServers(model->savedServersService(), {box});
-        model->preferences().setSwitch(Preferences::Switch::autoResumeExitedAgents, true);
+        model->preferencesAsking().setSwitch(Preferences::Switch::autoResumeExitedAgents, true);
         QObject::connect(&model->accountResume(), &AccountResume::automaticResumeAttemptDidComplete,
                          [this] { ++completions; });
         model->accountResume().autoResumeInPlace().failurePause = 1ms;
@@ -81,11 +81,11 @@ protected:
 };
 
 TEST_F(AppModelAutoResumeTest, RefusesWithoutTheSettingOrAClaudeConversation) {
-    model->preferences().setSwitch(Preferences::Switch::autoResumeExitedAgents, false);
+    model->preferencesAsking().setSwitch(Preferences::Switch::autoResumeExitedAgents, false);
     consider();
     EXPECT_FALSE(model->accountResume().isAutoResumedInPlace(key));
 
-    model->preferences().setSwitch(Preferences::Switch::autoResumeExitedAgents, true);
+    model->preferencesAsking().setSwitch(Preferences::Switch::autoResumeExitedAgents, true);
     ProviderSessionRef codex;
     codex.agentKind = AgentKind::codex;
     codex.sessionId = QStringLiteral("019a-codex");
@@ -141,7 +141,8 @@ TEST_F(AppModelAutoResumeTest, ASessionTheSweepsLoseStartsItsResumesAfresh) {
 
 TEST_F(AppModelAutoResumeTest, AFocusedSessionAbortsAndRefundsTheAttempt) {
     consider();
-    model->sessionWindows().registerPoppedOutWindow(box.id, "work-1", QStringLiteral("default"));
+    model->sessionWindowsAsking().registerPoppedOutWindow(box.id, "work-1",
+                                                          QStringLiteral("default"));
     sleeper.advance(1500ms);
     EXPECT_EQ(messages("Aborted for 'work-1': no longer safe to resume").size(), 1);
     EXPECT_EQ(messages("\"outcome\":\"aborted\"").size(), 1);
@@ -172,7 +173,7 @@ TEST_F(AppModelAutoResumeTest, AbortsOrGoesOnByTriggerAndStateAfterTheDelay) {
             });
         AppModel& local = localFixture.make();
         saveServers(local.savedServersService(), {box});
-        local.preferences().setSwitch(Preferences::Switch::autoResumeExitedAgents, true);
+        local.preferencesAsking().setSwitch(Preferences::Switch::autoResumeExitedAgents, true);
         tellConversation(local.sessionTitlesService(), {box.id, key.sessionName, key.socketName},
                          ProviderSessionRef::claude("abc", std::nullopt));
         pelicarte::testing::SampledValues(local.statusSamplingService())

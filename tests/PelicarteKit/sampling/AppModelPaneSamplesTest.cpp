@@ -278,7 +278,7 @@ TEST_F(PaneSamples, AStateFromTheListingGoesWithTheFirstScreen) {
 
 TEST_F(PaneSamples, RateLimitIsMarkedAndResumedOnce) {
     AppModel& model = make();
-    model.preferences().setSwitch(Preferences::Switch::autoResumeExitedAgents, true);
+    model.preferencesAsking().setSwitch(Preferences::Switch::autoResumeExitedAgents, true);
     const SessionStateKey standingKey = keyOf("Do Something For Me", "kc");
     const SessionStateKey ordinaryKey = keyOf("Do Something For Me", "work");
     for (const SessionStateKey& key : {keyOf("qwen"), standingKey, ordinaryKey})
@@ -318,7 +318,7 @@ TEST_F(PaneSamples, VanishedSessionsArePrunedWithHysteresisAndTheRebootNotice) {
     publish(model, {screen("a", "claude-busy")});
     EXPECT_EQ(stateOf(model, "b"), AwaitingState::agentBusy); // the count started again
     // The summary asked for the vanished session is forgotten with it.
-    StandaloneSummaries summaries(model.statusSamplingService(), model.steering());
+    StandaloneSummaries summaries(model.statusSamplingService(), model.steeringService());
     ASSERT_TRUE(summaries.startHeld(keyOf("b"), std::nullopt));
     publish(model, {screen("a", "claude-busy")});
     EXPECT_EQ(stateOf(model, "b"), std::nullopt);
@@ -713,7 +713,8 @@ TEST_F(PaneSamples, ViewModesOfSessionsNeitherLiveNorRestorableArePruned) {
     const QString elsewhere = SessionStateKey{QUuid::createUuid(), "x", std::nullopt}.identity();
     for (const QString& identity : {live, windowed, gone, elsewhere})
         model.sessionViewingService().recordSessionViewMode(identity, SessionViewMode::reading);
-    model.sessionWindows().recordOpenSessionWindow(server, "windowed", std::nullopt, std::nullopt);
+    model.sessionWindowsAsking().recordOpenSessionWindow(server, "windowed", std::nullopt,
+                                                         std::nullopt);
     publish(model, {}); // an empty sweep prunes no view mode
     EXPECT_EQ(model.sessionViewingService().persistedSessionViewModes().size(), 4);
     publish(model, {screen("live", "claude-busy")});

@@ -329,7 +329,7 @@ TEST(SampledGroupsFreshness, EveryInputChangeGivesFreshGroups) {
          "needing:mine@A older@A theirs@A"},
         {"show all users",
          [](AppModel& m, const QDateTime&) {
-             m.preferences().setSwitch(Preferences::Switch::showAllUsersSessions, true);
+             m.preferencesAsking().setSwitch(Preferences::Switch::showAllUsersSessions, true);
          },
          "attention:mine@A older@A; limited:; waiting:theirs@A; busy:dup@A; broken:; "
          "needing:mine@A older@A theirs@A"},
@@ -611,7 +611,7 @@ TEST_F(AppModelSessionGroupsTest, VisibilityAndOwnershipOnSharedServers) {
         model.sharedServerViewer().setMultiuserIdentity(IdentityResolver(
             {{QStringLiteral("al"), QStringLiteral("Alice")}}, {QStringLiteral("root")}));
         saveServers(model.savedServersService(), {server(serverA, c.viewer)});
-        model.preferences().setSwitch(Preferences::Switch::showAllUsersSessions, c.showAll);
+        model.preferencesAsking().setSwitch(Preferences::Switch::showAllUsersSessions, c.showAll);
         QHash<QString, QSet<QString>> owners{{QStringLiteral("other"), {QStringLiteral("x")}}};
         if (!c.owners.isEmpty())
             owners.insert(QStringLiteral("s"), c.owners);

@@ -40,8 +40,9 @@ protected:
         });
         fixture.gateway.signIn();
         model = &makeModel();
-        model->preferences().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled, false);
-        model->preferences().setSwitch(Preferences::Switch::autoFileSessionsEnabled, false);
+        model->preferencesAsking().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled,
+                                             false);
+        model->preferencesAsking().setSwitch(Preferences::Switch::autoFileSessionsEnabled, false);
     }
 
     // One status round, as the sampler runs it; waits for any steering call it started.
@@ -70,14 +71,14 @@ protected:
 TEST_F(SteeringIntegration, AutoSteerPicksTheMenuOptionOnceTheScreenSettled) {
     agents.start("steer");
     agents.control("steer", "menu");
-    model->steering().updateSteeringPrompts({SteeringPrompt::seedBuiltIn()});
-    model->steering().updateSteeringConfig({box.id,
-                                            std::nullopt,
-                                            "steer",
-                                            SteeringMode::autoSteer,
-                                            SteeringPrompt::seedBuiltIn().id,
-                                            {},
-                                            {}});
+    model->steeringAsking().updateSteeringPrompts({SteeringPrompt::seedBuiltIn()});
+    model->steeringAsking().updateSteeringConfig({box.id,
+                                                  std::nullopt,
+                                                  "steer",
+                                                  SteeringMode::autoSteer,
+                                                  SteeringPrompt::seedBuiltIn().id,
+                                                  {},
+                                                  {}});
     // The summary of the same stop reads its own members of the one scripted answer.
     const FakeAIGateway::Answer answer{FakeAIGateway::textReply(
         R"({"action": "submit", "text": "", "option": 2, "reason": "No keeps the file as it is",)"
@@ -112,7 +113,7 @@ TEST_F(SteeringIntegration, AutoSteerPicksTheMenuOptionOnceTheScreenSettled) {
     sweep();
     EXPECT_EQ(steeringRequests().size(), 1) << "the same screen calls nothing";
 
-    const auto taken = model->steering().consumeAutoSubmit(box.id, "steer", std::nullopt);
+    const auto taken = model->steeringAsking().consumeAutoSubmit(box.id, "steer", std::nullopt);
     ASSERT_TRUE(taken && taken->selectionNumber);
     EXPECT_FALSE(model->steering().latestSteeringSuggestion(box.id, "steer", std::nullopt));
     EXPECT_EQ(runTask(model->agentCommands().sendSelectionDigit(box.id, "steer", std::nullopt,

@@ -62,7 +62,7 @@ protected:
         fixture.dependencies.steeringConfigStore = configStore;
         fixture.dependencies.steeringPromptStore = promptStore;
         model = &fixture.make();
-        model->steering().replaceSteeringPrompts({SteeringPrompt::seedBuiltIn()});
+        model->steeringAsking().replaceSteeringPrompts({SteeringPrompt::seedBuiltIn()});
     }
 
     SessionStateKey session(const QString& name = QStringLiteral("work")) const {
@@ -73,22 +73,22 @@ protected:
     }
     void configure(SteeringMode mode, const SessionStateKey& s,
                    std::optional<QUuid> prompt = SteeringPrompt::seedBuiltIn().id) {
-        model->steering().updateSteeringConfig(
+        model->steeringAsking().updateSteeringConfig(
             {s.serverId, s.socketName, s.sessionName, mode, prompt, {}, {}});
     }
     // One sample at the clock's time; waits for the call it starts, if any.
     void sample(const SessionStateKey& s, AwaitingState state, const QString& screen) {
         model->statusSamplingService().noteScrollbackTail(s, screen);
         const qsizetype before = gateway.requests().size();
-        model->steering().considerSteering(s, state, screen);
+        model->steeringService().considerSteering(s, state, screen);
         ASSERT_TRUE(StandInAgent::waitUntil(
             [&] { return !model->steering().steeringInFlight().get().contains(keyOf(s)); }));
         EXPECT_LE(gateway.requests().size(), before + 1);
     }
     void after(double seconds) { fixture.now = fixture.now.addMSecs(qint64(seconds * 1000)); }
     void regenerate(const SessionStateKey& s) {
-        model->steering().regenerateSteeringSuggestion(s.serverId, s.sessionName, s.socketName,
-                                                       AwaitingState::agentAwaitingDecision);
+        model->steeringAsking().regenerateSteeringSuggestion(
+            s.serverId, s.sessionName, s.socketName, AwaitingState::agentAwaitingDecision);
         ASSERT_TRUE(StandInAgent::waitUntil(
             [&] { return !model->steering().steeringInFlight().get().contains(keyOf(s)); }));
     }
@@ -139,11 +139,13 @@ TEST_F(AppModelSteeringTest, AutoSteerAtAMenuCallsOnceAfterSettlingAndQueuesTheD
     ASSERT_TRUE(suggestion(s));
     EXPECT_EQ(suggestion(s)->selectionNumber, 2);
     EXPECT_EQ(queued().value(keyOf(s)), *suggestion(s)) << "shown and queued alike";
-    const auto taken = model->steering().consumeAutoSubmit(s.serverId, s.sessionName, s.socketName);
+    const auto taken =
+        model->steeringAsking().consumeAutoSubmit(s.serverId, s.sessionName, s.socketName);
     ASSERT_TRUE(taken);
     EXPECT_EQ(taken->selectionNumber, 2);
     EXPECT_FALSE(suggestion(s)) << "the banner no longer offers what is being sent";
-    EXPECT_FALSE(model->steering().consumeAutoSubmit(s.serverId, s.sessionName, s.socketName));
+    EXPECT_FALSE(
+        model->steeringAsking().consumeAutoSubmit(s.serverId, s.sessionName, s.socketName));
 
     after(60);
     sample(s, AwaitingState::agentAwaitingDecision, menu);
@@ -154,7 +156,7 @@ TEST_F(AppModelSteeringTest, DeputySessionsAndPromptsWithoutAutoSubmitAreOnlySho
     const SessionStateKey deputy = session("agent-build");
     configure(SteeringMode::autoSteer, deputy);
     SteeringPrompt careful{QUuid::createUuid(), "Careful", "Ask first.", false, false};
-    model->steering().updateSteeringPrompts({SteeringPrompt::seedBuiltIn(), careful});
+    model->steeringAsking().updateSteeringPrompts({SteeringPrompt::seedBuiltIn(), careful});
     const SessionStateKey own = session("mine");
     configure(SteeringMode::autoSteer, own, careful.id);
     gateway.script({reply(pickTwo), reply(pickTwo)});
@@ -179,33 +181,33 @@ TEST_F(AppModelSteeringTest, ALateReplyIsDroppedOnceSteeringChanged) {
     const std::function<void()> changes[] = {
         [&] { configure(SteeringMode::off, s); },
         [&] {
-            model->steering().updateSteeringPrompts({});
-            model->steering().handleSteeringPromptDeleted(SteeringPrompt::seedBuiltIn().id);
+            model->steeringAsking().updateSteeringPrompts({});
+            model->steeringAsking().handleSteeringPromptDeleted(SteeringPrompt::seedBuiltIn().id);
         },
         [&] {
             SteeringPrompt noAuto = SteeringPrompt::seedBuiltIn();
             noAuto.allowsAutoSubmit = false;
-            model->steering().updateSteeringPrompts({noAuto});
+            model->steeringAsking().updateSteeringPrompts({noAuto});
         },
     };
     int round = 0;
     for (const auto& change : changes) {
-        model->steering().updateSteeringPrompts({SteeringPrompt::seedBuiltIn()});
+        model->steeringAsking().updateSteeringPrompts({SteeringPrompt::seedBuiltIn()});
         configure(SteeringMode::autoSteer, s);
         gateway.script({{FakeAIGateway::textReply(pickTwo), std::chrono::milliseconds(300)}});
         const qsizetype before = gateway.requests().size();
         model->statusSamplingService().noteScrollbackTail(s, menu);
-        model->steering().considerSteering(s, AwaitingState::agentBusy, "busy");
-        model->steering().considerSteering(s, AwaitingState::agentAwaitingDecision, menu);
+        model->steeringService().considerSteering(s, AwaitingState::agentBusy, "busy");
+        model->steeringService().considerSteering(s, AwaitingState::agentAwaitingDecision, menu);
         after(6);
-        model->steering().considerSteering(s, AwaitingState::agentAwaitingDecision, menu);
+        model->steeringService().considerSteering(s, AwaitingState::agentAwaitingDecision, menu);
         ASSERT_TRUE(StandInAgent::waitUntil([&] { return gateway.requests().size() > before; }));
         change();
         ASSERT_TRUE(StandInAgent::waitUntil(
             [&] { return model->steering().steeringInFlight().get().isEmpty(); }));
         EXPECT_TRUE(queued().isEmpty()) << "change " << round;
         EXPECT_EQ(suggestion(s).has_value(), round == 2) << "change " << round;
-        model->steering().dismissSteeringSuggestion(s.serverId, s.sessionName, s.socketName);
+        model->steeringAsking().dismissSteeringSuggestion(s.serverId, s.sessionName, s.socketName);
         ++round;
         after(60);
     }
@@ -262,14 +264,14 @@ TEST_F(AppModelSteeringTest, OnDemandSuggestionsAreShownNeverQueued) {
     EXPECT_EQ(error(s), "Waiting on CI.");
 
     gateway.script({{FakeAIGateway::textReply(pickTwo), std::chrono::milliseconds(300)}});
-    model->steering().regenerateSteeringSuggestion(s.serverId, s.sessionName, s.socketName,
-                                                   AwaitingState::agentAwaitingDecision);
-    model->steering().regenerateSteeringSuggestion(s.serverId, s.sessionName, s.socketName,
-                                                   AwaitingState::agentAwaitingDecision);
+    model->steeringAsking().regenerateSteeringSuggestion(s.serverId, s.sessionName, s.socketName,
+                                                         AwaitingState::agentAwaitingDecision);
+    model->steeringAsking().regenerateSteeringSuggestion(s.serverId, s.sessionName, s.socketName,
+                                                         AwaitingState::agentAwaitingDecision);
     regenerate(s);
     EXPECT_EQ(gateway.requests().size(), 4) << "one request at a time";
 
-    model->steering().updateSteeringPrompts({});
+    model->steeringAsking().updateSteeringPrompts({});
     regenerate(s);
     EXPECT_EQ(error(s), "No steering prompt is available to generate a suggestion.");
     fixture.gateway.expire();
@@ -280,19 +282,19 @@ TEST_F(AppModelSteeringTest, OnDemandSuggestionsAreShownNeverQueued) {
 }
 
 TEST_F(AppModelSteeringTest, SettingsLookUpDefaultsAndSaveOnlyChanges) {
-    model->steering().replaceSteeringPrompts({});
+    model->steeringAsking().replaceSteeringPrompts({});
     const PerSessionSteeringConfig fresh =
-        model->steering().steeringConfig(server, "s", std::nullopt);
+        model->steeringService().steeringConfig(server, "s", std::nullopt);
     EXPECT_EQ(fresh, (PerSessionSteeringConfig{server, {}, "s", SteeringMode::off, {}, {}, {}}));
     EXPECT_TRUE(model->steering().steeringConfigs().get().isEmpty());
 
-    model->steering().replaceSteeringPrompts({SteeringPrompt::seedBuiltIn()});
-    model->steering().setSessionContext(server, "s", QString("default"), "Ships the parser");
-    model->steering().setSessionContext(server, "s", QString(""), "Ships the parser");
+    model->steeringAsking().replaceSteeringPrompts({SteeringPrompt::seedBuiltIn()});
+    model->steeringAsking().setSessionContext(server, "s", QString("default"), "Ships the parser");
+    model->steeringAsking().setSessionContext(server, "s", QString(""), "Ships the parser");
     EXPECT_EQ(configStore->saves, 1) << "the same note again saves nothing";
     EXPECT_EQ(model->steering().sessionContext(server, "s", std::nullopt), "Ships the parser");
     const PerSessionSteeringConfig noted =
-        model->steering().steeringConfig(server, "s", std::nullopt);
+        model->steeringService().steeringConfig(server, "s", std::nullopt);
     EXPECT_EQ(noted.mode, SteeringMode::off);
     EXPECT_EQ(noted.promptId, SteeringPrompt::seedBuiltIn().id);
 
@@ -301,7 +303,7 @@ TEST_F(AppModelSteeringTest, SettingsLookUpDefaultsAndSaveOnlyChanges) {
     SteeringSuggestion shown;
     shown.text = "go";
     for (const SteeringMode mode : {SteeringMode::suggest, SteeringMode::off}) {
-        model->steering().restageSteeringSuggestion(shown, server, "s", std::nullopt);
+        model->steeringAsking().restageSteeringSuggestion(shown, server, "s", std::nullopt);
         // Expired, the request fails at once with its error.
         fixture.gateway.expire();
         regenerate(s);
@@ -312,16 +314,16 @@ TEST_F(AppModelSteeringTest, SettingsLookUpDefaultsAndSaveOnlyChanges) {
     }
 
     // The library: a failed save is shown under its source, the next success clears it.
-    model->steering().updateSteeringPrompts({SteeringPrompt::seedBuiltIn()});
+    model->steeringAsking().updateSteeringPrompts({SteeringPrompt::seedBuiltIn()});
     EXPECT_EQ(model->storageNotices().lastSaveError().get(),
               "Couldn't save steering prompts: disk full");
     promptStore->failing = false;
-    model->steering().updateSteeringPrompts({SteeringPrompt::seedBuiltIn()});
+    model->steeringAsking().updateSteeringPrompts({SteeringPrompt::seedBuiltIn()});
     EXPECT_EQ(model->storageNotices().lastSaveError().get(), std::nullopt);
 
     fixture.gateway.expire();
-    EXPECT_EQ(model->steering().loadOpenAIAPIKey(), std::nullopt);
-    model->steering().refreshSteeringCredentialFlag();
+    EXPECT_EQ(model->steeringService().loadOpenAIAPIKey(), std::nullopt);
+    model->steeringAsking().refreshSteeringCredentialFlag();
     EXPECT_FALSE(model->steering().hasSteeringAPIKey().get());
 }
 
@@ -333,16 +335,17 @@ TEST_F(AppModelSteeringTest, DeletingAPromptHealsEverySessionThatUsedIt) {
     SteeringSuggestion shown;
     shown.text = "go";
     for (const SessionStateKey& s : {on, off})
-        model->steering().restageSteeringSuggestion(shown, s.serverId, s.sessionName, s.socketName);
+        model->steeringAsking().restageSteeringSuggestion(shown, s.serverId, s.sessionName,
+                                                          s.socketName);
 
     const int saves = configStore->saves;
-    model->steering().handleSteeringPromptDeleted(QUuid::createUuid());
+    model->steeringAsking().handleSteeringPromptDeleted(QUuid::createUuid());
     EXPECT_EQ(configStore->saves, saves) << "a prompt no session uses";
 
     // The engine remembers a first stop for "on"; the heal forgets it.
     model->statusSamplingService().noteScrollbackTail(on, menu);
-    model->steering().considerSteering(on, AwaitingState::agentReady, menu);
-    model->steering().handleSteeringPromptDeleted(SteeringPrompt::seedBuiltIn().id);
+    model->steeringService().considerSteering(on, AwaitingState::agentReady, menu);
+    model->steeringAsking().handleSteeringPromptDeleted(SteeringPrompt::seedBuiltIn().id);
     EXPECT_EQ(configStore->saves, saves + 1);
     const auto& configs = model->steering().steeringConfigs().get();
     EXPECT_EQ(configs.value(keyOf(on)).mode, SteeringMode::off);
@@ -352,7 +355,7 @@ TEST_F(AppModelSteeringTest, DeletingAPromptHealsEverySessionThatUsedIt) {
 
     configure(SteeringMode::suggest, on, std::nullopt);
     after(6);
-    model->steering().considerSteering(on, AwaitingState::agentReady, menu);
+    model->steeringService().considerSteering(on, AwaitingState::agentReady, menu);
     EXPECT_EQ(error(on), "Pick a steering prompt for this session in the Steer popover.");
 }
 
@@ -360,8 +363,8 @@ TEST_F(AppModelSteeringTest, SummariesGoThroughTheirOwnClient) {
     const SessionStateKey s = session();
     const auto summarize = [&](AwaitingState state) {
         model->statusSamplingService().noteScrollbackTail(s, menu);
-        model->steeringTriggers().ensureWaitingDecisionSummary(s.serverId, s.sessionName,
-                                                               s.socketName, state);
+        model->steeringTriggersService().ensureWaitingDecisionSummary(s.serverId, s.sessionName,
+                                                                      s.socketName, state);
         ASSERT_TRUE(StandInAgent::waitUntil([&] {
             return !model->steeringTriggers().isWaitingDecisionSummaryInFlight(
                 s.serverId, s.sessionName, s.socketName);
@@ -388,7 +391,7 @@ TEST_F(AppModelSteeringTest, SummariesGoThroughTheirOwnClient) {
     summarize(AwaitingState::agentAwaitingDecision);
     EXPECT_EQ(gateway.requests().size(), 2);
 
-    model->steeringTriggers().regenerateWaitingDecisionSummary(
+    model->steeringTriggersAsking().regenerateWaitingDecisionSummary(
         s.serverId, s.sessionName, s.socketName, AwaitingState::agentAwaitingDecision);
     ASSERT_TRUE(StandInAgent::waitUntil([&] {
         return model->steeringTriggers()

@@ -37,11 +37,13 @@ protected:
     ManageSteeringPromptsSheetGuiTest() {
         fixture.dependencies.steeringPromptStore = store;
         fixture.make();
-        fixture.steering().updateSteeringPrompts({SteeringPrompt::seedBuiltIn(), mine, hands});
+        fixture.steeringAsking().updateSteeringPrompts(
+            {SteeringPrompt::seedBuiltIn(), mine, hands});
         store->saves.clear();
         window.resize(800, 560);
         EXPECT_TRUE(testing::SuiteWindowManager::showExposed(window));
-        sheet = new ManageSteeringPromptsSheet(fixture.steering(), &window);
+        sheet =
+            new ManageSteeringPromptsSheet(fixture.steering(), fixture.steeringAsking(), &window);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->open();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet));
@@ -161,7 +163,7 @@ TEST_F(ManageSteeringPromptsSheetGuiTest, AnEditWithABlankBodyIsNotStored) {
 }
 
 TEST_F(ManageSteeringPromptsSheetGuiTest, DeleteIsForUserPromptsAndHealsTheSessionsUsingThem) {
-    fixture.steering().updateSteeringConfig(
+    fixture.steeringAsking().updateSteeringConfig(
         {libraryServer, std::nullopt, "work", SteeringMode::autoSteer, hands.id, "extras", "note"});
     clickRow(0);
     EXPECT_FALSE(sheet->deleteButton().isEnabled());
@@ -174,7 +176,7 @@ TEST_F(ManageSteeringPromptsSheetGuiTest, DeleteIsForUserPromptsAndHealsTheSessi
     EXPECT_EQ(sheet->selection(), SteeringPrompt::seedBuiltIn().id);
     EXPECT_EQ(sheet->labelField().text(), SteeringPrompt::seedBuiltIn().label);
     const PerSessionSteeringConfig healed =
-        fixture.steering().steeringConfig(libraryServer, "work", std::nullopt);
+        fixture.steeringService().steeringConfig(libraryServer, "work", std::nullopt);
     EXPECT_EQ(healed.mode, SteeringMode::off);
     EXPECT_EQ(healed.promptId, std::nullopt);
     EXPECT_EQ(healed.context, "note");

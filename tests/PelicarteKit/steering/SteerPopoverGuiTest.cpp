@@ -45,7 +45,7 @@ protected:
         fixture.dependencies.steeringConfigStore = configs;
         fixture.dependencies.steeringChatClient = chat;
         fixture.make();
-        fixture.steering().updateSteeringPrompts(
+        fixture.steeringAsking().updateSteeringPrompts(
             {SteeringPrompt::seedBuiltIn(), suggestsOnly, autoSubmits});
         anchor.setText(QStringLiteral("Steer"));
         anchor.resize(120, 32);
@@ -53,9 +53,9 @@ protected:
     }
 
     SteerPopover& open() {
-        popover = new SteerPopover(fixture.steering(), *fixture.gatewaySession(),
-                                   {popoverServer, QStringLiteral("work"), std::nullopt}, &anchor,
-                                   [this] { ++signIns; });
+        popover = new SteerPopover(
+            fixture.steering(), fixture.steeringAsking(), *fixture.gatewaySession(),
+            {popoverServer, QStringLiteral("work"), std::nullopt}, &anchor, [this] { ++signIns; });
         popover->setAttribute(Qt::WA_DeleteOnClose);
         popover->showUnder(anchor);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(popover));
@@ -68,8 +68,9 @@ protected:
         return fixture.steering().steeringConfigs().get().value(key());
     }
     void store(SteeringMode mode, std::optional<QUuid> prompt, QString extras, QString context) {
-        fixture.steering().updateSteeringConfig({popoverServer, std::nullopt, "work", mode, prompt,
-                                                 std::move(extras), std::move(context)});
+        fixture.steeringAsking().updateSteeringConfig({popoverServer, std::nullopt, "work", mode,
+                                                       prompt, std::move(extras),
+                                                       std::move(context)});
         configs->saves.clear();
     }
     void shot(const QString& name) {
@@ -138,11 +139,11 @@ TEST_F(SteerPopoverGuiTest, TheWarningShowsForAutoSteerWithAPromptThatOnlySugges
     }
     // Signed out, a request fails at once with its error; signed in, the session's own
     // steering then asks while the error still shows.
-    fixture.steering().regenerateSteeringSuggestion(popoverServer, "work", std::nullopt,
-                                                    AwaitingState::agentReady);
+    fixture.steeringAsking().regenerateSteeringSuggestion(popoverServer, "work", std::nullopt,
+                                                          AwaitingState::agentReady);
     fixture.gateway.signIn();
     chat->held = true;
-    testing::settleAtDecision(fixture.steering(), fixture.now,
+    testing::settleAtDecision(fixture.steeringService(), fixture.now,
                               {popoverServer, QStringLiteral("work"), std::nullopt},
                               QStringLiteral("Proceed?"));
     ASSERT_EQ(chat->requests.size(), 1);
@@ -171,14 +172,15 @@ TEST_F(SteerPopoverGuiTest, OffRemovesTheBannerAndTheRedLineAtOnce) {
     store(SteeringMode::suggest, suggestsOnly.id, {}, {});
     QWidget host;
     SteeringSuggestionBanner banner(
-        fixture.steering(), {popoverServer, "work", std::nullopt}, [](const SteeringSuggestion&) {},
-        {}, &host);
+        fixture.steering(), fixture.steeringAsking(), {popoverServer, "work", std::nullopt},
+        [](const SteeringSuggestion&) {}, {}, &host);
     SteeringSuggestion suggestion;
     suggestion.producedAt = fixture.now;
     suggestion.text = QStringLiteral("go on");
-    fixture.steering().restageSteeringSuggestion(suggestion, popoverServer, "work", std::nullopt);
-    fixture.steering().regenerateSteeringSuggestion(popoverServer, "work", std::nullopt,
-                                                    AwaitingState::agentReady);
+    fixture.steeringAsking().restageSteeringSuggestion(suggestion, popoverServer, "work",
+                                                       std::nullopt);
+    fixture.steeringAsking().regenerateSteeringSuggestion(popoverServer, "work", std::nullopt,
+                                                          AwaitingState::agentReady);
     host.show();
     SteerPopover& view = open();
     EXPECT_TRUE(banner.isVisible());
@@ -195,14 +197,14 @@ TEST_F(SteerPopoverGuiTest, SignInOpensTheWindowAndTheRowGoesOnceAKeyIsThere) {
     view.signInButton().click();
     EXPECT_EQ(signIns, 1);
     fixture.gateway.signIn();
-    fixture.steering().refreshSteeringCredentialFlag();
+    fixture.steeringAsking().refreshSteeringCredentialFlag();
     EXPECT_FALSE(view.signInRow().isVisible());
     EXPECT_TRUE(view.modeButton(SteeringMode::suggest).isEnabled());
 }
 
 TEST_F(SteerPopoverGuiTest, TheDefaultSignInIsTheSharedSignInWindow) {
     const QPointer<SteerPopover> real =
-        new SteerPopover(fixture.steering(), *fixture.gatewaySession(),
+        new SteerPopover(fixture.steering(), fixture.steeringAsking(), *fixture.gatewaySession(),
                          {popoverServer, "work", std::nullopt}, &anchor);
     real->setAttribute(Qt::WA_DeleteOnClose);
     real->showUnder(anchor);
@@ -236,7 +238,7 @@ TEST_F(SteerPopoverGuiTest, TheLibraryAndModelChangesReloadTheFields) {
     QTest::keyClicks(&view.extrasEditor(), "x");
     EXPECT_EQ(stored().mode, SteeringMode::off);
 
-    fixture.steering().handleSteeringPromptDeleted(SteeringPrompt::seedBuiltIn().id);
+    fixture.steeringAsking().handleSteeringPromptDeleted(SteeringPrompt::seedBuiltIn().id);
     store(SteeringMode::suggest, suggestsOnly.id, QStringLiteral("x"), {});
     ASSERT_TRUE(
         testing::waitUntil([&] { return view.modeButton(SteeringMode::suggest).isChecked(); }));

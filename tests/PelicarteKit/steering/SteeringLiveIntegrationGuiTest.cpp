@@ -108,7 +108,8 @@ protected:
     }
     void stage(SteeringSuggestion suggestion) {
         suggestion.producedAt = QDateTime::currentDateTimeUtc();
-        fixture.steering().restageSteeringSuggestion(suggestion, box.id, "work", std::nullopt);
+        fixture.steeringAsking().restageSteeringSuggestion(suggestion, box.id, "work",
+                                                           std::nullopt);
     }
 
     FakeAIGateway gateway;

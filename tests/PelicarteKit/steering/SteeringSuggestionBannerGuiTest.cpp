@@ -46,7 +46,8 @@ protected:
         fixture.make();
         auto* const column = new QVBoxLayout(&window);
         banner = new SteeringSuggestionBanner(
-            fixture.steering(), {bannerServer, QStringLiteral("work"), std::nullopt},
+            fixture.steering(), fixture.steeringAsking(),
+            {bannerServer, QStringLiteral("work"), std::nullopt},
             [this](const SteeringSuggestion& s) { sent.append(s); }, [this] { return fixture.now; },
             &window);
         column->addWidget(banner);
@@ -69,8 +70,8 @@ protected:
     }
 
     void stage(const SteeringSuggestion& suggestion, const QString& session = "work") {
-        fixture.steering().restageSteeringSuggestion(suggestion, bannerServer, session,
-                                                     std::nullopt);
+        fixture.steeringAsking().restageSteeringSuggestion(suggestion, bannerServer, session,
+                                                           std::nullopt);
     }
 
     inline static testing::SuiteWindowManager* s_windowManager = nullptr;
@@ -150,8 +151,8 @@ TEST_F(SteeringSuggestionBannerGuiTest, DismissRemovesBothEntriesOfThisSessionOn
     stage(suggestionAt(fixture.now), "other");
     // Signed out, a request fails at once with its error.
     for (const QString session : {"work", "other"})
-        fixture.steering().regenerateSteeringSuggestion(bannerServer, session, std::nullopt,
-                                                        AwaitingState::agentReady);
+        fixture.steeringAsking().regenerateSteeringSuggestion(bannerServer, session, std::nullopt,
+                                                              AwaitingState::agentReady);
     banner->dismissButton().click();
     EXPECT_FALSE(banner->isVisible());
     EXPECT_FALSE(fixture.steering().steeringSuggestions().get().contains(key()));

@@ -46,10 +46,12 @@ protected:
     // Lists and samples the server as the sampler would, with the upkeep switched off meanwhile so
     // that the sweep starts none of it by itself.
     void sweep() {
-        model->preferences().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled, false);
+        model->preferencesAsking().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled,
+                                             false);
         runTask(model->sessionDiscovery().refreshSessions(box.id));
         runTask(model->sessionDiscovery().sampleSessionStatuses(box.id));
-        model->preferences().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled, true);
+        model->preferencesAsking().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled,
+                                             true);
     }
     std::optional<AwaitingState> state(const QString& session) const {
         const auto& states = model->statusSampling().sessionStates().get();

@@ -73,8 +73,9 @@ protected:
         model = &fixture.make();
         upkeep = &model->sessionUpkeep();
         saveServers(model->savedServersService(), {box});
-        model->preferences().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled, false);
-        model->preferences().setSwitch(Preferences::Switch::autoFileSessionsEnabled, false);
+        model->preferencesAsking().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled,
+                                             false);
+        model->preferencesAsking().setSwitch(Preferences::Switch::autoFileSessionsEnabled, false);
     }
 
     struct Session {
@@ -166,7 +167,7 @@ protected:
 // ---- Derived names ----
 
 TEST_F(SessionUpkeepTest, ShownNamesReachReadyAgentsOnceInEachAgentsManner) {
-    model->preferences().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled, true);
+    model->preferencesAsking().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled, true);
     add({.name = "c", .shownAs = "Parser fixes", .agentTitle = "Claude Code"});
     add({.name = "x", .agent = "codex", .shownAs = "Codex work"});
     // None of these is typed into.
@@ -201,14 +202,15 @@ TEST_F(SessionUpkeepTest, ShownNamesReachReadyAgentsOnceInEachAgentsManner) {
     EXPECT_EQ(typed().mid(3), QStringList({"/rename Parser fixes, part 2", "/rename Helper"}));
 
     // Off, nothing runs at all.
-    model->preferences().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled, false);
+    model->preferencesAsking().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled,
+                                         false);
     label("c", "Third");
     runTask(upkeep->reconcileDerivedSessionNames(box.id));
     EXPECT_EQ(typed().size(), 5);
 }
 
 TEST_F(SessionUpkeepTest, AFailedRenameIsTriedAgainAndAReturningSessionGetsItsNameAgain) {
-    model->preferences().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled, true);
+    model->preferencesAsking().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled, true);
     add({.name = "c", .shownAs = "Parser fixes"});
     scripted.connectFailure = std::make_exception_ptr(SSHError::other("refused"));
     runTask(upkeep->reconcileDerivedSessionNames(box.id));
@@ -232,7 +234,7 @@ TEST_F(SessionUpkeepTest, AFailedRenameIsTriedAgainAndAReturningSessionGetsItsNa
 // ---- The organizer ----
 
 TEST_F(SessionUpkeepTest, TheOrganizerNamesTwoSessionsARunAndNeverAsksTwiceAboutOneScreen) {
-    model->preferences().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled, true);
+    model->preferencesAsking().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled, true);
     for (const char* name : {"s1", "s2", "s3", "s4"})
         add({.name = name, .agentTitle = "Claude Code"});
     gateway.script({answer("```json\n" + namingReply("/rename \"Parser   cleanup\"") + "\n```"),
@@ -267,8 +269,8 @@ TEST_F(SessionUpkeepTest, TheOrganizerNamesTwoSessionsARunAndNeverAsksTwiceAbout
 }
 
 TEST_F(SessionUpkeepTest, TheOrganizerAsksOnlyAboutSessionsItMayNameOrFile) {
-    model->preferences().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled, true);
-    model->preferences().setSwitch(Preferences::Switch::autoFileSessionsEnabled, true);
+    model->preferencesAsking().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled, true);
+    model->preferencesAsking().setSwitch(Preferences::Switch::autoFileSessionsEnabled, true);
     const QUuid catchAll = addWorkspace("Default");
     for (const char* name : {"thin", "named", "gemini", "Do Something For Me"})
         model->workspaceListService().addItem(
@@ -282,12 +284,13 @@ TEST_F(SessionUpkeepTest, TheOrganizerAsksOnlyAboutSessionsItMayNameOrFile) {
 
     const SessionStateKey enough =
         add({.name = "enough", .agentTitle = "Claude Code", .tail = activity(40)});
-    model->preferences().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled, false);
+    model->preferencesAsking().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled,
+                                         false);
     runTask(upkeep->runSessionOrganizer(box.id));
     EXPECT_EQ(gateway.requests().size(), 0) << "naming off";
 
     // Signed out, or with an empty key: no call at all.
-    model->preferences().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled, true);
+    model->preferencesAsking().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled, true);
     for (const std::optional<QString>& key : {std::optional<QString>(), std::optional(QString())}) {
         if (key)
             fixture.gateway.signIn(*key);
@@ -307,7 +310,7 @@ TEST_F(SessionUpkeepTest, TheOrganizerAsksOnlyAboutSessionsItMayNameOrFile) {
 }
 
 TEST_F(SessionUpkeepTest, TheOrganizerFilesOutOfTheCatchAllOnClearAnswersAndGivesUpAfterThree) {
-    model->preferences().setSwitch(Preferences::Switch::autoFileSessionsEnabled, true);
+    model->preferencesAsking().setSwitch(Preferences::Switch::autoFileSessionsEnabled, true);
     const QUuid catchAll = addWorkspace("default");
     addWorkspace("DEFAULT");
     const QUuid build = addWorkspace("Build");
@@ -354,7 +357,7 @@ TEST_F(SessionUpkeepTest, TheOrganizerFilesOutOfTheCatchAllOnClearAnswersAndGive
 // A server's full sweep sets off both: the organizer names the session with a generic label, the
 // reconciliation types the other's shown name.
 TEST_F(SessionUpkeepTest, AFullSweepSetsOffTheOrganizerAndTheReconciliation) {
-    model->preferences().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled, true);
+    model->preferencesAsking().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled, true);
     add({.name = "c", .shownAs = "Parser fixes", .agentTitle = "Claude Code"});
     add({.name = "s1", .agentTitle = "Claude Code"});
     gateway.script({answer(namingReply("Docs tidy"))});

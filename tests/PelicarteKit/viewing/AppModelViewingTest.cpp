@@ -99,10 +99,10 @@ TEST_F(AppModelViewing, EveryOpenRequestIsNewAndRaisesTheWindowsEpoch) {
     AppModel& model = fixture.make();
     const SessionWindowKey key{server, QStringLiteral("api"), std::nullopt, QStringLiteral("A")};
     const QString id = server.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral("||api");
-    model.sessionWindows().requestOpenSessionWindow(key);
+    model.sessionWindowsAsking().requestOpenSessionWindow(key);
     const std::optional<SessionWindowOpenRequest> first =
         model.sessionWindows().sessionWindowOpenRequest().get();
-    model.sessionWindows().requestOpenSessionWindow(key);
+    model.sessionWindowsAsking().requestOpenSessionWindow(key);
     const std::optional<SessionWindowOpenRequest> second =
         model.sessionWindows().sessionWindowOpenRequest().get();
     ASSERT_TRUE(first && second);
@@ -113,12 +113,12 @@ TEST_F(AppModelViewing, EveryOpenRequestIsNewAndRaisesTheWindowsEpoch) {
     // The title takes no part in the window's id; expanding alone publishes no request.
     SessionWindowKey retitled = key;
     retitled.title = QStringLiteral("B");
-    model.sessionWindows().requestExpandSessionWindow(retitled);
+    model.sessionWindowsAsking().requestExpandSessionWindow(retitled);
     EXPECT_EQ(model.sessionWindows().sessionWindowExpandSignal().get().epoch(id), 3u);
     EXPECT_EQ(model.sessionWindows().sessionWindowOpenRequest().get(), second);
 
-    model.sessionWindows().clearSessionWindowOpenRequest();
-    model.sessionWindows().clearSessionWindowOpenRequest();
+    model.sessionWindowsService().clearSessionWindowOpenRequest();
+    model.sessionWindowsService().clearSessionWindowOpenRequest();
     EXPECT_EQ(model.sessionWindows().sessionWindowOpenRequest().get(), std::nullopt);
     EXPECT_EQ(model.sessionWindows().sessionWindowExpandSignal().get().epoch(id), 3u);
 }

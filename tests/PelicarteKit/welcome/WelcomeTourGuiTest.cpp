@@ -37,7 +37,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&owner));
         fixture.make();
         // Steps change at once, as in every test but the transition's own.
-        tour = new WelcomeTourView(fixture.preferences(), &owner, clock, milliseconds(0));
+        tour = new WelcomeTourView(fixture.preferencesAsking(), &owner, clock, milliseconds(0));
         tour->open();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(tour));
         tour->activateWindow();
@@ -174,7 +174,7 @@ TEST_F(WelcomeTourGuiTest, ANewStepFadesInEasedUnlessMotionIsReduced) {
     for (const bool reduced : {false, true}) {
         QSettings(QStringLiteral("Pelicarte"), QStringLiteral("Pelicarte"))
             .setValue(QLatin1String(ReduceMotionSetting::key), reduced);
-        WelcomeTourView fading(fixture.preferences(), &owner, clock);
+        WelcomeTourView fading(fixture.preferencesAsking(), &owner, clock);
         fading.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&fading));
         fading.advance();

@@ -26,7 +26,8 @@ protected:
     WelcomeTourPresenterGuiTest() { fixture.make(); }
 
     void appear() {
-        presenter = new WelcomeTourPresenter(fixture.preferences(), splash, window, clock);
+        presenter = new WelcomeTourPresenter(fixture.preferences(), fixture.preferencesAsking(),
+                                             splash, window, clock);
         window.setWindowTitle("Pelicarte");
         window.resize(1280, 800);
         window.show();
@@ -75,7 +76,7 @@ TEST_F(WelcomeTourPresenterGuiTest, ATourSkippedBeforeItsOwnOpeningIsNotOpenedAg
 
 // Once seen, the tour opens only when asked for, and one at a time.
 TEST_F(WelcomeTourPresenterGuiTest, OnceSeenOpensOnlyOnRequest) {
-    fixture.preferences().markWelcomeTourSeen();
+    fixture.preferencesAsking().markWelcomeTourSeen();
     appear();
     clock.advance(milliseconds(5000));
     EXPECT_EQ(presenter->tour(), nullptr);

@@ -64,25 +64,25 @@ TmuxSession listed(const QString& name) {
 
 TEST_F(AppModelSessionWindows, PopOutCountsAndTheRecordedList) {
     AppModel& model = make();
-    model.sessionWindows().registerPoppedOutWindow(server, "work", std::nullopt);
-    model.sessionWindows().registerPoppedOutWindow(server, "work", std::nullopt);
-    model.sessionWindows().unregisterPoppedOutWindow(server, "work", std::nullopt);
-    EXPECT_TRUE(model.sessionWindows().isPoppedOut(server, "work", std::nullopt));
-    model.sessionWindows().unregisterPoppedOutWindow(server, "work", std::nullopt);
-    EXPECT_FALSE(model.sessionWindows().isPoppedOut(server, "work", std::nullopt));
-    model.sessionWindows().unregisterPoppedOutWindow(server, "never",
-                                                     std::nullopt); // nothing to do
+    model.sessionWindowsAsking().registerPoppedOutWindow(server, "work", std::nullopt);
+    model.sessionWindowsAsking().registerPoppedOutWindow(server, "work", std::nullopt);
+    model.sessionWindowsAsking().unregisterPoppedOutWindow(server, "work", std::nullopt);
+    EXPECT_TRUE(model.sessionWindowsService().isPoppedOut(server, "work", std::nullopt));
+    model.sessionWindowsAsking().unregisterPoppedOutWindow(server, "work", std::nullopt);
+    EXPECT_FALSE(model.sessionWindowsService().isPoppedOut(server, "work", std::nullopt));
+    model.sessionWindowsAsking().unregisterPoppedOutWindow(server, "never",
+                                                           std::nullopt); // nothing to do
 
     // The saved copy carries the best-known conversation; the list keeps its own.
     model.sessionTitlesService().noteSessionConversation({server, "work", std::nullopt},
                                                          "conv-live");
-    model.sessionWindows().recordOpenSessionWindow(server, "work", std::nullopt,
-                                                   QStringLiteral("Fix"));
-    model.sessionWindows().recordOpenSessionWindow(server, "work", std::nullopt,
-                                                   QStringLiteral("Fix"));
+    model.sessionWindowsAsking().recordOpenSessionWindow(server, "work", std::nullopt,
+                                                         QStringLiteral("Fix"));
+    model.sessionWindowsAsking().recordOpenSessionWindow(server, "work", std::nullopt,
+                                                         QStringLiteral("Fix"));
     EXPECT_EQ(windowStore->saves, 1);
-    model.sessionWindows().recordOpenSessionWindow(server, "work", std::nullopt,
-                                                   QStringLiteral("Other"));
+    model.sessionWindowsAsking().recordOpenSessionWindow(server, "work", std::nullopt,
+                                                         QStringLiteral("Other"));
     EXPECT_EQ(windowStore->saves, 2);
     ASSERT_EQ(model.sessionWindows().openSessionWindows().get().size(), 1);
     EXPECT_EQ(model.sessionWindows().openSessionWindows().get()[0].title, "Other");
@@ -93,32 +93,33 @@ TEST_F(AppModelSessionWindows, PopOutCountsAndTheRecordedList) {
 
     const OpenSessionWindow window = model.sessionWindows().openSessionWindows().get()[0];
     const QString identity = window.identity();
-    model.sessionWindows().requestExpandSessionWindow(window.windowKey());
-    model.sessionWindows().forgetOpenSessionWindow(server, "work", std::nullopt);
+    model.sessionWindowsAsking().requestExpandSessionWindow(window.windowKey());
+    model.sessionWindowsAsking().forgetOpenSessionWindow(server, "work", std::nullopt);
     EXPECT_TRUE(saved().isEmpty());
     EXPECT_EQ(model.sessionWindows().sessionWindowExpandSignal().get().epoch(identity), 0u);
-    model.sessionWindows().forgetOpenSessionWindow(server, "work", std::nullopt);
+    model.sessionWindowsAsking().forgetOpenSessionWindow(server, "work", std::nullopt);
     EXPECT_EQ(windowStore->saves, 3);
 }
 
 TEST_F(AppModelSessionWindows, WindowsClosedDuringTerminationStaySaved) {
     AppModel& model = make();
-    model.sessionWindows().recordOpenSessionWindow(server, "a", std::nullopt, std::nullopt);
-    model.sessionWindows().recordOpenSessionWindow(server, "b", QStringLiteral("kc"), std::nullopt);
-    model.sessionWindows().noteFrontmostWindow(FrontmostWindowMarker::main());
-    model.sessionWindows().noteFrontmostWindow(FrontmostWindowMarker::main());
+    model.sessionWindowsAsking().recordOpenSessionWindow(server, "a", std::nullopt, std::nullopt);
+    model.sessionWindowsAsking().recordOpenSessionWindow(server, "b", QStringLiteral("kc"),
+                                                         std::nullopt);
+    model.sessionWindowsService().noteFrontmostWindow(FrontmostWindowMarker::main());
+    model.sessionWindowsService().noteFrontmostWindow(FrontmostWindowMarker::main());
     EXPECT_EQ(frontmostStore->saves, 1);
     const QString b = savedWindow(server, "b").identity();
-    model.sessionWindows().noteFrontmostWindow(FrontmostWindowMarker::session(b));
+    model.sessionWindowsService().noteFrontmostWindow(FrontmostWindowMarker::session(b));
     EXPECT_EQ(SessionNotificationCoordinator::shared().focusedSessionIdentity(), b);
 
-    model.sessionWindows().beginTerminationAndPersistOpenWindows();
-    EXPECT_TRUE(model.sessionWindows().isTerminating());
-    model.sessionWindows().forgetOpenSessionWindow(server, "a", std::nullopt);
-    model.sessionWindows().forgetOpenSessionWindow(server, "b", QStringLiteral("kc"));
+    model.sessionWindowsService().beginTerminationAndPersistOpenWindows();
+    EXPECT_TRUE(model.sessionWindowsService().isTerminating());
+    model.sessionWindowsAsking().forgetOpenSessionWindow(server, "a", std::nullopt);
+    model.sessionWindowsAsking().forgetOpenSessionWindow(server, "b", QStringLiteral("kc"));
     EXPECT_EQ(saved().size(), 2);
     EXPECT_EQ(frontmostStore->load(), FrontmostWindowMarker::session(b));
-    model.sessionWindows().noteFrontmostWindow(FrontmostWindowMarker::main());
+    model.sessionWindowsService().noteFrontmostWindow(FrontmostWindowMarker::main());
     EXPECT_EQ(SessionNotificationCoordinator::shared().focusedSessionIdentity(), std::nullopt);
 }
 
@@ -128,12 +129,12 @@ TEST_F(AppModelSessionWindows, RestoreAnswersAbsentBeforeBootstrapThenTheWindows
     windowStore->saveAll(
         {savedWindow(configured.id, "old", "conv"), savedWindow(removedServer, "elsewhere", "x")});
     AppModel& model = fixture.make();
-    EXPECT_EQ(model.sessionWindows().consumeSessionWindowsToRestore(
+    EXPECT_EQ(model.sessionWindowsAsking().consumeSessionWindowsToRestore(
                   model.sessionDiscovery().sweptServerIds()),
               std::nullopt); // not loaded yet
     runTask(model.bootstrap());
     saveServers(model.savedServersService(), {configured});
-    EXPECT_EQ(model.sessionWindows().consumeSessionWindowsToRestore(
+    EXPECT_EQ(model.sessionWindowsAsking().consumeSessionWindowsToRestore(
                   model.sessionDiscovery().sweptServerIds()),
               std::nullopt); // no listing yet
 
@@ -144,25 +145,26 @@ TEST_F(AppModelSessionWindows, RestoreAnswersAbsentBeforeBootstrapThenTheWindows
                                      {{configured.id, {listed("renamed")}}});
     model.sessionTitlesService().noteSessionConversation({configured.id, "renamed", std::nullopt},
                                                          "CONV");
-    EXPECT_EQ(model.sessionWindows().consumeSessionWindowsToRestore(
+    EXPECT_EQ(model.sessionWindowsAsking().consumeSessionWindowsToRestore(
                   model.sessionDiscovery().sweptServerIds()),
               std::nullopt); // not swept yet
     model.sessionDiscovery().noteSwept(configured.id);
-    const auto windows = model.sessionWindows().consumeSessionWindowsToRestore(
+    const auto windows = model.sessionWindowsAsking().consumeSessionWindowsToRestore(
         model.sessionDiscovery().sweptServerIds());
     ASSERT_TRUE(windows.has_value());
     ASSERT_EQ(windows->size(), 1);
     EXPECT_EQ((*windows)[0].sessionName, "renamed");
     EXPECT_EQ((*windows)[0].claudeConversationId, "CONV");
     const QString renamed = (*windows)[0].identity();
-    EXPECT_TRUE(model.sessionWindows().sessionIdentitiesRestoringThisLaunch().contains(renamed));
+    EXPECT_TRUE(
+        model.sessionWindowsService().sessionIdentitiesRestoringThisLaunch().contains(renamed));
     EXPECT_EQ(model.sessionViewingService().persistedSessionViewModes(),
               (QHash<QString, SessionViewMode>{{renamed, SessionViewMode::reading}}));
 
-    EXPECT_EQ(model.sessionWindows().consumeSessionWindowsToRestore(
+    EXPECT_EQ(model.sessionWindowsAsking().consumeSessionWindowsToRestore(
                   model.sessionDiscovery().sweptServerIds()),
               QList<OpenSessionWindow>());
-    EXPECT_TRUE(model.sessionWindows().forceConsumeSessionWindowsToRestore().isEmpty());
+    EXPECT_TRUE(model.sessionWindowsAsking().forceConsumeSessionWindowsToRestore().isEmpty());
 }
 
 TEST_F(AppModelSessionWindows, ForcedRestoreAndPlanUseWhatIsKnown) {
@@ -172,12 +174,12 @@ TEST_F(AppModelSessionWindows, ForcedRestoreAndPlanUseWhatIsKnown) {
     pelicarte::testing::listSessions(model.sessionDirectoryService(),
                                      {{server, {listed("a"), listed("b")}}});
     const QList<OpenSessionWindow> windows =
-        model.sessionWindows().forceConsumeSessionWindowsToRestore();
+        model.sessionWindowsAsking().forceConsumeSessionWindowsToRestore();
     const auto plan = model.sessionWindows().planWindowRestore(windows);
     ASSERT_EQ(plan.windows.size(), 2);
     EXPECT_EQ(plan.windows[1].sessionName, "a");
     EXPECT_FALSE(plan.raiseMainAfter);
-    EXPECT_EQ(model.sessionWindows().consumeSessionWindowsToRestore(
+    EXPECT_EQ(model.sessionWindowsAsking().consumeSessionWindowsToRestore(
                   model.sessionDiscovery().sweptServerIds()),
               QList<OpenSessionWindow>());
 }

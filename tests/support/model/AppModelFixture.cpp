@@ -115,8 +115,14 @@ Favorites& AppModelFixture::favoritesService() const {
 FavoritesAsking& AppModelFixture::favoritesAsking() const {
     return model->favoritesAsking();
 }
-Curation& AppModelFixture::curation() const {
+const CurationReading& AppModelFixture::curation() const {
     return model->curation();
+}
+CurationAsking& AppModelFixture::curationAsking() const {
+    return model->curationAsking();
+}
+Curation& AppModelFixture::curationService() const {
+    return model->curationService();
 }
 DetachedAssists& AppModelFixture::detachedAssists() const {
     return model->detachedAssists();
@@ -124,8 +130,14 @@ DetachedAssists& AppModelFixture::detachedAssists() const {
 DetachedConversations& AppModelFixture::detachedConversations() const {
     return model->detachedConversations();
 }
-SteeringTriggers& AppModelFixture::steeringTriggers() const {
+const SteeringTriggersReading& AppModelFixture::steeringTriggers() const {
     return model->steeringTriggers();
+}
+SteeringTriggersAsking& AppModelFixture::steeringTriggersAsking() const {
+    return model->steeringTriggersAsking();
+}
+SteeringTriggers& AppModelFixture::steeringTriggersService() const {
+    return model->steeringTriggersService();
 }
 ServerConnections& AppModelFixture::serverConnections() const {
     return model->serverConnections();
@@ -146,8 +158,14 @@ SessionTitlesAsking& AppModelFixture::sessionTitlesAsking() const {
 SessionTitles& AppModelFixture::sessionTitlesService() const {
     return model->sessionTitlesService();
 }
-SessionWindows& AppModelFixture::sessionWindows() const {
+const SessionWindowsReading& AppModelFixture::sessionWindows() const {
     return model->sessionWindows();
+}
+SessionWindowsAsking& AppModelFixture::sessionWindowsAsking() const {
+    return model->sessionWindowsAsking();
+}
+SessionWindows& AppModelFixture::sessionWindowsService() const {
+    return model->sessionWindowsService();
 }
 AccountResume& AppModelFixture::accountResume() const {
     return model->accountResume();
@@ -176,11 +194,23 @@ StorageNotices& AppModelFixture::storageNotices() const {
 SessionNotifications& AppModelFixture::sessionNotifications() const {
     return model->sessionNotifications();
 }
-Steering& AppModelFixture::steering() const {
+const SteeringReading& AppModelFixture::steering() const {
     return model->steering();
 }
-Preferences& AppModelFixture::preferences() const {
+SteeringAsking& AppModelFixture::steeringAsking() const {
+    return model->steeringAsking();
+}
+Steering& AppModelFixture::steeringService() const {
+    return model->steeringService();
+}
+const PreferencesReading& AppModelFixture::preferences() const {
     return model->preferences();
+}
+PreferencesAsking& AppModelFixture::preferencesAsking() const {
+    return model->preferencesAsking();
+}
+Preferences& AppModelFixture::preferencesService() const {
+    return model->preferencesService();
 }
 SessionCreation& AppModelFixture::sessionCreation() const {
     return model->sessionCreation();
@@ -221,8 +251,11 @@ DoSomethingForMe& AppModelFixture::doSomethingForMe() const {
 AgentCommands& AppModelFixture::agentCommands() const {
     return model->agentCommands();
 }
-FocusRun& AppModelFixture::focusRun() const {
+FocusRunAsking& AppModelFixture::focusRun() const {
     return model->focusRun();
+}
+FocusRun& AppModelFixture::focusRunService() const {
+    return model->focusRunService();
 }
 ReadingViewRecords& AppModelFixture::readingViewRecords() const {
     return model->readingViewRecords();

@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/screens/pane/TerminalPaneServices.h"
+#include "PelicarteKit/steering/SteeringTriggers.h"
 
 namespace pelicarte::testing {
 
@@ -16,6 +17,7 @@ ReadingOverlayServices overlayServicesWith(AppModel& model, SteeringTriggers& su
             .profileAvatar = all.profileAvatar,
             .savedServers = all.savedServers,
             .steeringTriggers = summaries,
+            .steeringTriggersAsking = summaries,
             .readingViewRecords = all.readingViewRecords,
             .readingFetches = all.readingFetches,
             .readingPaths = all.readingPaths,

@@ -3,7 +3,7 @@
 namespace pelicarte {
 
 class AgentCommands;
-class Preferences;
+class PreferencesReading;
 class ProfileAvatar;
 class ReadingFetches;
 class ReadingPaths;
@@ -11,15 +11,17 @@ class ReadingViewRecords;
 class SavedServersReading;
 class SessionLabels;
 class SessionNotifications;
-class SteeringTriggers;
+class SteeringTriggersAsking;
+class SteeringTriggersReading;
 
 // What a readable overlay reads and changes of the model.
 struct ReadingOverlayServices {
-    Preferences& preferences;
+    const PreferencesReading& preferences;
     SessionLabels& sessionLabels;
     ProfileAvatar& profileAvatar;
     const SavedServersReading& savedServers;
-    SteeringTriggers& steeringTriggers;
+    const SteeringTriggersReading& steeringTriggers;
+    SteeringTriggersAsking& steeringTriggersAsking;
     ReadingViewRecords& readingViewRecords;
     ReadingFetches& readingFetches;
     ReadingPaths& readingPaths;

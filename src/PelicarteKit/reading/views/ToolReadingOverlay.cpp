@@ -4,7 +4,7 @@
 #include "PelicarteKit/agents/AgentCommands.h"
 #include "PelicarteKit/attachments/RemoteFileUploadError.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/preferences/PreferencesReading.h"
 #include "PelicarteKit/reading/ReadingFetches.h"
 #include "PelicarteKit/reading/ReadingPaths.h"
 #include "PelicarteKit/reading/views/ComposerPasteMonitor.h"
@@ -17,7 +17,7 @@
 #include "PelicarteKit/reading/views/ReadingTodoStrip.h"
 #include "PelicarteKit/servers/SharedServerViewer.h"
 #include "PelicarteKit/sessionrows/SessionLabels.h"
-#include "PelicarteKit/steering/SteeringTriggers.h"
+#include "PelicarteKit/steering/SteeringTriggersReading.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"
@@ -262,7 +262,7 @@ void ToolReadingOverlay::renderPromptNotice() {
 
 // The model publishes before it stores: the handlers draw from the values they are handed.
 void ToolReadingOverlay::followDecisionSummaries() {
-    SteeringTriggers& triggers = m_services.steeringTriggers;
+    const SteeringTriggersReading& triggers = m_services.steeringTriggers;
     triggers.waitingDecisionSummaries().subscribe(
         this, [this, &triggers](const QHash<QString, WaitingDecisionSummary>& summaries) {
             renderDecisionGist(summaries, triggers.waitingSummaryInFlight().get());

@@ -3,7 +3,7 @@
 #include "PelicarteKit/reading/ReadingFetches.h"
 #include "PelicarteKit/reading/ReadingViewRecords.h"
 #include "PelicarteKit/reading/views/ReadingRefreshPublication.h"
-#include "PelicarteKit/steering/SteeringTriggers.h"
+#include "PelicarteKit/steering/SteeringTriggersAsking.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/diagnostics/TelemetryEvent.h"
@@ -177,7 +177,8 @@ void ToolReadingOverlay::captureStuckLoadingIfNeeded() {
 
 void ToolReadingOverlay::requestReadingDecisionSummary() {
     if (state.prompt)
-        m_services.steeringTriggers.askForSummary(exactKey(), AwaitingState::agentAwaitingDecision);
+        m_services.steeringTriggersAsking.askForSummary(exactKey(),
+                                                        AwaitingState::agentAwaitingDecision);
 }
 
 } // namespace pelicarte

@@ -8,7 +8,7 @@
 #include "PelicarteKit/screens/find/FindRowCommands.h"
 #include "PelicarteKit/ui/DelayedActionScheduling.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
-#include "PelicarteKit/windows/SessionWindows.h"
+#include "PelicarteKit/windows/SessionWindowsAsking.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 
@@ -50,7 +50,7 @@ std::optional<QString> findTitleIfDifferent(const FindSessionSearch::FindResult&
 } // namespace
 
 FindSessionsView::FindSessionsView(const FindSessionSearch::Sources& sources,
-                                   SessionWindows& windows, WindowEventBus& windowEvents,
+                                   SessionWindowsAsking& windows, WindowEventBus& windowEvents,
                                    Environment environment, QWidget* parent)
     : QDialog(parent), m_sources(sources), m_windows(windows), m_windowEvents(windowEvents),
       m_scheduling(environment.scheduling ? *environment.scheduling

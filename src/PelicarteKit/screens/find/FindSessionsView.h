@@ -25,7 +25,7 @@ class DelayedActionScheduling;
 class FindResultRow;
 class FindResultsModel;
 class NextTurnRedraw;
-class SessionWindows;
+class SessionWindowsAsking;
 class WindowEventBus;
 
 // The Find sheet over a main window: one query field with a 150 ms debounce, the "Look in" scope,
@@ -50,7 +50,7 @@ public:
         std::function<Qt::KeyboardModifiers()> modifiers;
     };
 
-    FindSessionsView(const FindSessionSearch::Sources& sources, SessionWindows& windows,
+    FindSessionsView(const FindSessionSearch::Sources& sources, SessionWindowsAsking& windows,
                      WindowEventBus& windowEvents, Environment environment,
                      QWidget* parent = nullptr);
     ~FindSessionsView() override;
@@ -106,7 +106,7 @@ private:
     void showRowMenu(const QPoint& at);
 
     const FindSessionSearch::Sources m_sources;
-    SessionWindows& m_windows;
+    SessionWindowsAsking& m_windows;
     WindowEventBus& m_windowEvents;
     DelayedActionScheduling& m_scheduling;
     std::function<Qt::KeyboardModifiers()> m_modifiers;

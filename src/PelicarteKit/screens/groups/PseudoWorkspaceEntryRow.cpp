@@ -19,7 +19,8 @@
 #include "PelicarteKit/ui/StaleSnapshotBanner.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"
-#include "PelicarteKit/windows/SessionWindows.h"
+#include "PelicarteKit/windows/SessionWindowsAsking.h"
+#include "PelicarteKit/windows/SessionWindowsReading.h"
 #include "PelicarteKit/workspacelist/WorkspaceListAsking.h"
 #include "PelicarteKit/workspacelist/WorkspaceListReading.h"
 
@@ -492,7 +493,7 @@ void PseudoWorkspaceEntryRow::postOpenSession() {
     Q_EMIT m_environment.windowEvents.openSession(navigationTarget());
 }
 
-void PseudoWorkspaceEntryRow::openSessionWindow(SessionWindows& windows,
+void PseudoWorkspaceEntryRow::openSessionWindow(SessionWindowsAsking& windows,
                                                 const OpenWindow& openWindow,
                                                 const SessionNavigationTarget& target) {
     const SessionWindowKey key{target.serverId, target.sessionName, target.socketName,
@@ -503,16 +504,16 @@ void PseudoWorkspaceEntryRow::openSessionWindow(SessionWindows& windows,
 }
 
 void PseudoWorkspaceEntryRow::openInNewWindow(const SessionNavigationTarget& target) {
-    openSessionWindow(m_environment.windows, m_environment.openWindow, target);
+    openSessionWindow(m_environment.windowsAsking, m_environment.openWindow, target);
 }
 
 void PseudoWorkspaceEntryRow::reconnectThen(
-    std::function<void(SessionWindows&, const SessionNavigationTarget&)> open) {
+    std::function<void(SessionWindowsAsking&, const SessionNavigationTarget&)> open) {
     // Not the row's: it runs on when the row is rebuilt meanwhile. A second activation while one
     // runs gets nothing back from the reconnection, in this window or another. The windows go with
     // the reconnection, whose run ends in an error when it goes meanwhile.
-    TaskHandle::start([reconnection = &m_environment.reconnection, windows = &m_environment.windows,
-                       ref = m_ref,
+    TaskHandle::start([reconnection = &m_environment.reconnection,
+                       windows = &m_environment.windowsAsking, ref = m_ref,
                        open = std::move(open)](CancellationToken) -> QCoro::Task<void> {
         std::optional<SessionRef> opened;
         try {
@@ -528,14 +529,14 @@ void PseudoWorkspaceEntryRow::reconnectThen(
 
 void PseudoWorkspaceEntryRow::reconnectAndOpenFavorite() {
     reconnectThen([bus = QPointer<WindowEventBus>(&m_environment.windowEvents)](
-                      SessionWindows&, const SessionNavigationTarget& target) {
+                      SessionWindowsAsking&, const SessionNavigationTarget& target) {
         if (bus)
             Q_EMIT bus->openSession(target);
     });
 }
 
 void PseudoWorkspaceEntryRow::reconnectAndOpenFavoriteInNewWindow() {
-    reconnectThen([openWindow = m_environment.openWindow](SessionWindows& windows,
+    reconnectThen([openWindow = m_environment.openWindow](SessionWindowsAsking& windows,
                                                           const SessionNavigationTarget& target) {
         openSessionWindow(windows, openWindow, target);
     });

@@ -30,7 +30,8 @@ class GroupEntriesModel;
 class RowPlaceHold;
 class SessionLabels;
 class SessionSelectionModel;
-class SessionWindows;
+class SessionWindowsAsking;
+class SessionWindowsReading;
 class SocketBadge;
 class StatusSamplingReading;
 class WindowEventBus;
@@ -59,7 +60,8 @@ public:
         FavoritesAsking& favoritesAsking;
         FavoriteReconnectionAsking& reconnection;
         const SessionLabels& labels;
-        SessionWindows& windows;
+        const SessionWindowsReading& windows;
+        SessionWindowsAsking& windowsAsking;
         const StatusSamplingReading& statusSampling;
         const StaleSnapshotsReading& staleSnapshots;
         const WorkspaceListReading& workspaces;
@@ -172,9 +174,10 @@ private:
     void applySocket(const QString& socket);
     void toggleSelection(bool shiftDown);
     void openInNewWindow(const SessionNavigationTarget& target);
-    static void openSessionWindow(SessionWindows& windows, const OpenWindow& openWindow,
+    static void openSessionWindow(SessionWindowsAsking& windows, const OpenWindow& openWindow,
                                   const SessionNavigationTarget& target);
-    void reconnectThen(std::function<void(SessionWindows&, const SessionNavigationTarget&)> open);
+    void
+    reconnectThen(std::function<void(SessionWindowsAsking&, const SessionNavigationTarget&)> open);
     void postOpenSession();
     void addMoveToMenu(QMenu& menu);
     QList<SessionRef> selectionGroup() const;

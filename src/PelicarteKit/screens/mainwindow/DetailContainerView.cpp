@@ -22,7 +22,8 @@
 #include "PelicarteKit/ui/DelayedActionScheduling.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"
-#include "PelicarteKit/windows/SessionWindows.h"
+#include "PelicarteKit/windows/SessionWindowsAsking.h"
+#include "PelicarteKit/windows/SessionWindowsReading.h"
 #include "PelicarteKit/workspacelist/WorkspaceListReading.h"
 
 #include <QApplication>
@@ -269,7 +270,7 @@ void DetailContainerView::openSession(const SessionNavigationTarget& target) {
     const SidebarOpenRoute route =
         SidebarOpenRoute::decide(target, m_model.sessionWindows().poppedOutSessions().get());
     if (const auto* focus = std::get_if<SidebarOpenRoute::FocusWindow>(&route.route)) {
-        m_model.sessionWindows().requestOpenSessionWindow(focus->key);
+        m_model.sessionWindowsAsking().requestOpenSessionWindow(focus->key);
         return;
     }
     pushSession(std::get<SidebarOpenRoute::PushDetail>(route.route).target);

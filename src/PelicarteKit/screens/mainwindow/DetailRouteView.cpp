@@ -15,7 +15,7 @@
 #include "PelicarteKit/screens/workspaces/WorkspacesOverviewView.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
 #include "PelicarteKit/sessiongroups/views/SessionGroupInputs.h"
-#include "PelicarteKit/windows/SessionWindows.h"
+#include "PelicarteKit/windows/SessionWindowsAsking.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 
@@ -32,7 +32,7 @@ WaitingCardEnvironment waitingCardEnvironment(AppModel& model, WindowEventBus& w
     environment.windowEvents = &windowEvents;
     environment.openWindow = [target = QPointer<AppModel>(&model)](const SessionWindowKey& key) {
         if (target)
-            target->sessionWindows().publishSessionWindowOpenRequest(key);
+            target->sessionWindowsAsking().publishSessionWindowOpenRequest(key);
     };
     return environment;
 }
@@ -77,7 +77,7 @@ SessionListView::Services DetailRouteView::sessionListServices(AppModel& model) 
             model.serverConnections(),
             model.sessionLabels(),
             model.sessionTitles(),
-            model.sessionWindows(),
+            model.sessionWindowsAsking(),
             model.favorites(),
             model.favoritesAsking(),
             model.sessionViewingAsking(),
@@ -95,7 +95,7 @@ DetailRouteView::canvasSources(AppModel& model, WindowFocus& focus,
     return {model.workspaceList(),
             model.staleSnapshots(),
             model.sessionLabels(),
-            model.sessionWindows(),
+            model.sessionWindowsAsking(),
             SessionGroupInputs::of(model),
             terminalPaneServicesOf(model),
             contributions,
@@ -154,6 +154,7 @@ QWidget* DetailRouteView::makeContent(AppModel& model, WindowEventBus& windowEve
                                             {.groups = &model.sessionGroups(),
                                              .groupInputs = SessionGroupInputs::of(model),
                                              .preferences = &model.preferences(),
+                                             .preferencesAsking = &model.preferencesAsking(),
                                              .focusRun = &model.focusRun()},
                                             this);
     }

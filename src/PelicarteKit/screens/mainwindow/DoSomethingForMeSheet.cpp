@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/agents/DoSomethingForMe.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/preferences/PreferencesReading.h"
 #include "PelicarteKit/steering/views/SteeringViewStyle.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -38,7 +38,7 @@ void setSheetSymbol(QLabel& label, const QString& name, const QColor& colour) {
 } // namespace
 
 DoSomethingForMeSheet::DoSomethingForMeSheet(DoSomethingForMe& assistant,
-                                             const Preferences& preferences,
+                                             const PreferencesReading& preferences,
                                              CloudSession cloudSession,
                                              DictationSessionModel::Environment dictation,
                                              QWidget* parent)

@@ -14,7 +14,7 @@ class QPushButton;
 namespace pelicarte {
 
 class DoSomethingForMe;
-class Preferences;
+class PreferencesReading;
 
 // The quick-capture sheet: one request, typed or dictated, handed to the hidden helper session
 // with Send; the sheet closes at once and a failed hand-off opens it again with the request and
@@ -27,7 +27,7 @@ public:
     // Asked at each dictation for the cloud session to stream to, if any.
     using CloudSession = std::function<std::optional<dictation::CloudDictationSession>()>;
 
-    DoSomethingForMeSheet(DoSomethingForMe& assistant, const Preferences& preferences,
+    DoSomethingForMeSheet(DoSomethingForMe& assistant, const PreferencesReading& preferences,
                           CloudSession cloudSession,
                           DictationSessionModel::Environment dictation = {},
                           QWidget* parent = nullptr);
@@ -73,7 +73,7 @@ private:
     void takeStoredFailure();
 
     DoSomethingForMe& m_assistant;
-    const Preferences& m_preferences;
+    const PreferencesReading& m_preferences;
     DictationSessionModel* m_dictation;
     std::optional<QString> m_lastError;
     bool m_shownOnce = false;

@@ -22,7 +22,8 @@
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/welcome/SplashController.h"
 #include "PelicarteKit/welcome/WelcomeTourPresenter.h"
-#include "PelicarteKit/windows/SessionWindows.h"
+#include "PelicarteKit/windows/SessionWindowsAsking.h"
+#include "PelicarteKit/windows/SessionWindowsReading.h"
 
 #include <QSplitter>
 #include <QTimer>
@@ -50,12 +51,14 @@ SidebarView::Services RootView::sidebarServices(AppModel& model) {
             model.favorites(),
             model.favoritesAsking(),
             model.curation(),
+            model.curationAsking(),
             model.sessionGroups(),
             model.sessionGroupChanges(),
             model.statusSampling(),
             model.sessionLabels(),
             model.sessionTitles(),
             model.sessionWindows(),
+            model.sessionWindowsAsking(),
             model.serverConnections(),
             model.sessionCreation(),
             model.sessionRecovery(),
@@ -65,6 +68,7 @@ SidebarView::Services RootView::sidebarServices(AppModel& model) {
             model.sessionUpkeep(),
             model.tokenAccounts(),
             model.preferences(),
+            model.preferencesAsking(),
             [services = addServerServices(model)](std::optional<Server> editing,
                                                   AddServerView::OnAdded onAdded, QWidget* parent,
                                                   AddServerEnvironment environment) {
@@ -108,7 +112,8 @@ RootView::RootView(AppModel& model, WindowEventBus& bus, WindowFocus& focus,
 
     SplashController& splash =
         environment.splash ? *environment.splash : SplashController::shared();
-    m_tour = new WelcomeTourPresenter(model.preferences(), splash, *this, m_scheduling);
+    m_tour = new WelcomeTourPresenter(model.preferences(), model.preferencesAsking(), splash, *this,
+                                      m_scheduling);
 
     connect(&AppEventBus::shared(), &AppEventBus::showFind, this, &RootView::showFindSheet);
     connect(&AppEventBus::shared(), &AppEventBus::showDoSomethingForMe, this,
@@ -208,7 +213,7 @@ void RootView::showFindSheet() {
     if (m_findSheet)
         return;
     m_findSheet = new FindSessionsView(
-        FindSessionSearch::Sources::of(m_model), m_model.sessionWindows(), m_bus,
+        FindSessionSearch::Sources::of(m_model), m_model.sessionWindowsAsking(), m_bus,
         {.scheduling = &m_scheduling, .clock = {}, .modifiers = {}}, this);
     m_findSheet->open();
 }
@@ -234,7 +239,7 @@ void RootView::adoptHandedOverSession() {
     if (std::exchange(m_didConsumeAdoptedSession, true))
         return;
     const std::optional<SessionNavigationTarget> target =
-        m_model.sessionWindows().takeSessionHandedToSidebar();
+        m_model.sessionWindowsAsking().takeSessionHandedToSidebar();
     if (!target)
         return;
     m_scheduling.schedule(rootAdoptionWait, this,

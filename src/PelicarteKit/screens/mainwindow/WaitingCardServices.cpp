@@ -16,10 +16,12 @@ WaitingCardEnvironment waitingCardServices(AppModel& model) {
     environment.favorites = &model.favorites();
     environment.favoriteReconnection = &model.favoriteReconnection();
     environment.steeringTriggers = &model.steeringTriggers();
+    environment.steeringTriggersAsking = &model.steeringTriggersAsking();
     environment.steering = &model.steering();
+    environment.steeringAsking = &model.steeringAsking();
     environment.accountResume = &model.accountResume();
     environment.sessionRecovery = &model.sessionRecovery();
-    environment.sessionWindows = &model.sessionWindows();
+    environment.sessionWindows = &model.sessionWindowsAsking();
     environment.agentCommands = &model.agentCommands();
     environment.storageNotices = &model.storageNotices();
     environment.preferences = &model.preferences();

@@ -4,7 +4,7 @@
 #include "PelicarteKit/screens/pane/TerminalPaneView.h"
 #include "PelicarteKit/ui/PaneContributions.h"
 #include "PelicarteKit/ui/PaneToolbarContribution.h"
-#include "PelicarteKit/windows/SessionWindows.h"
+#include "PelicarteKit/windows/SessionWindowsAsking.h"
 
 #include "PelicarteCore/model/AppShortcut.h"
 #include "PelicarteCore/model/SessionWindowKey.h"
@@ -70,7 +70,7 @@ void TerminalPaneOverflowMenu::addWindowItems() {
 
 void TerminalPaneOverflowMenu::openInNewWindow() {
     const TerminalPaneView::Session& session = m_pane.session();
-    m_pane.services().windows.requestOpenSessionWindow(SessionWindowKey{
+    m_pane.services().windowsAsking.requestOpenSessionWindow(SessionWindowKey{
         session.serverId, session.sessionName, session.socketName, m_pane.displayLabel()});
 }
 

@@ -10,6 +10,7 @@ ReadingOverlayServices readingOverlayServices(const TerminalPaneServices& servic
             .profileAvatar = services.profileAvatar,
             .savedServers = services.savedServers,
             .steeringTriggers = services.steeringTriggers,
+            .steeringTriggersAsking = services.steeringTriggersAsking,
             .readingViewRecords = services.readingViewRecords,
             .readingFetches = services.readingFetches,
             .readingPaths = services.readingPaths,

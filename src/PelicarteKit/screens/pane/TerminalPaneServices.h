@@ -9,12 +9,13 @@ namespace pelicarte {
 class AccountResume;
 class AgentCommands;
 class CredentialGate;
-class Curation;
+class CurationAsking;
+class CurationReading;
 class FavoritesAsking;
 class FavoritesReading;
-class FocusRun;
+class FocusRunAsking;
 class GatewaySession;
-class Preferences;
+class PreferencesReading;
 class ProfileAvatar;
 struct ReadingOverlayServices;
 class ReadingFetches;
@@ -27,10 +28,13 @@ class SessionNotifications;
 class SessionCreation;
 class SessionRecovery;
 class SessionViewingAsking;
-class SessionWindows;
+class SessionWindowsAsking;
+class SessionWindowsReading;
 class StatusSamplingReading;
-class Steering;
-class SteeringTriggers;
+class SteeringAsking;
+class SteeringReading;
+class SteeringTriggersAsking;
+class SteeringTriggersReading;
 class TokenAccounts;
 class WorkspaceListReading;
 class SavedServersReading;
@@ -49,19 +53,23 @@ struct TerminalPaneServices {
     ServerConnections& connections;
     const FavoritesReading& favorites;
     FavoritesAsking& favoritesAsking;
-    Steering& steering;
-    FocusRun& focusRun;
-    Curation& curation;
-    SessionWindows& windows;
+    const SteeringReading& steering;
+    SteeringAsking& steeringAsking;
+    FocusRunAsking& focusRun;
+    const CurationReading& curation;
+    CurationAsking& curationAsking;
+    const SessionWindowsReading& windows;
+    SessionWindowsAsking& windowsAsking;
     SessionCreation& creation;
     CredentialGate& credentialGate;
     SessionViewingAsking& viewing;
-    Preferences& preferences;
+    const PreferencesReading& preferences;
     ReadingViewRecords& readingViewRecords;
     ReadingFetches& readingFetches;
     ReadingPaths& readingPaths;
     ProfileAvatar& profileAvatar;
-    SteeringTriggers& steeringTriggers;
+    const SteeringTriggersReading& steeringTriggers;
+    SteeringTriggersAsking& steeringTriggersAsking;
     SessionNotifications& sessionNotifications;
     ReadingIdentity& readingIdentity;
     TokenAccounts& tokenAccounts;
@@ -84,9 +92,12 @@ template <typename Holder> TerminalPaneServices terminalPaneServicesOf(Holder& h
             holder.favorites(),
             holder.favoritesAsking(),
             holder.steering(),
+            holder.steeringAsking(),
             holder.focusRun(),
             holder.curation(),
+            holder.curationAsking(),
             holder.sessionWindows(),
+            holder.sessionWindowsAsking(),
             holder.sessionCreation(),
             holder.credentialGate(),
             holder.sessionViewingAsking(),
@@ -96,6 +107,7 @@ template <typename Holder> TerminalPaneServices terminalPaneServicesOf(Holder& h
             holder.readingPaths(),
             holder.profileAvatar(),
             holder.steeringTriggers(),
+            holder.steeringTriggersAsking(),
             holder.sessionNotifications(),
             holder.readingIdentity(),
             holder.tokenAccounts(),

@@ -6,7 +6,7 @@
 #include "PelicarteKit/discovery/SessionRef.h"
 #include "PelicarteKit/discovery/service/SessionDiscovery.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/preferences/PreferencesReading.h"
 #include "PelicarteKit/reading/ReadingIdentity.h"
 #include "PelicarteKit/reading/ReadingViewRecords.h"
 #include "PelicarteKit/reading/views/ReadingOverlayServices.h"
@@ -24,7 +24,7 @@
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/sessionrows/SessionLabels.h"
 #include "PelicarteKit/shell/SessionKeyHandover.h"
-#include "PelicarteKit/steering/Steering.h"
+#include "PelicarteKit/steering/SteeringReading.h"
 #include "PelicarteKit/ui/FocusedValues.h"
 #include "PelicarteKit/ui/PaneBannerContribution.h"
 #include "PelicarteKit/ui/PaneContributions.h"
@@ -32,7 +32,7 @@
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"
 #include "PelicarteKit/viewing/SessionViewingAsking.h"
-#include "PelicarteKit/windows/SessionWindows.h"
+#include "PelicarteKit/windows/SessionWindowsReading.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/model/ComposerKeying.h"
@@ -735,7 +735,7 @@ void TerminalPaneView::disappear() {
     if (namesThisSession(m_windowFocus.serverId().get(), m_windowFocus.sessionName().get(),
                          m_windowFocus.socketName().get()))
         m_windowFocus.clear();
-    const SessionWindows& viewing = m_services.windows;
+    const SessionWindowsReading& viewing = m_services.windows;
     if (namesThisSession(viewing.currentlyViewingServerId().get(),
                          viewing.currentlyViewingSessionName().get(),
                          viewing.currentlyViewingSocketName().get()))
@@ -858,12 +858,8 @@ void TerminalPaneView::showDictationPopover(bool shown) {
 }
 
 void TerminalPaneView::configureDictation() {
-    m_dictation->cloudSessionProvider = [preferences =
-                                             QPointer<Preferences>(&m_services.preferences),
-                                         gateway = m_services.gatewaySession] {
-        return preferences ? cloudDictationSession(*preferences, *gateway)
-                           : std::optional<dictation::CloudDictationSession>();
-    };
+    m_dictation->cloudSessionProvider =
+        cloudDictationSessionProvider(m_services.preferences, m_services.gatewaySession);
     const qint64 minutes = m_services.preferences.dictationSilenceTimeoutMinutes().get();
     m_dictation->silenceTimeoutSeconds = double(std::max<qint64>(minutes, 0)) * 60;
     dictationHotkey().setActiveToggle(paneIdentity(), [pane = QPointer<TerminalPaneView>(this)] {

@@ -251,7 +251,8 @@ public:
     SessionViewingAsking& viewing() const override;
     const Published<bool>& connectionEnded() const override;
     const Published<bool>& reconnectLoopActive() const override;
-    Steering& steering() const override;
+    const SteeringReading& steering() const override;
+    SteeringAsking& steeringAsking() const override;
     GatewaySession& gatewaySession() const override;
     const StatusSamplingReading& sampling() const override;
     const Published<std::optional<MissingLauncherHint>>& missingLauncherHint() const override;

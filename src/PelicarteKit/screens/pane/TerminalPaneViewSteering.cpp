@@ -1,7 +1,8 @@
 #include "PelicarteKit/screens/pane/TerminalPaneView.h"
 
 #include "PelicarteKit/agents/AgentCommands.h"
-#include "PelicarteKit/steering/Steering.h"
+#include "PelicarteKit/steering/SteeringAsking.h"
+#include "PelicarteKit/steering/SteeringReading.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 
@@ -25,8 +26,12 @@ QString steeringTextFailure(InstructionSendResult result) {
 
 } // namespace
 
-Steering& TerminalPaneView::steering() const {
+const SteeringReading& TerminalPaneView::steering() const {
     return m_services.steering;
+}
+
+SteeringAsking& TerminalPaneView::steeringAsking() const {
+    return m_services.steeringAsking;
 }
 
 GatewaySession& TerminalPaneView::gatewaySession() const {
@@ -34,8 +39,8 @@ GatewaySession& TerminalPaneView::gatewaySession() const {
 }
 
 void TerminalPaneView::clearSteeringSuggestion() {
-    m_services.steering.dismissSteeringSuggestion(m_session.serverId, m_session.sessionName,
-                                                  m_session.socketName);
+    m_services.steeringAsking.dismissSteeringSuggestion(m_session.serverId, m_session.sessionName,
+                                                        m_session.socketName);
 }
 
 QCoro::Task<void> TerminalPaneView::deliverSteeringSuggestion(SteeringSuggestion suggestion) {
@@ -77,7 +82,7 @@ QCoro::Task<void> TerminalPaneView::deliverAutoSubmit(SteeringSuggestion suggest
     const QPointer<TerminalPaneView> alive(this);
     const Session session = m_session;
     AgentCommands& commands = m_services.agentCommands;
-    Steering& steering = m_services.steering;
+    SteeringAsking& steering = m_services.steeringAsking;
     bool putBack = false;
     if (suggestion.selectionNumber) {
         putBack = co_await commands.sendSelectionDigit(
@@ -98,7 +103,7 @@ QCoro::Task<void> TerminalPaneView::deliverAutoSubmit(SteeringSuggestion suggest
 }
 
 void TerminalPaneView::takeAutoSubmit() {
-    std::optional<SteeringSuggestion> request = m_services.steering.consumeAutoSubmit(
+    std::optional<SteeringSuggestion> request = m_services.steeringAsking.consumeAutoSubmit(
         m_session.serverId, m_session.sessionName, m_session.socketName);
     if (!request)
         return;

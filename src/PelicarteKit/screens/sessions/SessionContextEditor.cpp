@@ -3,8 +3,9 @@
 #include "PelicarteKit/dictation/CloudDictation.h"
 #include "PelicarteKit/dictation/DictationSessionModel.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/preferences/Preferences.h"
-#include "PelicarteKit/steering/Steering.h"
+#include "PelicarteKit/preferences/PreferencesReading.h"
+#include "PelicarteKit/steering/SteeringAsking.h"
+#include "PelicarteKit/steering/SteeringReading.h"
 #include "PelicarteKit/storage/StorageNoticesReading.h"
 
 #include <QHBoxLayout>
@@ -139,10 +140,7 @@ void SessionContextEditor::showEvent(QShowEvent* event) {
         setText(storedNote());
     if (m_ownDictation)
         m_ownDictation->cloudSessionProvider =
-            [preferences = QPointer<const Preferences>(&m_services.preferences),
-             gateway = m_services.gatewaySession] {
-                return preferences ? cloudDictationSession(*preferences, *gateway) : std::nullopt;
-            };
+            cloudDictationSessionProvider(m_services.preferences, m_services.gatewaySession);
 }
 
 void SessionContextEditor::hideEvent(QHideEvent* event) {
@@ -152,10 +150,10 @@ void SessionContextEditor::hideEvent(QHideEvent* event) {
 
 // "Saved" shows only once the note reached the disk; a failed write shows the model's message.
 void SessionContextEditor::save() {
-    m_services.steering.setSessionContext(m_ref.serverId, m_ref.sessionName, m_ref.socketName,
-                                          text());
+    m_services.steeringAsking.setSessionContext(m_ref.serverId, m_ref.sessionName, m_ref.socketName,
+                                                text());
     if (m_services.storageNotices.saveErrorSource() ==
-        QLatin1String(Steering::steeringConfigsSaveSource))
+        QLatin1String(SteeringReading::steeringConfigsSaveSource))
         m_saveError = m_services.storageNotices.lastSaveError().get();
     else
         m_justSaved = true;

@@ -17,8 +17,9 @@ namespace pelicarte {
 class DictationControlling;
 class DictationSessionModel;
 class GatewaySession;
-class Preferences;
-class Steering;
+class PreferencesReading;
+class SteeringAsking;
+class SteeringReading;
 class StorageNoticesReading;
 
 // A session's context note: background on what the session is for that the waiting summaries
@@ -29,10 +30,11 @@ class SessionContextEditor : public QFrame {
 
 public:
     struct Services {
-        Steering& steering;
+        const SteeringReading& steering;
+        SteeringAsking& steeringAsking;
         const StorageNoticesReading& storageNotices;
         // The cloud stream's credentials, for a dictation controller of its own.
-        const Preferences& preferences;
+        const PreferencesReading& preferences;
         std::shared_ptr<GatewaySession> gatewaySession;
     };
 

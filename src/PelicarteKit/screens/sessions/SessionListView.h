@@ -38,7 +38,7 @@ class SessionLabels;
 class SessionListModel;
 class SessionTitlesReading;
 class SessionViewingAsking;
-class SessionWindows;
+class SessionWindowsAsking;
 class StatusSamplingReading;
 class TokenAccounts;
 class WindowEventBus;
@@ -76,7 +76,7 @@ public:
         ServerConnections& connections;
         const SessionLabels& labels;
         const SessionTitlesReading& titles;
-        SessionWindows& windows;
+        SessionWindowsAsking& windows;
         const FavoritesReading& favorites;
         FavoritesAsking& favoritesAsking;
         SessionViewingAsking& viewing;

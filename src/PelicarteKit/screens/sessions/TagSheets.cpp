@@ -1,6 +1,7 @@
 #include "PelicarteKit/screens/sessions/TagSheets.h"
 
-#include "PelicarteKit/curation/Curation.h"
+#include "PelicarteKit/curation/CurationAsking.h"
+#include "PelicarteKit/curation/CurationReading.h"
 #include "PelicarteKit/screens/sessions/ManageTagsSheet.h"
 #include "PelicarteKit/screens/sessions/NewTagSheet.h"
 
@@ -8,19 +9,21 @@
 
 namespace pelicarte {
 
-void TagSheets::createAndApply(Curation& curation, const SessionStateKey& target,
+void TagSheets::createAndApply(CurationAsking& curation, const SessionStateKey& target,
                                const QString& name, TagColor color) {
     const std::optional<Tag> tag = curation.createTag(name, color);
     if (tag)
         curation.toggleTag(tag->id, target.serverId, target.sessionName, target.socketName);
 }
 
-NewTagSheet* TagSheets::openNewTag(Curation& curation, const SessionStateKey& target,
-                                   QWidget* parent) {
+// The published tags are a QObject that goes with the curation.
+NewTagSheet* TagSheets::openNewTag(const CurationReading& curation, CurationAsking& asking,
+                                   const SessionStateKey& target, QWidget* parent) {
     auto* const sheet = new NewTagSheet(
-        [curation = QPointer<Curation>(&curation), target](const QString& name, TagColor color) {
-            if (curation)
-                createAndApply(*curation, target, name, color);
+        [alive = QPointer<const PublishedNotifier>(&curation.tags()), &asking,
+         target](const QString& name, TagColor color) {
+            if (alive)
+                createAndApply(asking, target, name, color);
         },
         parent);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
@@ -28,11 +31,17 @@ NewTagSheet* TagSheets::openNewTag(Curation& curation, const SessionStateKey& ta
     return sheet;
 }
 
-ManageTagsSheet* TagSheets::openManageTags(Curation& curation, QWidget* parent) {
+ManageTagsSheet* TagSheets::openManageTags(const CurationReading& curation, CurationAsking& asking,
+                                           QWidget* parent) {
     auto* const sheet = new ManageTagsSheet(curation.tags().get(), parent);
-    QObject::connect(sheet, &ManageTagsSheet::renameRequested, &curation, &Curation::renameTag);
-    QObject::connect(sheet, &ManageTagsSheet::recolorRequested, &curation, &Curation::recolorTag);
-    QObject::connect(sheet, &ManageTagsSheet::deleteRequested, &curation, &Curation::deleteTag);
+    const PublishedNotifier* const alive = &curation.tags();
+    QObject::connect(
+        sheet, &ManageTagsSheet::renameRequested, alive,
+        [&asking](const QUuid& id, const QString& name) { asking.renameTag(id, name); });
+    QObject::connect(sheet, &ManageTagsSheet::recolorRequested, alive,
+                     [&asking](const QUuid& id, TagColor color) { asking.recolorTag(id, color); });
+    QObject::connect(sheet, &ManageTagsSheet::deleteRequested, alive,
+                     [&asking](const QUuid& id) { asking.deleteTag(id); });
     curation.tags().subscribe(sheet, [sheet](const QList<Tag>& tags) { sheet->setTags(tags); });
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();

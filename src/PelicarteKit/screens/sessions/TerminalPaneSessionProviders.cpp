@@ -1,7 +1,8 @@
 #include "PelicarteKit/screens/sessions/TerminalPaneSessionProviders.h"
 
 #include "PelicarteCore/model/SessionStateKey.h"
-#include "PelicarteKit/curation/Curation.h"
+#include "PelicarteKit/curation/CurationAsking.h"
+#include "PelicarteKit/curation/CurationReading.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/screens/pane/TerminalPaneView.h"
 #include "PelicarteKit/screens/sessions/AgentBadge.h"
@@ -25,19 +26,22 @@ void TerminalPaneSessionProviders::fillFavoriteMenu(QMenu& menu, TerminalPaneVie
 }
 
 void TerminalPaneSessionProviders::addTagMenu(QMenu& menu, TerminalPaneView& pane) const {
-    Curation& curation = pane.services().curation;
+    const CurationReading& curation = pane.services().curation;
+    CurationAsking& asking = pane.services().curationAsking;
     const TerminalPaneView::Session s = pane.session();
     const SessionStateKey target{s.serverId, s.sessionName, s.socketName};
-    TagPickerMenu{curation.tags().get(),
-                  [&curation, s](const Tag& tag) {
-                      return curation.sessionHasTag(tag.id, s.serverId, s.sessionName,
-                                                    s.socketName);
-                  },
-                  [&curation, s](const Tag& tag) {
-                      curation.toggleTag(tag.id, s.serverId, s.sessionName, s.socketName);
-                  },
-                  [&curation, &pane, target] { TagSheets::openNewTag(curation, target, &pane); },
-                  [&curation, &pane] { TagSheets::openManageTags(curation, &pane); }}
+    TagPickerMenu{
+        curation.tags().get(),
+        [&curation, s](const Tag& tag) {
+            return curation.sessionHasTag(tag.id, s.serverId, s.sessionName, s.socketName);
+        },
+        [&asking, s](const Tag& tag) {
+            asking.toggleTag(tag.id, s.serverId, s.sessionName, s.socketName);
+        },
+        [&curation, &asking, &pane, target] {
+            TagSheets::openNewTag(curation, asking, target, &pane);
+        },
+        [&curation, &asking, &pane] { TagSheets::openManageTags(curation, asking, &pane); }}
         .addTo(menu);
 }
 

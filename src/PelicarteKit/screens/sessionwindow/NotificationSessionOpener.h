@@ -6,7 +6,8 @@
 
 namespace pelicarte {
 
-class SessionWindows;
+class SessionWindowsAsking;
+class SessionWindowsReading;
 
 // Opens a session window for each request the model publishes after it was made (a clicked
 // notice, or any part that asked the model to show a session in its own window), then clears the
@@ -15,8 +16,8 @@ class NotificationSessionOpener : public QObject {
     Q_OBJECT
 
 public:
-    NotificationSessionOpener(SessionWindows& windows, SessionWindowOpening& opening,
-                              QObject* parent);
+    NotificationSessionOpener(const SessionWindowsReading& windows, SessionWindowsAsking& asking,
+                              SessionWindowOpening& opening, QObject* parent);
 };
 
 } // namespace pelicarte

@@ -4,7 +4,7 @@
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/icons/StatusDot.h"
-#include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/preferences/PreferencesReading.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/screens/pane/TerminalPaneToolbar.h"
 #include "PelicarteKit/screens/pane/TerminalPaneView.h"
@@ -21,7 +21,8 @@
 #include "PelicarteKit/ui/WindowFocus.h"
 #include "PelicarteKit/update/UpdateReadyBanner.h"
 #include "PelicarteKit/update/UpdateReadyModel.h"
-#include "PelicarteKit/windows/SessionWindows.h"
+#include "PelicarteKit/windows/SessionWindowsAsking.h"
+#include "PelicarteKit/windows/SessionWindowsReading.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/model/AppDistribution.h"
@@ -136,10 +137,11 @@ void SessionWindowContent::subscribeToModel() {
             if (changes.value(stateKey).testFlag(StatusSamplingReading::SampleFacet::state))
                 followState();
         });
-    m_services.pane.preferences.hideContentWhileWorking().subscribe(this, [this](bool enabled) {
-        m_hideWhileWorkingEnabled = enabled;
-        evaluate();
-    });
+    m_services.pane.preferences.switchValue(PreferencesReading::Switch::hideContentWhileWorking)
+        .subscribe(this, [this](bool enabled) {
+            m_hideWhileWorkingEnabled = enabled;
+            evaluate();
+        });
     m_services.pane.windows.sessionsComposingReply().subscribe(
         this, [this](const QSet<QString>& composing) {
             m_composingReply = composing.contains(m_key.id());
@@ -167,10 +169,10 @@ void SessionWindowContent::appear() {
         armCollapseGrace();
     // Expand requests made before the window appeared are not for it.
     m_lastExpandEpoch = m_expandEpoch;
-    m_services.pane.windows.registerPoppedOutWindow(m_key.serverId, m_key.sessionName,
-                                                    m_key.socketName);
-    m_services.pane.windows.recordOpenSessionWindow(m_key.serverId, m_key.sessionName,
-                                                    m_key.socketName, m_key.title);
+    m_services.pane.windowsAsking.registerPoppedOutWindow(m_key.serverId, m_key.sessionName,
+                                                          m_key.socketName);
+    m_services.pane.windowsAsking.recordOpenSessionWindow(m_key.serverId, m_key.sessionName,
+                                                          m_key.socketName, m_key.title);
     publishFocusedValues();
 }
 
@@ -178,10 +180,10 @@ void SessionWindowContent::disappear() {
     if (!m_appeared)
         return;
     m_appeared = false;
-    m_services.pane.windows.unregisterPoppedOutWindow(m_key.serverId, m_key.sessionName,
-                                                      m_key.socketName);
-    m_services.pane.windows.forgetOpenSessionWindow(m_key.serverId, m_key.sessionName,
-                                                    m_key.socketName);
+    m_services.pane.windowsAsking.unregisterPoppedOutWindow(m_key.serverId, m_key.sessionName,
+                                                            m_key.socketName);
+    m_services.pane.windowsAsking.forgetOpenSessionWindow(m_key.serverId, m_key.sessionName,
+                                                          m_key.socketName);
 }
 
 void SessionWindowContent::armCollapseGrace() {
@@ -314,7 +316,7 @@ void SessionWindowContent::publishCompressAction() {
 }
 
 void SessionWindowContent::showInSidebar() {
-    m_services.pane.windows.handSessionToSidebar(
+    m_services.pane.windowsAsking.handSessionToSidebar(
         SessionNavigationTarget{m_key.serverId, m_key.sessionName, m_key.socketName, m_key.title});
     m_opening.requestMainWindow();
     window()->close();

@@ -2,7 +2,8 @@
 
 #include "PelicarteKit/discovery/service/SessionDiscovery.h"
 #include "PelicarteKit/ui/DelayedActionScheduling.h"
-#include "PelicarteKit/windows/SessionWindows.h"
+#include "PelicarteKit/windows/SessionWindowsAsking.h"
+#include "PelicarteKit/windows/SessionWindowsReading.h"
 
 #include <chrono>
 
@@ -17,11 +18,13 @@ std::chrono::milliseconds sessionWindowRestorerMonotonicNow() {
 
 } // namespace
 
-SessionWindowRestorer::SessionWindowRestorer(SessionWindows& windows,
+SessionWindowRestorer::SessionWindowRestorer(const SessionWindowsReading& windows,
+                                             SessionWindowsAsking& asking,
                                              const SessionDiscovery& discovery,
                                              SessionWindowOpening& opening, Options options,
                                              QObject* parent)
-    : QObject(parent), m_windows(windows), m_discovery(discovery), m_opening(opening),
+    : QObject(parent), m_windows(windows), m_asking(asking), m_discovery(discovery),
+      m_opening(opening),
       m_timers(options.timers ? *options.timers : DelayedActionScheduling::timers()),
       m_now(options.now ? std::move(options.now) : sessionWindowRestorerMonotonicNow) {}
 
@@ -35,11 +38,11 @@ void SessionWindowRestorer::restoreWhenReady() {
 
 void SessionWindowRestorer::ask(std::chrono::milliseconds pause) {
     if (m_now() >= m_deadline) {
-        openAll(m_windows.forceConsumeSessionWindowsToRestore());
+        openAll(m_asking.forceConsumeSessionWindowsToRestore());
         return;
     }
     if (const std::optional<QList<OpenSessionWindow>> windows =
-            m_windows.consumeSessionWindowsToRestore(m_discovery.sweptServerIds())) {
+            m_asking.consumeSessionWindowsToRestore(m_discovery.sweptServerIds())) {
         openAll(*windows);
         return;
     }

@@ -15,7 +15,8 @@ namespace pelicarte {
 
 class DelayedActionScheduling;
 class SessionDiscovery;
-class SessionWindows;
+class SessionWindowsAsking;
+class SessionWindowsReading;
 
 // Reopens, once per launch, the session windows that were open at the last quit, as soon as the
 // model can tell which of them still have a live session (at the latest 120 s after the start),
@@ -38,8 +39,9 @@ public:
     };
 
     // The discovery tells which servers' sidecars have been swept, which the restore waits for.
-    SessionWindowRestorer(SessionWindows& windows, const SessionDiscovery& discovery,
-                          SessionWindowOpening& opening, Options options, QObject* parent);
+    SessionWindowRestorer(const SessionWindowsReading& windows, SessionWindowsAsking& asking,
+                          const SessionDiscovery& discovery, SessionWindowOpening& opening,
+                          Options options, QObject* parent);
 
     // Starts the wait; ends without opening anything when this object goes first.
     void restoreWhenReady();
@@ -49,7 +51,8 @@ private:
     void ask(std::chrono::milliseconds pause);
     void openAll(const QList<OpenSessionWindow>& windows);
 
-    SessionWindows& m_windows;
+    const SessionWindowsReading& m_windows;
+    SessionWindowsAsking& m_asking;
     const SessionDiscovery& m_discovery;
     SessionWindowOpening& m_opening;
     DelayedActionScheduling& m_timers;

@@ -10,7 +10,7 @@
 #include "PelicarteKit/screens/settings/AccountStateObserver.h"
 #include "PelicarteKit/screens/settings/SettingsCard.h"
 #include "PelicarteKit/screens/settings/TabHero.h"
-#include "PelicarteKit/steering/Steering.h"
+#include "PelicarteKit/steering/SteeringAsking.h"
 #include "PelicarteKit/ui/SettingsStyle.h"
 
 #include <QHBoxLayout>
@@ -54,7 +54,7 @@ QPixmap accountBadge(const AccountStateLook& look) {
 
 } // namespace
 
-AccountTab::AccountTab(Steering& steering, ProfileAvatar& avatar, GatewaySession& session,
+AccountTab::AccountTab(SteeringAsking& steering, ProfileAvatar& avatar, GatewaySession& session,
                        ProfilePhotoCard::FilePicker pickFile, QWidget* parent)
     : SettingsPage(parent), m_steering(steering), m_avatar(avatar), m_session(session),
       m_pickFile(std::move(pickFile)) {

@@ -16,7 +16,7 @@ namespace pelicarte {
 
 class GatewaySession;
 class ProfileAvatar;
-class Steering;
+class SteeringAsking;
 
 // The first settings tab: whether the user is signed in to their Norvanta account, sign in and
 // out, the sign-in progress, and the profile photo while the account holds a key. Its content is
@@ -25,7 +25,7 @@ class AccountTab : public SettingsPage {
     Q_OBJECT
 
 public:
-    AccountTab(Steering& steering, ProfileAvatar& avatar, GatewaySession& session,
+    AccountTab(SteeringAsking& steering, ProfileAvatar& avatar, GatewaySession& session,
                ProfilePhotoCard::FilePicker pickFile = {}, QWidget* parent = nullptr);
 
     int statusTick() const { return m_statusTick; }
@@ -42,7 +42,7 @@ private:
     void showState(AccountDisplayState state);
     void showStatus(const QString& message, bool minting);
 
-    Steering& m_steering;
+    SteeringAsking& m_steering;
     ProfileAvatar& m_avatar;
     GatewaySession& m_session;
     ProfilePhotoCard::FilePicker m_pickFile;

@@ -1,6 +1,6 @@
 #include "PelicarteKit/screens/settings/AddTagRow.h"
 
-#include "PelicarteKit/curation/Curation.h"
+#include "PelicarteKit/curation/CurationAsking.h"
 #include "PelicarteKit/screens/sessions/TagColorPicker.h"
 #include "PelicarteKit/screens/settings/BlankDraft.h"
 
@@ -10,7 +10,7 @@
 
 namespace pelicarte {
 
-AddTagRow::AddTagRow(Curation& curation, QWidget* parent)
+AddTagRow::AddTagRow(CurationAsking& curation, QWidget* parent)
     : QWidget(parent), m_curation(curation), m_name(new QLineEdit(this)),
       m_color(new TagColorPicker(TagColor::blue, this)), m_add(new QPushButton(tr("Add"), this)) {
     setObjectName(QStringLiteral("addTagRow"));

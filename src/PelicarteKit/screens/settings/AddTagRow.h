@@ -9,7 +9,7 @@ class QPushButton;
 
 namespace pelicarte {
 
-class Curation;
+class CurationAsking;
 class TagColorPicker;
 
 // The line that creates a tag: a name, a colour and "Add". A refused name keeps the draft.
@@ -17,14 +17,14 @@ class AddTagRow : public QWidget {
     Q_OBJECT
 
 public:
-    explicit AddTagRow(Curation& curation, QWidget* parent = nullptr);
+    explicit AddTagRow(CurationAsking& curation, QWidget* parent = nullptr);
 
     void commit();
 
 private:
     void showEnablement();
 
-    Curation& m_curation;
+    CurationAsking& m_curation;
     QLineEdit* m_name;
     TagColorPicker* m_color;
     QPushButton* m_add;

@@ -5,7 +5,8 @@
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/preferences/PreferencesAsking.h"
+#include "PelicarteKit/preferences/PreferencesReading.h"
 #include "PelicarteKit/screens/settings/DictationShortcutCard.h"
 #include "PelicarteKit/screens/settings/PreferenceSwitch.h"
 #include "PelicarteKit/screens/settings/SettingsCard.h"
@@ -55,9 +56,11 @@ QString silenceValueText(qint64 minutes) {
 
 } // namespace
 
-DictationTab::DictationTab(Preferences& preferences, GatewaySession& session,
-                           TerminalDictationHotkey& hotkey, QWidget* parent)
-    : SettingsPage(parent), m_preferences(preferences), m_session(session) {
+DictationTab::DictationTab(const PreferencesReading& preferences, PreferencesAsking& asking,
+                           GatewaySession& session, TerminalDictationHotkey& hotkey,
+                           QWidget* parent)
+    : SettingsPage(parent), m_preferences(preferences), m_preferencesAsking(asking),
+      m_session(session) {
     setObjectName(QStringLiteral("dictationTab"));
     add(new TabHero(tr("Dictation"),
                     tr("Talk into a terminal. Each phrase types itself in as you speak, so you can "
@@ -75,7 +78,7 @@ DictationTab::DictationTab(Preferences& preferences, GatewaySession& session,
     auto* const status = new NextTurnRedraw([this] { showStatus(); }, this);
     status->follow(m_session.apiKey());
     status->follow(m_session.sessionExpired());
-    status->follow(m_preferences.preferCloudDictation());
+    status->follow(m_preferences.switchValue(PreferencesReading::Switch::preferCloudDictation));
 }
 
 QWidget* DictationTab::makeCloudCard() {
@@ -83,7 +86,8 @@ QWidget* DictationTab::makeCloudCard() {
     card->content().setSpacing(10);
     auto* const cloud = new PreferenceSwitch(
         tr("Use Norvanta cloud transcription when signed in"), QStringLiteral("waveform.badge.mic"),
-        SettingsStyle::blue(), m_preferences, Preferences::Switch::preferCloudDictation, card);
+        SettingsStyle::blue(), m_preferences, m_preferencesAsking,
+        PreferencesReading::Switch::preferCloudDictation, card);
     cloud->setObjectName(QStringLiteral("cloudDictationSwitch"));
     card->content().addWidget(cloud);
     card->content().addWidget(SettingsStyle::label(
@@ -162,7 +166,7 @@ QWidget* DictationTab::makeSilenceCard() {
     });
     connect(m_stepper, &QSpinBox::valueChanged, this, [this, &minutes](int now) {
         if (minutes.get() != now)
-            m_preferences.setDictationSilenceTimeoutMinutes(now);
+            m_preferencesAsking.setDictationSilenceTimeoutMinutes(now);
     });
     card->content().addWidget(SettingsStyle::label(
         tr("If you stop talking for this long, dictation turns the microphone off on its own and "

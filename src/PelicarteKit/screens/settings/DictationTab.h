@@ -8,7 +8,8 @@ class QSpinBox;
 namespace pelicarte {
 
 class GatewaySession;
-class Preferences;
+class PreferencesAsking;
+class PreferencesReading;
 class TerminalDictationHotkey;
 
 // The Dictation tab: cloud transcription and whether the account allows it now, the silence
@@ -17,7 +18,8 @@ class DictationTab final : public SettingsPage {
     Q_OBJECT
 
 public:
-    DictationTab(Preferences& preferences, GatewaySession& session, TerminalDictationHotkey& hotkey,
+    DictationTab(const PreferencesReading& preferences, PreferencesAsking& asking,
+                 GatewaySession& session, TerminalDictationHotkey& hotkey,
                  QWidget* parent = nullptr);
 
     QSpinBox& silenceStepper() const { return *m_stepper; }
@@ -29,7 +31,8 @@ private:
     QWidget* makeSilenceCard();
     void showStatus();
 
-    Preferences& m_preferences;
+    const PreferencesReading& m_preferences;
+    PreferencesAsking& m_preferencesAsking;
     GatewaySession& m_session;
     int m_statusTick = 0;
     QLabel* m_statusSymbol = nullptr;

@@ -22,9 +22,9 @@ PreferenceSwitch::PreferenceSwitch(const QString& text, const QString& symbol, c
 }
 
 PreferenceSwitch::PreferenceSwitch(const QString& text, const QString& symbol, const QColor& tint,
-                                   Preferences& preferences, Preferences::Switch which,
-                                   QWidget* parent)
+                                   const PreferencesReading& preferences, PreferencesAsking& asking,
+                                   PreferencesReading::Switch which, QWidget* parent)
     : PreferenceSwitch(text, symbol, tint, preferences.switchValue(which), parent,
-                       [&preferences, which](bool on) { preferences.setSwitch(which, on); }) {}
+                       [&asking, which](bool on) { asking.setSwitch(which, on); }) {}
 
 } // namespace pelicarte

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/preferences/PreferencesAsking.h"
+#include "PelicarteKit/preferences/PreferencesReading.h"
 
 #include <QCheckBox>
 
@@ -20,7 +21,8 @@ public:
     PreferenceSwitch(const QString& text, const QString& symbol, const QColor& tint,
                      const Published<bool>& value, QWidget* parent, Setter set);
     PreferenceSwitch(const QString& text, const QString& symbol, const QColor& tint,
-                     Preferences& preferences, Preferences::Switch which, QWidget* parent);
+                     const PreferencesReading& preferences, PreferencesAsking& asking,
+                     PreferencesReading::Switch which, QWidget* parent);
 };
 
 } // namespace pelicarte

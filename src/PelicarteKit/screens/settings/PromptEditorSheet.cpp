@@ -1,6 +1,6 @@
 #include "PelicarteKit/screens/settings/PromptEditorSheet.h"
 
-#include "PelicarteKit/curation/Curation.h"
+#include "PelicarteKit/curation/CurationAsking.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/screens/settings/BlankDraft.h"
 #include "PelicarteKit/ui/SettingsStyle.h"
@@ -21,7 +21,7 @@ using SettingsStyle::TextStyle;
 
 } // namespace
 
-PromptEditorSheet::PromptEditorSheet(Curation& curation, PromptDraft draft, QWidget* parent)
+PromptEditorSheet::PromptEditorSheet(CurationAsking& curation, PromptDraft draft, QWidget* parent)
     : QDialog(parent), m_curation(curation), m_draft(std::move(draft)),
       m_label(new QLineEdit(this)), m_body(new QPlainTextEdit(this)),
       m_save(new QPushButton(m_draft.promptId ? tr("Save") : tr("Add"), this)) {

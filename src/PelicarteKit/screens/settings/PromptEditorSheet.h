@@ -10,7 +10,7 @@ class QPushButton;
 
 namespace pelicarte {
 
-class Curation;
+class CurationAsking;
 
 // The window-modal editor of one prompt, new or saved. Its fields are its own: Cancel leaves
 // nothing behind, and "Add" or "Save" hands label and body to the model exactly as typed.
@@ -18,7 +18,7 @@ class PromptEditorSheet : public QDialog {
     Q_OBJECT
 
 public:
-    PromptEditorSheet(Curation& curation, PromptDraft draft, QWidget* parent = nullptr);
+    PromptEditorSheet(CurationAsking& curation, PromptDraft draft, QWidget* parent = nullptr);
 
     void commit();
 
@@ -29,7 +29,7 @@ public:
 private:
     void showEnablement();
 
-    Curation& m_curation;
+    CurationAsking& m_curation;
     PromptDraft m_draft;
     QLineEdit* m_label;
     QPlainTextEdit* m_body;

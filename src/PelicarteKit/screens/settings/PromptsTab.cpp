@@ -1,6 +1,7 @@
 #include "PelicarteKit/screens/settings/PromptsTab.h"
 
-#include "PelicarteKit/curation/Curation.h"
+#include "PelicarteKit/curation/CurationAsking.h"
+#include "PelicarteKit/curation/CurationReading.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/screens/settings/PromptEditorSheet.h"
 #include "PelicarteKit/screens/settings/PromptRow.h"
@@ -63,8 +64,8 @@ private:
 
 } // namespace
 
-PromptsTab::PromptsTab(Curation& curation, QWidget* parent)
-    : SettingsPage(parent), m_curation(curation) {
+PromptsTab::PromptsTab(const CurationReading& curation, CurationAsking& asking, QWidget* parent)
+    : SettingsPage(parent), m_curation(asking) {
     setObjectName(QStringLiteral("promptsTab"));
     const QColor indigo = SettingsStyle::indigo();
     add(new TabHero(tr("Prompts"),

@@ -13,7 +13,8 @@ class QStandardItemModel;
 
 namespace pelicarte {
 
-class Curation;
+class CurationAsking;
+class CurationReading;
 class PromptRow;
 
 // The Prompts tab: the model's canned prompts in their saved order, added and edited in a sheet,
@@ -22,7 +23,7 @@ class PromptsTab final : public SettingsPage {
     Q_OBJECT
 
 public:
-    explicit PromptsTab(Curation& curation, QWidget* parent = nullptr);
+    PromptsTab(const CurationReading& curation, CurationAsking& asking, QWidget* parent = nullptr);
 
     QListView& list() const { return *m_list; }
     QList<PromptRow*> rows() const;
@@ -36,7 +37,7 @@ private:
     // Updates the rows where the list keeps its order of ids; false when it does not.
     bool showInPlace(const QList<CannedPrompt>& prompts);
 
-    Curation& m_curation;
+    CurationAsking& m_curation;
     QLabel* m_count = nullptr;
     QLabel* m_empty = nullptr;
     QListView* m_list = nullptr;

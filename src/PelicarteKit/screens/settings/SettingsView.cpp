@@ -65,25 +65,27 @@ void SettingsView::addTabs(const Services& services, Environment& environment) {
         page->setAccessibleName(title);
         m_tabs->addTab(page, IconCatalogue::icon(symbol, IconCatalogue::accent(palette())), title);
     };
-    add(new AccountTab(services.steering, services.profileAvatar, services.gatewaySession,
+    add(new AccountTab(services.steeringAsking, services.profileAvatar, services.gatewaySession,
                        std::move(environment.pickPhoto), m_tabs),
         tr("Account"), QStringLiteral("person.crop.circle.fill"));
     add(new SecurityTab(services.deviceKey, scheduling, m_tabs), tr("Security"),
         QStringLiteral("lock.shield.fill"));
-    add(new SteeringTab(services.steering, services.gatewaySession, m_tabs), tr("Steering"),
-        QStringLiteral("scope"));
+    add(new SteeringTab(services.steering, services.steeringAsking, services.gatewaySession,
+                        m_tabs),
+        tr("Steering"), QStringLiteral("scope"));
     add(new AgentSetupTab(services.savedServers, services.agentInstructionFiles, m_tabs),
         tr("Agent setup"), QStringLiteral("list.bullet.rectangle"));
-    add(new TerminalTab(services.preferences, services.savedServers, services.multiuserIdentity,
-                        m_tabs),
+    add(new TerminalTab(services.preferences, services.preferencesAsking, services.savedServers,
+                        services.multiuserIdentity, m_tabs),
         tr("Terminal"), QStringLiteral("terminal.fill"));
-    add(new DictationTab(services.preferences, services.gatewaySession,
+    add(new DictationTab(services.preferences, services.preferencesAsking, services.gatewaySession,
                          environment.dictationHotkey ? *environment.dictationHotkey
                                                      : TerminalDictationHotkey::shared(),
                          m_tabs),
         tr("Dictation"), QStringLiteral("mic.fill"));
-    add(new TagsTab(services.curation, m_tabs), tr("Tags"), QStringLiteral("tag.fill"));
-    add(new PromptsTab(services.curation, m_tabs), tr("Prompts"),
+    add(new TagsTab(services.curation, services.curationAsking, m_tabs), tr("Tags"),
+        QStringLiteral("tag.fill"));
+    add(new PromptsTab(services.curation, services.curationAsking, m_tabs), tr("Prompts"),
         QStringLiteral("text.bubble.fill"));
     add(new BackupTab(services.cloudBackup, services.gatewaySession, services.workspaceList,
                       services.workspaceListAsking, std::move(environment.backupDialogs), m_tabs),

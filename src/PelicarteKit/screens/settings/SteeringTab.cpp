@@ -6,7 +6,8 @@
 #include "PelicarteKit/screens/settings/AccountStateObserver.h"
 #include "PelicarteKit/screens/settings/SettingsCard.h"
 #include "PelicarteKit/screens/settings/TabHero.h"
-#include "PelicarteKit/steering/Steering.h"
+#include "PelicarteKit/steering/SteeringAsking.h"
+#include "PelicarteKit/steering/SteeringReading.h"
 #include "PelicarteKit/ui/SettingsStyle.h"
 
 #include <QCheckBox>
@@ -55,7 +56,8 @@ AccountStateLook steeringAccountLook(AccountDisplayState state) {
 
 } // namespace
 
-SteeringTab::SteeringTab(Steering& steering, GatewaySession& session, QWidget* parent)
+SteeringTab::SteeringTab(const SteeringReading& steering, SteeringAsking& asking,
+                         GatewaySession& session, QWidget* parent)
     : SettingsPage(parent) {
     setObjectName(QStringLiteral("steeringTab"));
     add(new TabHero(tr("Steering"),
@@ -64,7 +66,7 @@ SteeringTab::SteeringTab(Steering& steering, GatewaySession& session, QWidget* p
                     QStringLiteral("scope"), SettingsStyle::purple(), this));
     add(makeHowToCard());
     add(makeAccountCard());
-    add(makeEscalationCard(steering));
+    add(makeEscalationCard(steering, asking));
     AccountStateObserver::observe(session, this,
                                   [this](AccountDisplayState state) { showAccountState(state); });
 }
@@ -129,7 +131,7 @@ QWidget* SteeringTab::makeAccountCard() {
     return card;
 }
 
-QWidget* SteeringTab::makeEscalationCard(Steering& steering) {
+QWidget* SteeringTab::makeEscalationCard(const SteeringReading& steering, SteeringAsking& asking) {
     auto* const card = new SettingsCard(this);
     card->content().setSpacing(8);
     m_escalation = new QCheckBox(tr("Try harder on tricky calls"), card);
@@ -143,9 +145,9 @@ QWidget* SteeringTab::makeEscalationCard(Steering& steering) {
         const QSignalBlocker quiet(m_escalation);
         m_escalation->setChecked(on);
     });
-    connect(m_escalation, &QCheckBox::toggled, this, [&steering](bool on) {
+    connect(m_escalation, &QCheckBox::toggled, this, [&steering, &asking](bool on) {
         if (steering.steeringEscalationEnabled().get() != on)
-            steering.setSteeringEscalationEnabled(on);
+            asking.setSteeringEscalationEnabled(on);
     });
     card->content().addWidget(m_escalation);
     card->content().addWidget(SettingsStyle::label(

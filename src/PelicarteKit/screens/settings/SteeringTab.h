@@ -9,7 +9,8 @@ class QLabel;
 namespace pelicarte {
 
 class GatewaySession;
-class Steering;
+class SteeringAsking;
+class SteeringReading;
 
 // The third settings tab: how to reach steering, whether the account it needs is usable, and the
 // switch that lets hard calls run once more on a stronger model.
@@ -17,14 +18,15 @@ class SteeringTab : public SettingsPage {
     Q_OBJECT
 
 public:
-    SteeringTab(Steering& steering, GatewaySession& session, QWidget* parent = nullptr);
+    SteeringTab(const SteeringReading& steering, SteeringAsking& asking, GatewaySession& session,
+                QWidget* parent = nullptr);
 
     QCheckBox& escalationSwitch() const { return *m_escalation; }
 
 private:
     QWidget* makeHowToCard();
     QWidget* makeAccountCard();
-    QWidget* makeEscalationCard(Steering& steering);
+    QWidget* makeEscalationCard(const SteeringReading& steering, SteeringAsking& asking);
     void showAccountState(AccountDisplayState state);
 
     QLabel* m_accountSymbol = nullptr;

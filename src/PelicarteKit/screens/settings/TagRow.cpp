@@ -1,6 +1,6 @@
 #include "PelicarteKit/screens/settings/TagRow.h"
 
-#include "PelicarteKit/curation/Curation.h"
+#include "PelicarteKit/curation/CurationAsking.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/screens/sessions/TagColorPicker.h"
 #include "PelicarteKit/screens/sessions/TagPill.h"
@@ -28,7 +28,7 @@ Tag shownInPill(Tag tag) {
 
 } // namespace
 
-TagRow::TagRow(Curation& curation, const Tag& tag, QWidget* parent)
+TagRow::TagRow(CurationAsking& curation, const Tag& tag, QWidget* parent)
     : QWidget(parent), m_curation(curation), m_tag(tag), m_nameSlot(new QStackedWidget(this)),
       m_pillButton(new QPushButton(m_nameSlot)), m_nameField(new QLineEdit(m_nameSlot)),
       m_color(new TagColorPicker(tag.color, this)) {

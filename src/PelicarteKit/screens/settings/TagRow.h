@@ -10,7 +10,7 @@ class QStackedWidget;
 
 namespace pelicarte {
 
-class Curation;
+class CurationAsking;
 class TagColorPicker;
 class TagPill;
 
@@ -19,7 +19,7 @@ class TagRow : public QWidget {
     Q_OBJECT
 
 public:
-    TagRow(Curation& curation, const Tag& tag, QWidget* parent = nullptr);
+    TagRow(CurationAsking& curation, const Tag& tag, QWidget* parent = nullptr);
 
     const Tag& tag() const { return m_tag; }
     // The list held a new version of this tag.
@@ -35,7 +35,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    Curation& m_curation;
+    CurationAsking& m_curation;
     Tag m_tag;
     bool m_editingName = false;
     QStackedWidget* m_nameSlot;

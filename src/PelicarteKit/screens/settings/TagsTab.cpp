@@ -1,6 +1,7 @@
 #include "PelicarteKit/screens/settings/TagsTab.h"
 
-#include "PelicarteKit/curation/Curation.h"
+#include "PelicarteKit/curation/CurationAsking.h"
+#include "PelicarteKit/curation/CurationReading.h"
 #include "PelicarteKit/screens/settings/AddTagRow.h"
 #include "PelicarteKit/screens/settings/SettingsCard.h"
 #include "PelicarteKit/screens/settings/TabHero.h"
@@ -30,7 +31,8 @@ QFrame* divider(QWidget* parent) {
 
 } // namespace
 
-TagsTab::TagsTab(Curation& curation, QWidget* parent) : SettingsPage(parent), m_curation(curation) {
+TagsTab::TagsTab(const CurationReading& curation, CurationAsking& asking, QWidget* parent)
+    : SettingsPage(parent), m_curation(asking) {
     setObjectName(QStringLiteral("tagsTab"));
     add(new TabHero(tr("Tags"),
                     tr("Color-coded labels you can stick on sessions to keep the sidebar "
@@ -52,7 +54,7 @@ TagsTab::TagsTab(Curation& curation, QWidget* parent) : SettingsPage(parent), m_
     m_count->setObjectName(QStringLiteral("tagCount"));
     header->addWidget(m_count);
     column.addLayout(header);
-    column.addWidget(new AddTagRow(curation, card));
+    column.addWidget(new AddTagRow(asking, card));
     m_empty = SettingsStyle::label(
         tr("No tags yet. Add one above, or right-click a session in the sidebar to tag it."),
         TextStyle::caption, QFont::Normal, SettingsStyle::secondary(palette()), card, true);

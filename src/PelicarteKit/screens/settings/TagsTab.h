@@ -12,7 +12,8 @@ class QVBoxLayout;
 
 namespace pelicarte {
 
-class Curation;
+class CurationAsking;
+class CurationReading;
 class TagRow;
 
 // The Tags tab: the model's tags, one row each in the list's order, under the line that adds one.
@@ -21,14 +22,14 @@ class TagsTab final : public SettingsPage {
     Q_OBJECT
 
 public:
-    explicit TagsTab(Curation& curation, QWidget* parent = nullptr);
+    TagsTab(const CurationReading& curation, CurationAsking& asking, QWidget* parent = nullptr);
 
     QList<TagRow*> rows() const;
 
 private:
     void showTags(const QList<Tag>& tags);
 
-    Curation& m_curation;
+    CurationAsking& m_curation;
     QWidget* m_card = nullptr;
     QLabel* m_count = nullptr;
     QLabel* m_empty = nullptr;

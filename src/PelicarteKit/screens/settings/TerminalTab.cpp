@@ -1,7 +1,8 @@
 #include "PelicarteKit/screens/settings/TerminalTab.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/preferences/PreferencesAsking.h"
+#include "PelicarteKit/preferences/PreferencesReading.h"
 #include "PelicarteKit/screens/settings/CardRow.h"
 #include "PelicarteKit/screens/settings/PreferenceSwitch.h"
 #include "PelicarteKit/screens/settings/SettingsCard.h"
@@ -40,19 +41,21 @@ QToolButton* launcherIconButton(QWidget* parent) {
 
 } // namespace
 
-TerminalTab::TerminalTab(Preferences& preferences, const SavedServersReading& savedServers,
-                         const IdentityResolver& identity, QWidget* parent)
-    : SettingsPage(parent), m_preferences(preferences), m_savedServers(savedServers),
-      m_identity(identity) {
+TerminalTab::TerminalTab(const PreferencesReading& preferences, PreferencesAsking& asking,
+                         const SavedServersReading& savedServers, const IdentityResolver& identity,
+                         QWidget* parent)
+    : SettingsPage(parent), m_preferences(preferences), m_preferencesAsking(asking),
+      m_savedServers(savedServers), m_identity(identity) {
     setObjectName(QStringLiteral("terminalTab"));
     add(new TabHero(tr("Terminal"), tr("Control what happens when you open a new terminal."),
                     QStringLiteral("terminal.fill"), IconCatalogue::accent(palette()), this));
     add(makeLaunchersCard());
-    Preferences& prefs = preferences;
+    const PreferencesReading& prefs = preferences;
     add(makeSwitchCard(
         {new PreferenceSwitch(tr("Name sessions that don't have a name yet"),
                               QStringLiteral("character.cursor.ibeam"), SettingsStyle::blue(),
-                              prefs, Preferences::Switch::autoNameUnnamedSessionsEnabled, this)},
+                              prefs, asking,
+                              PreferencesReading::Switch::autoNameUnnamedSessionsEnabled, this)},
         tr("When a session has never been given a name, Pelicarte looks at what it's working on "
            "and gives it one — in the house style, like \"Pelicarte - initial concept\". It only "
            "does this when the purpose is clear and the session is sitting idle, so it never "
@@ -62,7 +65,8 @@ TerminalTab::TerminalTab(Preferences& preferences, const SavedServersReading& sa
     add(makeSwitchCard(
         {new PreferenceSwitch(tr("File new sessions into the right workspace"),
                               QStringLiteral("folder.badge.gearshape"), SettingsStyle::purple(),
-                              prefs, Preferences::Switch::autoFileSessionsEnabled, this)},
+                              prefs, asking, PreferencesReading::Switch::autoFileSessionsEnabled,
+                              this)},
         tr("New sessions start in your \"Default\" workspace. When one clearly belongs in another "
            "workspace you already have, Pelicarte moves it there for you. It only moves on a "
            "clear match, never creates new workspaces, and never touches a session you filed "
@@ -71,23 +75,26 @@ TerminalTab::TerminalTab(Preferences& preferences, const SavedServersReading& sa
     add(makeSwitchCard(
         {new PreferenceSwitch(tr("Tell me when a session is ready for me"),
                               QStringLiteral("checkmark.circle.fill"), SettingsStyle::green(),
-                              prefs, Preferences::Switch::notifyOnSessionReady, this),
+                              prefs, asking, PreferencesReading::Switch::notifyOnSessionReady,
+                              this),
          new PreferenceSwitch(tr("Tell me when a session needs my approval or has a question"),
                               QStringLiteral("questionmark.circle.fill"), SettingsStyle::blue(),
-                              prefs, Preferences::Switch::notifyOnSessionQuestion, this),
+                              prefs, asking, PreferencesReading::Switch::notifyOnSessionQuestion,
+                              this),
          new PreferenceSwitch(tr("Tell me when a session looks stuck"),
                               QStringLiteral("exclamationmark.triangle.fill"),
-                              SettingsStyle::orange(), prefs,
-                              Preferences::Switch::notifyOnSessionStuck, this),
+                              SettingsStyle::orange(), prefs, asking,
+                              PreferencesReading::Switch::notifyOnSessionStuck, this),
          new PreferenceSwitch(tr("Tell me when a session stops (its agent exited)"),
                               QStringLiteral("stop.circle.fill"), SettingsStyle::red(), prefs,
-                              Preferences::Switch::notifyOnSessionExited, this),
+                              asking, PreferencesReading::Switch::notifyOnSessionExited, this),
          new PreferenceSwitch(tr("Automatically restart a stopped session"),
                               QStringLiteral("arrow.clockwise.circle.fill"), SettingsStyle::blue(),
-                              prefs, Preferences::Switch::autoResumeExitedAgents, this),
+                              prefs, asking, PreferencesReading::Switch::autoResumeExitedAgents,
+                              this),
          new PreferenceSwitch(tr("Tell me when a task I handed off finishes or needs me"),
-                              QStringLiteral("sparkles"), SettingsStyle::purple(), prefs,
-                              Preferences::Switch::notifyOnDoSomethingForMe, this)},
+                              QStringLiteral("sparkles"), SettingsStyle::purple(), prefs, asking,
+                              PreferencesReading::Switch::notifyOnDoSomethingForMe, this)},
         tr("When a session finishes its work and is waiting on you, when one pauses to ask for "
            "your approval or has a question, when one seems to have hung with no progress for a "
            "while, or when one stops because its coding agent quit (a crash, a usage limit, or "
@@ -165,8 +172,8 @@ QWidget* TerminalTab::makeSwitchCard(const QList<QWidget*>& switches, const QStr
 QWidget* TerminalTab::makeAdministratorCard() {
     QWidget* const card = makeSwitchCard(
         {new PreferenceSwitch(tr("Show everyone's sessions"), QStringLiteral("person.2.fill"),
-                              SettingsStyle::teal(), m_preferences,
-                              Preferences::Switch::showAllUsersSessions, this)},
+                              SettingsStyle::teal(), m_preferences, m_preferencesAsking,
+                              PreferencesReading::Switch::showAllUsersSessions, this)},
         tr("On a shared server, each person normally sees only the sessions they started. As an "
            "administrator you can turn this on to see everyone's sessions at once — useful for "
            "keeping an eye on things. Turn it off to get back to just your own. Off by default."),
@@ -200,13 +207,13 @@ void TerminalTab::hideEvent(QHideEvent* event) {
 }
 
 void TerminalTab::commit() {
-    Preferences& prefs = m_preferences;
+    const PreferencesReading& prefs = m_preferences;
     TerminalLauncher::Cleaned cleaned =
         TerminalLauncher::cleanedForSave(m_drafts, prefs.defaultLauncherId().get());
     if (cleaned.launchers != prefs.terminalLaunchers().get())
-        prefs.replaceTerminalLaunchers(std::move(cleaned.launchers));
+        m_preferencesAsking.replaceTerminalLaunchers(std::move(cleaned.launchers));
     if (cleaned.defaultId != prefs.defaultLauncherId().get())
-        prefs.chooseDefaultLauncher(cleaned.defaultId);
+        m_preferencesAsking.chooseDefaultLauncher(cleaned.defaultId);
     showRowStates();
 }
 
@@ -291,7 +298,7 @@ void TerminalTab::showRowStates() {
 }
 
 void TerminalTab::makeDefault(const QUuid& id) {
-    m_preferences.chooseDefaultLauncher(id);
+    m_preferencesAsking.chooseDefaultLauncher(id);
     commit();
 }
 

@@ -10,7 +10,8 @@ class QVBoxLayout;
 namespace pelicarte {
 
 class IdentityResolver;
-class Preferences;
+class PreferencesAsking;
+class PreferencesReading;
 class SavedServersReading;
 
 // The Terminal tab: the launchers, edited as drafts and handed to the model at fixed points,
@@ -20,8 +21,9 @@ class TerminalTab final : public SettingsPage {
 
 public:
     // Whether a server's user is an administrator is asked of the identity at each look.
-    TerminalTab(Preferences& preferences, const SavedServersReading& savedServers,
-                const IdentityResolver& identity, QWidget* parent = nullptr);
+    TerminalTab(const PreferencesReading& preferences, PreferencesAsking& asking,
+                const SavedServersReading& savedServers, const IdentityResolver& identity,
+                QWidget* parent = nullptr);
 
     const QList<TerminalLauncher>& drafts() const { return m_drafts; }
     // Cleans the drafts and stores what changed; the drafts stay as typed.
@@ -52,7 +54,8 @@ private:
     void remove(const QUuid& id);
     void resetBuiltInAgents();
 
-    Preferences& m_preferences;
+    const PreferencesReading& m_preferences;
+    PreferencesAsking& m_preferencesAsking;
     const SavedServersReading& m_savedServers;
     const IdentityResolver& m_identity;
     QList<TerminalLauncher> m_drafts;

@@ -3,7 +3,8 @@
 #include "PelicarteKit/agents/TokenAccounts.h"
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/preferences/PreferencesAsking.h"
+#include "PelicarteKit/preferences/PreferencesReading.h"
 #include "PelicarteKit/screens/sessions/AccountMenuRows.h"
 #include "PelicarteKit/screens/sidebar/SidebarView.h"
 #include "PelicarteKit/servers/SavedServersAsking.h"
@@ -131,7 +132,7 @@ void NewTerminalRow::fillOptionsMenu(QMenu& menu) {
             connect(newTerminalCheckedItem(menu, launcher.displayLabel(),
                                            chosen && chosen->id == launcher.id),
                     &QAction::triggered, this, [this, launcher] {
-                        m_services.preferences.chooseDefaultLauncher(launcher.id);
+                        m_services.preferencesAsking.chooseDefaultLauncher(launcher.id);
                         m_sidebar.startNewTerminal(m_server.id, launcher.command.trimmed(), false);
                     });
     }

@@ -10,7 +10,8 @@ class QToolButton;
 
 namespace pelicarte {
 
-class Preferences;
+class PreferencesAsking;
+class PreferencesReading;
 class ServerConnections;
 class SidebarView;
 class TokenAccounts;
@@ -29,7 +30,8 @@ public:
         const SavedServersReading& savedServers;
         SavedServersAsking& savedServersAsking;
         ServerConnections& connections;
-        Preferences& preferences;
+        const PreferencesReading& preferences;
+        PreferencesAsking& preferencesAsking;
         TokenAccounts& tokenAccounts;
     };
 

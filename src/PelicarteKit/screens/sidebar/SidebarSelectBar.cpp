@@ -3,7 +3,7 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/screens/groups/SessionSelectionModel.h"
 #include "PelicarteKit/sessionrows/SessionLabels.h"
-#include "PelicarteKit/windows/SessionWindows.h"
+#include "PelicarteKit/windows/SessionWindowsAsking.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,7 +29,8 @@ QPushButton* barButton(const QString& title, QWidget* parent) {
 
 } // namespace
 
-SidebarSelectBar::SidebarSelectBar(const SessionLabels& labels, SessionWindows& sessionWindows,
+SidebarSelectBar::SidebarSelectBar(const SessionLabels& labels,
+                                   SessionWindowsAsking& sessionWindows,
                                    SessionSelectionModel& selection, OpenWindow openWindow,
                                    QWidget* parent)
     : QWidget(parent), m_labels(labels), m_sessionWindows(sessionWindows), m_selection(selection),

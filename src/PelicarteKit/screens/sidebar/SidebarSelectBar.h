@@ -14,7 +14,7 @@ namespace pelicarte {
 
 class SessionLabels;
 class SessionSelectionModel;
-class SessionWindows;
+class SessionWindowsAsking;
 
 // The sidebar's first line: "Select to open" outside select mode; in it, the open button with
 // the number of ticked sessions, "Cancel" and the shift-click hint. It keeps no state of its own.
@@ -24,7 +24,7 @@ class SidebarSelectBar : public QWidget {
 public:
     using OpenWindow = std::function<void(const SessionWindowKey&)>;
 
-    SidebarSelectBar(const SessionLabels& labels, SessionWindows& sessionWindows,
+    SidebarSelectBar(const SessionLabels& labels, SessionWindowsAsking& sessionWindows,
                      SessionSelectionModel& selection, OpenWindow openWindow,
                      QWidget* parent = nullptr);
 
@@ -41,7 +41,7 @@ private:
     void refresh();
 
     const SessionLabels& m_labels;
-    SessionWindows& m_sessionWindows;
+    SessionWindowsAsking& m_sessionWindows;
     SessionSelectionModel& m_selection;
     OpenWindow m_openWindow;
     QStackedLayout* m_faces;

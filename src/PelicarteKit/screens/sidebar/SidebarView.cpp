@@ -9,7 +9,8 @@
 #include "PelicarteKit/detached/DetachedAssists.h"
 #include "PelicarteKit/favorites/FavoritesReading.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
-#include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/preferences/PreferencesAsking.h"
+#include "PelicarteKit/preferences/PreferencesReading.h"
 #include "PelicarteKit/screens/groups/CompactSpecialGroupsBar.h"
 #include "PelicarteKit/screens/groups/WorkspaceNameOrder.h"
 #include "PelicarteKit/screens/sessions/ManageTagsSheet.h"
@@ -28,7 +29,8 @@
 #include "PelicarteKit/titles/SessionTitlesReading.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"
-#include "PelicarteKit/windows/SessionWindows.h"
+#include "PelicarteKit/windows/SessionWindowsAsking.h"
+#include "PelicarteKit/windows/SessionWindowsReading.h"
 #include "PelicarteKit/workspacelist/WorkspaceListAsking.h"
 #include "PelicarteKit/workspacelist/WorkspaceListReading.h"
 
@@ -64,7 +66,7 @@ SidebarView::SidebarView(Services services, WindowEventBus& windowEvents, Window
         // The windows go with the favourites, and so with their list's notifier.
         m_openWindow = [favorites =
                             QPointer<const QObject>(&m_services.favorites.starredSessions()),
-                        windows = &m_services.windows](const SessionWindowKey& key) {
+                        windows = &m_services.windowsAsking](const SessionWindowKey& key) {
             if (favorites)
                 windows->publishSessionWindowOpenRequest(key);
         };
@@ -75,11 +77,12 @@ SidebarView::SidebarView(Services services, WindowEventBus& windowEvents, Window
     m_anchor->setObjectName(QStringLiteral("sidebarTopAnchor"));
     m_anchor->setFixedHeight(0);
     m_selectBar = new SidebarSelectBar(
-        m_services.labels, m_services.windows, m_selection,
+        m_services.labels, m_services.windowsAsking, m_selection,
         [this](const SessionWindowKey& key) { m_openWindow(key); }, content);
     m_newTerminalRow = new NewTerminalRow(*this,
                                           {m_services.savedServers, m_services.savedServersAsking,
                                            m_services.connections, m_services.preferences,
+                                           m_services.preferencesAsking,
                                            m_services.tokenAccounts},
                                           content);
     m_newTerminalSection = m_newTerminalRow;
@@ -93,7 +96,8 @@ SidebarView::SidebarView(Services services, WindowEventBus& windowEvents, Window
         *this,
         {m_services.favorites, m_services.favoritesAsking, m_services.favoriteReconnection,
          m_services.labels,
-         m_services.windows, m_services.statusSampling, m_services.staleSnapshots,
+         m_services.windows, m_services.windowsAsking, m_services.statusSampling,
+         m_services.staleSnapshots,
          m_services.workspaces, m_services.workspacesAsking, m_services.groups, m_windowEvents,
          m_windowFocus, m_selection, m_openWindow, m_rowPlaceHold},
         {m_services.groups, m_services.detachedConversations, m_services.detachedAssists,
@@ -105,8 +109,10 @@ SidebarView::SidebarView(Services services, WindowEventBus& windowEvents, Window
         *this,
         {m_services.workspaces, m_services.workspacesAsking, m_services.groups,
          m_services.statusSampling, m_services.labels,
-         m_services.curation, m_services.favorites, m_services.favoritesAsking, m_services.windows,
-         m_services.creation, m_services.upkeep, groupInputs()},
+         m_services.curation, m_services.curationAsking, m_services.favorites,
+         m_services.favoritesAsking, m_services.windows,
+         m_services.windowsAsking, m_services.creation,
+         m_services.upkeep, groupInputs()},
         m_windowEvents, m_windowFocus, content);
 
     auto* const rows = new QVBoxLayout(content);
@@ -346,7 +352,8 @@ void SidebarView::setNewTagTarget(std::optional<SessionStateKey> target) {
     m_newTagTarget = std::move(target);
     if (!m_newTagTarget)
         return;
-    m_newTagSheet = TagSheets::openNewTag(m_services.curation, *m_newTagTarget, this);
+    m_newTagSheet = TagSheets::openNewTag(m_services.curation, m_services.curationAsking,
+                                          *m_newTagTarget, this);
     connect(m_newTagSheet, &QDialog::finished, this, [this] { m_newTagTarget.reset(); });
 }
 
@@ -375,7 +382,8 @@ void SidebarView::setShowingManageTags(bool showing) {
     }
     if (m_manageTagsSheet)
         return;
-    m_manageTagsSheet = TagSheets::openManageTags(m_services.curation, this);
+    m_manageTagsSheet =
+        TagSheets::openManageTags(m_services.curation, m_services.curationAsking, this);
     connect(m_manageTagsSheet, &QDialog::finished, this, [this] { m_showingManageTags = false; });
 }
 
@@ -631,7 +639,7 @@ void SidebarView::openCreatedTerminal(const SessionNavigationTarget& target, boo
     const SessionWindowKey key{target.serverId, target.sessionName, target.socketName,
                                target.title};
     m_openWindow(key);
-    m_services.windows.requestExpandSessionWindow(key);
+    m_services.windowsAsking.requestExpandSessionWindow(key);
 }
 
 void SidebarView::addTerminal(const QUuid& workspaceId) {

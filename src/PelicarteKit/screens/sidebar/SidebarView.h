@@ -37,13 +37,15 @@ class QVBoxLayout;
 namespace pelicarte {
 
 class CompactSpecialGroupsBar;
-class Curation;
+class CurationAsking;
+class CurationReading;
 class DetachedAssists;
 class DetachedConversations;
 class FavoritesAsking;
 class FavoritesReading;
 class FavoriteReconnectionAsking;
-class Preferences;
+class PreferencesAsking;
+class PreferencesReading;
 class ServerConnections;
 class SessionCreation;
 class SessionGroups;
@@ -51,7 +53,8 @@ class SessionLabels;
 class SessionRecovery;
 class SessionTitlesReading;
 class SessionUpkeep;
-class SessionWindows;
+class SessionWindowsAsking;
+class SessionWindowsReading;
 class StatusSamplingReading;
 class TokenAccounts;
 class WorkspaceListAsking;
@@ -104,13 +107,15 @@ public:
         WorkspaceListAsking& workspacesAsking;
         const FavoritesReading& favorites;
         FavoritesAsking& favoritesAsking;
-        Curation& curation;
+        const CurationReading& curation;
+        CurationAsking& curationAsking;
         const SessionGroups& groups;
         const SessionGroupChanges& groupChanges;
         const StatusSamplingReading& statusSampling;
         const SessionLabels& labels;
         const SessionTitlesReading& titles;
-        SessionWindows& windows;
+        const SessionWindowsReading& windows;
+        SessionWindowsAsking& windowsAsking;
         ServerConnections& connections;
         SessionCreation& creation;
         SessionRecovery& recovery;
@@ -119,7 +124,8 @@ public:
         DetachedAssists& detachedAssists;
         SessionUpkeep& upkeep;
         TokenAccounts& tokenAccounts;
-        Preferences& preferences;
+        const PreferencesReading& preferences;
+        PreferencesAsking& preferencesAsking;
         // The sheet that adds a server, or edits the one given.
         std::function<AddServerView*(std::optional<Server> editing, AddServerView::OnAdded onAdded,
                                      QWidget* parent, AddServerEnvironment environment)>

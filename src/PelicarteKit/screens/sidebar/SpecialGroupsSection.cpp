@@ -4,7 +4,7 @@
 #include "PelicarteKit/favorites/FavoritesAsking.h"
 #include "PelicarteKit/favorites/FavoritesReading.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/preferences/PreferencesReading.h"
 #include "PelicarteKit/screens/groups/CompactSpecialGroupsBar.h"
 #include "PelicarteKit/screens/groups/DetachedConversationsRow.h"
 #include "PelicarteKit/screens/sessions/FavoriteMenus.h"

@@ -17,7 +17,7 @@ namespace pelicarte {
 class CompactSpecialGroupsBar;
 class DetachedAssists;
 class DetachedConversations;
-class Preferences;
+class PreferencesReading;
 class SessionGroups;
 class SessionTitlesReading;
 class SidebarView;
@@ -36,7 +36,7 @@ public:
         DetachedConversations& detachedConversations;
         DetachedAssists& detachedAssists;
         const SessionTitlesReading& titles;
-        const Preferences& preferences;
+        const PreferencesReading& preferences;
         const SessionGroupChanges& changes;
     };
 

@@ -2,7 +2,8 @@
 #include "PelicarteKit/creation/SessionCreation.h"
 
 #include "PelicarteCore/model/SessionStateKey.h"
-#include "PelicarteKit/curation/Curation.h"
+#include "PelicarteKit/curation/CurationAsking.h"
+#include "PelicarteKit/curation/CurationReading.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/navigation/SessionDragPayload.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
@@ -21,7 +22,7 @@
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/ui/WindowFocus.h"
 #include "PelicarteKit/upkeep/SessionUpkeep.h"
-#include "PelicarteKit/windows/SessionWindows.h"
+#include "PelicarteKit/windows/SessionWindowsAsking.h"
 #include "PelicarteKit/workspacelist/WorkspaceListAsking.h"
 #include "PelicarteKit/workspacelist/WorkspaceListReading.h"
 
@@ -383,7 +384,7 @@ void WorkspaceSidebarRow::openOwnWindow(const WorkspaceItem& item) {
     const SessionWindowKey key{item.serverId, item.tmuxSessionName, item.socketName,
                                navigation.title};
     m_host.openSessionWindow(key);
-    m_services.windows.requestExpandSessionWindow(key);
+    m_services.windowsAsking.requestExpandSessionWindow(key);
 }
 
 void WorkspaceSidebarRow::openInThisWindow(const WorkspaceItem& item) {
@@ -456,8 +457,8 @@ void WorkspaceSidebarRow::fillSessionMenu(QMenu& menu, const WorkspaceItem& item
     add(destination ? tr("Remove as Dispatch destination") : tr("Make a Dispatch destination"),
         destination ? QStringLiteral("paperplane.fill") : QStringLiteral("paperplane"),
         [this, item] {
-            m_services.curation.toggleDispatchDestination(item.serverId, item.tmuxSessionName,
-                                                          item.socketName);
+            m_services.curationAsking.toggleDispatchDestination(item.serverId, item.tmuxSessionName,
+                                                                item.socketName);
         });
     const SessionStateKey tagTarget{item.serverId, item.tmuxSessionName, item.socketName};
     TagPickerMenu{m_services.curation.tags().get(),
@@ -466,8 +467,8 @@ void WorkspaceSidebarRow::fillSessionMenu(QMenu& menu, const WorkspaceItem& item
                           tag.id, item.serverId, item.tmuxSessionName, item.socketName);
                   },
                   [this, item](const Tag& tag) {
-                      m_services.curation.toggleTag(tag.id, item.serverId, item.tmuxSessionName,
-                                                    item.socketName);
+                      m_services.curationAsking.toggleTag(tag.id, item.serverId,
+                                                          item.tmuxSessionName, item.socketName);
                   },
                   [this, tagTarget] { m_host.setNewTagTarget(tagTarget); },
                   [this] { m_host.setShowingManageTags(true); }}

@@ -23,7 +23,8 @@ class QToolButton;
 
 namespace pelicarte {
 
-class Curation;
+class CurationAsking;
+class CurationReading;
 class FavoritesAsking;
 class FavoritesReading;
 class GroupSessionsModel;
@@ -31,7 +32,8 @@ class SessionCreation;
 class SessionGroups;
 class SessionLabels;
 class SessionUpkeep;
-class SessionWindows;
+class SessionWindowsAsking;
+class SessionWindowsReading;
 class SingleOrDoubleClick;
 class StatusSamplingReading;
 class WindowEventBus;
@@ -55,10 +57,12 @@ public:
         const SessionGroups& groups;
         const StatusSamplingReading& statusSampling;
         const SessionLabels& labels;
-        Curation& curation;
+        const CurationReading& curation;
+        CurationAsking& curationAsking;
         const FavoritesReading& favorites;
         FavoritesAsking& favoritesAsking;
-        SessionWindows& windows;
+        const SessionWindowsReading& windows;
+        SessionWindowsAsking& windowsAsking;
         SessionCreation& creation;
         SessionUpkeep& upkeep;
         SessionGroupInputs groupInputs;

@@ -1,6 +1,6 @@
 #include "PelicarteKit/screens/sidebar/WorkspacesSection.h"
 
-#include "PelicarteKit/curation/Curation.h"
+#include "PelicarteKit/curation/CurationReading.h"
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"

@@ -1,9 +1,10 @@
 #include "PelicarteKit/screens/waiting/FocusGameView.h"
 
 #include "PelicarteKit/events/NextTurnRedraw.h"
-#include "PelicarteKit/focus/FocusRun.h"
+#include "PelicarteKit/focus/FocusRunAsking.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/preferences/PreferencesAsking.h"
+#include "PelicarteKit/preferences/PreferencesReading.h"
 #include "PelicarteKit/screens/waiting/WaitingCard.h"
 #include "PelicarteKit/screens/waiting/WaitingCardStyle.h"
 
@@ -54,7 +55,7 @@ QWidget* flameLabel(QWidget* parent, QLabel*& flame, QLabel*& text, qreal scale)
 
 FocusGameView::FocusGameView(WaitingCardEnvironment environment, Services services, QWidget* parent)
     : QWidget(parent), m_environment(std::move(environment)), m_preferences(services.preferences),
-      m_focusRun(services.focusRun) {
+      m_preferencesAsking(services.preferencesAsking), m_focusRun(services.focusRun) {
     setObjectName(QStringLiteral("focusRun"));
     auto* const layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -66,7 +67,7 @@ FocusGameView::FocusGameView(WaitingCardEnvironment environment, Services servic
     auto* const later = new NextTurnRedraw([this] { redraw(); }, this);
     services.groupInputs.changes.follow(*later);
     later->follow(m_preferences.focusStreak());
-    later->follow(m_preferences.focusStreakResetsOnClose());
+    later->follow(m_preferences.switchValue(PreferencesReading::Switch::focusStreakResetsOnClose));
     redraw();
 }
 
@@ -116,8 +117,9 @@ QWidget* FocusGameView::buildHeader(QWidget* parent) {
     m_resetOnLeave->setCheckable(true);
     m_resetNow = menu->addAction(tr("Reset streak now"));
     connect(m_resetOnLeave, &QAction::toggled, this, [this](bool on) {
-        if (m_preferences.focusStreakResetsOnClose().get() != on)
-            m_preferences.setSwitch(Preferences::Switch::focusStreakResetsOnClose, on);
+        if (m_preferences.switchValue(PreferencesReading::Switch::focusStreakResetsOnClose).get() !=
+            on)
+            m_preferencesAsking.setSwitch(PreferencesReading::Switch::focusStreakResetsOnClose, on);
     });
     connect(m_resetNow, &QAction::triggered, this, &FocusGameView::resetStreak);
     m_streakMenuButton =
@@ -233,7 +235,8 @@ void FocusGameView::refreshStreak() {
     m_resetNow->setVisible(streak > 0);
     {
         const QSignalBlocker quiet(m_resetOnLeave);
-        m_resetOnLeave->setChecked(m_preferences.focusStreakResetsOnClose().get());
+        m_resetOnLeave->setChecked(
+            m_preferences.switchValue(PreferencesReading::Switch::focusStreakResetsOnClose).get());
     }
     m_allClearFlameRow->setVisible(streak > 0);
     m_allClearStreak->setText(QString::number(streak) + tr(" handled this streak"));
@@ -266,7 +269,7 @@ void FocusGameView::hideUntilChanged() {
 }
 
 void FocusGameView::resetStreak() {
-    m_preferences.resetFocusStreak();
+    m_preferencesAsking.resetFocusStreak();
 }
 
 void FocusGameView::showEvent(QShowEvent* event) {

@@ -16,8 +16,9 @@ class QVBoxLayout;
 
 namespace pelicarte {
 
-class FocusRun;
-class Preferences;
+class FocusRunAsking;
+class PreferencesAsking;
+class PreferencesReading;
 class WaitingCard;
 
 // The focus run: the sessions that need the user one at a time, most important first, in a
@@ -31,8 +32,9 @@ public:
 
     // What the run reads besides its card's environment.
     struct Services {
-        Preferences& preferences;
-        FocusRun& focusRun;
+        const PreferencesReading& preferences;
+        PreferencesAsking& preferencesAsking;
+        FocusRunAsking& focusRun;
         // Redraws on each change of what the queue is made of.
         SessionGroupInputs groupInputs;
     };
@@ -78,8 +80,9 @@ private:
     void leave();
 
     WaitingCardEnvironment m_environment;
-    Preferences& m_preferences;
-    FocusRun& m_focusRun;
+    const PreferencesReading& m_preferences;
+    PreferencesAsking& m_preferencesAsking;
+    FocusRunAsking& m_focusRun;
     FocusRunHistory m_history;
     std::optional<SessionRef> m_shown;
     bool m_visibleRun = false;

@@ -16,8 +16,9 @@
 #include "PelicarteKit/screens/waiting/WaitingReplyField.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/sessionrows/SessionLabels.h"
-#include "PelicarteKit/steering/Steering.h"
-#include "PelicarteKit/steering/SteeringTriggers.h"
+#include "PelicarteKit/steering/SteeringReading.h"
+#include "PelicarteKit/steering/SteeringTriggersAsking.h"
+#include "PelicarteKit/steering/SteeringTriggersReading.h"
 #include "PelicarteKit/titles/SessionTitlesReading.h"
 #include "PelicarteKit/workspacelist/WorkspaceListReading.h"
 
@@ -330,7 +331,7 @@ void WaitingCard::appear() {
     if (std::exchange(m_appeared, true))
         return;
     if (m_ref.state)
-        m_environment.steeringTriggers->askForSummary(
+        m_environment.steeringTriggersAsking->askForSummary(
             {m_ref.serverId, m_ref.sessionName, m_ref.socketName}, *m_ref.state);
     m_lastRecommendedReply = recommendedReply();
     prefillIfNeeded();
@@ -340,7 +341,7 @@ void WaitingCard::setRef(const SessionRef& ref) {
     const bool stateChanged = ref.state != m_ref.state;
     m_ref = ref;
     if (stateChanged && m_appeared && m_ref.state)
-        m_environment.steeringTriggers->askForSummary(
+        m_environment.steeringTriggersAsking->askForSummary(
             {m_ref.serverId, m_ref.sessionName, m_ref.socketName}, *m_ref.state);
     refresh();
 }

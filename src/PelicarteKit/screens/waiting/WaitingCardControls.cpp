@@ -7,7 +7,7 @@
 #include "PelicarteKit/screens/groups/WrappingHStack.h"
 #include "PelicarteKit/screens/waiting/WaitingCardStyle.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
-#include "PelicarteKit/windows/SessionWindows.h"
+#include "PelicarteKit/windows/SessionWindowsAsking.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"

@@ -19,17 +19,19 @@ class DiagnosticLog;
 class FavoritesReading;
 class FavoriteReconnectionAsking;
 class GatewaySession;
-class Preferences;
+class PreferencesReading;
 class SavedServersReading;
 class SessionDiscoveryReading;
 class StaleSnapshotsReading;
 class SessionLabels;
 class SessionRecovery;
 class SessionTitlesReading;
-class SessionWindows;
+class SessionWindowsAsking;
 class StatusSamplingReading;
-class Steering;
-class SteeringTriggers;
+class SteeringAsking;
+class SteeringReading;
+class SteeringTriggersAsking;
+class SteeringTriggersReading;
 class StorageNoticesReading;
 class WindowEventBus;
 class WorkspaceListReading;
@@ -49,15 +51,17 @@ struct WaitingCardEnvironment {
     const FavoritesReading* favorites = nullptr;
     FavoriteReconnectionAsking* favoriteReconnection = nullptr;
     // Also asked for the decision summary of a session that waits, when its card appears.
-    SteeringTriggers* steeringTriggers = nullptr;
-    Steering* steering = nullptr;
+    const SteeringTriggersReading* steeringTriggers = nullptr;
+    SteeringTriggersAsking* steeringTriggersAsking = nullptr;
+    const SteeringReading* steering = nullptr;
+    SteeringAsking* steeringAsking = nullptr;
     AccountResume* accountResume = nullptr;
     SessionRecovery* sessionRecovery = nullptr;
-    SessionWindows* sessionWindows = nullptr;
+    SessionWindowsAsking* sessionWindows = nullptr;
     AgentCommands* agentCommands = nullptr;
     // With the steering, what the detailed card's editor of the session's context note reads.
     const StorageNoticesReading* storageNotices = nullptr;
-    const Preferences* preferences = nullptr;
+    const PreferencesReading* preferences = nullptr;
     std::shared_ptr<GatewaySession> gatewaySession;
     // The window's own bus: "Open" asks only this window to show the session.
     WindowEventBus* windowEvents = nullptr;

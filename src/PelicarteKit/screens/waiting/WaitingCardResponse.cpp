@@ -6,8 +6,10 @@
 #include "PelicarteKit/screens/sessions/SessionContextEditor.h"
 #include "PelicarteKit/screens/waiting/WaitingCardStyle.h"
 #include "PelicarteKit/screens/waiting/WaitingReplyField.h"
-#include "PelicarteKit/steering/Steering.h"
-#include "PelicarteKit/steering/SteeringTriggers.h"
+#include "PelicarteKit/steering/SteeringAsking.h"
+#include "PelicarteKit/steering/SteeringReading.h"
+#include "PelicarteKit/steering/SteeringTriggersAsking.h"
+#include "PelicarteKit/steering/SteeringTriggersReading.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 
@@ -121,10 +123,10 @@ QWidget* WaitingCard::buildResponseArea() {
     column->addWidget(buildControlRow(m_response));
     column->addWidget(buildResumeSection(m_response));
     if (m_detailed) {
-        m_contextEditor =
-            new SessionContextEditor({*m_environment.steering, *m_environment.storageNotices,
-                                      *m_environment.preferences, m_environment.gatewaySession},
-                                     m_ref, nullptr, m_response);
+        m_contextEditor = new SessionContextEditor(
+            {*m_environment.steering, *m_environment.steeringAsking, *m_environment.storageNotices,
+             *m_environment.preferences, m_environment.gatewaySession},
+            m_ref, nullptr, m_response);
         column->addWidget(m_contextEditor);
     }
     m_responseFade = new QGraphicsOpacityEffect(m_response);
@@ -240,11 +242,11 @@ void WaitingCard::regenerateSuggestion() {
     const AwaitingState state = m_ref.state.value_or(AwaitingState::agentAwaitingDecision);
     if (m_environment.steeringTriggers->waitingDecisionSummary(m_ref.serverId, m_ref.sessionName,
                                                                m_ref.socketName))
-        m_environment.steeringTriggers->regenerateWaitingDecisionSummary(
+        m_environment.steeringTriggersAsking->regenerateWaitingDecisionSummary(
             m_ref.serverId, m_ref.sessionName, m_ref.socketName, state);
     else
-        m_environment.steering->regenerateSteeringSuggestion(m_ref.serverId, m_ref.sessionName,
-                                                             m_ref.socketName, state);
+        m_environment.steeringAsking->regenerateSteeringSuggestion(
+            m_ref.serverId, m_ref.sessionName, m_ref.socketName, state);
 }
 
 void WaitingCard::send(const QString& text) {

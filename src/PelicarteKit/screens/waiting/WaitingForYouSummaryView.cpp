@@ -107,9 +107,10 @@ void WaitingForYouSummaryView::setTab(WaitingTab tab) {
     delete m_focusRun;
     m_focusRun = nullptr;
     if (tab == WaitingTab::focus) {
-        m_focusRun = new FocusGameView(
-            m_environment, {*m_sources.preferences, *m_sources.focusRun, m_sources.groupInputs},
-            this);
+        m_focusRun = new FocusGameView(m_environment,
+                                       {*m_sources.preferences, *m_sources.preferencesAsking,
+                                        *m_sources.focusRun, m_sources.groupInputs},
+                                       this);
         m_pages->addWidget(m_focusRun);
         m_pages->setCurrentWidget(m_focusRun);
     } else {

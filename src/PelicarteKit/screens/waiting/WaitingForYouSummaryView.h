@@ -13,9 +13,10 @@ class QStackedLayout;
 namespace pelicarte {
 
 class FocusGameView;
-class FocusRun;
+class FocusRunAsking;
 class GroupSessionsModel;
-class Preferences;
+class PreferencesAsking;
+class PreferencesReading;
 class SessionGroups;
 class WaitingCardsPage;
 
@@ -33,8 +34,9 @@ public:
         const SessionGroups* groups = nullptr;
         SessionGroupInputs groupInputs;
         // The focus run's streak and queue.
-        Preferences* preferences = nullptr;
-        FocusRun* focusRun = nullptr;
+        const PreferencesReading* preferences = nullptr;
+        PreferencesAsking* preferencesAsking = nullptr;
+        FocusRunAsking* focusRun = nullptr;
     };
 
     WaitingForYouSummaryView(WaitingCardEnvironment environment, Sources sources,

@@ -8,7 +8,7 @@
 #include "PelicarteKit/sessionrows/SessionLabels.h"
 #include "PelicarteKit/ui/FleetStaleBanner.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
-#include "PelicarteKit/windows/SessionWindows.h"
+#include "PelicarteKit/windows/SessionWindowsAsking.h"
 #include "PelicarteKit/workspacelist/WorkspaceListReading.h"
 
 #include "PelicarteCore/model/SessionWindowKey.h"

@@ -22,7 +22,7 @@ class NothingHereView;
 class PaneContributions;
 class ScrollBand;
 class SessionLabels;
-class SessionWindows;
+class SessionWindowsAsking;
 class TerminalRowList;
 class ViewHeader;
 class WindowEventBus;
@@ -49,7 +49,7 @@ public:
         const WorkspaceListReading& workspaces;
         const StaleSnapshotsReading& staleSnapshots;
         const SessionLabels& labels;
-        SessionWindows& windows;
+        SessionWindowsAsking& windows;
         // What the cards' rows are derived from.
         SessionGroupInputs groupInputs;
         // The one terminal's pane is made with these, the window's bus and its focus.

@@ -2,14 +2,12 @@
 
 namespace pelicarte {
 
-SessionGroupInputs::SessionGroupInputs(const SavedServersReading& servers,
-                                       const SessionDiscoveryReading& sessions, const StaleSnapshotsReading& stale,
-                                       DetachedConversations& detached, DetachedAssists& assists,
-                                       const SessionTitlesReading& sessionTitles,
-                                       const FavoritesReading& starred,
-                                       SessionWindows& sessionWindows, const WorkspaceListReading& workspaceList,
-                                       const StatusSamplingReading& sampling,
-                                       const SessionGroupChanges& groupChanges)
+SessionGroupInputs::SessionGroupInputs(
+    const SavedServersReading& servers, const SessionDiscoveryReading& sessions,
+    const StaleSnapshotsReading& stale, DetachedConversations& detached, DetachedAssists& assists,
+    const SessionTitlesReading& sessionTitles, const FavoritesReading& starred,
+    const SessionWindowsReading& sessionWindows, const WorkspaceListReading& workspaceList,
+    const StatusSamplingReading& sampling, const SessionGroupChanges& groupChanges)
     : savedServers(servers), directory(sessions), staleSnapshots(stale),
       detachedConversations(detached), detachedAssists(assists), titles(sessionTitles),
       favorites(starred), windows(sessionWindows), workspaces(workspaceList),

@@ -8,7 +8,7 @@ class DetachedAssists;
 class DetachedConversations;
 class FavoritesReading;
 class SessionTitlesReading;
-class SessionWindows;
+class SessionWindowsReading;
 class WorkspaceListReading;
 class SavedServersReading;
 class SessionDiscoveryReading;
@@ -20,10 +20,9 @@ class StaleSnapshotsReading;
 struct SessionGroupInputs final {
     SessionGroupInputs(const SavedServersReading& servers, const SessionDiscoveryReading& sessions,
                        const StaleSnapshotsReading& stale, DetachedConversations& detached,
-                       DetachedAssists& assists,
-                       const SessionTitlesReading& sessionTitles,
-                       const FavoritesReading& starred,
-                       SessionWindows& sessionWindows, const WorkspaceListReading& workspaceList,
+                       DetachedAssists& assists, const SessionTitlesReading& sessionTitles,
+                       const FavoritesReading& starred, const SessionWindowsReading& sessionWindows,
+                       const WorkspaceListReading& workspaceList,
                        const StatusSamplingReading& sampling, const SessionGroupChanges& changes);
 
     const SavedServersReading& savedServers;
@@ -33,7 +32,7 @@ struct SessionGroupInputs final {
     DetachedAssists& detachedAssists;
     const SessionTitlesReading& titles;
     const FavoritesReading& favorites;
-    SessionWindows& windows;
+    const SessionWindowsReading& windows;
     const WorkspaceListReading& workspaces;
     const StatusSamplingReading& statusSampling;
     const SessionGroupChanges& changes;

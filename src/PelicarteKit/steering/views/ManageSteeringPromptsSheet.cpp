@@ -1,7 +1,8 @@
 #include "PelicarteKit/steering/views/ManageSteeringPromptsSheet.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/steering/Steering.h"
+#include "PelicarteKit/steering/SteeringAsking.h"
+#include "PelicarteKit/steering/SteeringReading.h"
 #include "PelicarteKit/steering/views/SteeringViewStyle.h"
 
 #include "PelicarteCore/model/ManageSteeringPromptDraft.h"
@@ -42,8 +43,9 @@ bool blankOfSpacesAndTabs(const QString& text) {
 
 } // namespace
 
-ManageSteeringPromptsSheet::ManageSteeringPromptsSheet(Steering& steering, QWidget* parent)
-    : QDialog(parent), m_steering(steering) {
+ManageSteeringPromptsSheet::ManageSteeringPromptsSheet(const SteeringReading& steering,
+                                                       SteeringAsking& asking, QWidget* parent)
+    : QDialog(parent), m_steering(steering), m_asking(asking) {
     setObjectName(QStringLiteral("manageSteeringPromptsSheet"));
     setWindowTitle(tr("Steering Prompts"));
     setWindowModality(Qt::WindowModal);
@@ -286,7 +288,7 @@ void ManageSteeringPromptsSheet::commitDraft() {
         m_isAdding = false;
         m_selection = result->selection;
     }
-    m_steering.updateSteeringPrompts(result->prompts);
+    m_asking.updateSteeringPrompts(result->prompts);
     showDraft();
 }
 
@@ -334,9 +336,9 @@ void ManageSteeringPromptsSheet::deleteSelected() {
     QList<SteeringPrompt> remaining = m_steering.steeringPrompts().get();
     const qsizetype removed = remaining.removeIf(
         [&id](const SteeringPrompt& prompt) { return prompt.id == id && !prompt.isBuiltIn; });
-    m_steering.updateSteeringPrompts(remaining);
+    m_asking.updateSteeringPrompts(remaining);
     if (removed > 0)
-        m_steering.handleSteeringPromptDeleted(id);
+        m_asking.handleSteeringPromptDeleted(id);
     m_selection = remaining.isEmpty() ? std::nullopt : std::optional(remaining.first().id);
     hydrateFromSelection();
     fillList(remaining);

@@ -17,7 +17,8 @@ class QStackedWidget;
 
 namespace pelicarte {
 
-class Steering;
+class SteeringAsking;
+class SteeringReading;
 
 // The library of steering prompts: the list with Add and Delete, and an editor for the selected
 // or a new prompt. Edits are committed whenever the user moves elsewhere or closes, through the
@@ -29,7 +30,8 @@ class ManageSteeringPromptsSheet : public QDialog {
 public:
     enum class Mode { empty, editing, adding };
 
-    explicit ManageSteeringPromptsSheet(Steering& steering, QWidget* parent = nullptr);
+    explicit ManageSteeringPromptsSheet(const SteeringReading& steering, SteeringAsking& asking,
+                                        QWidget* parent = nullptr);
 
     void commitDraft();
     void hydrateFromSelection();
@@ -66,7 +68,8 @@ private:
     void renderControls();
     std::optional<SteeringPrompt> promptWithId(const QUuid& id) const;
 
-    Steering& m_steering;
+    const SteeringReading& m_steering;
+    SteeringAsking& m_asking;
     std::optional<QUuid> m_selection;
     QString m_draftLabel;
     QString m_draftBody;

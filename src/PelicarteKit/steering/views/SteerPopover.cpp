@@ -3,7 +3,8 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/LoginWindow.h"
 #include "PelicarteKit/account/LoginWindowController.h"
-#include "PelicarteKit/steering/Steering.h"
+#include "PelicarteKit/steering/SteeringAsking.h"
+#include "PelicarteKit/steering/SteeringReading.h"
 #include "PelicarteKit/steering/views/ManageSteeringPromptsSheet.h"
 #include "PelicarteKit/steering/views/SteeringPane.h"
 #include "PelicarteKit/steering/views/SteeringViewStyle.h"
@@ -43,10 +44,10 @@ QLabel* sectionLabel(const QString& text, QWidget* parent) {
 
 } // namespace
 
-SteerPopover::SteerPopover(Steering& steering, GatewaySession& account, Session session,
-                           QWidget* parent, SignIn signIn)
-    : QFrame(parent, Qt::Popup), m_steering(steering), m_session(std::move(session)),
-      m_signInAction(std::move(signIn)) {
+SteerPopover::SteerPopover(const SteeringReading& steering, SteeringAsking& asking,
+                           GatewaySession& account, Session session, QWidget* parent, SignIn signIn)
+    : QFrame(parent, Qt::Popup), m_steering(steering), m_asking(asking),
+      m_session(std::move(session)), m_signInAction(std::move(signIn)) {
     setObjectName(QStringLiteral("steerPopover"));
     setAccessibleName(tr("Steer this session"));
     setFrameShape(QFrame::StyledPanel);
@@ -80,8 +81,9 @@ SteerPopover::SteerPopover(Steering& steering, GatewaySession& account, Session 
 
 QWidget* SteerPopover::makeForPane(const SteeringPane& pane, QWidget* anchor) {
     const SessionStateKey key = pane.stateKey();
-    auto* const popover = new SteerPopover(pane.steering(), pane.gatewaySession(),
-                                           {key.serverId, key.sessionName, key.socketName}, anchor);
+    auto* const popover =
+        new SteerPopover(pane.steering(), pane.steeringAsking(), pane.gatewaySession(),
+                         {key.serverId, key.sessionName, key.socketName}, anchor);
     popover->setAttribute(Qt::WA_DeleteOnClose);
     if (anchor)
         popover->showUnder(*anchor);
@@ -305,9 +307,8 @@ void SteerPopover::pushChanges() {
     const auto& configs = m_steering.steeringConfigs().get();
     const auto stored = configs.constFind(steeringKey());
     const QString context = stored == configs.cend() ? QString() : stored->context;
-    m_steering.updateSteeringConfig({m_session.serverId, m_session.socketName,
-                                     m_session.sessionName, m_localMode, m_localPromptId,
-                                     m_localExtras, context});
+    m_asking.updateSteeringConfig({m_session.serverId, m_session.socketName, m_session.sessionName,
+                                   m_localMode, m_localPromptId, m_localExtras, context});
 }
 
 std::optional<SteeringPrompt> SteerPopover::selectedPrompt() const {
@@ -340,7 +341,7 @@ ManageSteeringPromptsSheet* SteerPopover::librarySheet() const {
 void SteerPopover::openLibrary() {
     QWidget* const host = m_anchor ? m_anchor->window() : parentWidget();
     hide();
-    m_library = new ManageSteeringPromptsSheet(m_steering, host);
+    m_library = new ManageSteeringPromptsSheet(m_steering, m_asking, host);
     m_library->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_library, &QDialog::finished, this, [this] {
         if (m_anchor)

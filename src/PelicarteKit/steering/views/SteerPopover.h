@@ -21,7 +21,8 @@ namespace pelicarte {
 
 class GatewaySession;
 class ManageSteeringPromptsSheet;
-class Steering;
+class SteeringAsking;
+class SteeringReading;
 class SteeringPane;
 
 // The panel under a pane's steering button that sets up steering for its session: mode, prompt
@@ -42,8 +43,8 @@ public:
 
     static constexpr int idealWidth = 400;
 
-    SteerPopover(Steering& steering, GatewaySession& account, Session session,
-                 QWidget* parent = nullptr, SignIn signIn = {});
+    SteerPopover(const SteeringReading& steering, SteeringAsking& asking, GatewaySession& account,
+                 Session session, QWidget* parent = nullptr, SignIn signIn = {});
 
     // Opens under the anchor for a pane's session; closes and deletes itself when done.
     static QWidget* makeForPane(const SteeringPane& pane, QWidget* anchor);
@@ -89,7 +90,8 @@ private:
     void openLibrary();
     PerSessionSteeringConfig storedOrDefault() const;
 
-    Steering& m_steering;
+    const SteeringReading& m_steering;
+    SteeringAsking& m_asking;
     Session m_session;
     SignIn m_signInAction;
     SteeringMode m_localMode = SteeringMode::off;

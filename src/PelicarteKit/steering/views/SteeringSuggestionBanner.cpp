@@ -1,7 +1,8 @@
 #include "PelicarteKit/steering/views/SteeringSuggestionBanner.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/steering/Steering.h"
+#include "PelicarteKit/steering/SteeringAsking.h"
+#include "PelicarteKit/steering/SteeringReading.h"
 #include "PelicarteKit/steering/views/SteeringPane.h"
 #include "PelicarteKit/steering/views/SteeringViewStyle.h"
 
@@ -30,10 +31,11 @@ void setBannerSymbol(QLabel& label, const QString& name, const QColor& colour) {
 
 } // namespace
 
-SteeringSuggestionBanner::SteeringSuggestionBanner(Steering& steering, Session session, Send onSend,
-                                                   std::function<QDateTime()> clock,
+SteeringSuggestionBanner::SteeringSuggestionBanner(const SteeringReading& steering,
+                                                   SteeringAsking& asking, Session session,
+                                                   Send onSend, std::function<QDateTime()> clock,
                                                    QWidget* parent)
-    : QFrame(parent), m_steering(steering), m_session(std::move(session)),
+    : QFrame(parent), m_steering(steering), m_asking(asking), m_session(std::move(session)),
       m_onSend(std::move(onSend)),
       m_clock(clock ? std::move(clock)
                     : std::function<QDateTime()>(&QDateTime::currentDateTimeUtc)) {
@@ -68,7 +70,7 @@ SteeringSuggestionBanner::SteeringSuggestionBanner(Steering& steering, Session s
 QWidget* SteeringSuggestionBanner::makeForPane(SteeringPane& pane, QWidget* parent) {
     const SessionStateKey key = pane.stateKey();
     auto* const banner = new SteeringSuggestionBanner(
-        pane.steering(), {key.serverId, key.sessionName, key.socketName},
+        pane.steering(), pane.steeringAsking(), {key.serverId, key.sessionName, key.socketName},
         [&pane](const SteeringSuggestion& suggestion) {
             TaskHandle::start([&pane, suggestion](CancellationToken) -> QCoro::Task<void> {
                 co_await pane.deliverSteeringSuggestion(suggestion);
@@ -214,8 +216,8 @@ void SteeringSuggestionBanner::render() {
 }
 
 void SteeringSuggestionBanner::dismiss() {
-    m_steering.dismissSteeringSuggestion(m_session.serverId, m_session.sessionName,
-                                         m_session.socketName);
+    m_asking.dismissSteeringSuggestion(m_session.serverId, m_session.sessionName,
+                                       m_session.socketName);
 }
 
 void SteeringSuggestionBanner::keyPressEvent(QKeyEvent* event) {

@@ -15,7 +15,8 @@ class QPushButton;
 
 namespace pelicarte {
 
-class Steering;
+class SteeringAsking;
+class SteeringReading;
 class SteeringPane;
 
 // The latest steering suggestion of one session, above its terminal: whether it would submit or
@@ -33,8 +34,9 @@ public:
     };
     using Send = std::function<void(const SteeringSuggestion&)>;
 
-    SteeringSuggestionBanner(Steering& steering, Session session, Send onSend,
-                             std::function<QDateTime()> clock = {}, QWidget* parent = nullptr);
+    SteeringSuggestionBanner(const SteeringReading& steering, SteeringAsking& asking,
+                             Session session, Send onSend, std::function<QDateTime()> clock = {},
+                             QWidget* parent = nullptr);
 
     // The banner of a pane's session, sending through the pane and showing its send state. The
     // parent is the pane or inside it, so the pane outlives the banner.
@@ -70,7 +72,8 @@ private:
     void render();
     void dismiss();
 
-    Steering& m_steering;
+    const SteeringReading& m_steering;
+    SteeringAsking& m_asking;
     Session m_session;
     Send m_onSend;
     std::function<QDateTime()> m_clock;

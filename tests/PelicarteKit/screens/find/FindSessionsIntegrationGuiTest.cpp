@@ -93,7 +93,7 @@ TEST_F(FindSessionsIntegration, FindsASessionByTheTextInItsPaneAndOpensItByNumbe
                QStringList{"open|name|" + key + "notes", "open|scrollback|" + key + "build"};
     })) << shownIds("needle").join(", ").toStdString();
 
-    sheet = new FindSessionsView(sources(), model->sessionWindows(), bus,
+    sheet = new FindSessionsView(sources(), model->sessionWindowsAsking(), bus,
                                  {.scheduling = &delays,
                                   .clock = [] { return QDateTime::currentDateTimeUtc(); },
                                   .modifiers = [] { return Qt::KeyboardModifiers(); }});

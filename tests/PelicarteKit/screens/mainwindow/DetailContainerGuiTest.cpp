@@ -57,7 +57,8 @@ TEST_F(DetailContainerGuiTest, OpenRequestMovesOnlyItsOwnWindow) {
 // pushes all the same.
 TEST_F(DetailContainerGuiTest, PoppedOutSessionRaisesItsWindow) {
     FrameWindow& a = rig.open();
-    rig.model.sessionWindows().registerPoppedOutWindow(server.id, "work-1", QStringLiteral("sock"));
+    rig.model.sessionWindowsAsking().registerPoppedOutWindow(server.id, "work-1",
+                                                             QStringLiteral("sock"));
     const SessionNavigationTarget shown{server.id, "work-1", "sock", "Title"};
     Q_EMIT a.bus->openSession(shown);
     EXPECT_TRUE(a.path().isEmpty());
@@ -80,7 +81,7 @@ TEST_F(DetailContainerGuiTest, SwitchReplacesTheTop) {
     EXPECT_EQ(a.path(), (QList{SidebarSelection::session(target("one")),
                                SidebarSelection::session(target("two"))}));
     // Not for a session with a window of its own.
-    rig.model.sessionWindows().registerPoppedOutWindow(server.id, "three", std::nullopt);
+    rig.model.sessionWindowsAsking().registerPoppedOutWindow(server.id, "three", std::nullopt);
     Q_EMIT a.bus->switchSession(target("three"));
     EXPECT_EQ(a.path().last(), SidebarSelection::session(target("two")));
 }
@@ -155,7 +156,7 @@ TEST_F(DetailContainerGuiTest, PoppingOutTheShownSessionStepsBack) {
     FrameWindow& a = rig.open();
     Q_EMIT a.bus->openSidebar(WindowRequestInfo::selection(SidebarSelection::settings()));
     Q_EMIT a.bus->openSession(target("work-1"));
-    rig.model.sessionWindows().registerPoppedOutWindow(server.id, "work-1", std::nullopt);
+    rig.model.sessionWindowsAsking().registerPoppedOutWindow(server.id, "work-1", std::nullopt);
     EXPECT_EQ(a.path(), (QList{SidebarSelection::settings(),
                                SidebarSelection::workspaceOverview(holding.id)}));
 }

@@ -134,7 +134,7 @@ TEST_F(DoSomethingForMeSheetGuiTest, AFailureIsRestoredOnceAndTheFooterStaysPut)
 
 TEST_F(DoSomethingForMeSheetGuiTest, TheSilenceSettingIsClampedAndInSeconds) {
     for (const auto& [minutes, seconds] : {std::pair<qint64, double>{-5, 0}, {15, 900}, {0, 0}}) {
-        fixture.preferences().setDictationSilenceTimeoutMinutes(minutes);
+        fixture.preferencesAsking().setDictationSilenceTimeoutMinutes(minutes);
         DoSomethingForMeSheet& view = open();
         EXPECT_EQ(view.dictation().silenceTimeoutSeconds, seconds) << minutes;
         view.reject();

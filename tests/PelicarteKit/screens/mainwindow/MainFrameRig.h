@@ -40,7 +40,7 @@ public:
     // prepare sets the model's dependencies before the model is made.
     explicit MainFrameRig(const std::function<void(AppModelFixture&)>& prepare = {})
         : model(makeModel(prepare)) {
-        fixture.preferences().markWelcomeTourSeen();
+        fixture.preferencesAsking().markWelcomeTourSeen();
     }
 
     FrameWindow& open(SceneTextSlot slot = SceneTextSlot::inMemory()) {

@@ -268,9 +268,9 @@ TEST_F(RootViewGuiTest, TheApprovalSheetFollowsTheWaitingChange) {
 TEST_F(RootViewGuiTest, AdoptsAHandedOverSessionOnce) {
     const Server box = rig.addServer("Box");
     const SessionNavigationTarget handed{box.id, "work-1", std::nullopt, "Handed"};
-    rig.model.sessionWindows().handSessionToSidebar(handed);
+    rig.model.sessionWindowsAsking().handSessionToSidebar(handed);
     FrameWindow& a = rig.open();
-    EXPECT_EQ(rig.model.sessionWindows().pendingSidebarSession().get(), std::nullopt);
+    EXPECT_EQ(rig.model.sessionWindowsService().pendingSidebarSession().get(), std::nullopt);
     rig.clock.advance(milliseconds(149));
     EXPECT_TRUE(a.path().isEmpty());
     rig.clock.advance(milliseconds(1));

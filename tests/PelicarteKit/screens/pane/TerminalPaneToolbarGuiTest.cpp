@@ -283,7 +283,7 @@ TEST_F(TerminalPaneToolbarGuiTest, SteeringLooksAndThePopoverSeam) {
         config.serverId = toolbarServer;
         config.sessionName = "work";
         config.mode = c.mode;
-        fixture.steering().updateSteeringConfig(config);
+        fixture.steeringAsking().updateSteeringConfig(config);
         settle();
         EXPECT_EQ(toolbar().steerButton().property("symbolName").toString(), c.symbol);
         EXPECT_EQ(toolbar().steerButton().property("tint").value<QColor>(), c.tint);
@@ -354,7 +354,7 @@ TEST_F(TerminalPaneToolbarGuiTest, PromptsMenuTypesOnlyToAnAgent) {
     prompt.id = QUuid::createUuid();
     prompt.label = "Run the tests";
     prompt.body = "run the tests";
-    fixture.curation().replaceCannedPrompts({prompt});
+    fixture.curationAsking().replaceCannedPrompts({prompt});
     Q_EMIT prompts.aboutToShow();
     ASSERT_EQ(menuTitles(prompts), QStringList{"Run the tests"});
     prompts.actions().first()->trigger();
@@ -400,7 +400,7 @@ TEST_F(TerminalPaneToolbarGuiTest, OverflowItemsFollowTheSidebarAndVoice) {
 
 TEST_F(TerminalPaneToolbarGuiTest, ATagChosenTwiceLeavesTheListAsItWas) {
     make();
-    const std::optional<Tag> tag = fixture.curation().createTag("Billing", TagColor::blue);
+    const std::optional<Tag> tag = fixture.curationAsking().createTag("Billing", TagColor::blue);
     ASSERT_TRUE(tag);
     const QList<SessionTag> before = fixture.curation().sessionTags().get();
     TerminalPaneOverflowMenu& menu = toolbar().overflowMenu();
@@ -551,7 +551,7 @@ TEST_F(TerminalPaneToolbarGuiTest, LookedAtInLightAndDarkAndReachedByTheKeyboard
         prompt.id = QUuid::createUuid();
         prompt.label = "Continue";
         prompt.body = "continue";
-        fixture.curation().replaceCannedPrompts({prompt});
+        fixture.curationAsking().replaceCannedPrompts({prompt});
         whenMenuOpens([&](QMenu& menu) {
             QTest::keyClick(&menu, Qt::Key_Down);
             QTest::keyClick(&menu, Qt::Key_Return);
@@ -559,7 +559,7 @@ TEST_F(TerminalPaneToolbarGuiTest, LookedAtInLightAndDarkAndReachedByTheKeyboard
         QTest::keyClick(&toolbar().promptsButton(), Qt::Key_Space);
         EXPECT_EQ(pane->sessionModel().channelWarning().get(),
                   TerminalSessionModel::noAgentNothingTypedMessage());
-        fixture.curation().replaceCannedPrompts({});
+        fixture.curationAsking().replaceCannedPrompts({});
         fixture.favoritesService().unstar(toolbarServer, "work", std::nullopt);
     }
 }

@@ -472,11 +472,11 @@ TEST_F(TerminalPaneViewGuiTest, TheShortcutDrivesTheLastPaneAndTheTimeoutBecomes
         monitor->onPressed();
         QCoreApplication::processEvents();
     };
-    fixture.preferences().setDictationSilenceTimeoutMinutes(15);
+    fixture.preferencesAsking().setDictationSilenceTimeoutMinutes(15);
     TerminalPaneView& first = make();
     EXPECT_EQ(first.dictation().silenceTimeoutSeconds, 900);
 
-    fixture.preferences().setDictationSilenceTimeoutMinutes(-3);
+    fixture.preferencesAsking().setDictationSilenceTimeoutMinutes(-3);
     TerminalPaneView::Seams seams;
     seams.dictation = dictation.environment();
     seams.dictationHotkey = &hotkey;
@@ -539,10 +539,11 @@ TEST_F(TerminalPaneViewGuiTest, RefreshAndFixDisplayRequestsFollowTheSocket) {
 }
 
 TEST_F(TerminalPaneViewGuiTest, BackdropFollowsThePanesTheme) {
-    fixture.preferences().setTerminalTheme(TerminalTheme::dark);
+    fixture.preferencesService().setTerminalTheme(TerminalTheme::dark);
     TerminalPaneView& view = make();
     EXPECT_EQ(view.backdropColor(), QColor(0x00, 0x00, 0x00));
-    fixture.preferences().setTerminalThemeOverride(TerminalTheme::light, view.paneIdentity());
+    fixture.preferencesService().setTerminalThemeOverride(TerminalTheme::light,
+                                                          view.paneIdentity());
     ASSERT_TRUE(waitUntil([&] {
         return window.findChild<QWidget*>("terminalArea")->palette().color(QPalette::Window) ==
                QColor(0xFA, 0xFA, 0xFA);
@@ -1160,7 +1161,8 @@ TEST_F(TerminalPaneViewGuiTest, SteeringDeliveryReportsOnTheBanner) {
     const QString key =
         PerSessionSteeringConfig::storageKey(paneServer, std::nullopt, QStringLiteral("work"));
     const auto suggest = [&](SteeringSuggestion suggestion) {
-        fixture.steering().restageSteeringSuggestion(suggestion, paneServer, "work", std::nullopt);
+        fixture.steeringAsking().restageSteeringSuggestion(suggestion, paneServer, "work",
+                                                           std::nullopt);
     };
     SteeringSuggestion choice;
     choice.text = QStringLiteral("yes, go on");
@@ -1203,18 +1205,18 @@ TEST_F(TerminalPaneViewGuiTest, SteeringDeliveryReportsOnTheBanner) {
 
     // An automatic request is taken at the map's next change, and its failure comes back as a
     // suggestion without an error text.
-    fixture.steering().dismissSteeringSuggestion(paneServer, "work", std::nullopt);
+    fixture.steeringAsking().dismissSteeringSuggestion(paneServer, "work", std::nullopt);
     fixture.gateway.signIn();
-    fixture.steering().replaceSteeringPrompts({SteeringPrompt::seedBuiltIn()});
+    fixture.steeringAsking().replaceSteeringPrompts({SteeringPrompt::seedBuiltIn()});
     const auto steersItself = [&](const QString& session) {
-        fixture.steering().updateSteeringConfig({paneServer,
-                                                 std::nullopt,
-                                                 session,
-                                                 SteeringMode::autoSteer,
-                                                 SteeringPrompt::seedBuiltIn().id,
-                                                 {},
-                                                 {}});
-        testing::settleAtDecision(fixture.steering(), fixture.now,
+        fixture.steeringAsking().updateSteeringConfig({paneServer,
+                                                       std::nullopt,
+                                                       session,
+                                                       SteeringMode::autoSteer,
+                                                       SteeringPrompt::seedBuiltIn().id,
+                                                       {},
+                                                       {}});
+        testing::settleAtDecision(fixture.steeringService(), fixture.now,
                                   {paneServer, session, std::nullopt}, QStringLiteral("Go on?"));
     };
     steersItself(QStringLiteral("work"));

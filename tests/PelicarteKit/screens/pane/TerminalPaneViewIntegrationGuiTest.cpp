@@ -187,7 +187,7 @@ TEST_F(TerminalPaneViewLive, ASavedPromptIsTypedExactlyWithoutAReturn) {
     prompt.id = QUuid::createUuid();
     prompt.label = QStringLiteral("Sum");
     prompt.body = QStringLiteral("echo saved-$((6*7))");
-    fixture.curation().replaceCannedPrompts({prompt});
+    fixture.curationAsking().replaceCannedPrompts({prompt});
     testing::SampledValues(fixture.statusSamplingService())
         .states({{view.stateKey(), AwaitingState::agentReady}});
     QMenu& prompts = view.toolbar().promptsMenu();

@@ -71,8 +71,9 @@ protected:
         ref.sessionName = "work";
         ref.socketName = std::move(socket);
         editors.push_back(std::make_unique<SessionContextEditor>(
-            SessionContextEditor::Services{model->steering(), model->storageNotices(),
-                                           model->preferences(), model->gatewaySession()},
+            SessionContextEditor::Services{model->steering(), model->steeringAsking(),
+                                           model->storageNotices(), model->preferences(),
+                                           model->gatewaySession()},
             ref, std::move(dictation)));
         SessionContextEditor& editor = *editors.back();
         editor.resize(420, 200);

@@ -241,12 +241,12 @@ TEST(TagSheetWiring, ANewTagIsTrimmedAppendedAndTagsItsTargetOnce) {
     testing::AppModelFixture fixture;
     AppModel& model = fixture.make();
     const SessionStateKey target{QUuid::createUuid(), "work", std::nullopt};
-    TagSheets::createAndApply(model.curation(), target, " \n ", TagColor::red);
+    TagSheets::createAndApply(model.curationAsking(), target, " \n ", TagColor::red);
     EXPECT_TRUE(model.curation().tags().get().isEmpty());
     EXPECT_TRUE(model.curation().sessionTags().get().isEmpty());
 
-    const std::optional<Tag> first = model.curation().createTag("First", TagColor::gray);
-    TagSheets::createAndApply(model.curation(), target, "  Second ", TagColor::blue);
+    const std::optional<Tag> first = model.curationAsking().createTag("First", TagColor::gray);
+    TagSheets::createAndApply(model.curationAsking(), target, "  Second ", TagColor::blue);
     const QList<Tag> tags = model.curation().tags().get();
     ASSERT_EQ(tags.size(), 2);
     EXPECT_EQ(tags[0].id, first->id);
@@ -263,7 +263,8 @@ TEST(TagSheetWiring, ANewTagIsTrimmedAppendedAndTagsItsTargetOnce) {
     // The manage sheet follows the model's list and acts on it.
     QWidget parent;
     parent.show();
-    ManageTagsSheet* const sheet = TagSheets::openManageTags(model.curation(), &parent);
+    ManageTagsSheet* const sheet =
+        TagSheets::openManageTags(model.curation(), model.curationAsking(), &parent);
     ASSERT_EQ(sheet->rows().size(), 2);
     QTest::mouseClick(sheet->rows()[0]->colorPicker()->swatches()[1], Qt::LeftButton);
     EXPECT_EQ(model.curation().tags().get()[0].color, TagColor::orange);

@@ -80,7 +80,7 @@ protected:
         QCoreApplication::processEvents();
     }
     void hideWhileWorking(bool on) {
-        fixture.preferences().setSwitch(Preferences::Switch::hideContentWhileWorking, on);
+        fixture.preferencesAsking().setSwitch(Preferences::Switch::hideContentWhileWorking, on);
     }
     void typed(const QString& pane, QVariantMap info) {
         Q_EMIT AppEventBus::shared().terminalUserTyped(pane, info);
@@ -88,7 +88,7 @@ protected:
     void typedInThisPane(bool clearsLine) {
         typed(key.id(), {{AppEventBus::userTypedClearsInputLineKey, clearsLine}});
     }
-    void requestExpand() { fixture.sessionWindows().requestExpandSessionWindow(key); }
+    void requestExpand() { fixture.sessionWindowsAsking().requestExpandSessionWindow(key); }
     void composing(bool on) { fixture.sessionViewingService().noteReplyComposing(key.id(), on); }
     // Working for the whole grace with the preference on: tucked.
     void workUntilTucked() {
@@ -223,7 +223,7 @@ TEST_F(SessionWindowContentGuiTest, OnlyExpandRequestsMadeAfterTheWindowAppeared
     make();
     workUntilTucked();
     // Another session's request changes the signal, and leaves this window alone.
-    fixture.sessionWindows().requestExpandSessionWindow(
+    fixture.sessionWindowsAsking().requestExpandSessionWindow(
         {key.serverId, QStringLiteral("other"), key.socketName, std::nullopt});
     EXPECT_TRUE(content->isCollapsed());
     requestExpand();
@@ -330,15 +330,15 @@ TEST_F(SessionWindowContentGuiTest, TypingRepaintsNothingOfTheToolbar) {
 TEST_F(SessionWindowContentGuiTest, WhileShownTheWindowIsPoppedOutAndSaved) {
     make(false);
     EXPECT_FALSE(
-        fixture.sessionWindows().isPoppedOut(key.serverId, key.sessionName, key.socketName));
+        fixture.sessionWindowsService().isPoppedOut(key.serverId, key.sessionName, key.socketName));
     content->show();
     EXPECT_TRUE(
-        fixture.sessionWindows().isPoppedOut(key.serverId, key.sessionName, key.socketName));
+        fixture.sessionWindowsService().isPoppedOut(key.serverId, key.sessionName, key.socketName));
     EXPECT_TRUE(fixture.sessionWindows().hasOpenSessionWindow(key.serverId, key.sessionName,
                                                               key.socketName));
     content.reset();
     EXPECT_FALSE(
-        fixture.sessionWindows().isPoppedOut(key.serverId, key.sessionName, key.socketName));
+        fixture.sessionWindowsService().isPoppedOut(key.serverId, key.sessionName, key.socketName));
     EXPECT_FALSE(fixture.sessionWindows().hasOpenSessionWindow(key.serverId, key.sessionName,
                                                                key.socketName));
 }
@@ -363,7 +363,7 @@ TEST_F(SessionWindowContentGuiTest, CompressWindowIsOfferedOnlyWhileTheAgentWork
 TEST_F(SessionWindowContentGuiTest, ShowInSidebarHandsTheSessionToAMainWindowAndCloses) {
     make();
     content->sidebarButton().click();
-    EXPECT_EQ(fixture.sessionWindows().pendingSidebarSession().get(),
+    EXPECT_EQ(fixture.sessionWindowsService().pendingSidebarSession().get(),
               (SessionNavigationTarget{key.serverId, key.sessionName, key.socketName, key.title}));
     EXPECT_EQ(opening.mainWindows, 1);
     EXPECT_FALSE(content->isVisible());

@@ -49,8 +49,8 @@ protected:
     }
     SessionWindowRestorer& restorer() {
         auto* const made = new SessionWindowRestorer(
-            fixture.sessionWindows(), fixture.sessionDiscovery(), opening,
-            {.timers = &timers, .now = [this] { return timers.now(); }}, &owner);
+            fixture.sessionWindows(), fixture.sessionWindowsAsking(), fixture.sessionDiscovery(),
+            opening, {.timers = &timers, .now = [this] { return timers.now(); }}, &owner);
         made->restoreWhenReady();
         return *made;
     }
@@ -74,12 +74,13 @@ protected:
 
 TEST_F(SessionWindowOpeningTest, OpensEachRequestMadeAfterItAndClearsIt) {
     fixture.make();
-    SessionWindows& windows = fixture.sessionWindows();
+    SessionWindows& windows = fixture.sessionWindowsService();
     const auto& request = windows.sessionWindowOpenRequest();
     const SessionWindowKey key{server.id, "api", std::nullopt, "API"};
     windows.publishSessionWindowOpenRequest(SessionWindowKey{server.id, "old", {}, {}});
     testing::RecordingWindowOpening requested;
-    NotificationSessionOpener opener(fixture.sessionWindows(), requested, &owner);
+    NotificationSessionOpener opener(fixture.sessionWindows(), fixture.sessionWindowsAsking(),
+                                     requested, &owner);
     EXPECT_TRUE(requested.sessions.isEmpty())
         << "a request pending before the opener is left alone";
 
@@ -122,7 +123,7 @@ TEST_F(SessionWindowOpeningTest, AModelThatNeverBecomesReadyIsForcedAfterTwoMinu
     timers.advance(1s);
     EXPECT_FALSE(restoring.isWaiting());
     EXPECT_EQ(opening.mainRaises, 1);
-    EXPECT_EQ(fixture.sessionWindows().consumeSessionWindowsToRestore(
+    EXPECT_EQ(fixture.sessionWindowsAsking().consumeSessionWindowsToRestore(
                   fixture.sessionDiscovery().sweptServerIds()),
               QList<OpenSessionWindow>());
 }
@@ -142,8 +143,8 @@ TEST_F(SessionWindowOpeningTest, TheWaitEndsWithItsOwner) {
     relaunch({saved("a")}, std::nullopt);
     auto owned = std::make_unique<QObject>();
     auto* const restoring = new SessionWindowRestorer(
-        fixture.sessionWindows(), fixture.sessionDiscovery(), opening,
-        {.timers = &timers, .now = [this] { return timers.now(); }}, owned.get());
+        fixture.sessionWindows(), fixture.sessionWindowsAsking(), fixture.sessionDiscovery(),
+        opening, {.timers = &timers, .now = [this] { return timers.now(); }}, owned.get());
     restoring->restoreWhenReady();
     owned.reset();
     serverLists({"a"});

@@ -100,13 +100,13 @@ TEST(DictationTabGuiTest, TheStatusLineFollowsTheAccountAndASignInWhileOpen) {
     rig.shot("signed-in");
 
     gateway.expire();
-    rig.model->preferences().setSwitch(Preferences::Switch::preferCloudDictation, false);
+    rig.model->preferencesAsking().setSwitch(Preferences::Switch::preferCloudDictation, false);
     EXPECT_EQ(rig.status(), "Your session expired — sign in again on the Account tab to use "
                             "cloud transcription.");
     EXPECT_FALSE(cloud.isChecked());
     EXPECT_TRUE(cloud.isEnabled());
     cloud.click();
-    EXPECT_TRUE(rig.model->preferences().preferCloudDictation().get());
+    EXPECT_TRUE(rig.model->preferencesService().preferCloudDictation().get());
     EXPECT_TRUE(rig.fixture.writtenStandard()->value("pelicarte.preferCloudDictation").toBool());
     rig.shot("expired");
 }
@@ -114,7 +114,7 @@ TEST(DictationTabGuiTest, TheStatusLineFollowsTheAccountAndASignInWhileOpen) {
 TEST(DictationTabGuiTest, TheSilenceStepperGoesByFiveFromNeverToAnHour) {
     DictationRig rig;
     QSpinBox& stepper = rig.tab().silenceStepper();
-    Preferences& preferences = rig.model->preferences();
+    Preferences& preferences = rig.model->preferencesService();
     const Published<qint64>& minutes = preferences.dictationSilenceTimeoutMinutes();
     EXPECT_EQ(minutes.get(), 15);
     EXPECT_EQ(rig.silenceValue(), "15 min");

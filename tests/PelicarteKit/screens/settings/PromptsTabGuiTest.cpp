@@ -35,7 +35,7 @@ class PromptsRig {
 public:
     PromptsRig() {
         model = &fixture.make();
-        model->curation().replaceCannedPrompts({});
+        model->curationAsking().replaceCannedPrompts({});
         window = std::make_unique<QWidget>();
         window->setWindowTitle(QStringLiteral("Settings"));
         view = new SettingsView(settingsViewServices(*model), window.get());
@@ -158,7 +158,7 @@ TEST(PromptsTabGuiTest, EditSavesInPlaceAndAPromptDeletedMeanwhileChangesNothing
     EXPECT_EQ(rig.tab().rows().at(0)->shownLabel(), "Uno");
 
     PromptEditorSheet& stale = rig.openEdit(1);
-    rig.model->curation().deleteCannedPrompt(rig.prompts()[1].id);
+    rig.model->curationAsking().deleteCannedPrompt(rig.prompts()[1].id);
     stale.labelField().setText(QStringLiteral("Changed"));
     stale.saveButton().click();
     rig.waitClosed();

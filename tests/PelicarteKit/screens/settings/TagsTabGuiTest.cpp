@@ -145,7 +145,7 @@ TEST(TagsTabGuiTest, AddsTrimmedTagsAndRefusesBlanksKeepingTheDraft) {
 
 TEST(TagsTabGuiTest, RenameCommitsOnlyARealChangeOnceByReturnOrFocusLoss) {
     TagsRig rig;
-    rig.model->curation().createTag(QStringLiteral("Deploy"), TagColor::green);
+    rig.model->curationAsking().createTag(QStringLiteral("Deploy"), TagColor::green);
     const QUuid id = rig.tags()[0].id;
     struct Case {
         const char* typed;
@@ -174,7 +174,7 @@ TEST(TagsTabGuiTest, RenameCommitsOnlyARealChangeOnceByReturnOrFocusLoss) {
         EXPECT_EQ(rig.row(0).tag().id, id);
     }
 
-    rig.model->curation().replaceTags({Tag{id, QString(), TagColor::green, QDateTime()}});
+    rig.model->curationAsking().replaceTags({Tag{id, QString(), TagColor::green, QDateTime()}});
     EXPECT_EQ(rig.pillName(0), "tag");
     rig.startRename(0);
     EXPECT_TRUE(rig.nameField(0).text().isEmpty());
@@ -183,7 +183,7 @@ TEST(TagsTabGuiTest, RenameCommitsOnlyARealChangeOnceByReturnOrFocusLoss) {
 
 TEST(TagsTabGuiTest, SwatchesRecolourEvenWhenMarkedAndDeleteAsksFirst) {
     TagsRig rig;
-    rig.model->curation().createTag(QStringLiteral("Only"), TagColor::purple);
+    rig.model->curationAsking().createTag(QStringLiteral("Only"), TagColor::purple);
     TagColorPicker& picker = *rig.row(0).findChild<TagColorPicker*>();
     int writes = rig.store->writes;
     picker.swatches().at(5)->click(); // purple, already marked
@@ -211,8 +211,8 @@ TEST(TagsTabGuiTest, SwatchesRecolourEvenWhenMarkedAndDeleteAsksFirst) {
 
 TEST(TagsTabGuiTest, KeyboardReachesRowsSwatchesAndButtonsAndTheAuditPasses) {
     TagsRig rig;
-    rig.model->curation().createTag(QStringLiteral("Alpha"), TagColor::red);
-    rig.model->curation().createTag(QStringLiteral("Beta"), TagColor::gray);
+    rig.model->curationAsking().createTag(QStringLiteral("Alpha"), TagColor::red);
+    rig.model->curationAsking().createTag(QStringLiteral("Beta"), TagColor::gray);
     rig.newName().setText(QStringLiteral("Gamma"));
     QApplication::processEvents();
     const auto audit = pelicarte::testing::auditAccessibility(*rig.window);

@@ -36,7 +36,7 @@ public:
     explicit TerminalRig(QList<TerminalLauncher> launchers = {launcher("Claude", "claude"),
                                                               launcher("Codex", "codex")}) {
         model = &fixture.make();
-        Preferences& prefs = model->preferences();
+        Preferences& prefs = model->preferencesService();
         prefs.replaceTerminalLaunchers(launchers);
         prefs.chooseDefaultLauncher(launchers.isEmpty() ? std::nullopt
                                                         : std::optional(launchers[0].id));

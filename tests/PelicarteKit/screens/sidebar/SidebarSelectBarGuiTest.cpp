@@ -109,7 +109,7 @@ TEST_F(SidebarSelectBarGuiTest, OpensOneTitledWhenNeededWindowPerTickThenLeavesS
     selection().toggle(titledRef, group, "group.waiting", false);
     selection().toggle(plainRef, group, "group.waiting", false);
     // One of the two has its window already: it is asked to expand again.
-    model.sessionWindows().requestExpandSessionWindow(
+    model.sessionWindowsAsking().requestExpandSessionWindow(
         {plainRef.serverId, plainRef.sessionName, plainRef.socketName, std::nullopt});
     QTest::mouseClick(bar().openButton(), Qt::LeftButton);
 

@@ -94,7 +94,7 @@ protected:
         fixture.useWallClock();
         useOutsideStoreConnections();
         model = &makeModel();
-        model->preferences().replaceTerminalLaunchers({claude});
+        model->preferencesAsking().replaceTerminalLaunchers({claude});
 
         SidebarView::Environment environment;
         environment.openWindow = [this](const SessionWindowKey& key) { opened.append(key); };
@@ -177,7 +177,7 @@ TEST_F(SidebarTerminalsIntegration, NewTerminalsStartOnceOpenWhereAskedAndReport
     // failure stays in the toast.
     const TerminalLauncher missing{QUuid::createUuid(), QStringLiteral("Missing"),
                                    QStringLiteral("  no-such-launcher-here --go \n")};
-    model->preferences().replaceTerminalLaunchers({claude, missing});
+    model->preferencesAsking().replaceTerminalLaunchers({claude, missing});
     QMenu menu;
     sidebar->newTerminalRow()->fillOptionsMenu(menu);
     sidebarIntegrationItem(menu, "Missing")->trigger();

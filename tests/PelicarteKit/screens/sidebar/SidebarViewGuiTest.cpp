@@ -412,7 +412,7 @@ TEST_F(SidebarViewGuiTest, FailedStartSaysTheServersFailureWithItsSuggestion) {
 
 TEST_F(SidebarViewGuiTest, OptionsMenuListsServersLaunchersFromTwoAndTheAccountSection) {
     open();
-    model.preferences().replaceTerminalLaunchers({});
+    model.preferencesAsking().replaceTerminalLaunchers({});
     const Server box = addServer("box");
     addServer("spare");
     EXPECT_EQ(sidebar->newTerminalRow()->startButton()->text(), "New terminal on box");
@@ -421,12 +421,12 @@ TEST_F(SidebarViewGuiTest, OptionsMenuListsServersLaunchersFromTwoAndTheAccountS
 
     const TerminalLauncher claude{QUuid::createUuid(), "Claude", "claude"};
     const TerminalLauncher codex{QUuid::createUuid(), "Codex", "  codex --fast\n"};
-    model.preferences().replaceTerminalLaunchers({claude});
+    model.preferencesAsking().replaceTerminalLaunchers({claude});
     sidebarSettle();
     EXPECT_EQ(sidebar->newTerminalRow()->startButton()->text(), "New Claude terminal on box");
     EXPECT_FALSE(optionsMenu().contains("## Start with…"));
-    model.preferences().replaceTerminalLaunchers({claude, codex});
-    model.preferences().chooseDefaultLauncher(codex.id);
+    model.preferencesAsking().replaceTerminalLaunchers({claude, codex});
+    model.preferencesAsking().chooseDefaultLauncher(codex.id);
     sidebarSettle();
     EXPECT_EQ(optionsMenu(),
               (QStringList{"## Open on…", "box", "spare", "--", "## Start with…", "Claude", "Codex",

@@ -824,7 +824,7 @@ TEST_F(SidebarWorkspacesGuiTest, TagsShowAsPillsToggleFromTheMenuAndANewTagTagsI
     SidebarView& view = open();
     ASSERT_TRUE(waitFor([&] { return row(alpha.id).lines().size() == 1; }));
 
-    const std::optional<Tag> backend = model.curation().createTag("Backend", TagColor::red);
+    const std::optional<Tag> backend = model.curationAsking().createTag("Backend", TagColor::red);
     ASSERT_TRUE(backend);
     QMenu menu;
     row(alpha.id).fillSessionMenu(menu, item);

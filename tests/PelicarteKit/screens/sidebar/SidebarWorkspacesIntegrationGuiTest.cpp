@@ -39,7 +39,7 @@ protected:
         fixture.useWallClock();
         useOutsideStoreConnections();
         model = &makeModel();
-        model->preferences().replaceTerminalLaunchers({TerminalLauncher{
+        model->preferencesAsking().replaceTerminalLaunchers({TerminalLauncher{
             QUuid::createUuid(), QStringLiteral("Claude"), QStringLiteral("kc")}});
         filing.id = QUuid::createUuid();
         filing.name = QStringLiteral("Filing");

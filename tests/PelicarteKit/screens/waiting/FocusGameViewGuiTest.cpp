@@ -45,8 +45,9 @@ protected:
     }
     FocusGameView& show() {
         view = std::make_unique<FocusGameView>(
-            h.environment(), FocusGameView::Services{h.model->preferences(), h.model->focusRun(),
-                                                     SessionGroupInputs::of(*h.model)});
+            h.environment(),
+            FocusGameView::Services{h.model->preferences(), h.model->preferencesAsking(),
+                                    h.model->focusRun(), SessionGroupInputs::of(*h.model)});
         view->setWindowTitle(QStringLiteral("Focus run"));
         view->resize(720, 820);
         view->show();
@@ -63,7 +64,7 @@ protected:
 
     // The game's streak at handled items, as the game itself counts them.
     void streakOf(int handled) {
-        Preferences& preferences = h.model->preferences();
+        Preferences& preferences = h.model->preferencesService();
         preferences.resetFocusStreak();
         for (int item = 0; item < handled; ++item)
             preferences.extendFocusStreak();
@@ -156,14 +157,14 @@ TEST_F(FocusGameViewGuiTest, TheStreakMenuAndResettingOnLeave) {
     });
     QTest::keyClick(&run.streakMenuButton(), Qt::Key_Space);
     run.resetOnLeaveAction().trigger();
-    EXPECT_TRUE(h.model->preferences().focusStreakResetsOnClose().get());
+    EXPECT_TRUE(h.model->preferencesService().focusStreakResetsOnClose().get());
 
     // Leaving the run with the setting on resets; coming back starts a fresh history.
     run.hide();
     EXPECT_EQ(streak(), 0);
     streakOf(4);
     run.resetOnLeaveAction().trigger();
-    EXPECT_FALSE(h.model->preferences().focusStreakResetsOnClose().get());
+    EXPECT_FALSE(h.model->preferencesService().focusStreakResetsOnClose().get());
     run.show();
     run.hide();
     EXPECT_EQ(streak(), 4);

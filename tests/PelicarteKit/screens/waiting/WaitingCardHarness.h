@@ -49,12 +49,14 @@ public:
                                     .clock = *fixture.dependencies.clock,
                                     .directory = model->sessionDirectory(),
                                     .savedServers = model->savedServers()});
-        summaries = std::make_unique<StandaloneSummaries>(*summaryScreens, model->steering(), asks);
+        summaries =
+            std::make_unique<StandaloneSummaries>(*summaryScreens, model->steeringService(), asks);
     }
 
     WaitingCardEnvironment environment() {
         WaitingCardEnvironment made = waitingCardServices(*model);
         made.steeringTriggers = &summaries->triggers();
+        made.steeringTriggersAsking = &summaries->triggers();
         made.windowEvents = &bus;
         made.openWindow = [this](const SessionWindowKey& key) { openedWindows.append(key); };
         made.sleep = [this](std::chrono::milliseconds duration, CancellationToken cancellation) {
@@ -87,8 +89,8 @@ public:
         suggestion.text = std::move(text);
         suggestion.selectionNumber = number;
         suggestion.reason = QStringLiteral("The tests pass with it");
-        model->steering().restageSteeringSuggestion(suggestion, ref.serverId, ref.sessionName,
-                                                    ref.socketName);
+        model->steeringAsking().restageSteeringSuggestion(suggestion, ref.serverId, ref.sessionName,
+                                                          ref.socketName);
     }
     // Lets scheduled redraws run and the layouts they asked for settle.
     static void settle() {

@@ -59,8 +59,9 @@ protected:
         });
         fixture.gateway.signIn();
         model = &makeModel();
-        model->preferences().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled, false);
-        model->preferences().setSwitch(Preferences::Switch::autoFileSessionsEnabled, false);
+        model->preferencesAsking().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled,
+                                             false);
+        model->preferencesAsking().setSwitch(Preferences::Switch::autoFileSessionsEnabled, false);
     }
 
     void sweep() {
@@ -155,8 +156,8 @@ TEST_F(WaitingCardIntegration, TheFocusRunCountsADeliveredReplyAndAMarkDone) {
     agents.control("ready", "renames");
     sweep();
     ASSERT_TRUE(needing("ready"));
-    FocusGameView run(environment(),
-                      {model->preferences(), model->focusRun(), SessionGroupInputs::of(*model)});
+    FocusGameView run(environment(), {model->preferences(), model->preferencesAsking(),
+                                      model->focusRun(), SessionGroupInputs::of(*model)});
     run.setWindowTitle(QStringLiteral("Focus run"));
     run.resize(720, 820);
     run.show();
@@ -253,7 +254,7 @@ TEST_F(WaitingCardIntegration, ARateLimitedSessionResumesOnTheNextAccountOnce) {
 
 // Mended: one reconnect at a time, both open buttons held while it runs, and the new name opened.
 TEST_F(WaitingCardIntegration, ADisconnectedFavoriteOpensUnderItsNewName) {
-    model->preferences().replaceTerminalLaunchers({});
+    model->preferencesAsking().replaceTerminalLaunchers({});
     StarredSession star;
     star.serverId = box.id;
     star.tmuxSessionName = QStringLiteral("gone");

@@ -136,6 +136,7 @@ protected:
                                                  {.groups = &model->sessionGroups(),
                                                   .groupInputs = SessionGroupInputs::of(*model),
                                                   .preferences = &model->preferences(),
+                                                  .preferencesAsking = &model->preferencesAsking(),
                                                   .focusRun = &model->focusRun()}),
                     size);
     }

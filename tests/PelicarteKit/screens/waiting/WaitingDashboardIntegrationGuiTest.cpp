@@ -68,8 +68,9 @@ protected:
             saved.append(server);
         }
         model = &fixture.make();
-        model->preferences().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled, false);
-        model->preferences().setSwitch(Preferences::Switch::autoFileSessionsEnabled, false);
+        model->preferencesAsking().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled,
+                                             false);
+        model->preferencesAsking().setSwitch(Preferences::Switch::autoFileSessionsEnabled, false);
         saveServers(model->savedServersService(), saved);
         boxes = saved;
     }
