@@ -830,7 +830,7 @@ double roundRow(const QString& what, std::optional<Window> window = std::nullopt
 
 // A workspace holding every agent, whose overview shows a card for each.
 QUuid agentsWorkspace(AppModel& model, const Server& box) {
-    WorkspaceList& workspaces = model.workspaceList();
+    WorkspaceList& workspaces = model.workspaceListService();
     const QUuid id = workspaces.addWorkspace(QStringLiteral("Agents"));
     for (int i = 1; i <= agentCount; ++i) {
         WorkspaceItem item;

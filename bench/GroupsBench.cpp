@@ -87,7 +87,7 @@ GroupsBenchSessions fillGroupsBenchModel(AppModel& model, const GroupsBenchStore
     testing::SampledValues(model.statusSamplingService()).states(sessions.states);
     stores.recents->saveAll(recents);
     stores.stars->saveAll(stars);
-    model.favorites().loadStoredLists();
+    model.favoritesService().loadStoredLists();
     return sessions;
 }
 

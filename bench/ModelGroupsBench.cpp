@@ -82,7 +82,7 @@ std::unique_ptr<AppModel> populatedModel(const QTemporaryDir& folder) {
     for (auto title = live.cbegin(); title != live.cend(); ++title)
         model->sessionTitlesService().recordLiveSessionTitle(
             title.key().serverId, title.key().sessionName, title.key().socketName, title.value());
-    model->workspaceList().replaceWorkspaces(workspaces);
+    model->workspaceListService().replaceWorkspaces(workspaces);
     return model;
 }
 

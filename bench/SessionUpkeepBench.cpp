@@ -118,7 +118,7 @@ std::unique_ptr<AppModel> populatedModel(const QTemporaryDir& folder) {
     for (auto title = titles.cbegin(); title != titles.cend(); ++title)
         model->sessionTitlesService().recordLiveSessionTitle(
             title.key().serverId, title.key().sessionName, title.key().socketName, title.value());
-    model->workspaceList().replaceWorkspaces(workspaces);
+    model->workspaceListService().replaceWorkspaces(workspaces);
     askAboutEveryScreenOnce(*model, servers, chat);
     return model;
 }

@@ -65,7 +65,7 @@ std::unique_ptr<AppModel> largeSetup(const QTemporaryDir& folder) {
     auto model = ephemeralModel(folder);
     const QList<Server> servers = benchServers(50);
     model->savedServersService().replaceServers(servers);
-    model->workspaceList().replaceWorkspaces(benchWorkspaces(servers, 1000, 20));
+    model->workspaceListService().replaceWorkspaces(benchWorkspaces(servers, 1000, 20));
     return model;
 }
 
@@ -112,8 +112,8 @@ void importIntoFileStores(benchmark::State& state) {
         auto source = ephemeralModel(folder);
         const QList<Server> servers = benchServers(100);
         source->savedServersService().replaceServers(servers);
-        source->workspaceList().replaceWorkspaces(benchWorkspaces(servers, 1000, 20));
-        source->workspaceList().writeExportBundle(exportPath);
+        source->workspaceListService().replaceWorkspaces(benchWorkspaces(servers, 1000, 20));
+        source->workspaceListService().writeExportBundle(exportPath);
     }
     AppModelDependencies d;
     d.serverStore = std::make_shared<ServerStore>(folder.filePath(QStringLiteral("servers.json")));
@@ -127,7 +127,7 @@ void importIntoFileStores(benchmark::State& state) {
     AppModel target(d);
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            target.workspaceList().importBundle(exportPath, WorkspaceImportMode::overwrite));
+            target.workspaceListService().importBundle(exportPath, WorkspaceImportMode::overwrite));
 }
 BENCHMARK(importIntoFileStores)->Unit(benchmark::kMillisecond);
 

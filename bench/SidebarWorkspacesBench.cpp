@@ -61,7 +61,7 @@ void sidebarWorkspacesRefreshOnAPublication(benchmark::State& state) {
         }
         workspaces.append(workspace);
     }
-    model->workspaceList().replaceWorkspaces(workspaces);
+    model->workspaceListService().replaceWorkspaces(workspaces);
     testing::SampledValues(model->statusSamplingService()).states(states);
     WindowEventBus bus;
     WindowFocus focus;
@@ -104,7 +104,8 @@ void specialGroupsRowsOnASample(benchmark::State& state) {
         listed.append(session);
         keys.append({server.id, session.name, std::nullopt});
         states.insert(keys.last(), AwaitingState::agentBusy);
-        model->favorites().noteRecentlyUsed(server.id, session.name, std::nullopt, now.addSecs(-i));
+        model->favoritesService().noteRecentlyUsed(server.id, session.name, std::nullopt,
+                                                   now.addSecs(-i));
     }
     testing::listSessions(model->sessionDirectoryService(), {{server.id, listed}});
     testing::SampledValues(model->statusSamplingService()).states(states);

@@ -124,7 +124,7 @@ void overviewFollowsOneSessionsChange(benchmark::State& state) {
     QList<TmuxSession> listed;
     QHash<SessionStateKey, AwaitingState> states;
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const QUuid workspace = model->workspaceList().addWorkspace(QStringLiteral("Agents"));
+    const QUuid workspace = model->workspaceListService().addWorkspace(QStringLiteral("Agents"));
     for (int i = 0; i <= dashboardBenchSessions; ++i) {
         TmuxSession session;
         session.name = QStringLiteral("agent-%1").arg(i, 3, 10, QLatin1Char('0'));
@@ -137,7 +137,7 @@ void overviewFollowsOneSessionsChange(benchmark::State& state) {
         item.id = QUuid::createUuid();
         item.serverId = server.id;
         item.tmuxSessionName = session.name;
-        model->workspaceList().addItem(item, workspace);
+        model->workspaceListService().addItem(item, workspace);
     }
     testing::listSessions(model->sessionDirectoryService(), {{server.id, listed}});
     testing::SampledValues(model->statusSamplingService()).states(states);
@@ -198,12 +198,12 @@ void overviewFollowsOneSessionsChange(benchmark::State& state) {
             item.id = QUuid::createUuid();
             item.serverId = server.id;
             item.tmuxSessionName = extra;
-            model->workspaceList().addItem(item, workspace);
+            model->workspaceListService().addItem(item, workspace);
         });
         follow([&] {
             QList<Workspace> workspaces = model->workspaceList().workspaces().get();
             workspaces.first().items.removeLast();
-            model->workspaceList().replaceWorkspaces(workspaces);
+            model->workspaceListService().replaceWorkspaces(workspaces);
         });
     }
     state.counters["cardsBuilt"] = static_cast<double>(built) / static_cast<double>(changes);
@@ -234,7 +234,7 @@ void canvasShowsItsFirstScreen(benchmark::State& state) {
     const Server server = benchServer();
     model->savedServersService().replaceServers({server});
     const Workspace workspace = manyItemsWorkspace(server);
-    model->workspaceList().replaceWorkspaces({workspace});
+    model->workspaceListService().replaceWorkspaces({workspace});
     WindowEventBus bus;
     WindowFocus focus;
     const PaneContributions none;
@@ -271,7 +271,7 @@ void canvasRowsOnASample(benchmark::State& state) {
         listed.append(session);
         states.insert({server.id, session.name, std::nullopt}, AwaitingState::agentBusy);
     }
-    model->workspaceList().replaceWorkspaces({workspace});
+    model->workspaceListService().replaceWorkspaces({workspace});
     testing::listSessions(model->sessionDirectoryService(), {{server.id, listed}});
     testing::SampledValues(model->statusSamplingService()).states(states);
     WindowEventBus bus;

@@ -54,7 +54,7 @@ void AppDelegate::applicationWillTerminate() {
     if (!m_appModel)
         return;
     m_appModel->sessionWindowsService().beginTerminationAndPersistOpenWindows();
-    m_appModel->favorites().flushRecentlyUsed();
+    m_appModel->favoritesService().flushRecentlyUsed();
 }
 
 } // namespace pelicarte

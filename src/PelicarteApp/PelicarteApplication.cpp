@@ -98,7 +98,7 @@ AppModel& PelicarteApplication::model() {
 
 WorkspaceTransfer& PelicarteApplication::workspaceTransfer() {
     if (!m_transfer)
-        m_transfer = std::make_unique<WorkspaceTransfer>(model().workspaceList(),
+        m_transfer = std::make_unique<WorkspaceTransfer>(model().workspaceListService(),
                                                          m_options.statusScheduler
                                                              ? *m_options.statusScheduler
                                                              : DelayedActionScheduling::timers(),

@@ -103,7 +103,7 @@ protected:
         item.id = QUuid::createUuid();
         item.serverId = box.id;
         item.tmuxSessionName = QStringLiteral("pop");
-        app->model().workspaceList().addItem(
+        app->model().workspaceListService().addItem(
             item, *app->model().workspaceList().activeWorkspaceId().get());
         return main;
     }

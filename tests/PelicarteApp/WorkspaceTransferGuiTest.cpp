@@ -132,7 +132,7 @@ TEST_F(WorkspaceTransferGuiTest, ExportProposesTodaysNameAndACancelShowsNothing)
 
 TEST_F(WorkspaceTransferGuiTest, OneAnswerClosesTheQuestionInEveryWindow) {
     const QString exported = folder.filePath("servers.json");
-    app->model().workspaceList().writeExportBundle(exported);
+    app->model().workspaceListService().writeExportBundle(exported);
     testing::saveServers(app->model().savedServersService(), {});
 
     choose(actions().importWorkspaces, exported);

@@ -3,7 +3,7 @@
 #include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/detached/DetachedRecovering.h"
 #include "PelicarteKit/discovery/SessionDiscoveryReading.h"
-#include "PelicarteKit/discovery/StaleSnapshots.h"
+#include "PelicarteKit/discovery/StaleSnapshotsReading.h"
 #include "PelicarteKit/events/Sleeping.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/EachServerAtOnce.h"

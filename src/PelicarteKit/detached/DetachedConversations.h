@@ -40,8 +40,8 @@ class TmuxService;
 struct Server;
 class SavedServersReading;
 class SessionDiscoveryReading;
-class StaleSnapshots;
 class SessionLabelsReading;
+class StaleSnapshotsReading;
 class SessionTitlesReading;
 
 // The conversations of every server that no live session runs: their listing, the roster built
@@ -61,7 +61,7 @@ public:
         QObject* model = nullptr;
         const SessionDiscoveryReading& directory;
         const SavedServersReading& savedServers;
-        const StaleSnapshots& staleSnapshots;
+        const StaleSnapshotsReading& staleSnapshots;
         const ServerConnectionsReading& serverConnections;
         // Whose new Claude conversations bring the listing up to date.
         const SessionTitlesReading& titles;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PelicarteKit/discovery/StaleSnapshotsReading.h"
 #include "PelicarteKit/events/ModelFeature.h"
 #include "PelicarteKit/events/Published.h"
 
@@ -10,11 +11,11 @@
 namespace pelicarte {
 
 // The servers whose sweeps stopped answering, each with the time its last listing dates from.
-class StaleSnapshots : public ModelFeature {
+class StaleSnapshots final : public ModelFeature, public StaleSnapshotsReading {
 public:
     using ModelFeature::ModelFeature;
 
-    const Published<QHash<QUuid, QDateTime>>& staleSnapshotSince() const {
+    const Published<QHash<QUuid, QDateTime>>& staleSnapshotSince() const override {
         return m_staleSnapshotSince;
     }
     // The server's sweeps stopped answering; its listing dates from lastContact.

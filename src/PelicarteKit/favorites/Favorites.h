@@ -76,21 +76,17 @@ public:
     // untouched without a store.
     void loadStoredLists();
 
-    // A star is found by server, name and exact socket.
     bool isStarred(const QUuid& serverId, const QString& sessionName,
-                   const std::optional<QString>& socketName) const;
-    // The star's number, absent when unstarred or starred without one.
+                   const std::optional<QString>& socketName) const override;
     std::optional<int> starPriority(const QUuid& serverId, const QString& sessionName,
-                                    const std::optional<QString>& socketName) const;
-    // Stars the session or renumbers its star (clamped to 1 to 9; none = no number), keeping
-    // what it remembers and its first-starred time, and moves it to the front.
+                                    const std::optional<QString>& socketName) const override;
     void setStar(const QUuid& serverId, const QString& sessionName,
-                 const std::optional<QString>& socketName, std::optional<int> priority);
+                 const std::optional<QString>& socketName, std::optional<int> priority) override;
     // Stars the session with no number, or removes its star with all it remembers.
     void toggleStar(const QUuid& serverId, const QString& sessionName,
                     const std::optional<QString>& socketName);
     void unstar(const QUuid& serverId, const QString& sessionName,
-                const std::optional<QString>& socketName);
+                const std::optional<QString>& socketName) override;
     void saveStarred() override;
     // Writes the recently used list now, after a write of it still running.
     void saveRecentlyUsed();
@@ -107,11 +103,10 @@ public:
 
     QSet<QString> liveStarredSessionIds() const override;
     std::optional<StarredSession> favorite(const SessionRef& ref) const override;
-    // None when the session is not starred.
-    std::optional<FavoriteReconnect::LiveState> favoriteLiveState(const SessionRef& ref) const;
-    // Both absent for a session that is not starred or is live.
-    std::optional<QDateTime> disconnectedFavoriteLastSeen(const SessionRef& ref) const;
-    std::optional<QString> rememberedFavoriteTitle(const SessionRef& ref) const;
+    std::optional<FavoriteReconnect::LiveState>
+    favoriteLiveState(const SessionRef& ref) const override;
+    std::optional<QDateTime> disconnectedFavoriteLastSeen(const SessionRef& ref) const override;
+    std::optional<QString> rememberedFavoriteTitle(const SessionRef& ref) const override;
     bool captureFavoriteSnapshot(const QUuid& serverId, const QString& sessionName,
                                  const std::optional<QString>& socketName,
                                  const FavoriteReconnect::LiveSnapshot& live) override;

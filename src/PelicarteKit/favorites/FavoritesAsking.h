@@ -39,6 +39,13 @@ public:
                                          const std::optional<QString>& socketName,
                                          const FavoriteReconnect::LiveSnapshot& live) = 0;
     virtual void saveStarred() = 0;
+    // Stars the session or renumbers its star (clamped to 1 to 9; none = no number), keeping
+    // what it remembers and its first-starred time, and moves it to the front.
+    virtual void setStar(const QUuid& serverId, const QString& sessionName,
+                         const std::optional<QString>& socketName, std::optional<int> priority) = 0;
+    // Removes the session's star with all it remembers.
+    virtual void unstar(const QUuid& serverId, const QString& sessionName,
+                        const std::optional<QString>& socketName) = 0;
     // Moves the star of oldRef onto the new session in place; the new session's reference.
     virtual SessionRef rekeyFavoriteOntoNewSession(const SessionRef& oldRef,
                                                    const QString& newName) = 0;

@@ -656,7 +656,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
     m_savedServers->restoreHiddenServers();
 
     m_steering->keepPreferencesIn(d.standardDefaults);
-    workspaceList().keepActiveWorkspaceIn(d.preferenceDefaults);
+    workspaceListService().keepActiveWorkspaceIn(d.preferenceDefaults);
     m_preferences->loadStored();
     m_sessionViewing->loadStoredViewModes();
     if (!storageNotices().storageIsEphemeral())
@@ -766,6 +766,30 @@ SessionCreationAsking& AppModel::sessionCreationAsking() {
 
 const SessionDiscoveryReading& AppModel::sessionDirectory() const {
     return *m_sessionDirectory;
+}
+
+const FavoritesReading& AppModel::favorites() const {
+    return *m_favorites;
+}
+
+FavoritesAsking& AppModel::favoritesAsking() {
+    return *m_favorites;
+}
+
+FavoriteReconnectionAsking& AppModel::favoriteReconnection() {
+    return *m_favoriteReconnection;
+}
+
+const WorkspaceListReading& AppModel::workspaceList() const {
+    return *m_workspaceList;
+}
+
+WorkspaceListAsking& AppModel::workspaceListAsking() {
+    return *m_workspaceList;
+}
+
+const StaleSnapshotsReading& AppModel::staleSnapshots() const {
+    return *m_staleSnapshots;
 }
 
 const StatusSamplingReading& AppModel::statusSampling() const {
@@ -940,10 +964,10 @@ QCoro::Task<void> AppModel::commandPollingSleep(quint64 nanoseconds,
 
 QCoro::Task<void> AppModel::bootstrap() {
     m_savedServers->loadServers();
-    workspaceList().loadWorkspaces();
-    workspaceList().deduplicateWorkspaceItems();
-    workspaceList().restoreActiveWorkspace(*m_dependencies.preferenceDefaults);
-    favorites().loadStoredLists();
+    workspaceListService().loadWorkspaces();
+    workspaceListService().deduplicateWorkspaceItems();
+    workspaceListService().restoreActiveWorkspace(*m_dependencies.preferenceDefaults);
+    favoritesService().loadStoredLists();
     m_curation->loadDispatchDestinations();
     m_sessionWindows->loadStored();
     m_sessionWindows->noteSavedWindowsRestoring();

@@ -52,7 +52,10 @@ class SteeringTriggersReading;
 class DoSomethingForMe;
 class AgentDelivery;
 class Favorites;
+class FavoritesAsking;
+class FavoritesReading;
 class FavoriteReconnection;
+class FavoriteReconnectionAsking;
 class ListedSessionIndex;
 class FocusRun;
 class FocusRunAsking;
@@ -102,6 +105,7 @@ class SavedServersReading;
 class SessionDirectory;
 class SessionDiscoveryReading;
 class StaleSnapshots;
+class StaleSnapshotsReading;
 class SessionTitles;
 class SessionTitlesAsking;
 class SessionTitlesReading;
@@ -130,6 +134,8 @@ class SessionViewing;
 class SessionViewingAsking;
 class SessionViewingReading;
 class WorkspaceList;
+class WorkspaceListAsking;
+class WorkspaceListReading;
 class ConnectionState;
 template <typename T> class Published;
 
@@ -150,12 +156,14 @@ public:
     SavedServers& savedServersService() { return *m_savedServers; }
     const SessionDiscoveryReading& sessionDirectory() const;
     SessionDirectory& sessionDirectoryService() { return *m_sessionDirectory; }
-    StaleSnapshots& staleSnapshots() { return *m_staleSnapshots; }
-    const StaleSnapshots& staleSnapshots() const { return *m_staleSnapshots; }
-    WorkspaceList& workspaceList() { return *m_workspaceList; }
-    const WorkspaceList& workspaceList() const { return *m_workspaceList; }
-    Favorites& favorites() { return *m_favorites; }
-    const Favorites& favorites() const { return *m_favorites; }
+    const StaleSnapshotsReading& staleSnapshots() const;
+    StaleSnapshots& staleSnapshotsService() { return *m_staleSnapshots; }
+    const WorkspaceListReading& workspaceList() const;
+    WorkspaceListAsking& workspaceListAsking();
+    WorkspaceList& workspaceListService() { return *m_workspaceList; }
+    const FavoritesReading& favorites() const;
+    FavoritesAsking& favoritesAsking();
+    Favorites& favoritesService() { return *m_favorites; }
     const SessionGroups& sessionGroups() const { return *m_sessionGroups; }
     const SessionGroupChanges& sessionGroupChanges() const { return *m_sessionGroupChanges; }
     // The tags, prompts and places of dispatched prompts as the screens read and ask them; the
@@ -248,7 +256,7 @@ public:
     const SessionRecoveryReading& sessionRecovery() const;
     SessionRecoveryAsking& sessionRecoveryAsking();
     SessionRecovery& sessionRecoveryService() { return *m_sessionRecovery; }
-    FavoriteReconnection& favoriteReconnection() { return *m_favoriteReconnection; }
+    FavoriteReconnectionAsking& favoriteReconnection();
     // The agent accounts as the screens read and ask them; the service for the tests.
     const TokenAccountsReading& tokenAccounts() const;
     TokenAccountsAsking& tokenAccountsAsking();

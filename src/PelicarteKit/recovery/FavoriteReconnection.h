@@ -2,6 +2,7 @@
 
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/discovery/SessionRef.h"
+#include "PelicarteKit/recovery/FavoriteReconnectionAsking.h"
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
 #include "PelicarteCore/policy/FavoriteReconnect.h"
@@ -24,7 +25,7 @@ class SessionRecovery;
 
 // Starting an ended favourite again: its conversation resumed, else a fresh session under its
 // launcher, and its star moved onto the new session.
-class FavoriteReconnection : public QObject {
+class FavoriteReconnection : public QObject, public FavoriteReconnectionAsking {
     Q_OBJECT
 
 public:
@@ -37,11 +38,8 @@ public:
 
     explicit FavoriteReconnection(Sources sources);
 
-    // Resumes or restarts an ended favourite and moves its star onto the new session; the
-    // reference unchanged when it is not starred or still live, none when nothing started, and
-    // one run at a time per star (a second call meanwhile starts nothing and gives none).
     QCoro::Task<std::optional<SessionRef>> reconnectFavorite(SessionRef ref,
-                                                             AppModelTaskScope scope = {});
+                                                             AppModelTaskScope scope = {}) override;
 
 private:
     // The new session's name, or none when nothing started.

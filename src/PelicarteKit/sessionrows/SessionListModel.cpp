@@ -1,7 +1,7 @@
 #include "PelicarteKit/sessionrows/SessionListModel.h"
 
 #include "PelicarteKit/discovery/SessionDiscoveryReading.h"
-#include "PelicarteKit/discovery/StaleSnapshots.h"
+#include "PelicarteKit/discovery/StaleSnapshotsReading.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/sessionrows/SessionLabelsReading.h"

@@ -21,7 +21,7 @@ class SessionTitlesReading;
 class StatusSamplingReading;
 class WorkspaceListReading;
 class SessionDiscoveryReading;
-class StaleSnapshots;
+class StaleSnapshotsReading;
 
 // One server's live sessions in the active workspace, in the listing's order, with what a row
 // shows of each. Follows the features' notices and reports each turn's changes as row inserts,
@@ -45,7 +45,7 @@ public:
     struct Sources {
         const SavedServersReading& savedServers;
         const SessionDiscoveryReading& directory;
-        const StaleSnapshots& staleSnapshots;
+        const StaleSnapshotsReading& staleSnapshots;
         const StatusSamplingReading& statusSampling;
         const WorkspaceListReading& workspaces;
         const SessionTitlesReading& titles;

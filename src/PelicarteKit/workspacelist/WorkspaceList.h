@@ -85,10 +85,9 @@ public:
     void noteCleaning(const QUuid& workspaceId, bool running) override;
     void noteCategorizingAll(bool running) override;
 
-    // Workspaces: names are stored as given; a new one becomes active.
-    QUuid addWorkspace(const QString& name);
-    void renameWorkspace(const QUuid& workspaceId, const QString& name);
-    void deleteWorkspace(const QUuid& workspaceId);
+    QUuid addWorkspace(const QString& name) override;
+    void renameWorkspace(const QUuid& workspaceId, const QString& name) override;
+    void deleteWorkspace(const QUuid& workspaceId) override;
     // A list view's reorder: the workspaces at offsets go before the one at destination.
     void moveWorkspaces(const QSet<qsizetype>& offsets, qsizetype destination);
     void setActiveWorkspace(const std::optional<QUuid>& workspaceId) override;
@@ -106,21 +105,17 @@ public:
     void addItem(const WorkspaceItem& item, const QUuid& workspaceId) override;
     void moveItem(const QUuid& serverId, const QString& sessionName,
                   const std::optional<QString>& socketName, const std::optional<QUuid>& from,
-                  const QUuid& to);
+                  const QUuid& to) override;
     void moveItemAcrossWorkspaces(const QUuid& serverId, const QString& sessionName,
                                   const std::optional<QString>& socketName,
                                   const QUuid& to) override;
-    // Files the session into that workspace alone, as the user asked with a menu or a drag. A
-    // plain shell filed so into the default workspace, which leaves plain shells to the other
-    // terminals, keeps the label it was filed under (else its name) as its title, and with it its
-    // place there.
     void fileAsAsked(const SessionNavigationTarget& session, const QUuid& to,
-                     const OtherTerminalsMembership& otherTerminals);
-    // The title such a shell keeps, or none.
-    std::optional<QString> keptShellTitle(const SessionNavigationTarget& session, const QUuid& to,
-                                          const OtherTerminalsMembership& otherTerminals) const;
-    void removeItem(const QUuid& itemId, const QUuid& workspaceId);
-    void moveAllItems(const QUuid& from, const QUuid& to);
+                     const OtherTerminalsMembership& otherTerminals) override;
+    std::optional<QString>
+    keptShellTitle(const SessionNavigationTarget& session, const QUuid& to,
+                   const OtherTerminalsMembership& otherTerminals) const override;
+    void removeItem(const QUuid& itemId, const QUuid& workspaceId) override;
+    void moveAllItems(const QUuid& from, const QUuid& to) override;
     void updatePaneLayout(const PaneLayout& layout, const QUuid& itemId, const QUuid& workspaceId);
     bool changeItems(const std::function<bool(WorkspaceItem&)>& change) override;
     bool removeItems(const std::function<bool(const WorkspaceItem&)>& matches,
@@ -146,15 +141,13 @@ public:
                                  const OtherTerminalsMembership& otherTerminals) override;
     // Ended sessions the user dismissed: never filed into the default workspace while listed.
     const QSet<SessionStateKey>& dismissedEndedSessions() const { return m_dismissedEndedSessions; }
-    void dismissEndedSession(const SessionStateKey& key);
+    void dismissEndedSession(const SessionStateKey& key) override;
 
-    // Export and import of the servers and workspaces. The bundle carries nothing secret.
-    WorkspaceExportBundle buildExportBundle() const;
+    // Export and import of the servers and workspaces.
+    WorkspaceExportBundle buildExportBundle() const override;
     // Writes the bundle atomically; throws the writing error.
     void writeExportBundle(const QString& path) const;
-    // Throws WorkspaceImportError for a bad file, or the store's error when saving fails (then
-    // also recorded as the last save error; the published lists stay as they were).
-    WorkspaceImportResult importBundle(const QString& path, WorkspaceImportMode mode);
+    WorkspaceImportResult importBundle(const QString& path, WorkspaceImportMode mode) override;
 
 private:
     // Files the item into the workspace at target, or merges its saved fields into the copy

@@ -3,7 +3,9 @@
 #include "PelicarteKit/events/Published.h"
 
 #include "PelicarteCore/model/ProviderSessionRef.h"
+#include "PelicarteCore/model/SessionNavigationTarget.h"
 #include "PelicarteCore/model/Workspace.h"
+#include "PelicarteCore/persistence/WorkspaceExportBundle.h"
 
 #include <QList>
 #include <QSet>
@@ -14,6 +16,8 @@
 #include <utility>
 
 namespace pelicarte {
+
+class OtherTerminalsMembership;
 
 // The workspaces as other features see them: the list, the active one, where sessions are
 // filed, and which workspaces a bulk sort or clean-up is running on.
@@ -47,6 +51,12 @@ public:
     // Each field from the first item filing the session (canonical socket) that has it.
     virtual SavedItemFields savedItemFields(const QUuid& serverId, const QString& sessionName,
                                             const std::optional<QString>& socketName) const = 0;
+    // The title a plain shell filed as asked into that workspace keeps, or none.
+    virtual std::optional<QString>
+    keptShellTitle(const SessionNavigationTarget& session, const QUuid& to,
+                   const OtherTerminalsMembership& otherTerminals) const = 0;
+    // The servers and workspaces to export; the bundle carries nothing secret.
+    virtual WorkspaceExportBundle buildExportBundle() const = 0;
 
     // One more than the largest sortIndex of list; 0 for an empty list.
     static qint64 nextWorkspaceSortIndex(const QList<Workspace>& list);

@@ -35,8 +35,8 @@ protected:
         fixture.useWallClock();
         useOutsideStoreConnections();
         model = &makeModel();
-        model->workspaceList().replaceWorkspaces({filing});
-        model->workspaceList().setActiveWorkspace(filing.id);
+        model->workspaceListService().replaceWorkspaces({filing});
+        model->workspaceListService().setActiveWorkspace(filing.id);
         earlier = agents.submitted(QStringLiteral("Do Something For Me")).size();
     }
     // What the assistant took since the test began: its record outlives the tmux server.

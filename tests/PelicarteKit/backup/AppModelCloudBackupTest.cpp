@@ -177,7 +177,7 @@ TEST_F(AppModelCloudBackupTest, SnapshotTakesLaunchersAndSortedHashesOfSavedServ
     orphaned.name = QStringLiteral("Orphaned");
     orphaned.items = {item(deleted, "gone")};
     orphaned.syncedSessionHashes.reset();
-    model.workspaceList().replaceWorkspaces({filed, orphaned});
+    model.workspaceListService().replaceWorkspaces({filed, orphaned});
 
     const SettingsSyncPayload payload = model.settingsSync().snapshotSettingsForSync();
     EXPECT_EQ(payload.schemaVersion, 9);
@@ -471,13 +471,14 @@ TEST_F(AppModelCloudBackupTest, TwoDevicesShareTheirSettingsThroughTheAccount) {
     filed.serverId = atA.id;
     filed.tmuxSessionName = QStringLiteral("agent");
     saveServers(a.model->savedServersService(), {atA});
-    a.model->workspaceList().replaceWorkspaces({Workspace{.id = QUuid::createUuid(),
-                                                          .name = QStringLiteral("Work"),
-                                                          .items = {filed},
-                                                          .sortIndex = 0,
-                                                          .createdAt = created,
-                                                          .updatedAt = created,
-                                                          .syncedSessionHashes = std::nullopt}});
+    a.model->workspaceListService().replaceWorkspaces(
+        {Workspace{.id = QUuid::createUuid(),
+                   .name = QStringLiteral("Work"),
+                   .items = {filed},
+                   .sortIndex = 0,
+                   .createdAt = created,
+                   .updatedAt = created,
+                   .syncedSessionHashes = std::nullopt}});
     a.model->curationAsking().replaceTags({tagNamed("from A")});
     a.model->curationAsking().replaceCannedPrompts({promptNamed("from A")});
     runTask(a.model->cloudBackupService().backUpSettingsToCloud());
@@ -560,13 +561,14 @@ TEST_F(AppModelCloudBackupTest, ALaunchMergesTheAccountsBackupThenBacksUpEachWat
     const std::pair<const char*, std::function<void()>> changes[] = {
         {"workspaces",
          [&] {
-             model.workspaceList().replaceWorkspaces({Workspace{.id = QUuid::createUuid(),
-                                                                .name = QStringLiteral("Later"),
-                                                                .items = {},
-                                                                .sortIndex = 0,
-                                                                .createdAt = created,
-                                                                .updatedAt = created,
-                                                                .syncedSessionHashes = {}}});
+             model.workspaceListService().replaceWorkspaces(
+                 {Workspace{.id = QUuid::createUuid(),
+                            .name = QStringLiteral("Later"),
+                            .items = {},
+                            .sortIndex = 0,
+                            .createdAt = created,
+                            .updatedAt = created,
+                            .syncedSessionHashes = {}}});
          }},
         {"tags",
          [&] { model.curationAsking().createTag(QStringLiteral("later"), TagColor::green); }},

@@ -97,7 +97,7 @@ TEST_F(AppModelSettingsMergeTest, WorkspacesMergeByNameAndOnlyLearnSessionsTheyL
                                           sessionName, std::nullopt);
     };
     const Workspace work = workspace(QStringLiteral("work"), 0, {filed});
-    model.workspaceList().replaceWorkspaces(
+    model.workspaceListService().replaceWorkspaces(
         {work, workspace(QStringLiteral("x"), 3), workspace("y", 1)});
     TmuxSession listed;
     listed.name = QStringLiteral("b");

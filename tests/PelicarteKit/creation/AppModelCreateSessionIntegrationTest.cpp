@@ -82,8 +82,8 @@ protected:
                         connects);
                 });
         model = &makeModel();
-        model->workspaceList().replaceWorkspaces({filing});
-        model->workspaceList().setActiveWorkspace(filing.id);
+        model->workspaceListService().replaceWorkspaces({filing});
+        model->workspaceListService().setActiveWorkspace(filing.id);
         model->preferencesAsking().replaceTerminalLaunchers(
             {{QUuid::createUuid(), QStringLiteral("Claude"), QStringLiteral("claude")}});
     }
@@ -431,7 +431,7 @@ TEST_F(AppModelCreateSessionIntegration, AccountSessionsStartDieAndSwitch) {
     model->sessionDirectoryService().noteListing(box.id, withGhost);
     pelicarte::testing::SampledValues(model->statusSamplingService())
         .states({{SessionStateKey{box.id, "ghost", std::nullopt}, AwaitingState::agentBusy}});
-    model->workspaceList().addItem(item(box.id, "ghost"), filing.id);
+    model->workspaceListService().addItem(item(box.id, "ghost"), filing.id);
     EXPECT_EQ(runTask(model->tokenAccountsService().reconnectSessionUsingToken(
                   box.id, {"ghost", std::nullopt, "dev@x.io", std::nullopt})),
               std::optional<QString>("kc-dev-3"));

@@ -51,8 +51,8 @@ protected:
             });
         model = &fixture.make();
         saveServers(model->savedServersService(), {box});
-        model->workspaceList().replaceWorkspaces({filing});
-        model->workspaceList().setActiveWorkspace(filing.id);
+        model->workspaceListService().replaceWorkspaces({filing});
+        model->workspaceListService().setActiveWorkspace(filing.id);
         model->preferencesAsking().replaceTerminalLaunchers(
             {{QUuid::createUuid(), QStringLiteral("Claude"), QStringLiteral("claude")}});
         // The session shows at the first probe; panes and listings print nothing.

@@ -50,8 +50,8 @@ protected:
         model = &fixture.make();
         box.username = "dev";
         saveServers(model->savedServersService(), {box});
-        model->workspaceList().replaceWorkspaces({filing});
-        model->workspaceList().setActiveWorkspace(filing.id);
+        model->workspaceListService().replaceWorkspaces({filing});
+        model->workspaceListService().setActiveWorkspace(filing.id);
         model->preferencesAsking().replaceTerminalLaunchers(
             {{QUuid::createUuid(), QStringLiteral("Claude"), QStringLiteral("claude")}});
         pelicarte::testing::SampledValues(model->statusSamplingService())
@@ -182,7 +182,7 @@ TEST_F(AppModelDuplicateTest, FailureReasonsBecomeSentences) {
 }
 
 TEST_F(AppModelDuplicateTest, AFreshCopyIsNotedAndWithoutAnActiveWorkspaceNothingIsFiled) {
-    model->workspaceList().setActiveWorkspace(std::nullopt);
+    model->workspaceListService().setActiveWorkspace(std::nullopt);
     answer =
         DuplicateSession::Success{"work-7", "/d", "", "id", DuplicateSession::Transcript::fresh};
     duplicate();

@@ -101,11 +101,11 @@ TEST_F(AppModelCuratedStoresIntegration, ReadOnlyFolderGivesEachListsPrefixAndTh
              m.curationAsking().toggleDispatchDestination(server, "s", std::nullopt);
          }},
         {"Couldn't save your starred sessions: ",
-         [this](AppModel& m) { m.favorites().toggleStar(server, "s", std::nullopt); }},
+         [this](AppModel& m) { m.favoritesService().toggleStar(server, "s", std::nullopt); }},
         {"Couldn't save your recently-used sessions: ",
          [this](AppModel& m) {
              m.sessionViewingService().noteUserTyped(server, QUuid::createUuid().toString(), {});
-             m.favorites().flushRecentlyUsed();
+             m.favoritesService().flushRecentlyUsed();
          }},
     };
     for (const auto& list : lists) {

@@ -197,11 +197,11 @@ TEST_F(AppModelCurationTest, EachListsSaveErrorIsClearedOnlyByItsOwnNextGoodSave
              m.curationAsking().toggleDispatchDestination(server, "s", std::nullopt);
          }},
         {"starred", "Couldn't save your starred sessions: ", &starStore->failure,
-         [this](AppModel& m) { m.favorites().toggleStar(server, "s", std::nullopt); }},
+         [this](AppModel& m) { m.favoritesService().toggleStar(server, "s", std::nullopt); }},
         {"recentlyUsed", "Couldn't save your recently-used sessions: ", &recentStore->failure,
          [this](AppModel& m) {
              m.sessionViewingService().noteUserTyped(server, QUuid::createUuid().toString(), {});
-             m.favorites().flushRecentlyUsed();
+             m.favoritesService().flushRecentlyUsed();
          }},
     };
     for (const auto& list : lists) {
@@ -233,7 +233,7 @@ TEST(AppModelCurationWithoutStores, ChangesStayInMemoryWithoutAMessage) {
     AppModelFixture fixture;
     AppModel& model = fixture.make();
     ASSERT_TRUE(model.curationAsking().createTag(QStringLiteral("Kept"), TagColor::purple));
-    model.favorites().toggleStar(QUuid::createUuid(), "s", std::nullopt);
+    model.favoritesService().toggleStar(QUuid::createUuid(), "s", std::nullopt);
     EXPECT_EQ(model.curation().tags().get().size(), 1);
     EXPECT_EQ(model.favorites().starredSessions().get().size(), 1);
     EXPECT_FALSE(model.storageNotices().lastSaveError().get());

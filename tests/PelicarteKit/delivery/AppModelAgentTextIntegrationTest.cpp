@@ -91,8 +91,8 @@ protected:
                         commands);
                 });
         model = &makeModel();
-        model->workspaceList().replaceWorkspaces({filing});
-        model->workspaceList().setActiveWorkspace(filing.id);
+        model->workspaceListService().replaceWorkspaces({filing});
+        model->workspaceListService().setActiveWorkspace(filing.id);
     }
 
     static QString screen(const QString& session, const QString& socket = "default") {

@@ -508,7 +508,7 @@ TEST_F(AgentTextTest, DisplayNamesAndTheWorkspaceOfASession) {
                   {.sessionName = "bare", .fallbackAgentLabel = QStringLiteral("OpenAI Codex")},
                   [](const QString&) { return true; }));
 
-    model->workspaceList().replaceWorkspaces(
+    model->workspaceListService().replaceWorkspaces(
         {workspace("First", {item(box.id, "w", QStringLiteral("default"))}),
          workspace("Second", {item(box.id, "w")}), workspace("Third", {item(box.id, "w")})});
     EXPECT_EQ(model->sessionLabels().workspaceName(box.id, "w", std::nullopt), "Second");

@@ -201,7 +201,7 @@ TEST_F(AppModelDetachedPoolTest, ServerOrderAndChoiceAmongCopies) {
         b.id, {entry("x", "codex", std::nullopt, AgentKind::codex)});
     const DetachedConversationRef asked{b.id, entry("x")};
     EXPECT_EQ(model->detachedConversationsService().bestAvailableDetachedRef(asked).serverId, a.id);
-    model->staleSnapshots().noteStaleSince(a.id, fixture.now);
+    model->staleSnapshotsService().noteStaleSince(a.id, fixture.now);
     EXPECT_EQ(model->detachedConversationsService().bestAvailableDetachedRef(asked).serverId, c.id);
     listClaude({});
     EXPECT_EQ(model->detachedConversationsService().bestAvailableDetachedRef(asked), asked)

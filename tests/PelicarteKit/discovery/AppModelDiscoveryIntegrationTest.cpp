@@ -37,7 +37,7 @@ protected:
             std::make_shared<InMemoryStarredSessionsStore>();
         model = &makeModel();
         recorder = std::make_unique<ExtrasRecorder>(*model);
-        model->workspaceList().replaceWorkspaces({workspace("Default", {})});
+        model->workspaceListService().replaceWorkspaces({workspace("Default", {})});
     }
     void TearDown() override {
         ManualSleeper::drain();
@@ -147,7 +147,7 @@ TEST_F(AppModelDiscoveryIntegration, KilledSessionsArePrunedByTheNextRefresh) {
     showStarred(fixture, {star(box.id, "alpha"), star(elsewhere, "alpha")});
     QList<Workspace> filing = model->workspaceList().workspaces().get();
     filing[0].items.append(item(elsewhere, "alpha"));
-    model->workspaceList().replaceWorkspaces(filing);
+    model->workspaceListService().replaceWorkspaces(filing);
     pelicarte::testing::SampledValues(model->statusSamplingService())
         .states({{{box.id, "beta", QString("kc")}, AwaitingState::agentBusy}});
 

@@ -105,7 +105,7 @@ TEST_F(AppModelDiscovery, TheMergeKeepsMissedSessionsThatStillHaveAState) {
     // The stateful session's filed conversation, whose last turn the refresh reads.
     WorkspaceItem stateful = item(box.id, "stateful");
     stateful.claudeConversationId = QStringLiteral("cafe-1");
-    model->workspaceList().replaceWorkspaces(
+    model->workspaceListService().replaceWorkspaces(
         {workspace("A", {stateful, item(box.id, "stateless")})});
     replyWithListing(listingLine("fresh"));
     runTask(model->sessionDiscoveryService().refreshSessions(box.id));

@@ -48,7 +48,7 @@ protected:
 TEST_F(AppModelPruning, AListingRemovesGoneSessionsInOnePassAndOnlyOfItsServer) {
     AppModel& model = make();
     const QDateTime old = QDateTime::fromSecsSinceEpoch(1'000, Qt::UTC);
-    model.workspaceList().replaceWorkspaces(
+    model.workspaceListService().replaceWorkspaces(
         {workspace("A", {item(box.id, "gone"), item(box.id, "live")}),
          workspace("B", {item(box.id, "gone")}), workspace("C", {item(other.id, "gone")})});
     showRecentlyUsed(fixture,
@@ -96,7 +96,7 @@ TEST_F(AppModelPruning, SocketsCompareCanonicallyAndAFailedSocketKeepsItsEntries
     for (const Case& c : cases) {
         AppModel& model = make();
         // The listing has "s" on the default socket only; "t" is listed nowhere.
-        model.workspaceList().replaceWorkspaces(
+        model.workspaceListService().replaceWorkspaces(
             {workspace("A", {item(box.id, "s", c.stored), item(box.id, "t", c.stored)})});
         showRecentlyUsed(fixture, {recent(box.id, "s", c.stored)});
         showStarred(fixture, {star(box.id, "s", c.stored)});
@@ -124,7 +124,7 @@ TEST_F(AppModelPruning, SocketsCompareCanonicallyAndAFailedSocketKeepsItsEntries
 TEST_F(AppModelPruning, ForgettingFoldsTheSocketForItemsButNotForRecents) {
     AppModel& model = make();
     const QDateTime old = QDateTime::fromSecsSinceEpoch(1'000, Qt::UTC);
-    model.workspaceList().replaceWorkspaces(
+    model.workspaceListService().replaceWorkspaces(
         {workspace("A", {item(box.id, "s"), item(box.id, "s", "kc")}),
          workspace("B", {item(other.id, "s")})});
     showRecentlyUsed(fixture, {recent(box.id, "s"), recent(box.id, "s", "default")});
@@ -148,13 +148,13 @@ TEST_F(AppModelPruning, FailedSavesKeepTheChangeAndSayWhichList) {
     fixture.dependencies.starredSessionsStore = std::make_shared<RefusingStore<StarredSession>>();
     fixture.dependencies.recentlyUsedStore = std::make_shared<RefusingStore<RecentlyUsedSession>>();
     AppModel& model = make();
-    model.favorites().toggleStar(box.id, "gone", std::nullopt);
-    model.favorites().noteRecentlyUsed(box.id, "gone", std::nullopt, fixture.now);
+    model.favoritesService().toggleStar(box.id, "gone", std::nullopt);
+    model.favoritesService().noteRecentlyUsed(box.id, "gone", std::nullopt, fixture.now);
 
-    model.favorites().saveRecentlyUsed();
+    model.favoritesService().saveRecentlyUsed();
     EXPECT_EQ(model.storageNotices().lastSaveError().get(),
               "Couldn't save your recently-used sessions: disk full.");
-    model.favorites().saveStarred();
+    model.favoritesService().saveStarred();
     EXPECT_EQ(model.storageNotices().lastSaveError().get(),
               "Couldn't save your starred sessions: disk full.");
     EXPECT_EQ(model.storageNotices().saveErrorSource(), "starred");

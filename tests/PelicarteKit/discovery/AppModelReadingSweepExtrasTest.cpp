@@ -87,7 +87,7 @@ TEST_F(AppModelReadingSweepExtras, EvictionDropsOnlyUntitledPlainTerminalsFromTh
     elsewhere.sortIndex = catchAll.sortIndex + 1;
     elsewhere.items = {itemOf(box, QStringLiteral("apart"), std::nullopt, std::nullopt)};
     sampleTail({box, QStringLiteral("apart"), std::nullopt});
-    model->workspaceList().replaceWorkspaces({catchAll, elsewhere});
+    model->workspaceListService().replaceWorkspaces({catchAll, elsewhere});
 
     model->sessionDiscoveryService().evictOtherTerminalsFromCatchAll();
     const Workspace after = model->workspaceList().workspaces().get().first();

@@ -138,7 +138,7 @@ TEST_F(AppModelSweep, TheSlowerHalfRunsAtMostEvery16Seconds) {
     // A filed conversation, whose last turn the slower half reads.
     WorkspaceItem filed = item(box.id, "main");
     filed.claudeConversationId = QStringLiteral("beef-2");
-    model->workspaceList().replaceWorkspaces({workspace("A", {filed})});
+    model->workspaceListService().replaceWorkspaces({workspace("A", {filed})});
     pelicarte::testing::listSessions(model->sessionDirectoryService(),
                                      {{box.id, {listed("main")}}});
     for (const double at : {0.0, 8.0, 16.0, 24.0})

@@ -61,7 +61,7 @@ TEST_F(AppModelFavorites, SetStarClampsKeepsWhatItRemembersAndMovesToTheFront) {
         std::optional<qint64> stored;
     } cases[] = {{0, 1}, {-2, 1}, {12, 9}, {5, 5}, {std::nullopt, std::nullopt}};
     for (const auto& c : cases) {
-        model().favorites().setStar(box.id, "s", std::nullopt, c.given);
+        model().favoritesService().setStar(box.id, "s", std::nullopt, c.given);
         ASSERT_EQ(starred().size(), 1);
         EXPECT_EQ(starred().first().priority, c.stored);
         EXPECT_EQ(model().favorites().starPriority(box.id, "s", std::nullopt),
@@ -73,16 +73,16 @@ TEST_F(AppModelFavorites, SetStarClampsKeepsWhatItRemembersAndMovesToTheFront) {
     const StarredSession old = remembering("old");
     showStarred(fixture, {star(box.id, "other"), old});
     fixture.now = fixture.now.addSecs(60);
-    model().favorites().setStar(box.id, "old", std::nullopt, 3);
+    model().favoritesService().setStar(box.id, "old", std::nullopt, 3);
     StarredSession expected = old;
     expected.priority = 3;
     EXPECT_EQ(starred(), QList({expected, star(box.id, "other")}));
     EXPECT_EQ(stars->entries, starred());
 
     // Toggling drops the star with what it remembered; toggling again stars it afresh.
-    model().favorites().toggleStar(box.id, "old", std::nullopt);
+    model().favoritesService().toggleStar(box.id, "old", std::nullopt);
     EXPECT_EQ(starred(), QList({star(box.id, "other")}));
-    model().favorites().toggleStar(box.id, "old", std::nullopt);
+    model().favoritesService().toggleStar(box.id, "old", std::nullopt);
     EXPECT_EQ(starred().first(), (StarredSession{box.id, "old", std::nullopt, fixture.now}));
     EXPECT_EQ(stars->writes, 5 + 1 + 3) << "the five numbers, the list shown, three changes";
 }
@@ -90,9 +90,9 @@ TEST_F(AppModelFavorites, SetStarClampsKeepsWhatItRemembersAndMovesToTheFront) {
 TEST_F(AppModelFavorites, UnknownSessionsAreNotWrittenAndSocketsCompareExactly) {
     showStarred(fixture, {star(box.id, "s", QString())});
     showRecentlyUsed(fixture, {recent(box.id, "s", QString())});
-    model().favorites().unstar(box.id, "s", std::nullopt);
-    model().favorites().forgetRecentlyUsed(box.id, "s", std::nullopt);
-    model().favorites().unstar(box.id, "S", QString());
+    model().favoritesService().unstar(box.id, "s", std::nullopt);
+    model().favoritesService().forgetRecentlyUsed(box.id, "s", std::nullopt);
+    model().favoritesService().unstar(box.id, "S", QString());
     EXPECT_EQ(stars->writes, 1) << "the list shown";
     EXPECT_EQ(recents->writes, 1) << "the list shown";
     EXPECT_FALSE(model().favorites().isStarred(box.id, "s", std::nullopt));
@@ -106,8 +106,8 @@ TEST_F(AppModelFavorites, UnknownSessionsAreNotWrittenAndSocketsCompareExactly) 
     list({listed("s")});
     EXPECT_EQ(model().favorites().favoriteLiveState(ref), FavoriteReconnect::LiveState::connected);
 
-    model().favorites().unstar(box.id, "s", QString());
-    model().favorites().forgetRecentlyUsed(box.id, "s", QString());
+    model().favoritesService().unstar(box.id, "s", QString());
+    model().favoritesService().forgetRecentlyUsed(box.id, "s", QString());
     EXPECT_TRUE(stars->entries.isEmpty());
     EXPECT_EQ(recents->writes, 2);
 }
@@ -156,7 +156,8 @@ TEST_F(AppModelFavorites, ReconnectingWhatNeedsNoneRunsNothing) {
 }
 
 // A model destroyed while a reconnection waits for its server does nothing more, and the star's
-// claim goes with the model instead of being let go in it afterwards.
+// claim goes with the model instead of being let go in it afterwards. The run ends in an error, so
+// the views that await it know the model's windows went too.
 TEST_F(AppModelFavorites, AModelDestroyedWhileAReconnectionWaitsDoesNothingMore) {
     showStarred(fixture, {star(box.id, "ended")});
     scripted.hold = [](const QString&) { return true; };
@@ -170,6 +171,7 @@ TEST_F(AppModelFavorites, AModelDestroyedWhileAReconnectionWaitsDoesNothingMore)
     ASSERT_TRUE(waitUntil([&] { return reconnecting.isReady(); }));
     EXPECT_EQ(scripted.commands.size(), sentBefore) << "nothing is sent for a destroyed model";
     EXPECT_EQ(stars->writes, 1) << "the list shown";
+    EXPECT_THROW(runTask(std::move(reconnecting)), CancellationError);
 }
 
 // A second click on an ended favourite while its fresh start runs starts no second session.

@@ -125,7 +125,7 @@ TEST(AppModelState, SaveErrorsBelongToTheirSource) {
     fixture.dependencies.workspaceStore = workspaces;
     AppModel& model = fixture.make();
 
-    model.workspaceList().saveWorkspaces();
+    model.workspaceListService().saveWorkspaces();
     EXPECT_EQ(model.storageNotices().lastSaveError().get(),
               "Couldn't save your workspaces: disk full. Recent "
               "changes may be lost when the app quits.");
@@ -143,9 +143,9 @@ TEST(AppModelState, SaveErrorsBelongToTheirSource) {
     EXPECT_EQ(model.storageNotices().saveErrorSource(), std::nullopt);
 
     // A save with nothing to repair still writes the list and clears its own error.
-    model.workspaceList().saveWorkspaces();
+    model.workspaceListService().saveWorkspaces();
     workspaces->failing = false;
-    model.workspaceList().saveWorkspaces();
+    model.workspaceListService().saveWorkspaces();
     EXPECT_EQ(model.storageNotices().lastSaveError().get(), std::nullopt);
     EXPECT_EQ(workspaces->saved, model.workspaceList().workspaces().get());
     EXPECT_EQ(workspaces->saved.size(), 1);

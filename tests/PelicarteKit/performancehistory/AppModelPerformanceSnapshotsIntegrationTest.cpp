@@ -41,7 +41,7 @@ protected:
         if (model)
             model->performanceSnapshots().stopPerformanceSnapshotLoop();
         model = &makeModel();
-        model->workspaceList().replaceWorkspaces({workspace("Default", {})});
+        model->workspaceListService().replaceWorkspaces({workspace("Default", {})});
         runTask(model->sessionDiscoveryService().refreshSessions(box.id));
         model->performanceSnapshots().startPerformanceSnapshotLoop();
         settleTrackerThread();

@@ -153,7 +153,7 @@ TEST(AppModelPreferences, ObserversWriteOnlyRealChanges) {
     model.preferencesAsking().setSwitch(Preferences::Switch::notifyOnSessionReady,
                                         true);    // already true
     model.preferencesAsking().resetFocusStreak(); // already none
-    model.workspaceList().setActiveWorkspace(std::nullopt);
+    model.workspaceListService().setActiveWorkspace(std::nullopt);
     model.savedServersService().setServerHidden(serverA, false); // not hidden
     EXPECT_EQ(keysOf(*fixture.writtenStandard()), before);
 
@@ -161,7 +161,7 @@ TEST(AppModelPreferences, ObserversWriteOnlyRealChanges) {
     for (int handled = 0; handled < 4; ++handled)
         model.preferencesAsking().extendFocusStreak();
     model.preferencesAsking().setSwitch(Preferences::Switch::hideContentWhileWorking, true);
-    model.workspaceList().setActiveWorkspace(serverA);
+    model.workspaceListService().setActiveWorkspace(serverA);
     model.savedServersService().setServerHidden(serverA, true);
     auto written = fixture.writtenStandard();
     EXPECT_FALSE(written->value("pelicarte.notifyOnSessionReady").toBool());
@@ -175,7 +175,7 @@ TEST(AppModelPreferences, ObserversWriteOnlyRealChanges) {
     // Hiding again writes nothing; clearing the workspace removes its key.
     fixture.dependencies.standardDefaults->remove("pelicarte.hiddenServerIds");
     model.savedServersService().setServerHidden(serverA, true);
-    model.workspaceList().setActiveWorkspace(std::nullopt);
+    model.workspaceListService().setActiveWorkspace(std::nullopt);
     written = fixture.writtenStandard();
     EXPECT_FALSE(written->contains("pelicarte.hiddenServerIds"));
     EXPECT_FALSE(written->contains("pelicarte.activeWorkspaceId"));

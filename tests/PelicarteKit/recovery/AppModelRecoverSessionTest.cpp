@@ -57,8 +57,8 @@ protected:
             });
         model = &fixture.make();
         saveServers(model->savedServersService(), {box});
-        model->workspaceList().replaceWorkspaces({filing});
-        model->workspaceList().setActiveWorkspace(filing.id);
+        model->workspaceListService().replaceWorkspaces({filing});
+        model->workspaceListService().setActiveWorkspace(filing.id);
         scripted.reply = [this](const QString& command) {
             if (command.contains("command -v kcr") || command.contains("command -v kxr"))
                 return ScriptedReply::text(launcherPath);
@@ -152,7 +152,7 @@ TEST_F(AppModelRecoverSessionTest, ClaudeRecoveryStartsFilesAndRemembersTheConve
     Workspace other = workspace(QStringLiteral("Other"),
                                 {item(box.id, "recover-0123abcd", QStringLiteral("default")),
                                  item(box.id, "recover-0123abcd", QStringLiteral("kc"))});
-    model->workspaceList().replaceWorkspaces({filing, other});
+    model->workspaceListService().replaceWorkspaces({filing, other});
     KCRScriptParser::Entry detached;
     detached.sessionId = uuid;
     listDetachedRoster(model->detachedConversationsService(), {{box.id, detached}});
@@ -304,7 +304,8 @@ TEST_F(AppModelRecoverSessionTest, QuickRecoveryFailuresSayWhy) {
     // No record tells of a Grok conversation: it comes from a filed item.
     WorkspaceItem grok = item(box.id, "grok");
     grok.providerSessionRef = ProviderSessionRef{AgentKind::grok, "g", {}, {}};
-    model->workspaceList().replaceWorkspaces({filing, workspace(QStringLiteral("Kept"), {grok})});
+    model->workspaceListService().replaceWorkspaces(
+        {filing, workspace(QStringLiteral("Kept"), {grok})});
     knowConversation("blank", AgentKind::claude, "  ");
     EXPECT_EQ(failureOf(quickRecover("grok")).kind,
               OneClickRecoverError::Kind::unsupportedProvider);
@@ -336,7 +337,7 @@ TEST_F(AppModelRecoverSessionTest, OwnerAndHintLookups) {
     WorkspaceItem filedItem = item(box.id, "s", QStringLiteral("default"));
     filedItem.claudeConversationId = "ABC";
     filedItem.providerSessionRef = ProviderSessionRef::claude("abc", QStringLiteral(" carol "));
-    model->workspaceList().replaceWorkspaces({workspace("W", {filedItem})});
+    model->workspaceListService().replaceWorkspaces({workspace("W", {filedItem})});
     // A blank recorded owner gives way to the filed reference, whose id differs only in case.
     quickRecover("s");
     EXPECT_EQ(

@@ -114,8 +114,8 @@ protected:
                         connects, commands, hook);
                 });
         model = &makeModel();
-        model->workspaceList().replaceWorkspaces({filing});
-        model->workspaceList().setActiveWorkspace(filing.id);
+        model->workspaceListService().replaceWorkspaces({filing});
+        model->workspaceListService().setActiveWorkspace(filing.id);
     }
     void TearDown() override {
         hook = nullptr;
@@ -161,7 +161,7 @@ protected:
         if (ref.agentKind == AgentKind::claude)
             filed.claudeConversationId = ref.sessionId;
         workspaces[0].items.append(filed);
-        model->workspaceList().replaceWorkspaces(workspaces);
+        model->workspaceListService().replaceWorkspaces(workspaces);
     }
     static ProviderSessionRef reference(AgentKind kind, const QString& id) {
         ProviderSessionRef ref = ProviderSessionRef::claude(id, std::nullopt);
@@ -249,7 +249,7 @@ TEST_F(RecoveryIntegration, RecoversAClaudeConversationIntoANumberedSessionAndFi
                                                   item(box.id, "recover-0123abcd-3", "other")});
     QList<Workspace> withElsewhere = model->workspaceList().workspaces().get();
     withElsewhere.append(elsewhere);
-    model->workspaceList().replaceWorkspaces(withElsewhere);
+    model->workspaceListService().replaceWorkspaces(withElsewhere);
     // A refresh of the server begins while the recovery starts its session: its list stands.
     const QList<TmuxSession> refreshed{listed("from-the-refresh")};
     hook = [&](const QString& command) {
@@ -566,7 +566,7 @@ TEST_F(RecoveryIntegration, AutoResumeHoldsBackWhereItMust) {
         WorkspaceItem filed = item(key.serverId, key.sessionName);
         filed.providerSessionRef = ref;
         workspaces[0].items.append(filed);
-        model->workspaceList().replaceWorkspaces(workspaces);
+        model->workspaceListService().replaceWorkspaces(workspaces);
     };
     const ProviderSessionRef claude = ProviderSessionRef::claude(claudeId, std::nullopt);
 
@@ -624,8 +624,8 @@ TEST_F(RecoveryIntegration, AnEndedFavouriteIsResumedAndItsStarMovesOntoTheNewSe
     ASSERT_TRUE(StandInAgent::waitUntil(
         [&] { return !QDir(home + "/.claude/sessions").entryList({"*.json"}).isEmpty(); }));
     runTask(model->sessionDiscoveryService().refreshSessions(box.id));
-    model->favorites().setStar(box.id, "fav", std::nullopt, 3);
-    model->favorites().setStar(box.id, "first", std::nullopt, std::nullopt);
+    model->favoritesService().setStar(box.id, "fav", std::nullopt, 3);
+    model->favoritesService().setStar(box.id, "first", std::nullopt, std::nullopt);
     EXPECT_FALSE(model->favorites().starredSessions().get()[1].claudeConversationId);
     const QDateTime listedAt = fixture.dependencies.clock->now();
     runTask(model->sessionDiscoveryService().refreshSessions(box.id));

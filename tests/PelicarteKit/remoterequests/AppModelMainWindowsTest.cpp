@@ -50,7 +50,7 @@ TEST(AppModelMainWindowsTest, WorkspacesContainingSessionInTheirOrder) {
     Workspace other;
     other.id = QUuid::createUuid();
     other.items = {item("work-1", QStringLiteral("sock"))};
-    model.workspaceList().replaceWorkspaces({first, other, second});
+    model.workspaceListService().replaceWorkspaces({first, other, second});
 
     const auto ids = [](const QList<Workspace>& workspaces) {
         QList<QUuid> result;

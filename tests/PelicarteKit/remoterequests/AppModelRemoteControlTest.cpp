@@ -164,7 +164,7 @@ TEST_F(AppModelRemoteControl, TypingKeepsRecentsCurrentAndWritesARunOfKeysOnce) 
     model().sessionViewingService().noteUserTyped(first.id, "s", std::nullopt);
     fixture.now = fixture.now.addMSecs(999);
     model().sessionViewingService().noteUserTyped(first.id, "s", std::nullopt);
-    model().favorites().flushRecentlyUsed();
+    model().favoritesService().flushRecentlyUsed();
     EXPECT_EQ(recents->writes, 1);
     EXPECT_EQ(recents->entries, QList({RecentlyUsedSession{first.id, "s", {}, fixture.now}}));
     // Another socket is another session.

@@ -576,7 +576,7 @@ TEST_F(PaneSamples, LiveTitlesReachEveryWorkspaceFilingTheSessionOnce) {
         return item;
     };
     const QDateTime before = fixture.now.addDays(-1);
-    model.workspaceList().replaceWorkspaces(
+    model.workspaceListService().replaceWorkspaces(
         {Workspace{
              QUuid::createUuid(), "A", {filed("default", {})}, 0, before, before, std::nullopt},
          Workspace{QUuid::createUuid(), "B", {filed({}, {})}, 1, before, before, std::nullopt},
@@ -625,7 +625,7 @@ TEST_F(PaneSamples, AQuitInTheTurnOfASweepKeepsTheTitlesItSaw) {
     item.serverId = server;
     item.tmuxSessionName = "work";
     const QDateTime before = fixture.now.addDays(-1);
-    model.workspaceList().replaceWorkspaces(
+    model.workspaceListService().replaceWorkspaces(
         {Workspace{QUuid::createUuid(), "A", {item}, 0, before, before, std::nullopt}});
     const int workspaceSaves = workspaceStore->saves;
 
@@ -660,7 +660,7 @@ TEST_F(PaneSamples, ASweepWritesEachTitleMapOnceAndOnlyForTheTitlesThatChanged) 
         items.append(item);
     }
     const QDateTime before = fixture.now.addDays(-1);
-    model.workspaceList().replaceWorkspaces(
+    model.workspaceListService().replaceWorkspaces(
         {Workspace{QUuid::createUuid(), "A", items, 0, before, before, std::nullopt}});
     int liveWrites = 0;
     int restoredWrites = 0;

@@ -130,7 +130,7 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndSecretStoreAccounts
     holder.items = {item};
     QList<Workspace> list = model.workspaceList().workspaces().get();
     list.append(holder);
-    model.workspaceList().replaceWorkspaces(list);
+    model.workspaceListService().replaceWorkspaces(list);
     showStarred(fixture, {StarredSession{gone.id, QStringLiteral("s"), {}, fixture.now}});
     const SessionStateKey goneKey{gone.id, QStringLiteral("s"), {}};
     TmuxSession listed;
@@ -235,7 +235,7 @@ TEST_F(AppModelServersTest, SaveErrorsAndTheUnreadableListNotice) {
     EXPECT_EQ(model.storageNotices().serverLoadNotice().get(), ServerLoadNotice::couldNotRead());
 
     // A workspace save does not clear the server list's error; a server save does.
-    model.workspaceList().saveWorkspaces();
+    model.workspaceListService().saveWorkspaces();
     EXPECT_TRUE(model.storageNotices().lastSaveError().get().has_value());
     store->failing = false;
     model.savedServersService().makeDefault(QUuid());

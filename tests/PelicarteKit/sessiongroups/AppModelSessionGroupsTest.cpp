@@ -509,7 +509,7 @@ TEST_F(AppModelSessionGroupsTest, ShownWorkspaceItems) {
                        item("shell", {}, {}, QStringLiteral("conv")),
                        item("agent-build-2", kcstartup, QStringLiteral("Named"), {}),
                        item("unsampled", {}, {}, {})};
-    model.workspaceList().replaceWorkspaces({workspace});
+    model.workspaceListService().replaceWorkspaces({workspace});
     QStringList shown;
     for (const WorkspaceItem& i : model.sessionGroups().visibleWorkspaceItems(workspace))
         shown.append(i.claudeConversationId.value_or(i.tmuxSessionName));
@@ -529,12 +529,12 @@ TEST_F(AppModelSessionGroupsTest, AShellFiledOutsideTheDefaultWorkspaceShowsTher
     const Workspace catchAll = pelicarte::testing::workspace(
         QStringLiteral("Default"), {pelicarte::testing::item(serverA, "spare")}, 0);
     const Workspace billing = pelicarte::testing::workspace(QStringLiteral("Billing"), {}, 1);
-    model.workspaceList().replaceWorkspaces({catchAll, billing});
+    model.workspaceListService().replaceWorkspaces({catchAll, billing});
     const SessionGroups& groups = model.sessionGroups();
     EXPECT_EQ(namesOf(groups.otherTerminalSessions()), (QStringList{"shell", "spare"}));
 
-    model.workspaceList().moveItemAcrossWorkspaces(serverA, "shell", QStringLiteral("default"),
-                                                   billing.id);
+    model.workspaceListService().moveItemAcrossWorkspaces(serverA, "shell",
+                                                          QStringLiteral("default"), billing.id);
     EXPECT_EQ(namesOf(groups.sessionRefsInWorkspace(billing.id)), QStringList{"shell"});
     EXPECT_TRUE(groups.sessionRefsInWorkspace(catchAll.id).isEmpty());
     EXPECT_EQ(namesOf(groups.otherTerminalSessions()), QStringList{"spare"});
@@ -547,7 +547,7 @@ TEST_F(AppModelSessionGroupsTest, DefaultWorkspaceIsTheLowestIndexCreatedFirst) 
                          fixture.now.addDays(day), fixture.now, std::nullopt};
     };
     const QList<Workspace> list{made(3, 0), made(1, 2), made(1, 1)};
-    model.workspaceList().replaceWorkspaces(list);
+    model.workspaceListService().replaceWorkspaces(list);
     EXPECT_EQ(model.workspaceList().defaultWorkspaceId(), list[2].id);
 }
 

@@ -84,7 +84,7 @@ TEST(SessionGroupChanges, ATurnsWritesComeAsOneChange) {
     const SessionStateKey key{serverId, QStringLiteral("work"), std::nullopt};
 
     model.savedServersAsking().setServerHidden(serverId, true);
-    model.favorites().setStar(serverId, QStringLiteral("work"), std::nullopt, 1);
+    model.favoritesService().setStar(serverId, QStringLiteral("work"), std::nullopt, 1);
     model.statusSamplingService().setSessionState(key, AwaitingState::agentBusy);
     EXPECT_TRUE(heard.isEmpty()) << "a value is stored after its subscribers hear of it";
     QCoreApplication::processEvents();
@@ -99,8 +99,8 @@ TEST(SessionGroupChanges, ATurnsWritesComeAsOneChange) {
         << "a sample comes in the turn the sampler delivers it";
 
     heard.clear();
-    model.favorites().noteRecentlyUsed(serverId, QStringLiteral("work"), std::nullopt,
-                                       QDateTime::currentDateTimeUtc());
+    model.favoritesService().noteRecentlyUsed(serverId, QStringLiteral("work"), std::nullopt,
+                                              QDateTime::currentDateTimeUtc());
     QCoreApplication::processEvents();
     EXPECT_EQ(heard, (QList<std::pair<bool, bool>>{{true, false}}));
 }

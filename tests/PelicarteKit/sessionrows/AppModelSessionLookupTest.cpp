@@ -60,7 +60,7 @@ TEST(SessionLookup, BestKnownConversationAndProviderReferences) {
                      ref(AgentKind::claude, "  "));
     tellConversation(model.sessionTitlesService(), {server, "skip", none},
                      ref(AgentKind::claude, "\t"));
-    model.workspaceList().replaceWorkspaces(
+    model.workspaceListService().replaceWorkspaces(
         {workspaceOf({item("live-empty", QStringLiteral("default"), "from-item"),
                       item("named", QStringLiteral("kc"), "kc-id"), item("walk", none, none),
                       item("skip", QStringLiteral("kc"), "skip-id")}),

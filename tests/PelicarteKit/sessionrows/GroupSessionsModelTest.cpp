@@ -80,7 +80,7 @@ struct CardsOfAWorkspace {
         setState("b", AwaitingState::agentBusy);
         setState("c", AwaitingState::agentReady);
         setState("d", AwaitingState::agentReady);
-        workspace = model.workspaceList().addWorkspace(QStringLiteral("Project"));
+        workspace = model.workspaceListService().addWorkspace(QStringLiteral("Project"));
         file({"a", "b", "c"});
         settleCards();
     }
@@ -115,7 +115,7 @@ struct CardsOfAWorkspace {
             item.tmuxSessionName = name;
             workspaces.first().items.append(item);
         }
-        model.workspaceList().replaceWorkspaces(workspaces);
+        model.workspaceListService().replaceWorkspaces(workspaces);
     }
 
     GroupSessionsModel::Sources sources() {
@@ -195,7 +195,7 @@ TEST(GroupSessionsModelTest, ReportsEachChangeAsTheCardsThatChanged) {
          {}},
         {"the workspace is deleted",
          false,
-         [](T& t) { t.model.workspaceList().deleteWorkspace(t.workspace); },
+         [](T& t) { t.model.workspaceListService().deleteWorkspace(t.workspace); },
          {},
          {"remove 0-2"}},
         {"a session starts waiting",

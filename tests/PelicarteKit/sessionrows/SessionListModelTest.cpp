@@ -151,7 +151,7 @@ TEST(SessionListModelTest, ReportsEachChangeAsTheRowsThatChanged) {
              QList<Workspace> workspaces = t.model.workspaceList().workspaces().get();
              workspaces[0].items.removeAt(0);
              workspaces.append(t.workspace("Other", {"a"}));
-             t.model.workspaceList().replaceWorkspaces(workspaces);
+             t.model.workspaceListService().replaceWorkspaces(workspaces);
          },
          {"b", "c"},
          {"remove 0"}},
@@ -171,7 +171,8 @@ TEST(SessionListModelTest, ReportsEachChangeAsTheRowsThatChanged) {
          {"change 1 session"}},
         {"the server's states become a snapshot",
          [](T& t) {
-             t.model.staleSnapshots().noteStaleSince(t.server.id, QDateTime::currentDateTimeUtc());
+             t.model.staleSnapshotsService().noteStaleSince(t.server.id,
+                                                            QDateTime::currentDateTimeUtc());
          },
          {"a", "b", "c"},
          {"change 0 staleSince", "change 1 staleSince", "change 2 staleSince"}},
@@ -194,8 +195,8 @@ TEST(SessionListModelTest, ReportsEachChangeAsTheRowsThatChanged) {
         SCOPED_TRACE(listChange.what);
         SessionsOfABox t;
         const Workspace active = t.workspace("Infra", {"a", "b", "c", "d", "bee"});
-        t.model.workspaceList().replaceWorkspaces({active});
-        t.model.workspaceList().setActiveWorkspace(active.id);
+        t.model.workspaceListService().replaceWorkspaces({active});
+        t.model.workspaceListService().setActiveWorkspace(active.id);
         t.list({T::session("a"), T::session("b"), T::session("c")});
         t.setState("b", AwaitingState::agentBusy);
         SessionListModel rows(t.server.id, t.sources());

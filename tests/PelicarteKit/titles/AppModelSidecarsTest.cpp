@@ -41,7 +41,7 @@ protected:
 
 // A record with a conversation id is never dropped for its title; one without is, whole.
 TEST_F(AppModelSidecars, AConversationIdCarriesEvenATitleThatIsOnlyNoise) {
-    model->workspaceList().replaceWorkspaces(
+    model->workspaceListService().replaceWorkspaces(
         {workspace("A", {item(box.id, "s", QString("default"))}),
          workspace("B", {item(box.id, "s")})});
     showStarred(fixture, {star(box.id, "s")});
@@ -78,7 +78,7 @@ TEST_F(AppModelSidecars, ANewConversationIdRebuildsTheDetachedRoster) {
 }
 
 TEST_F(AppModelSidecars, WithoutIdOrTitleOnlyTheOwnerAndTheFavouritesSightingChange) {
-    model->workspaceList().replaceWorkspaces({workspace("A", {item(box.id, "s")})});
+    model->workspaceListService().replaceWorkspaces({workspace("A", {item(box.id, "s")})});
     const Workspace before = model->workspaceList().workspaces().get()[0];
     showStarred(fixture, {star(box.id, "s")});
     model->sessionTitlesService().applySidecarRecords(
@@ -106,7 +106,7 @@ TEST_F(AppModelSidecars, AKnownOwnerStaysForTheSameConversationAndGoesWithADiffe
     WorkspaceItem filed = item(box.id, "s");
     filed.claudeConversationId = QStringLiteral("conv-1");
     filed.providerSessionRef = ProviderSessionRef::claude("conv-1", QString("ann"));
-    model->workspaceList().replaceWorkspaces({workspace("A", {filed})});
+    model->workspaceListService().replaceWorkspaces({workspace("A", {filed})});
 
     model->sessionTitlesService().applySidecarRecords(
         box.id, {Sidecar{std::nullopt, "s", "", QString("CONV-1 "), {}}});

@@ -84,7 +84,7 @@ TEST_F(AppModelTitles, TheTitleCapKeepsTheNewest2000) {
 }
 
 TEST_F(AppModelTitles, ListedTitlesFillEmptyCachedTitlesOnly) {
-    model->workspaceList().replaceWorkspaces(
+    model->workspaceListService().replaceWorkspaces(
         {workspace("A", {item(box.id, "empty", QString("default"), QString("")),
                          item(box.id, "kept", std::nullopt, QString("Mine")), item(box.id, "named"),
                          item(box.id, "spinner"), item(box.id, "host")})});
@@ -114,7 +114,7 @@ TEST_F(AppModelTitles, ALearntHostNameScrubsItsNoiseFromThatServerOnly) {
     EXPECT_TRUE(model->sessionDirectory().remoteHostnamesByServerId().get().isEmpty());
 
     const QString noise = QStringLiteral("ip-10-0-0-7");
-    model->workspaceList().replaceWorkspaces(
+    model->workspaceListService().replaceWorkspaces(
         {workspace("A", {item(box.id, "a", std::nullopt, noise),
                          item(box.id, "b", std::nullopt, QString("Useful")),
                          item(other.id, "a", std::nullopt, noise)})});
@@ -138,7 +138,7 @@ TEST_F(AppModelTitles, ALearntHostNameScrubsItsNoiseFromThatServerOnly) {
 }
 
 TEST_F(AppModelTitles, FirstCachedTitleLooksOnlyAtEachWorkspacesFirstMatch) {
-    model->workspaceList().replaceWorkspaces(
+    model->workspaceListService().replaceWorkspaces(
         {workspace("A", {item(box.id, "s", std::nullopt, QString("")),
                          item(box.id, "s", std::nullopt, QString("Later in A"))}),
          workspace("B", {item(box.id, "s", QString("default"), QString("Default spelling")),

@@ -78,7 +78,7 @@ protected:
     }
     void file(const QList<WorkspaceItem>& items) {
         target = workspace(QStringLiteral("Main"), items);
-        model->workspaceList().replaceWorkspaces({target});
+        model->workspaceListService().replaceWorkspaces({target});
     }
     void cleanUp() {
         runTask(model->sessionUpkeepService().cleanUpContentlessSessions(target.id, scope));

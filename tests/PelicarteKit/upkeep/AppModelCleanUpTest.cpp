@@ -95,7 +95,7 @@ protected:
                                    .directory = model->sessionDirectory(),
                                    .savedServers = model->savedServers(),
                                    .workspaces = model->workspaceList(),
-                                   .workspacesAsking = model->workspaceList(),
+                                   .workspacesAsking = model->workspaceListAsking(),
                                    .statusSampling = model->statusSampling(),
                                    .preferences = model->preferences(),
                                    .titles = model->sessionTitles(),
@@ -110,7 +110,7 @@ protected:
 
     void file(const QList<WorkspaceItem>& items) {
         target = workspace(QStringLiteral("Main"), items);
-        model->workspaceList().replaceWorkspaces({target});
+        model->workspaceListService().replaceWorkspaces({target});
     }
     void cleanUp() {
         runTask(upkeep->cleanUpContentlessSessions(

@@ -143,7 +143,7 @@ protected:
         Workspace made = workspace(name, std::move(items));
         QList<Workspace> list = model->workspaceList().workspaces().get();
         list.append(made);
-        model->workspaceList().replaceWorkspaces(list);
+        model->workspaceListService().replaceWorkspaces(list);
         return made.id;
     }
     QStringList filedIn(const QUuid& workspaceId) const {
@@ -273,8 +273,8 @@ TEST_F(SessionUpkeepTest, TheOrganizerAsksOnlyAboutSessionsItMayNameOrFile) {
     model->preferencesAsking().setSwitch(Preferences::Switch::autoFileSessionsEnabled, true);
     const QUuid catchAll = addWorkspace("Default");
     for (const char* name : {"thin", "named", "gemini", "Do Something For Me"})
-        model->workspaceList().addItem(item(box.id, name, name[0] == 'D' ? Socket("kc") : Socket()),
-                                       catchAll);
+        model->workspaceListService().addItem(
+            item(box.id, name, name[0] == 'D' ? Socket("kc") : Socket()), catchAll);
     add({.name = "thin", .agentTitle = "Claude Code", .tail = activity(39)});
     add({.name = "named", .shownAs = "Already named"});
     add({.name = "gemini", .agent = "gemini", .agentTitle = "Gemini"});
@@ -317,12 +317,12 @@ TEST_F(SessionUpkeepTest, TheOrganizerFilesOutOfTheCatchAllOnClearAnswersAndGive
     const QUuid docs = addWorkspace("Docs");
     const QUuid mine = addWorkspace("Mine");
     for (const char* name : {"s1", "s2", "s3", "busy"}) {
-        model->workspaceList().addItem(item(box.id, name), catchAll);
+        model->workspaceListService().addItem(item(box.id, name), catchAll);
         add({.name = name,
              .state = name == QLatin1String("busy") ? AwaitingState::agentBusy
                                                     : AwaitingState::agentReady});
     }
-    model->workspaceList().addItem(item(box.id, "s4"), mine);
+    model->workspaceListService().addItem(item(box.id, "s4"), mine);
     add({.name = "s4"});
     gateway.script({answer(filingReply("build")),
                     answer(filingReply("Docs", false)),
@@ -337,7 +337,7 @@ TEST_F(SessionUpkeepTest, TheOrganizerFilesOutOfTheCatchAllOnClearAnswersAndGive
     EXPECT_EQ(filedIn(build), QStringList{"s1"}) << "moved to the workspace as the list spells it";
 
     // The target deleted while the question is out: no move.
-    QTimer::singleShot(100, model, [&] { model->workspaceList().deleteWorkspace(docs); });
+    QTimer::singleShot(100, model, [&] { model->workspaceListService().deleteWorkspace(docs); });
     runTask(upkeep->runSessionOrganizer(box.id));
     EXPECT_EQ(gateway.requests().size(), 4) << "s2's screen is unchanged; s3 and busy are asked";
     EXPECT_EQ(filedIn(catchAll), QStringList({"s2", "s3", "busy"}));
@@ -393,7 +393,8 @@ TEST_F(SessionUpkeepTest, ABulkRunAsksAboutEachFiledSessionWithEnoughActivityOnc
     QTimer::singleShot(100, model, [&] {
         runningMeanwhile =
             model->workspaceList().bulkCategorizingWorkspaceIds().get() == QSet<QUuid>{inbox};
-        model->workspaceList().moveItemAcrossWorkspaces(box.id, "moved", std::nullopt, build);
+        model->workspaceListService().moveItemAcrossWorkspaces(box.id, "moved", std::nullopt,
+                                                               build);
         runTask(upkeep->autoCategorizeAllSessions(inbox));
     });
     runTask(upkeep->autoCategorizeAllSessions(inbox));

@@ -18,9 +18,9 @@ class AppModelViewing : public ::testing::Test {
 protected:
     AppModel& make(QList<Workspace> lists, std::optional<qsizetype> active) {
         AppModel& model = fixture.make();
-        model.workspaceList().replaceWorkspaces(lists);
-        model.workspaceList().setActiveWorkspace(active ? std::optional(lists.at(*active).id)
-                                                        : std::nullopt);
+        model.workspaceListService().replaceWorkspaces(lists);
+        model.workspaceListService().setActiveWorkspace(active ? std::optional(lists.at(*active).id)
+                                                               : std::nullopt);
         return model;
     }
     static qsizetype itemCount(const AppModel& model) {

@@ -64,8 +64,8 @@ TEST_F(AppModelExportTest, ExportCarriesNoSecretAndImportsBackInEitherMode) {
     kept.authMethod = ServerAuthMethod::password(QStringLiteral("secret-account"));
     kept.isDefault = true;
     saveServers(model.savedServersService(), {kept});
-    model.workspaceList().replaceWorkspaces({workspaceNamed("Main", 1)});
-    model.workspaceList().writeExportBundle(path("out.json"));
+    model.workspaceListService().replaceWorkspaces({workspaceNamed("Main", 1)});
+    model.workspaceListService().writeExportBundle(path("out.json"));
 
     QFile file(path("out.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -81,9 +81,9 @@ TEST_F(AppModelExportTest, ExportCarriesNoSecretAndImportsBackInEitherMode) {
     const Server extra = namedServer("Extra");
     const Workspace local = workspaceNamed("Local", 0);
     saveServers(model.savedServersService(), {renamed, extra});
-    model.workspaceList().replaceWorkspaces({local});
+    model.workspaceListService().replaceWorkspaces({local});
     const WorkspaceImportResult merged =
-        model.workspaceList().importBundle(path("out.json"), WorkspaceImportMode::merge);
+        model.workspaceListService().importBundle(path("out.json"), WorkspaceImportMode::merge);
     EXPECT_EQ(merged, (WorkspaceImportResult{.workspacesAdded = 1, .serversUpdated = 1}));
     const QList<Server> servers = savedServerList(model.savedServers());
     ASSERT_EQ(servers.size(), 2);
@@ -94,7 +94,7 @@ TEST_F(AppModelExportTest, ExportCarriesNoSecretAndImportsBackInEitherMode) {
     EXPECT_EQ(model.workspaceList().workspaces().get().first().name, "Local"); // sorted by index
 
     const WorkspaceImportResult replaced =
-        model.workspaceList().importBundle(path("out.json"), WorkspaceImportMode::overwrite);
+        model.workspaceListService().importBundle(path("out.json"), WorkspaceImportMode::overwrite);
     EXPECT_EQ(replaced, (WorkspaceImportResult{.workspacesAdded = 1, .serversAdded = 1}));
     ASSERT_EQ(savedServerList(model.savedServers()).size(), 1);
     const Server imported = savedServerList(model.savedServers()).first();
@@ -112,7 +112,7 @@ TEST_F(AppModelExportTest, ExportNamesTheLoginKindAndPinsOnlyWhatIsPinned) {
     const Server unpinned = namedServer("Unpinned");
     fixture.dependencies.knownHosts->trust(viaConfig.hostname, 22, QStringLiteral("SHA256:pin"));
     saveServers(model.savedServersService(), {viaConfig, unpinned});
-    model.workspaceList().writeExportBundle(path("out.json"));
+    model.workspaceListService().writeExportBundle(path("out.json"));
 
     QFile file(path("out.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -131,7 +131,7 @@ TEST_F(AppModelExportTest, ExportNamesTheLoginKindAndPinsOnlyWhatIsPinned) {
 
 TEST_F(AppModelExportTest, AnUnreadableServerListNoticeGoesOnlyWhenServersComeIn) {
     AppModel& source = fixture.make();
-    source.workspaceList().writeExportBundle(path("empty.json"));
+    source.workspaceListService().writeExportBundle(path("empty.json"));
     const Server upper = namedServer("Twin");
     Server lower = upper;
     lower.id = QUuid::createUuid();
@@ -140,9 +140,9 @@ TEST_F(AppModelExportTest, AnUnreadableServerListNoticeGoesOnlyWhenServersComeIn
     Server upperUser = upper;
     upperUser.username = QStringLiteral("me");
     saveServers(source.savedServersService(), {upperUser, lower});
-    source.workspaceList().replaceWorkspaces(
+    source.workspaceListService().replaceWorkspaces(
         {workspaceNamed("Twins", 0, {itemOn(upperUser.id, "s"), itemOn(lower.id, "s")})});
-    source.workspaceList().writeExportBundle(path("twins.json"));
+    source.workspaceListService().writeExportBundle(path("twins.json"));
 
     testing::AppModelFixture other;
     AppModel& model = other.make();
@@ -159,8 +159,8 @@ TEST_F(AppModelExportTest, AnUnreadableServerListNoticeGoesOnlyWhenServersComeIn
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         model.storageNoticesService().reportServerLoadNotice(c.notice);
-        model.workspaceList().importBundle(path(QString::fromLatin1(c.file)),
-                                           WorkspaceImportMode::overwrite);
+        model.workspaceListService().importBundle(path(QString::fromLatin1(c.file)),
+                                                  WorkspaceImportMode::overwrite);
         EXPECT_EQ(model.storageNotices().serverLoadNotice().get().has_value(), c.kept);
     }
     // One login written in two letter cases is one machine: its two items fold into one.
@@ -204,7 +204,7 @@ TEST_F(AppModelExportTest, BadFilesChangeNothing) {
              WorkspaceImportError::Kind::notARecognizedExport});
     for (const Case& c : cases) {
         try {
-            model.workspaceList().importBundle(c.path, WorkspaceImportMode::overwrite);
+            model.workspaceListService().importBundle(c.path, WorkspaceImportMode::overwrite);
             ADD_FAILURE() << c.path.toStdString();
         } catch (const WorkspaceImportError& error) {
             EXPECT_EQ(error.kind(), c.kind) << c.path.toStdString();
@@ -221,21 +221,21 @@ TEST_F(AppModelExportTest, ImportMergesDuplicateItemsAndAFailedSaveKeepsTheLists
         "Twice", 0, {itemOn(a.id, QStringLiteral("work")), itemOn(sameLogin.id, "work")});
     AppModel& source = fixture.make();
     saveServers(source.savedServersService(), {a, sameLogin});
-    source.workspaceList().replaceWorkspaces({twice});
-    source.workspaceList().writeExportBundle(path("dupes.json"));
+    source.workspaceListService().replaceWorkspaces({twice});
+    source.workspaceListService().writeExportBundle(path("dupes.json"));
 
     testing::AppModelFixture other;
     AppModel& model = other.make();
-    model.workspaceList().importBundle(path("dupes.json"), WorkspaceImportMode::merge);
+    model.workspaceListService().importBundle(path("dupes.json"), WorkspaceImportMode::merge);
     // Two saved servers for one login make one session.
     EXPECT_EQ(model.workspaceList().workspaces().get().first().items.size(), 1);
 
     testing::AppModelFixture failing;
     failing.dependencies.serverStore = std::make_shared<FailingServerStore>();
     AppModel& refused = failing.make();
-    EXPECT_THROW(
-        refused.workspaceList().importBundle(path("dupes.json"), WorkspaceImportMode::overwrite),
-        std::runtime_error);
+    EXPECT_THROW(refused.workspaceListService().importBundle(path("dupes.json"),
+                                                             WorkspaceImportMode::overwrite),
+                 std::runtime_error);
     EXPECT_TRUE(savedServerList(refused.savedServers()).isEmpty());
     EXPECT_EQ(refused.storageNotices().lastSaveError().get(),
               "Couldn't save the imported data: disk full");
@@ -255,21 +255,21 @@ TEST_F(AppModelExportTest, MergeMovesNoPasswordServerAndAFailedWorkspaceSaveRest
     Server movedKey = withKey;
     movedKey.port = 2222;
     saveServers(source.savedServersService(), {movedPassword, movedKey});
-    source.workspaceList().writeExportBundle(path("moved.json"));
+    source.workspaceListService().writeExportBundle(path("moved.json"));
     saveServers(source.savedServersService(), {renamedPassword});
-    source.workspaceList().writeExportBundle(path("renamed.json"));
+    source.workspaceListService().writeExportBundle(path("renamed.json"));
 
     testing::AppModelFixture target;
     target.servers->saveAll({withPassword, withKey});
     AppModel& model = target.make();
     saveServers(model.savedServersService(), {withPassword, withKey});
     const WorkspaceImportResult moved =
-        model.workspaceList().importBundle(path("moved.json"), WorkspaceImportMode::merge);
+        model.workspaceListService().importBundle(path("moved.json"), WorkspaceImportMode::merge);
     EXPECT_EQ(moved, (WorkspaceImportResult{.serversUpdated = 1, .serversSkipped = 1}));
     EXPECT_EQ(savedServerList(model.savedServers())[0], withPassword);
     EXPECT_EQ(savedServerList(model.savedServers())[1].port, 2222);
     // The same endpoint written differently is no move.
-    model.workspaceList().importBundle(path("renamed.json"), WorkspaceImportMode::merge);
+    model.workspaceListService().importBundle(path("renamed.json"), WorkspaceImportMode::merge);
     EXPECT_EQ(savedServerList(model.savedServers())[0].displayName, "Vault renamed");
 
     testing::AppModelFixture failing;
@@ -277,9 +277,9 @@ TEST_F(AppModelExportTest, MergeMovesNoPasswordServerAndAFailedWorkspaceSaveRest
     failing.servers->saveAll({withKey});
     AppModel& refused = failing.make();
     saveServers(refused.savedServersService(), {withKey});
-    EXPECT_THROW(
-        refused.workspaceList().importBundle(path("moved.json"), WorkspaceImportMode::overwrite),
-        std::runtime_error);
+    EXPECT_THROW(refused.workspaceListService().importBundle(path("moved.json"),
+                                                             WorkspaceImportMode::overwrite),
+                 std::runtime_error);
     EXPECT_EQ(savedServerList(refused.savedServers()), QList<Server>{withKey});
     EXPECT_EQ(failing.servers->loadAll(), QList<Server>{withKey});
 }

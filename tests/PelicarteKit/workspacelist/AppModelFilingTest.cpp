@@ -36,9 +36,9 @@ protected:
 
 TEST_F(AppModelFiling, UnfiledSessionsGoToTheDefaultWorkspaceOnce) {
     Workspace other = workspace("Other", {item(box.id, "elsewhere")}, 1);
-    model->workspaceList().replaceWorkspaces({workspace("Main", {}, 0), other});
+    model->workspaceListService().replaceWorkspaces({workspace("Main", {}, 0), other});
     list({listed("new"), listed("new"), listed("elsewhere"), listed("on-kc", "kc")});
-    model->workspaceList().backfillUnfiledSessions(box.id, model->sessionGroups());
+    model->workspaceListService().backfillUnfiledSessions(box.id, model->sessionGroups());
     EXPECT_EQ(namesIn(0), QStringList({"new", "on-kc"}));
     EXPECT_EQ(model->workspaceList().workspaces().get()[0].items[1].socketName, "kc");
     EXPECT_EQ(model->workspaceList().workspaces().get()[0].updatedAt, fixture.now);
@@ -51,9 +51,9 @@ TEST_F(AppModelFiling, UnfiledSessionsGoToTheDefaultWorkspaceOnce) {
 TEST_F(AppModelFiling, DefaultSocketSpellingsCountAsFiled) {
     for (const QString& spelling : {QStringLiteral("default"), QString("")}) {
         const Workspace filed = workspace("Main", {item(box.id, "s", spelling)});
-        model->workspaceList().replaceWorkspaces({filed});
+        model->workspaceListService().replaceWorkspaces({filed});
         list({listed("s")});
-        model->workspaceList().backfillUnfiledSessions(box.id, model->sessionGroups());
+        model->workspaceListService().backfillUnfiledSessions(box.id, model->sessionGroups());
         EXPECT_EQ(model->workspaceList().workspaces().get(), QList<Workspace>{filed})
             << spelling.toStdString();
     }
@@ -66,12 +66,13 @@ TEST_F(AppModelFiling, ASyncedHashFilesIntoTheFirstWorkspaceCarryingItWhateverTh
     second.syncedSessionHashes = QList<QString>{hashOf("shell", "default")};
     Workspace third = workspace("Third", {}, 4);
     third.syncedSessionHashes = QList<QString>{hashOf("dismissed")};
-    model->workspaceList().replaceWorkspaces({workspace("Main", {}, 0), first, second, third});
+    model->workspaceListService().replaceWorkspaces(
+        {workspace("Main", {}, 0), first, second, third});
     list({listed("dismissed"), listed("shell")});
-    model->workspaceList().dismissEndedSession({box.id, "dismissed", std::nullopt});
+    model->workspaceListService().dismissEndedSession({box.id, "dismissed", std::nullopt});
     noteSampledShell(*model, {box.id, "shell", std::nullopt});
 
-    model->workspaceList().backfillUnfiledSessions(box.id, model->sessionGroups());
+    model->workspaceListService().backfillUnfiledSessions(box.id, model->sessionGroups());
     EXPECT_EQ(namesIn(0), QStringList{});
     EXPECT_EQ(namesIn(1), QStringList{"dismissed"});
     EXPECT_EQ(namesIn(2), QStringList{"shell"});
@@ -84,27 +85,28 @@ TEST_F(AppModelFiling, ASyncedHashFilesIntoTheFirstWorkspaceCarryingItWhateverTh
 }
 
 TEST_F(AppModelFiling, DismissedAndShellOnlySessionsStayOutOfTheDefaultWorkspace) {
-    model->workspaceList().replaceWorkspaces({workspace("Main", {})});
+    model->workspaceListService().replaceWorkspaces({workspace("Main", {})});
     list({listed("dismissed"), listed("shell"), listed("kept")});
-    model->workspaceList().dismissEndedSession({box.id, "dismissed", std::nullopt});
+    model->workspaceListService().dismissEndedSession({box.id, "dismissed", std::nullopt});
     const SessionStateKey elsewhere{QUuid::createUuid(), "x", std::nullopt};
-    model->workspaceList().dismissEndedSession(elsewhere);
+    model->workspaceListService().dismissEndedSession(elsewhere);
     noteSampledShell(*model, {box.id, "shell", std::nullopt});
-    model->workspaceList().backfillUnfiledSessions(box.id, model->sessionGroups());
+    model->workspaceListService().backfillUnfiledSessions(box.id, model->sessionGroups());
     EXPECT_EQ(namesIn(0), QStringList{"kept"});
 
     // An empty roster files nothing and drops this server's dismissals only.
     list({});
-    model->workspaceList().backfillUnfiledSessions(box.id, model->sessionGroups());
-    EXPECT_EQ(model->workspaceList().dismissedEndedSessions(), QSet<SessionStateKey>{elsewhere});
+    model->workspaceListService().backfillUnfiledSessions(box.id, model->sessionGroups());
+    EXPECT_EQ(model->workspaceListService().dismissedEndedSessions(),
+              QSet<SessionStateKey>{elsewhere});
 }
 
 TEST_F(AppModelFiling, WithoutAnyWorkspaceNothingIsFiledOrForgotten) {
     list({listed("s")});
-    model->workspaceList().dismissEndedSession({box.id, "gone", std::nullopt});
-    model->workspaceList().backfillUnfiledSessions(box.id, model->sessionGroups());
+    model->workspaceListService().dismissEndedSession({box.id, "gone", std::nullopt});
+    model->workspaceListService().backfillUnfiledSessions(box.id, model->sessionGroups());
     EXPECT_TRUE(model->workspaceList().workspaces().get().isEmpty());
-    EXPECT_EQ(model->workspaceList().dismissedEndedSessions().size(), 1);
+    EXPECT_EQ(model->workspaceListService().dismissedEndedSessions().size(), 1);
 }
 
 } // namespace app_model_filing_test

@@ -32,7 +32,7 @@ protected:
         for (qsizetype i = 0; i < names.size(); ++i)
             list.append(Workspace{QUuid::createUuid(), names[i], items.value(i), i, earlier,
                                   earlier, std::nullopt});
-        model.workspaceList().replaceWorkspaces(list);
+        model.workspaceListService().replaceWorkspaces(list);
         QList<QUuid> ids;
         for (const Workspace& w : list)
             ids.append(w.id);
@@ -65,16 +65,16 @@ TEST_F(AppModelWorkspaceUpkeepTest, ANewWorkspaceTakesOneMoreThanTheLargestIndex
     seed({"a", "b"});
     QList<Workspace> reordered = model.workspaceList().workspaces().get();
     reordered[1].sortIndex = 5;
-    model.workspaceList().replaceWorkspaces(reordered);
-    const QUuid id = model.workspaceList().addWorkspace(QStringLiteral("c"));
+    model.workspaceListService().replaceWorkspaces(reordered);
+    const QUuid id = model.workspaceListService().addWorkspace(QStringLiteral("c"));
     EXPECT_EQ(at(2).sortIndex, 6);
     EXPECT_EQ(at(2).createdAt, fixture.now);
     EXPECT_EQ(model.workspaceList().activeWorkspaceId().get(), id);
     EXPECT_EQ(storedActive(), json::uuidText(id));
     EXPECT_EQ(fixture.workspaces->loadAll(), model.workspaceList().workspaces().get());
 
-    model.workspaceList().replaceWorkspaces({});
-    model.workspaceList().addWorkspace(QStringLiteral("first"));
+    model.workspaceListService().replaceWorkspaces({});
+    model.workspaceListService().addWorkspace(QStringLiteral("first"));
     EXPECT_EQ(at(0).sortIndex, 0);
 }
 
@@ -82,20 +82,20 @@ TEST_F(AppModelWorkspaceUpkeepTest, DeletingTheActiveWorkspaceActivatesTheFirstI
     const QList<QUuid> ids = seed({"a", "b", "c"});
     QList<Workspace> resorted = model.workspaceList().workspaces().get();
     resorted[0].sortIndex = 9;
-    model.workspaceList().replaceWorkspaces(resorted);
-    model.workspaceList().setActiveWorkspace(ids[1]);
-    model.workspaceList().deleteWorkspace(ids[2]);
+    model.workspaceListService().replaceWorkspaces(resorted);
+    model.workspaceListService().setActiveWorkspace(ids[1]);
+    model.workspaceListService().deleteWorkspace(ids[2]);
     EXPECT_EQ(model.workspaceList().activeWorkspaceId().get(), ids[1]);
-    model.workspaceList().deleteWorkspace(ids[1]);
+    model.workspaceListService().deleteWorkspace(ids[1]);
     EXPECT_EQ(model.workspaceList().activeWorkspaceId().get(), ids[0]);
     EXPECT_EQ(at(0).sortIndex, 9);
 
     // A stale active id resets to the first workspace.
-    model.workspaceList().setActiveWorkspace(ids[2]);
-    model.workspaceList().deleteWorkspace(ids[2]);
+    model.workspaceListService().setActiveWorkspace(ids[2]);
+    model.workspaceListService().deleteWorkspace(ids[2]);
     EXPECT_EQ(model.workspaceList().activeWorkspaceId().get(), ids[0]);
 
-    model.workspaceList().deleteWorkspace(ids[0]);
+    model.workspaceListService().deleteWorkspace(ids[0]);
     EXPECT_EQ(model.workspaceList().activeWorkspaceId().get(), std::nullopt);
     EXPECT_EQ(storedActive(), std::nullopt);
     EXPECT_TRUE(fixture.workspaces->loadAll().isEmpty());
@@ -103,9 +103,9 @@ TEST_F(AppModelWorkspaceUpkeepTest, DeletingTheActiveWorkspaceActivatesTheFirstI
 
 TEST_F(AppModelWorkspaceUpkeepTest, RenameStoresTheNameAsGivenAndIgnoresUnknownIds) {
     const QList<QUuid> ids = seed({"a"});
-    model.workspaceList().renameWorkspace(QUuid::createUuid(), QStringLiteral("x"));
+    model.workspaceListService().renameWorkspace(QUuid::createUuid(), QStringLiteral("x"));
     EXPECT_EQ(names(), QStringList{"a"});
-    model.workspaceList().renameWorkspace(ids[0], QString());
+    model.workspaceListService().renameWorkspace(ids[0], QString());
     EXPECT_EQ(names(), QStringList{""});
     EXPECT_EQ(at(0).updatedAt, fixture.now);
     EXPECT_EQ(fixture.workspaces->loadAll(), model.workspaceList().workspaces().get());
@@ -120,7 +120,7 @@ TEST_F(AppModelWorkspaceUpkeepTest, MovingRenumbersEveryWorkspace) {
     for (const Case& c : {Case{{0}, 2, {"b", "a", "c"}}, Case{{2}, 0, {"c", "a", "b"}},
                           Case{{0, 2}, 3, {"b", "a", "c"}}, Case{{0}, 3, {"b", "c", "a"}}}) {
         seed({"a", "b", "c"});
-        model.workspaceList().moveWorkspaces(c.offsets, c.destination);
+        model.workspaceListService().moveWorkspaces(c.offsets, c.destination);
         EXPECT_EQ(names(), c.order);
         for (qsizetype i = 0; i < 3; ++i) {
             EXPECT_EQ(at(i).sortIndex, i);
@@ -131,10 +131,10 @@ TEST_F(AppModelWorkspaceUpkeepTest, MovingRenumbersEveryWorkspace) {
 
 TEST_F(AppModelWorkspaceUpkeepTest, ChoosingAWorkspacePersistsOnlyChanges) {
     const QUuid unknown = QUuid::createUuid();
-    model.workspaceList().setActiveWorkspace(unknown);
+    model.workspaceListService().setActiveWorkspace(unknown);
     EXPECT_EQ(storedActive(), json::uuidText(unknown));
     fixture.dependencies.standardDefaults->remove(activeKey);
-    model.workspaceList().setActiveWorkspace(unknown);
+    model.workspaceListService().setActiveWorkspace(unknown);
     EXPECT_EQ(storedActive(), std::nullopt);
 }
 
@@ -150,7 +150,7 @@ TEST_F(AppModelWorkspaceUpkeepTest, DefaultSocketSpellingsNameOneSession) {
           Case{QString(), QStringLiteral("default"), 1}, Case{std::nullopt, QString(), 1},
           Case{std::nullopt, QStringLiteral("Default"), 2}}) {
         const QList<QUuid> ids = seed({"a"}, {{item("s", c.stored)}});
-        model.workspaceList().addItem(item("s", c.filed, QStringLiteral("Title")), ids[0]);
+        model.workspaceListService().addItem(item("s", c.filed, QStringLiteral("Title")), ids[0]);
         EXPECT_EQ(at(0).items.size(), c.items);
     }
 }
@@ -158,14 +158,14 @@ TEST_F(AppModelWorkspaceUpkeepTest, DefaultSocketSpellingsNameOneSession) {
 TEST_F(AppModelWorkspaceUpkeepTest, FilingAgainOnlyFillsEmptyFieldsAndSavesOnChange) {
     const WorkspaceItem existing = item("s", std::nullopt, QString());
     const QList<QUuid> ids = seed({"a"}, {{existing}});
-    model.workspaceList().addItem(item("s", std::nullopt, QStringLiteral("Title")), ids[0]);
+    model.workspaceListService().addItem(item("s", std::nullopt, QStringLiteral("Title")), ids[0]);
     EXPECT_EQ(at(0).items[0].cachedTitle, QStringLiteral("Title"));
     EXPECT_EQ(at(0).items[0].id, existing.id);
     EXPECT_EQ(at(0).updatedAt, fixture.now);
     EXPECT_EQ(fixture.workspaces->loadAll(), model.workspaceList().workspaces().get());
 
     fixture.now = fixture.now.addSecs(60);
-    model.workspaceList().addItem(item("s", std::nullopt, QStringLiteral("Other")), ids[0]);
+    model.workspaceListService().addItem(item("s", std::nullopt, QStringLiteral("Other")), ids[0]);
     EXPECT_EQ(at(0).items[0].cachedTitle, QStringLiteral("Title"));
     EXPECT_NE(at(0).updatedAt, fixture.now);
 }
@@ -195,7 +195,7 @@ TEST_F(AppModelWorkspaceUpkeepTest, AgentReferencesMergeByTheirRules) {
         WorkspaceItem offered = item("s");
         offered.providerSessionRef = c.offered;
         const QList<QUuid> ids = seed({"a"}, {{existing}});
-        model.workspaceList().addItem(offered, ids[0]);
+        model.workspaceListService().addItem(offered, ids[0]);
         EXPECT_EQ(at(0).items[0].providerSessionRef, c.result) << c.name;
     }
 }
@@ -208,7 +208,8 @@ TEST_F(AppModelWorkspaceUpkeepTest, MovingCarriesFieldsFromEveryWorkspace) {
     targetCopy.layout = PaneLayout{5, 6, 7, 8, 1};
     const QList<QUuid> ids = seed({"from", "to", "third"}, {{source}, {targetCopy}, {third}});
 
-    model.workspaceList().moveItem(serverA, QStringLiteral("s"), std::nullopt, ids[0], ids[1]);
+    model.workspaceListService().moveItem(serverA, QStringLiteral("s"), std::nullopt, ids[0],
+                                          ids[1]);
     EXPECT_TRUE(at(0).items.isEmpty());
     ASSERT_EQ(at(1).items.size(), 1);
     EXPECT_EQ(at(1).items[0].id, targetCopy.id);
@@ -218,8 +219,8 @@ TEST_F(AppModelWorkspaceUpkeepTest, MovingCarriesFieldsFromEveryWorkspace) {
 
     // Across workspaces: only the target keeps it; a fresh item without a layout arrives.
     fixture.now = fixture.now.addSecs(60);
-    model.workspaceList().moveItemAcrossWorkspaces(serverA, QStringLiteral("s"), std::nullopt,
-                                                   ids[0]);
+    model.workspaceListService().moveItemAcrossWorkspaces(serverA, QStringLiteral("s"),
+                                                          std::nullopt, ids[0]);
     ASSERT_EQ(at(0).items.size(), 1);
     EXPECT_NE(at(0).items[0].id, targetCopy.id);
     EXPECT_EQ(at(0).items[0].layout, std::nullopt);
@@ -233,10 +234,10 @@ TEST_F(AppModelWorkspaceUpkeepTest, MovingCarriesFieldsFromEveryWorkspace) {
 TEST_F(AppModelWorkspaceUpkeepTest, MovesToAMissingWorkspaceChangeNothing) {
     const QList<QUuid> ids = seed({"a", "b"}, {{item("s")}, {item("s")}});
     const QList<Workspace> before = model.workspaceList().workspaces().get();
-    model.workspaceList().moveItem(serverA, QStringLiteral("s"), std::nullopt, ids[0],
-                                   QUuid::createUuid());
-    model.workspaceList().moveItemAcrossWorkspaces(serverA, QStringLiteral("s"), std::nullopt,
-                                                   QUuid::createUuid());
+    model.workspaceListService().moveItem(serverA, QStringLiteral("s"), std::nullopt, ids[0],
+                                          QUuid::createUuid());
+    model.workspaceListService().moveItemAcrossWorkspaces(serverA, QStringLiteral("s"),
+                                                          std::nullopt, QUuid::createUuid());
     EXPECT_EQ(model.workspaceList().workspaces().get(), before);
 }
 
@@ -244,9 +245,9 @@ TEST_F(AppModelWorkspaceUpkeepTest, MovingEverythingCollapsesDuplicatesAndEmptie
     WorkspaceItem first = item("s", std::nullopt, QStringLiteral("T"));
     first.layout = PaneLayout{1, 1, 1, 1, 0};
     const QList<QUuid> ids = seed({"a", "b"}, {{first, item("s"), item("t")}, {}});
-    model.workspaceList().moveAllItems(ids[0], ids[0]);
+    model.workspaceListService().moveAllItems(ids[0], ids[0]);
     EXPECT_EQ(at(0).items.size(), 3);
-    model.workspaceList().moveAllItems(ids[0], ids[1]);
+    model.workspaceListService().moveAllItems(ids[0], ids[1]);
     EXPECT_TRUE(at(0).items.isEmpty());
     ASSERT_EQ(at(1).items.size(), 2);
     EXPECT_EQ(at(1).items[0].cachedTitle, QStringLiteral("T"));
@@ -257,16 +258,17 @@ TEST_F(AppModelWorkspaceUpkeepTest, MovingEverythingCollapsesDuplicatesAndEmptie
 TEST_F(AppModelWorkspaceUpkeepTest, RemovingAndLayingOutByItemId) {
     const WorkspaceItem kept = item("s");
     const QList<QUuid> ids = seed({"a"}, {{kept}});
-    model.workspaceList().updatePaneLayout(PaneLayout{1, 2, 3, 4, 5}, QUuid::createUuid(), ids[0]);
+    model.workspaceListService().updatePaneLayout(PaneLayout{1, 2, 3, 4, 5}, QUuid::createUuid(),
+                                                  ids[0]);
     EXPECT_EQ(at(0).updatedAt, earlier);
-    model.workspaceList().updatePaneLayout(PaneLayout{1, 2, 3, 4, 5}, kept.id, ids[0]);
+    model.workspaceListService().updatePaneLayout(PaneLayout{1, 2, 3, 4, 5}, kept.id, ids[0]);
     EXPECT_EQ(at(0).items[0].layout, (PaneLayout{1, 2, 3, 4, 5}));
 
     fixture.now = fixture.now.addSecs(5);
-    model.workspaceList().removeItem(QUuid::createUuid(), ids[0]);
+    model.workspaceListService().removeItem(QUuid::createUuid(), ids[0]);
     EXPECT_EQ(at(0).items.size(), 1);
     EXPECT_EQ(at(0).updatedAt, fixture.now);
-    model.workspaceList().removeItem(kept.id, ids[0]);
+    model.workspaceListService().removeItem(kept.id, ids[0]);
     EXPECT_TRUE(at(0).items.isEmpty());
 }
 

@@ -62,11 +62,11 @@ TEST(AppModelWorkspaces, ASessionInTwoWorkspacesStaysInTheNewerOne) {
         AppModelFixture fixture;
         AppModel& model = fixture.make();
         // The same session with "default" and absent sockets is one session across workspaces.
-        model.workspaceList().replaceWorkspaces(
+        model.workspaceListService().replaceWorkspaces(
             {workspace("A", {item(serverA, "s", QString("default")), item(serverA, "t")},
                        c.updatedA, c.sortA),
              workspace("B", {item(serverA, "s")}, c.updatedB, c.sortB)});
-        model.workspaceList().deduplicateWorkspaceItems();
+        model.workspaceListService().deduplicateWorkspaceItems();
 
         const QList<Workspace>& result = model.workspaceList().workspaces().get();
         EXPECT_EQ(sessionsIn(result[0]).contains("s"), c.keptInA) << c.name;
@@ -79,12 +79,12 @@ TEST(AppModelWorkspaces, ASessionInTwoWorkspacesStaysInTheNewerOne) {
 TEST(AppModelWorkspaces, RepeatsInsideTheKeeperStayForTheSaveToMerge) {
     AppModelFixture fixture;
     AppModel& model = fixture.make();
-    model.workspaceList().replaceWorkspaces(
+    model.workspaceListService().replaceWorkspaces(
         {workspace("keeper", {item(serverA, "s"), item(serverA, "s")}, today),
          workspace("B", {item(serverA, "s")}, yesterday),
          workspace("C", {item(serverA, "s"), item(serverB, "s")}, yesterday)});
     fixture.workspaces->saveAll({});
-    model.workspaceList().deduplicateWorkspaceItems();
+    model.workspaceListService().deduplicateWorkspaceItems();
     // The keeper's own repeat is then merged by the save that follows.
     const QList<Workspace>& result = model.workspaceList().workspaces().get();
     EXPECT_EQ(sessionsIn(result[0]), QStringList{"s"});
@@ -94,7 +94,7 @@ TEST(AppModelWorkspaces, RepeatsInsideTheKeeperStayForTheSaveToMerge) {
 
     // Without repeats nothing is saved.
     fixture.workspaces->saveAll({});
-    model.workspaceList().deduplicateWorkspaceItems();
+    model.workspaceListService().deduplicateWorkspaceItems();
     EXPECT_TRUE(fixture.workspaces->loadAll().isEmpty());
 }
 
@@ -104,14 +104,14 @@ TEST(AppModelWorkspaces, SavingMergesItemsOfOneEndpointAndCanonicalisesSockets) 
     const QUuid unknown = QUuid::createUuid();
     saveServers(model.savedServersService(),
                 {server(serverA, "Host.Example", "Me"), server(serverB, "host.example", "me")});
-    model.workspaceList().replaceWorkspaces(
+    model.workspaceListService().replaceWorkspaces(
         {workspace("W",
                    {item(serverA, "s"), item(serverB, "s", QString("default")), item(unknown, "s"),
                     item(unknown, "s", QString(""))},
                    yesterday),
          workspace("Lone", {item(serverA, "x", QString("default"))}, yesterday),
          workspace("Clean", {item(serverA, "y")}, yesterday)});
-    model.workspaceList().saveWorkspaces();
+    model.workspaceListService().saveWorkspaces();
 
     const QList<Workspace>& result = model.workspaceList().workspaces().get();
     ASSERT_EQ(result[0].items.size(), 2);

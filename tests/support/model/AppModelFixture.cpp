@@ -91,14 +91,29 @@ SavedServersAsking& AppModelFixture::savedServersAsking() const {
 SavedServers& AppModelFixture::savedServersService() const {
     return model->savedServersService();
 }
-StaleSnapshots& AppModelFixture::staleSnapshots() const {
+const StaleSnapshotsReading& AppModelFixture::staleSnapshots() const {
     return model->staleSnapshots();
 }
-WorkspaceList& AppModelFixture::workspaceList() const {
+StaleSnapshots& AppModelFixture::staleSnapshotsService() const {
+    return model->staleSnapshotsService();
+}
+const WorkspaceListReading& AppModelFixture::workspaceList() const {
     return model->workspaceList();
 }
-Favorites& AppModelFixture::favorites() const {
+WorkspaceListAsking& AppModelFixture::workspaceListAsking() const {
+    return model->workspaceListAsking();
+}
+WorkspaceList& AppModelFixture::workspaceListService() const {
+    return model->workspaceListService();
+}
+const FavoritesReading& AppModelFixture::favorites() const {
     return model->favorites();
+}
+Favorites& AppModelFixture::favoritesService() const {
+    return model->favoritesService();
+}
+FavoritesAsking& AppModelFixture::favoritesAsking() const {
+    return model->favoritesAsking();
 }
 const CurationReading& AppModelFixture::curation() const {
     return model->curation();
@@ -270,7 +285,7 @@ SessionRecoveryAsking& AppModelFixture::sessionRecoveryAsking() const {
 SessionRecovery& AppModelFixture::sessionRecoveryService() const {
     return model->sessionRecoveryService();
 }
-FavoriteReconnection& AppModelFixture::favoriteReconnection() const {
+FavoriteReconnectionAsking& AppModelFixture::favoriteReconnection() const {
     return model->favoriteReconnection();
 }
 const TokenAccountsReading& AppModelFixture::tokenAccounts() const {
@@ -415,12 +430,12 @@ const QSet<QUuid>& hiddenServers(const SavedServersReading& saved) {
 
 void showStarred(AppModelFixture& fixture, const QList<StarredSession>& stars) {
     fixture.dependencies.starredSessionsStore->saveAll(stars);
-    fixture.favorites().loadStoredLists();
+    fixture.favoritesService().loadStoredLists();
 }
 
 void showRecentlyUsed(AppModelFixture& fixture, const QList<RecentlyUsedSession>& recents) {
     fixture.dependencies.recentlyUsedStore->saveAll(recents);
-    fixture.favorites().loadStoredLists();
+    fixture.favoritesService().loadStoredLists();
 }
 
 void pauseRetries(ServerConnections& connections, const QUuid& serverId) {

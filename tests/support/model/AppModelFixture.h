@@ -49,7 +49,9 @@ class DetachedConversationsAsking;
 class DetachedConversationsReading;
 class DoSomethingForMe;
 class Favorites;
-class FavoriteReconnection;
+class FavoritesAsking;
+class FavoritesReading;
+class FavoriteReconnectionAsking;
 class FocusRun;
 class FocusRunAsking;
 class GatewaySession;
@@ -100,6 +102,7 @@ class SessionWindows;
 class SessionWindowsAsking;
 class SessionWindowsReading;
 class StaleSnapshots;
+class StaleSnapshotsReading;
 class StatusSampling;
 class StatusSamplingReading;
 class Steering;
@@ -113,6 +116,8 @@ class TokenAccounts;
 class TokenAccountsAsking;
 class TokenAccountsReading;
 class WorkspaceList;
+class WorkspaceListAsking;
+class WorkspaceListReading;
 } // namespace pelicarte
 
 namespace pelicarte::testing {
@@ -150,9 +155,14 @@ public:
     const SavedServersReading& savedServers() const;
     SavedServersAsking& savedServersAsking() const;
     SavedServers& savedServersService() const;
-    StaleSnapshots& staleSnapshots() const;
-    WorkspaceList& workspaceList() const;
-    Favorites& favorites() const;
+    const StaleSnapshotsReading& staleSnapshots() const;
+    StaleSnapshots& staleSnapshotsService() const;
+    const WorkspaceListReading& workspaceList() const;
+    WorkspaceListAsking& workspaceListAsking() const;
+    WorkspaceList& workspaceListService() const;
+    const FavoritesReading& favorites() const;
+    FavoritesAsking& favoritesAsking() const;
+    Favorites& favoritesService() const;
     const CurationReading& curation() const;
     CurationAsking& curationAsking() const;
     Curation& curationService() const;
@@ -205,7 +215,7 @@ public:
     const SessionRecoveryReading& sessionRecovery() const;
     SessionRecoveryAsking& sessionRecoveryAsking() const;
     SessionRecovery& sessionRecoveryService() const;
-    FavoriteReconnection& favoriteReconnection() const;
+    FavoriteReconnectionAsking& favoriteReconnection() const;
     const TokenAccountsReading& tokenAccounts() const;
     TokenAccountsAsking& tokenAccountsAsking() const;
     TokenAccounts& tokenAccountsService() const;

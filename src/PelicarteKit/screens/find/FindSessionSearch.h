@@ -23,11 +23,11 @@ namespace pelicarte {
 
 class DetachedConversationsAsking;
 class DetachedConversationsReading;
-class Favorites;
 class SessionLabelsReading;
+class FavoritesReading;
 class SessionTitlesReading;
 class StatusSamplingReading;
-class WorkspaceList;
+class WorkspaceListReading;
 struct Server;
 class SavedServersReading;
 class SessionDiscoveryReading;
@@ -95,10 +95,10 @@ public:
     struct Sources {
         const SavedServersReading& savedServers;
         const SessionDiscoveryReading& directory;
-        WorkspaceList& workspaces;
+        const WorkspaceListReading& workspaces;
         const SessionLabelsReading& labels;
         const StatusSamplingReading& statusSampling;
-        Favorites& favorites;
+        const FavoritesReading& favorites;
         const DetachedConversationsReading& detached;
         DetachedConversationsAsking& detachedAsking;
         const SessionTitlesReading& titles;

@@ -1,12 +1,12 @@
 #include "PelicarteKit/screens/groups/PseudoWorkspaceEntryRow.h"
 
-#include "PelicarteKit/discovery/StaleSnapshots.h"
-#include "PelicarteKit/favorites/Favorites.h"
+#include "PelicarteKit/discovery/StaleSnapshotsReading.h"
+#include "PelicarteKit/favorites/FavoritesReading.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/icons/StatusDot.h"
 #include "PelicarteKit/navigation/SessionDragPayload.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
-#include "PelicarteKit/recovery/FavoriteReconnection.h"
+#include "PelicarteKit/recovery/FavoriteReconnectionAsking.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/screens/groups/GroupEntriesModel.h"
 #include "PelicarteKit/screens/groups/LastActiveText.h"
@@ -21,7 +21,8 @@
 #include "PelicarteKit/ui/WindowFocus.h"
 #include "PelicarteKit/windows/SessionWindowsAsking.h"
 #include "PelicarteKit/windows/SessionWindowsReading.h"
-#include "PelicarteKit/workspacelist/WorkspaceList.h"
+#include "PelicarteKit/workspacelist/WorkspaceListAsking.h"
+#include "PelicarteKit/workspacelist/WorkspaceListReading.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 
@@ -510,19 +511,17 @@ void PseudoWorkspaceEntryRow::reconnectThen(
     std::function<void(SessionWindowsAsking&, const SessionNavigationTarget&)> open) {
     // Not the row's: it runs on when the row is rebuilt meanwhile. A second activation while one
     // runs gets nothing back from the reconnection, in this window or another. The windows go with
-    // the reconnection.
-    TaskHandle::start([reconnection = QPointer<FavoriteReconnection>(&m_environment.reconnection),
+    // the reconnection, whose run ends in an error when it goes meanwhile.
+    TaskHandle::start([reconnection = &m_environment.reconnection,
                        windows = &m_environment.windowsAsking, ref = m_ref,
                        open = std::move(open)](CancellationToken) -> QCoro::Task<void> {
-        if (!reconnection)
-            co_return;
         std::optional<SessionRef> opened;
         try {
             opened = co_await reconnection->reconnectFavorite(ref);
         } catch (const std::exception&) {
             co_return;
         }
-        if (opened && reconnection)
+        if (opened)
             open(*windows,
                  {opened->serverId, opened->sessionName, opened->socketName, std::nullopt});
     });
@@ -566,7 +565,8 @@ QMenu* PseudoWorkspaceEntryRow::buildContextMenu(QWidget* parent) {
     item(tr("Fix display"), QStringLiteral("rectangle.stack.badge.minus"),
          [&bus, sessionInfo] { Q_EMIT bus.requestFixDisplaySession(sessionInfo()); });
     menu->addSeparator();
-    menu->addMenu(FavoriteMenus::priorityMenu(m_environment.favorites, ref.serverId,
+    menu->addMenu(FavoriteMenus::priorityMenu(m_environment.favorites,
+                                              m_environment.favoritesAsking, ref.serverId,
                                               ref.sessionName, ref.socketName, menu));
     if (m_options.allowsWorkspaceFiling) {
         menu->addSeparator();
@@ -607,8 +607,8 @@ void PseudoWorkspaceEntryRow::addMoveToMenu(QMenu& menu) {
     for (const Workspace& workspace : workspaces)
         connect(moveTo->addAction(workspace.name), &QAction::triggered, this,
                 [this, id = workspace.id] {
-                    m_environment.workspaces.fileAsAsked(navigationTarget(), id,
-                                                         m_environment.otherTerminals);
+                    m_environment.workspacesAsking.fileAsAsked(navigationTarget(), id,
+                                                               m_environment.otherTerminals);
                 });
 }
 

@@ -22,8 +22,9 @@ class QMenu;
 namespace pelicarte {
 
 class ElidingLabel;
-class Favorites;
-class FavoriteReconnection;
+class FavoritesAsking;
+class FavoritesReading;
+class FavoriteReconnectionAsking;
 class OtherTerminalsMembership;
 class GroupEntriesModel;
 class RowPlaceHold;
@@ -35,8 +36,9 @@ class SocketBadge;
 class StatusSamplingReading;
 class WindowEventBus;
 class WindowFocus;
-class WorkspaceList;
-class StaleSnapshots;
+class WorkspaceListAsking;
+class WorkspaceListReading;
+class StaleSnapshotsReading;
 
 // One live session of a computed group: its name, status glyphs, favourite badge and status dot,
 // highlighted while this window shows it. It opens the session, reconnects a starred session whose
@@ -54,14 +56,16 @@ public:
     // What every row of one window shares.
     struct Environment {
         // The features the rows read and change.
-        Favorites& favorites;
-        FavoriteReconnection& reconnection;
+        const FavoritesReading& favorites;
+        FavoritesAsking& favoritesAsking;
+        FavoriteReconnectionAsking& reconnection;
         const SessionLabelsReading& labels;
         const SessionWindowsReading& windows;
         SessionWindowsAsking& windowsAsking;
         const StatusSamplingReading& statusSampling;
-        const StaleSnapshots& staleSnapshots;
-        WorkspaceList& workspaces;
+        const StaleSnapshotsReading& staleSnapshots;
+        const WorkspaceListReading& workspaces;
+        WorkspaceListAsking& workspacesAsking;
         // What filing a plain shell asks of the groups.
         const OtherTerminalsMembership& otherTerminals;
         WindowEventBus& windowEvents;

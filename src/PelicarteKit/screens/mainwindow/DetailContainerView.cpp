@@ -24,7 +24,7 @@
 #include "PelicarteKit/ui/WindowFocus.h"
 #include "PelicarteKit/windows/SessionWindowsAsking.h"
 #include "PelicarteKit/windows/SessionWindowsReading.h"
-#include "PelicarteKit/workspacelist/WorkspaceList.h"
+#include "PelicarteKit/workspacelist/WorkspaceListReading.h"
 
 #include <QApplication>
 #include <QGridLayout>

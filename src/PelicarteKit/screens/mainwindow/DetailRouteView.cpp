@@ -73,12 +73,14 @@ SessionListView::Services DetailRouteView::sessionListServices(AppModel& model) 
             model.staleSnapshots(),
             model.statusSampling(),
             model.workspaceList(),
+            model.workspaceListAsking(),
             model.serverConnections(),
             model.serverConnectionsAsking(),
             model.sessionLabels(),
             model.sessionTitles(),
             model.sessionWindowsAsking(),
             model.favorites(),
+            model.favoritesAsking(),
             model.sessionViewingAsking(),
             model.sessionDiscoveryAsking(),
             model.sessionCreationAsking(),
@@ -140,8 +142,9 @@ QWidget* DetailRouteView::makeContent(AppModel& model, WindowEventBus& windowEve
     case Case::settings:
         return new SettingsView(settingsViewServices(model), this);
     case Case::allWorkspaces:
-        return new WorkspacesOverviewView({model.workspaceList(), model.sessionGroups(),
-                                           model.sessionLabels(), SessionGroupInputs::of(model)},
+        return new WorkspacesOverviewView({model.workspaceList(), model.workspaceListAsking(),
+                                           model.sessionGroups(), model.sessionLabels(),
+                                           SessionGroupInputs::of(model)},
                                           windowEvents, this);
     case Case::performance:
         return new PerformanceView({.history = &model.performanceSnapshots(),

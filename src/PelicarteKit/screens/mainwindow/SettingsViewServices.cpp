@@ -26,6 +26,7 @@ SettingsView::Services settingsViewServices(AppModel& model) {
             .cloudBackup = model.cloudBackup(),
             .cloudBackupAsking = model.cloudBackupAsking(),
             .workspaceList = model.workspaceList(),
+            .workspaceListAsking = model.workspaceListAsking(),
             .diagnostics = model.diagnosticsAsking(),
             .credentialGate = model.credentialGate(),
             .credentialGateAsking = model.credentialGateAsking(),

@@ -5,7 +5,7 @@
 #include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
-#include "PelicarteKit/workspacelist/WorkspaceList.h"
+#include "PelicarteKit/workspacelist/WorkspaceListReading.h"
 
 namespace pelicarte {
 
@@ -19,7 +19,7 @@ QString switcherIdPart(const QUuid& id) {
 
 SessionSwitcherMenu::SessionSwitcherMenu(PaneSession pane, const SavedServersReading& savedServers,
                                          const SessionDiscoveryReading& directory,
-                                         const WorkspaceList& workspaceList,
+                                         const WorkspaceListReading& workspaceList,
                                          const SessionLabelsReading& labels,
                                          WindowEventBus& windowEvents,
                                          std::function<void(QUuid)> openServerSessions,

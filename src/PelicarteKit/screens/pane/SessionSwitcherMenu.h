@@ -15,7 +15,7 @@ namespace pelicarte {
 
 class SessionLabelsReading;
 class WindowEventBus;
-class WorkspaceList;
+class WorkspaceListReading;
 class SavedServersReading;
 class SessionDiscoveryReading;
 
@@ -38,9 +38,9 @@ public:
     // selection's type lives above the pane.
     SessionSwitcherMenu(PaneSession pane, const SavedServersReading& savedServers,
                         const SessionDiscoveryReading& directory,
-                        const WorkspaceList& workspaceList, const SessionLabelsReading& labels,
-                        WindowEventBus& windowEvents, std::function<void(QUuid)> openServerSessions,
-                        QWidget* parent = nullptr);
+                        const WorkspaceListReading& workspaceList,
+                        const SessionLabelsReading& labels, WindowEventBus& windowEvents,
+                        std::function<void(QUuid)> openServerSessions, QWidget* parent = nullptr);
 
     // " · " and the server's display name; nothing for the pane's server or a nameless one.
     QString serverSuffix(const QUuid& serverId) const;
@@ -59,7 +59,7 @@ private:
     PaneSession m_pane;
     const SavedServersReading& m_savedServers;
     const SessionDiscoveryReading& m_directory;
-    const WorkspaceList& m_workspaceList;
+    const WorkspaceListReading& m_workspaceList;
     const SessionLabelsReading& m_labels;
     WindowEventBus& m_windowEvents;
     std::function<void(QUuid)> m_openServerSessions;

@@ -11,7 +11,8 @@ class CurationReading;
 class AgentCommandsAsking;
 class CredentialGateAsking;
 class AccountResumeAsking;
-class Favorites;
+class FavoritesAsking;
+class FavoritesReading;
 class FocusRunAsking;
 class GatewaySession;
 class PreferencesReading;
@@ -39,7 +40,7 @@ class SteeringTriggersAsking;
 class SteeringTriggersReading;
 class TokenAccountsAsking;
 class TokenAccountsReading;
-class WorkspaceList;
+class WorkspaceListReading;
 class SavedServersReading;
 class SessionDiscoveryReading;
 
@@ -50,11 +51,12 @@ struct TerminalPaneServices {
     TerminalSessionServices session;
     const SavedServersReading& savedServers;
     const SessionDiscoveryReading& directory;
-    WorkspaceList& workspaces;
+    const WorkspaceListReading& workspaces;
     const SessionLabelsReading& labels;
     const StatusSamplingReading& sampling;
     const ServerConnectionsReading& connections;
-    Favorites& favorites;
+    const FavoritesReading& favorites;
+    FavoritesAsking& favoritesAsking;
     const SteeringReading& steering;
     SteeringAsking& steeringAsking;
     FocusRunAsking& focusRun;
@@ -96,6 +98,7 @@ template <typename Holder> TerminalPaneServices terminalPaneServicesOf(Holder& h
             holder.statusSampling(),
             holder.serverConnections(),
             holder.favorites(),
+            holder.favoritesAsking(),
             holder.steering(),
             holder.steeringAsking(),
             holder.focusRun(),

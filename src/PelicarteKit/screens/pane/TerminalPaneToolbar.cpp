@@ -2,7 +2,8 @@
 
 #include "PelicarteKit/curation/CurationReading.h"
 #include "PelicarteKit/discovery/SessionDiscoveryReading.h"
-#include "PelicarteKit/favorites/Favorites.h"
+#include "PelicarteKit/favorites/FavoritesAsking.h"
+#include "PelicarteKit/favorites/FavoritesReading.h"
 #include "PelicarteKit/focus/FocusRunAsking.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
@@ -256,7 +257,7 @@ QString TerminalPaneToolbar::favoriteSymbol(bool starred, std::optional<int> pri
 
 TerminalPaneToolbar::Look TerminalPaneToolbar::favoriteLook() const {
     const TerminalPaneView::Session& s = m_pane.session();
-    const Favorites& favorites = m_pane.services().favorites;
+    const FavoritesReading& favorites = m_pane.services().favorites;
     const bool starred = favorites.isStarred(s.serverId, s.sessionName, s.socketName);
     const QString symbol =
         favoriteSymbol(starred, favorites.starPriority(s.serverId, s.sessionName, s.socketName));
@@ -347,11 +348,12 @@ void TerminalPaneToolbar::goToNextSession() {
 
 void TerminalPaneToolbar::clickFavorite() {
     const TerminalPaneView::Session& s = m_pane.session();
-    Favorites& favorites = m_pane.services().favorites;
+    const FavoritesReading& favorites = m_pane.services().favorites;
+    FavoritesAsking& favoritesAsking = m_pane.services().favoritesAsking;
     if (favorites.isStarred(s.serverId, s.sessionName, s.socketName))
-        favorites.unstar(s.serverId, s.sessionName, s.socketName);
+        favoritesAsking.unstar(s.serverId, s.sessionName, s.socketName);
     else
-        favorites.setStar(s.serverId, s.sessionName, s.socketName, std::nullopt);
+        favoritesAsking.setStar(s.serverId, s.sessionName, s.socketName, std::nullopt);
 }
 
 void TerminalPaneToolbar::openSteerPopover() {

@@ -7,7 +7,7 @@
 #include "PelicarteKit/recovery/SessionRecoveryReading.h"
 #include "PelicarteKit/resume/AccountResumeAsking.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
-#include "PelicarteKit/workspacelist/WorkspaceList.h"
+#include "PelicarteKit/workspacelist/WorkspaceListReading.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 

@@ -1,6 +1,7 @@
 #include "PelicarteKit/screens/sessions/FavoriteMenus.h"
 
-#include "PelicarteKit/favorites/Favorites.h"
+#include "PelicarteKit/favorites/FavoritesAsking.h"
+#include "PelicarteKit/favorites/FavoritesReading.h"
 #include "PelicarteKit/screens/sessions/MenuSymbols.h"
 
 #include <QMenu>
@@ -22,7 +23,8 @@ QAction* addSymbolAction(QMenu& menu, const QString& text, const QString& symbol
 
 } // namespace favoritemenus
 
-void FavoriteMenus::addItems(QMenu& menu, Favorites& favorites, const QUuid& serverId,
+void FavoriteMenus::addItems(QMenu& menu, const FavoritesReading& favorites,
+                             FavoritesAsking& favoritesAsking, const QUuid& serverId,
                              const QString& sessionName, const std::optional<QString>& socketName) {
     const std::optional<int> priority = favorites.starPriority(serverId, sessionName, socketName);
     const bool starred = favorites.isStarred(serverId, sessionName, socketName);
@@ -31,8 +33,8 @@ void FavoriteMenus::addItems(QMenu& menu, Favorites& favorites, const QUuid& ser
             favoritemenus::addSymbolAction(menu, QObject::tr("Priority ") + QString::number(n),
                                            favoritemenus::numberedCircle(n, priority == n));
         QObject::connect(item, &QAction::triggered, &menu,
-                         [&favorites, serverId, sessionName, socketName, n] {
-                             favorites.setStar(serverId, sessionName, socketName, n);
+                         [&favoritesAsking, serverId, sessionName, socketName, n] {
+                             favoritesAsking.setStar(serverId, sessionName, socketName, n);
                          });
     }
     menu.addSeparator();
@@ -40,8 +42,8 @@ void FavoriteMenus::addItems(QMenu& menu, Favorites& favorites, const QUuid& ser
         menu, QObject::tr("Star (no number)"),
         starred && !priority ? QStringLiteral("star.fill") : QStringLiteral("star"));
     QObject::connect(star, &QAction::triggered, &menu,
-                     [&favorites, serverId, sessionName, socketName] {
-                         favorites.setStar(serverId, sessionName, socketName, std::nullopt);
+                     [&favoritesAsking, serverId, sessionName, socketName] {
+                         favoritesAsking.setStar(serverId, sessionName, socketName, std::nullopt);
                      });
     if (!starred)
         return;
@@ -50,12 +52,12 @@ void FavoriteMenus::addItems(QMenu& menu, Favorites& favorites, const QUuid& ser
                                                            QStringLiteral("star.slash"));
     remove->setProperty("destructive", true);
     QObject::connect(remove, &QAction::triggered, &menu,
-                     [&favorites, serverId, sessionName, socketName] {
-                         favorites.unstar(serverId, sessionName, socketName);
+                     [&favoritesAsking, serverId, sessionName, socketName] {
+                         favoritesAsking.unstar(serverId, sessionName, socketName);
                      });
 }
 
-FavoriteMenus::Label FavoriteMenus::priorityMenuLabel(const Favorites& favorites,
+FavoriteMenus::Label FavoriteMenus::priorityMenuLabel(const FavoritesReading& favorites,
                                                       const QUuid& serverId,
                                                       const QString& sessionName,
                                                       const std::optional<QString>& socketName) {
@@ -68,13 +70,14 @@ FavoriteMenus::Label FavoriteMenus::priorityMenuLabel(const Favorites& favorites
             favoritemenus::numberedCircle(*priority, true)};
 }
 
-QMenu* FavoriteMenus::priorityMenu(Favorites& favorites, const QUuid& serverId,
+QMenu* FavoriteMenus::priorityMenu(const FavoritesReading& favorites,
+                                   FavoritesAsking& favoritesAsking, const QUuid& serverId,
                                    const QString& sessionName,
                                    const std::optional<QString>& socketName, QWidget* parent) {
     const Label label = priorityMenuLabel(favorites, serverId, sessionName, socketName);
     auto* const menu = new QMenu(label.text, parent);
     MenuSymbols::set(*menu->menuAction(), label.symbolName);
-    addItems(*menu, favorites, serverId, sessionName, socketName);
+    addItems(*menu, favorites, favoritesAsking, serverId, sessionName, socketName);
     return menu;
 }
 

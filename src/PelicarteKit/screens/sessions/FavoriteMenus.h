@@ -10,7 +10,8 @@ class QWidget;
 
 namespace pelicarte {
 
-class Favorites;
+class FavoritesAsking;
+class FavoritesReading;
 
 // The star items every session menu offers, and the pull-down that shows the current star.
 // The state is read once, when the menu is built; every item acts through the favourites.
@@ -22,12 +23,14 @@ struct Label {
 };
 
 // Nine priorities, "Star (no number)" and, for a starred session, "Remove favorite".
-void addItems(QMenu& menu, Favorites& favorites, const QUuid& serverId, const QString& sessionName,
+void addItems(QMenu& menu, const FavoritesReading& favorites, FavoritesAsking& favoritesAsking,
+              const QUuid& serverId, const QString& sessionName,
               const std::optional<QString>& socketName);
 // "Add to favorites", "Favorite: Star" or "Favorite: Priority N", with its symbol.
-Label priorityMenuLabel(const Favorites& favorites, const QUuid& serverId,
+Label priorityMenuLabel(const FavoritesReading& favorites, const QUuid& serverId,
                         const QString& sessionName, const std::optional<QString>& socketName);
-QMenu* priorityMenu(Favorites& favorites, const QUuid& serverId, const QString& sessionName,
+QMenu* priorityMenu(const FavoritesReading& favorites, FavoritesAsking& favoritesAsking,
+                    const QUuid& serverId, const QString& sessionName,
                     const std::optional<QString>& socketName, QWidget* parent);
 
 } // namespace FavoriteMenus

@@ -3,7 +3,7 @@
 #include "PelicarteKit/agents/TokenAccountsAsking.h"
 #include "PelicarteKit/agents/TokenAccountsReading.h"
 #include "PelicarteKit/screens/sessions/AccountMenuRows.h"
-#include "PelicarteKit/workspacelist/WorkspaceList.h"
+#include "PelicarteKit/workspacelist/WorkspaceListReading.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 
@@ -15,8 +15,9 @@ namespace pelicarte {
 
 SessionAccountMenus::SessionAccountMenus(const TokenAccountsReading& accounts,
                                          TokenAccountsAsking& accountsAsking,
-                                         const WorkspaceList& workspaces, const QUuid& serverId,
-                                         OpenSession openSession, QWidget* dialogParent)
+                                         const WorkspaceListReading& workspaces,
+                                         const QUuid& serverId, OpenSession openSession,
+                                         QWidget* dialogParent)
     : QObject(dialogParent), m_accounts(accounts), m_accountsAsking(accountsAsking),
       m_workspaces(workspaces), m_serverId(serverId), m_openSession(std::move(openSession)),
       m_dialogParent(dialogParent) {}

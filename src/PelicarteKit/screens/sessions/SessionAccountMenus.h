@@ -20,7 +20,7 @@ namespace pelicarte {
 
 class TokenAccountsAsking;
 class TokenAccountsReading;
-class WorkspaceList;
+class WorkspaceListReading;
 
 // The two account submenus of a live session row of one server's list: "New terminal with
 // account…" and "Reconnect on another account…", with the confirmation a reconnect waits for.
@@ -32,7 +32,7 @@ public:
     using OpenSession = std::function<void(const SessionNavigationTarget&)>;
 
     SessionAccountMenus(const TokenAccountsReading& accounts, TokenAccountsAsking& accountsAsking,
-                        const WorkspaceList& workspaces, const QUuid& serverId,
+                        const WorkspaceListReading& workspaces, const QUuid& serverId,
                         OpenSession openSession, QWidget* dialogParent);
 
     // Fills menu with the server's account rows; onPick gets the chosen account's e-mail.
@@ -60,7 +60,7 @@ private:
 
     const TokenAccountsReading& m_accounts;
     TokenAccountsAsking& m_accountsAsking;
-    const WorkspaceList& m_workspaces;
+    const WorkspaceListReading& m_workspaces;
     QUuid m_serverId;
     OpenSession m_openSession;
     QPointer<QWidget> m_dialogParent;

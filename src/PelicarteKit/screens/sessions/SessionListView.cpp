@@ -4,7 +4,7 @@
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/discovery/SessionDiscoveryAsking.h"
 #include "PelicarteKit/discovery/SessionDiscoveryReading.h"
-#include "PelicarteKit/discovery/StaleSnapshots.h"
+#include "PelicarteKit/discovery/StaleSnapshotsReading.h"
 #include "PelicarteKit/navigation/SessionDragPayload.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/screens/sessions/AuthRetriesPausedBanner.h"
@@ -27,7 +27,8 @@
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/viewing/SessionViewingAsking.h"
 #include "PelicarteKit/windows/SessionWindowsAsking.h"
-#include "PelicarteKit/workspacelist/WorkspaceList.h"
+#include "PelicarteKit/workspacelist/WorkspaceListAsking.h"
+#include "PelicarteKit/workspacelist/WorkspaceListReading.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/model/SessionWindowKey.h"
@@ -82,8 +83,10 @@ SessionListView::SessionListView(const QUuid& serverId, Services services,
       m_banners(new QWidget(this)), m_bannerLayout(new QVBoxLayout(m_banners)),
       m_rowLayout(new QVBoxLayout), m_notFound(new QLabel(tr("Server not found."), this)),
       m_footer(new QLabel(this)),
-      m_pickerHeader(new WorkspacePicker(m_services.workspaces, WorkspacePicker::Layout::header)),
-      m_pickerRow(new WorkspacePicker(m_services.workspaces, WorkspacePicker::Layout::row)),
+      m_pickerHeader(new WorkspacePicker(m_services.workspaces, m_services.workspacesAsking,
+                                         WorkspacePicker::Layout::header)),
+      m_pickerRow(new WorkspacePicker(m_services.workspaces, m_services.workspacesAsking,
+                                      WorkspacePicker::Layout::row)),
       m_emptyLayout(new QVBoxLayout), m_ended(new EndedSessionsSection(this)),
       m_accountMenus(new SessionAccountMenus(
           m_services.tokenAccounts, m_services.tokenAccountsAsking, m_services.workspaces, serverId,
@@ -607,8 +610,8 @@ QMenu* SessionListView::contextMenu(const SessionRow& row) {
     MenuSymbols::set(*newWindow, QStringLiteral("macwindow.badge.plus"));
     connect(newWindow, &QAction::triggered, this, [this, opened] { openInNewWindow(opened); });
     menu->addSeparator();
-    menu->addMenu(FavoriteMenus::priorityMenu(m_services.favorites, m_serverId, session.name,
-                                              session.socketName, menu));
+    menu->addMenu(FavoriteMenus::priorityMenu(m_services.favorites, m_services.favoritesAsking,
+                                              m_serverId, session.name, session.socketName, menu));
     m_accountMenus->addSubmenus(*menu, session);
     QAction* const fixDisplay = menu->addAction(tr("Fix display"));
     MenuSymbols::set(*fixDisplay, QStringLiteral("rectangle.stack.badge.minus"));
@@ -618,7 +621,8 @@ QMenu* SessionListView::contextMenu(const SessionRow& row) {
     });
     menu->addMenu(moveToWorkspaceMenu({session.name, session.socketName}, menu));
     QMenu* const membership = menu->addMenu(tr("Workspaces"));
-    WorkspaceMembershipMenu::addItems(*membership, m_services.workspaces, m_serverId, session);
+    WorkspaceMembershipMenu::addItems(*membership, m_services.workspaces,
+                                      m_services.workspacesAsking, m_serverId, session);
     return menu;
 }
 
@@ -635,8 +639,8 @@ QMenu* SessionListView::moveToWorkspaceMenu(const SessionIdentity& identity, QWi
         QAction* const entry = menu->addAction(workspace.name);
         connect(entry, &QAction::triggered, this, [this, targets, to = workspace.id] {
             for (const SessionIdentity& moved : targets)
-                m_services.workspaces.moveItemAcrossWorkspaces(m_serverId, moved.name,
-                                                               moved.socketName, to);
+                m_services.workspacesAsking.moveItemAcrossWorkspaces(m_serverId, moved.name,
+                                                                     moved.socketName, to);
             m_selection.clear();
             markSelection();
         });
@@ -645,7 +649,7 @@ QMenu* SessionListView::moveToWorkspaceMenu(const SessionIdentity& identity, QWi
 }
 
 void SessionListView::dismissEndedSession(const TmuxSession& session) {
-    m_services.workspaces.dismissEndedSession({m_serverId, session.name, session.socketName});
+    m_services.workspacesAsking.dismissEndedSession({m_serverId, session.name, session.socketName});
     m_services.discovery.forgetSessionEverywhere(m_serverId, session.name, session.socketName);
 }
 

@@ -28,9 +28,10 @@ namespace pelicarte {
 
 class EmptySessionsView;
 class EndedSessionsSection;
-class Favorites;
 class ServerConnectionsAsking;
 class ServerConnectionsReading;
+class FavoritesAsking;
+class FavoritesReading;
 class SessionAccountMenus;
 class SessionLabelsReading;
 class SessionCreationAsking;
@@ -43,11 +44,12 @@ class StatusSamplingReading;
 class TokenAccountsAsking;
 class TokenAccountsReading;
 class WindowEventBus;
-class WorkspaceList;
+class WorkspaceListAsking;
+class WorkspaceListReading;
 class WorkspacePicker;
 class SavedServersReading;
 class SessionDiscoveryReading;
-class StaleSnapshots;
+class StaleSnapshotsReading;
 
 // The main window's page for one server: banners that explain its connection, its live
 // sessions in the active workspace, the ended ones, and the empty state. The live rows follow the
@@ -69,15 +71,17 @@ public:
     struct Services {
         const SavedServersReading& savedServers;
         const SessionDiscoveryReading& directory;
-        StaleSnapshots& staleSnapshots;
+        const StaleSnapshotsReading& staleSnapshots;
         const StatusSamplingReading& statusSampling;
-        WorkspaceList& workspaces;
+        const WorkspaceListReading& workspaces;
+        WorkspaceListAsking& workspacesAsking;
         const ServerConnectionsReading& connections;
         ServerConnectionsAsking& connectionsAsking;
         const SessionLabelsReading& labels;
         const SessionTitlesReading& titles;
         SessionWindowsAsking& windows;
-        Favorites& favorites;
+        const FavoritesReading& favorites;
+        FavoritesAsking& favoritesAsking;
         SessionViewingAsking& viewing;
         SessionDiscoveryAsking& discovery;
         SessionCreationAsking& creation;

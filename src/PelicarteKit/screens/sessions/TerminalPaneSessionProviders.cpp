@@ -3,7 +3,6 @@
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/curation/CurationAsking.h"
 #include "PelicarteKit/curation/CurationReading.h"
-#include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/screens/pane/TerminalPaneView.h"
 #include "PelicarteKit/screens/sessions/AgentBadge.h"
@@ -22,8 +21,8 @@ QWidget* TerminalPaneSessionProviders::makeAgentBadge(AgentKind kind, QWidget* p
 
 void TerminalPaneSessionProviders::fillFavoriteMenu(QMenu& menu, TerminalPaneView& pane) const {
     const TerminalPaneView::Session& s = pane.session();
-    FavoriteMenus::addItems(menu, pane.services().favorites, s.serverId, s.sessionName,
-                            s.socketName);
+    FavoriteMenus::addItems(menu, pane.services().favorites, pane.services().favoritesAsking,
+                            s.serverId, s.sessionName, s.socketName);
 }
 
 void TerminalPaneSessionProviders::addTagMenu(QMenu& menu, TerminalPaneView& pane) const {

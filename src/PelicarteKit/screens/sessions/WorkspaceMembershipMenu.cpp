@@ -1,14 +1,16 @@
 #include "PelicarteKit/screens/sessions/WorkspaceMembershipMenu.h"
 
 #include "PelicarteKit/screens/sessions/MenuSymbols.h"
-#include "PelicarteKit/workspacelist/WorkspaceList.h"
+#include "PelicarteKit/workspacelist/WorkspaceListAsking.h"
+#include "PelicarteKit/workspacelist/WorkspaceListReading.h"
 
 #include <QMenu>
 
 namespace pelicarte {
 
-void WorkspaceMembershipMenu::addItems(QMenu& menu, WorkspaceList& workspaces,
-                                       const QUuid& serverId, const TmuxSession& session) {
+void WorkspaceMembershipMenu::addItems(QMenu& menu, const WorkspaceListReading& workspaces,
+                                       WorkspaceListAsking& workspacesAsking, const QUuid& serverId,
+                                       const TmuxSession& session) {
     const std::optional<QString> socket = Workspace::canonicalSocket(session.socketName);
     for (const Workspace& workspace : workspaces.workspaces().get()) {
         const auto held = std::find_if(
@@ -20,8 +22,8 @@ void WorkspaceMembershipMenu::addItems(QMenu& menu, WorkspaceList& workspaces,
         if (held != workspace.items.cend()) {
             MenuSymbols::set(*entry, QStringLiteral("checkmark"));
             QObject::connect(entry, &QAction::triggered, &menu,
-                             [&workspaces, itemId = held->id, workspaceId = workspace.id] {
-                                 workspaces.removeItem(itemId, workspaceId);
+                             [&workspacesAsking, itemId = held->id, workspaceId = workspace.id] {
+                                 workspacesAsking.removeItem(itemId, workspaceId);
                              });
             continue;
         }
@@ -31,8 +33,8 @@ void WorkspaceMembershipMenu::addItems(QMenu& menu, WorkspaceList& workspaces,
         item.tmuxSessionName = session.name;
         item.socketName = session.socketName;
         QObject::connect(entry, &QAction::triggered, &menu,
-                         [&workspaces, item, workspaceId = workspace.id] {
-                             workspaces.addItem(item, workspaceId);
+                         [&workspacesAsking, item, workspaceId = workspace.id] {
+                             workspacesAsking.addItem(item, workspaceId);
                          });
     }
 }

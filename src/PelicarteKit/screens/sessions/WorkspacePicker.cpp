@@ -1,7 +1,8 @@
 #include "PelicarteKit/screens/sessions/WorkspacePicker.h"
 
 #include "PelicarteKit/screens/sessions/MenuSymbols.h"
-#include "PelicarteKit/workspacelist/WorkspaceList.h"
+#include "PelicarteKit/workspacelist/WorkspaceListAsking.h"
+#include "PelicarteKit/workspacelist/WorkspaceListReading.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,8 +11,11 @@
 
 namespace pelicarte {
 
-WorkspacePicker::WorkspacePicker(WorkspaceList& workspaces, Layout layout, QWidget* parent)
-    : QWidget(parent), m_workspaces(workspaces), m_button(new QToolButton(this)) {
+WorkspacePicker::WorkspacePicker(const WorkspaceListReading& workspaces,
+                                 WorkspaceListAsking& workspacesAsking, Layout layout,
+                                 QWidget* parent)
+    : QWidget(parent), m_workspaces(workspaces), m_workspacesAsking(workspacesAsking),
+      m_button(new QToolButton(this)) {
     auto* const line = new QHBoxLayout(this);
     line->setContentsMargins(0, 0, 0, 0);
     if (layout == Layout::header) {
@@ -50,7 +54,7 @@ WorkspacePicker::WorkspacePicker(WorkspaceList& workspaces, Layout layout, QWidg
     m_workspaces.activeWorkspaceId().subscribe(this, later);
 }
 
-QString WorkspacePicker::activeWorkspaceName(const WorkspaceList& workspaces) {
+QString WorkspacePicker::activeWorkspaceName(const WorkspaceListReading& workspaces) {
     const std::optional<QUuid> active = workspaces.activeWorkspaceId().get();
     if (active)
         for (const Workspace& workspace : workspaces.workspaces().get())
@@ -68,7 +72,7 @@ void WorkspacePicker::fillMenu(QMenu& menu) {
             MenuSymbols::set(*entry, QStringLiteral("checkmark"));
         }
         connect(entry, &QAction::triggered, this,
-                [this, id = workspace.id] { m_workspaces.setActiveWorkspace(id); });
+                [this, id = workspace.id] { m_workspacesAsking.setActiveWorkspace(id); });
     }
 }
 

@@ -8,7 +8,8 @@ class QToolButton;
 
 namespace pelicarte {
 
-class WorkspaceList;
+class WorkspaceListAsking;
+class WorkspaceListReading;
 
 // The active-workspace menu of a server's list, as a header ("Sessions in …") or as a row
 // ("Workspace … "). It only ever chooses a workspace; "All sessions" names no choice.
@@ -18,9 +19,10 @@ class WorkspacePicker : public QWidget {
 public:
     enum class Layout { header, row };
 
-    WorkspacePicker(WorkspaceList& workspaces, Layout layout, QWidget* parent = nullptr);
+    WorkspacePicker(const WorkspaceListReading& workspaces, WorkspaceListAsking& workspacesAsking,
+                    Layout layout, QWidget* parent = nullptr);
 
-    static QString activeWorkspaceName(const WorkspaceList& workspaces);
+    static QString activeWorkspaceName(const WorkspaceListReading& workspaces);
     QToolButton& button() const { return *m_button; }
     // The entries as they stand now; the button rebuilds them each time it opens.
     void fillMenu(QMenu& menu);
@@ -28,7 +30,8 @@ public:
 private:
     void refreshLabel();
 
-    WorkspaceList& m_workspaces;
+    const WorkspaceListReading& m_workspaces;
+    WorkspaceListAsking& m_workspacesAsking;
     QToolButton* m_button;
 };
 

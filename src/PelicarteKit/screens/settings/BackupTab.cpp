@@ -8,7 +8,8 @@
 #include "PelicarteKit/screens/settings/SettingsCard.h"
 #include "PelicarteKit/screens/settings/TabHero.h"
 #include "PelicarteKit/ui/SettingsStyle.h"
-#include "PelicarteKit/workspacelist/WorkspaceList.h"
+#include "PelicarteKit/workspacelist/WorkspaceListAsking.h"
+#include "PelicarteKit/workspacelist/WorkspaceListReading.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/persistence/AtomicJSONFile.h"
@@ -46,9 +47,12 @@ QPushButton* backupButton(const QString& text, const QString& symbol, bool promi
 } // namespace
 
 BackupTab::BackupTab(const CloudBackupReading& cloudBackup, CloudBackupAsking& cloudBackupAsking,
-                     const GatewaySessionReading& session, WorkspaceList& workspaceList,
+                     const GatewaySessionReading& session,
+                     const WorkspaceListReading& workspaceList,
+                     WorkspaceListAsking& workspaceListAsking,
                      std::shared_ptr<BackupDialogs> dialogs, QWidget* parent)
     : SettingsPage(parent), m_cloudBackup(cloudBackupAsking), m_workspaceList(workspaceList),
+      m_workspaceListAsking(workspaceListAsking),
       m_dialogs(dialogs ? std::move(dialogs) : std::make_shared<BackupDialogs>()) {
     setObjectName(QStringLiteral("backupTab"));
     add(new TabHero(tr("Backup & migrate"),
@@ -264,7 +268,7 @@ void BackupTab::importPressed() {
 void BackupTab::applyImport(const QString& path, WorkspaceImportMode mode) {
     try {
         setImportStatus(
-            WorkspaceImportStatusMessage::imported(m_workspaceList.importBundle(path, mode)));
+            WorkspaceImportStatusMessage::imported(m_workspaceListAsking.importBundle(path, mode)));
     } catch (const WorkspaceImportError& error) {
         setImportStatus(sentenceFor(error));
     } catch (const std::exception& error) {

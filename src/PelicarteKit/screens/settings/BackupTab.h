@@ -18,7 +18,8 @@ namespace pelicarte {
 class CloudBackupAsking;
 class CloudBackupReading;
 class GatewaySessionReading;
-class WorkspaceList;
+class WorkspaceListAsking;
+class WorkspaceListReading;
 
 // The Backup tab: the servers and workspaces written to and read from an export file, and the
 // settings backed up to and restored from the user's account. It holds only its status line; the
@@ -31,7 +32,8 @@ public:
 
     // Without dialogs, Qt's own.
     BackupTab(const CloudBackupReading& cloudBackup, CloudBackupAsking& cloudBackupAsking,
-              const GatewaySessionReading& session, WorkspaceList& workspaceList,
+              const GatewaySessionReading& session, const WorkspaceListReading& workspaceList,
+              WorkspaceListAsking& workspaceListAsking,
               std::shared_ptr<BackupDialogs> dialogs = {}, QWidget* parent = nullptr);
 
     const std::optional<QString>& importStatus() const { return m_importStatus; }
@@ -60,7 +62,8 @@ private:
     };
 
     CloudBackupAsking& m_cloudBackup;
-    WorkspaceList& m_workspaceList;
+    const WorkspaceListReading& m_workspaceList;
+    WorkspaceListAsking& m_workspaceListAsking;
     const std::shared_ptr<BackupDialogs> m_dialogs;
     std::optional<QString> m_importStatus;
     QWidget* m_importStatusRow = nullptr;

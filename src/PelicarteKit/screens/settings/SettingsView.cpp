@@ -92,7 +92,8 @@ void SettingsView::addTabs(const Services& services, Environment& environment) {
     add(new PromptsTab(services.curation, services.curationAsking, m_tabs), tr("Prompts"),
         QStringLiteral("text.bubble.fill"));
     add(new BackupTab(services.cloudBackup, services.cloudBackupAsking, services.gatewaySession,
-                      services.workspaceList, std::move(environment.backupDialogs), m_tabs),
+                      services.workspaceList, services.workspaceListAsking,
+                      std::move(environment.backupDialogs), m_tabs),
         tr("Backup"), QStringLiteral("square.and.arrow.up.on.square.fill"));
     add(new DiagnosticsTab(services.diagnostics, services.credentialGate,
                            services.credentialGateAsking, services.liveDebugSupport, {}, m_tabs),

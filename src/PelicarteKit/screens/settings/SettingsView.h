@@ -35,7 +35,8 @@ class SteeringReading;
 class StorageNoticesReading;
 class StorageWarningBanner;
 class TerminalDictationHotkey;
-class WorkspaceList;
+class WorkspaceListAsking;
+class WorkspaceListReading;
 
 // The settings: the storage warning banner, while storage is in trouble, above the eleven tabs.
 // It follows the size of its window, opens on Account and builds every tab afresh each time it
@@ -66,7 +67,8 @@ public:
         CurationAsking& curationAsking;
         const CloudBackupReading& cloudBackup;
         CloudBackupAsking& cloudBackupAsking;
-        WorkspaceList& workspaceList;
+        const WorkspaceListReading& workspaceList;
+        WorkspaceListAsking& workspaceListAsking;
         DiagnosticsAsking& diagnostics;
         const CredentialGateReading& credentialGate;
         CredentialGateAsking& credentialGateAsking;

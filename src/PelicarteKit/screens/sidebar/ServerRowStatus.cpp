@@ -1,12 +1,12 @@
 #include "PelicarteKit/screens/sidebar/ServerRowStatus.h"
 
-#include "PelicarteKit/discovery/StaleSnapshots.h"
+#include "PelicarteKit/discovery/StaleSnapshotsReading.h"
 #include "PelicarteKit/servers/ServerConnectionsAsking.h"
 
 namespace pelicarte {
 
 ServerRowStatus rowStatus(ServerConnectionsAsking& connections,
-                          const StaleSnapshots& staleSnapshots, const QUuid& serverId) {
+                          const StaleSnapshotsReading& staleSnapshots, const QUuid& serverId) {
     const ServerPresentationProjection projection = connections.presentationProjection(serverId);
     const ServerRowStatus provisional = staleSnapshots.staleSnapshotSince().get().contains(serverId)
                                             ? ServerRowStatus::stale

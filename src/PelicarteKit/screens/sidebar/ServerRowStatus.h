@@ -5,7 +5,7 @@
 namespace pelicarte {
 
 class ServerConnectionsAsking;
-class StaleSnapshots;
+class StaleSnapshotsReading;
 
 // What a server's sidebar row reports of its connection, in the order of the cases.
 enum class ServerRowStatus { none, connecting, failed, stale };
@@ -13,6 +13,6 @@ enum class ServerRowStatus { none, connecting, failed, stale };
 // A failing or in-progress connection outranks the stale-snapshot mark, which shows only while
 // the server is idle or connected. Reads only.
 ServerRowStatus rowStatus(ServerConnectionsAsking& connections,
-                          const StaleSnapshots& staleSnapshots, const QUuid& serverId);
+                          const StaleSnapshotsReading& staleSnapshots, const QUuid& serverId);
 
 } // namespace pelicarte

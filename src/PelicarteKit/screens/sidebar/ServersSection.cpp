@@ -1,6 +1,6 @@
 #include "PelicarteKit/screens/sidebar/ServersSection.h"
 
-#include "PelicarteKit/discovery/StaleSnapshots.h"
+#include "PelicarteKit/discovery/StaleSnapshotsReading.h"
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/screens/sidebar/ServerRow.h"
@@ -35,8 +35,8 @@ QPushButton* serversSectionButton(const QString& text, const QString& symbol, QW
 ServersSection::ServersSection(SidebarView& sidebar, const ServerConnectionsReading& connections,
                                ServerConnectionsAsking& connectionsAsking,
                                const SavedServersReading& savedServers,
-                               SavedServersAsking& serversAsking, StaleSnapshots& staleSnapshots,
-                               QWidget* parent)
+                               SavedServersAsking& serversAsking,
+                               const StaleSnapshotsReading& staleSnapshots, QWidget* parent)
     : QWidget(parent), m_sidebar(sidebar), m_connections(connections),
       m_connectionsAsking(connectionsAsking), m_savedServers(savedServers),
       m_serversAsking(serversAsking), m_staleSnapshots(staleSnapshots),

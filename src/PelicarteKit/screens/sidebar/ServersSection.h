@@ -20,7 +20,7 @@ class ServerRow;
 class SidebarView;
 class SavedServersAsking;
 class SavedServersReading;
-class StaleSnapshots;
+class StaleSnapshotsReading;
 
 // The sidebar's "Servers" section: one row per shown server in stored order, the menu of hidden
 // servers, and the add buttons. Rebuilt whenever the servers, the hidden set or a server's
@@ -32,7 +32,7 @@ public:
     ServersSection(SidebarView& sidebar, const ServerConnectionsReading& connections,
                    ServerConnectionsAsking& connectionsAsking,
                    const SavedServersReading& savedServers, SavedServersAsking& serversAsking,
-                   StaleSnapshots& staleSnapshots, QWidget* parent);
+                   const StaleSnapshotsReading& staleSnapshots, QWidget* parent);
 
     QList<ServerRow*> rows() const { return m_rowOrder; }
     QToolButton* hiddenServersButton() const { return m_hidden; }
@@ -53,7 +53,7 @@ private:
     ServerConnectionsAsking& m_connectionsAsking;
     const SavedServersReading& m_savedServers;
     SavedServersAsking& m_serversAsking;
-    StaleSnapshots& m_staleSnapshots;
+    const StaleSnapshotsReading& m_staleSnapshots;
     QVBoxLayout* m_rowLayout;
     QPushButton* m_addFirst;
     QToolButton* m_hidden;

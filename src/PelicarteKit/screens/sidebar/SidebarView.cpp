@@ -10,7 +10,7 @@
 #include "PelicarteKit/creation/SessionCreationReading.h"
 #include "PelicarteKit/detached/DetachedAssistsAsking.h"
 #include "PelicarteKit/detached/DetachedAssistsReading.h"
-#include "PelicarteKit/favorites/Favorites.h"
+#include "PelicarteKit/favorites/FavoritesReading.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/preferences/PreferencesAsking.h"
 #include "PelicarteKit/preferences/PreferencesReading.h"
@@ -35,7 +35,8 @@
 #include "PelicarteKit/ui/WindowFocus.h"
 #include "PelicarteKit/windows/SessionWindowsAsking.h"
 #include "PelicarteKit/windows/SessionWindowsReading.h"
-#include "PelicarteKit/workspacelist/WorkspaceList.h"
+#include "PelicarteKit/workspacelist/WorkspaceListAsking.h"
+#include "PelicarteKit/workspacelist/WorkspaceListReading.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/model/SessionWindowOpenRequest.h"
@@ -67,8 +68,9 @@ SidebarView::SidebarView(Services services, WindowEventBus& windowEvents, Window
     setObjectName(QStringLiteral("sidebarView"));
     m_openWindow = m_environment.openWindow;
     if (!m_openWindow)
-        // The windows go with the favourites.
-        m_openWindow = [favorites = QPointer<Favorites>(&m_services.favorites),
+        // The windows go with the favourites, and so with their list's notifier.
+        m_openWindow = [favorites =
+                            QPointer<const QObject>(&m_services.favorites.starredSessions()),
                         windows = &m_services.windowsAsking](const SessionWindowKey& key) {
             if (favorites)
                 windows->publishSessionWindowOpenRequest(key);
@@ -97,11 +99,12 @@ SidebarView::SidebarView(Services services, WindowEventBus& windowEvents, Window
         now = [] { return QDateTime::currentDateTimeUtc(); };
     m_groups = new SpecialGroupsSection(
         *this,
-        {m_services.favorites, m_services.favoriteReconnection, m_services.labels,
+        {m_services.favorites, m_services.favoritesAsking, m_services.favoriteReconnection,
+         m_services.labels,
          m_services.windows, m_services.windowsAsking, m_services.statusSampling,
          m_services.staleSnapshots,
-         m_services.workspaces, m_services.groups, m_windowEvents, m_windowFocus, m_selection,
-         m_openWindow, m_rowPlaceHold},
+         m_services.workspaces, m_services.workspacesAsking, m_services.groups, m_windowEvents,
+         m_windowFocus, m_selection, m_openWindow, m_rowPlaceHold},
         {m_services.groups, m_services.detachedConversations,
          m_services.detachedConversationsAsking, m_services.detachedAssists,
          m_services.detachedAssistsAsking, m_services.titles, m_services.preferences,
@@ -111,8 +114,10 @@ SidebarView::SidebarView(Services services, WindowEventBus& windowEvents, Window
     m_specialGroups->setObjectName(QStringLiteral("sidebarSpecialGroups"));
     m_workspaces = new WorkspacesSection(
         *this,
-        {m_services.workspaces, m_services.groups, m_services.statusSampling, m_services.labels,
-         m_services.curation, m_services.curationAsking, m_services.favorites, m_services.windows,
+        {m_services.workspaces, m_services.workspacesAsking, m_services.groups,
+         m_services.statusSampling, m_services.labels,
+         m_services.curation, m_services.curationAsking, m_services.favorites,
+         m_services.favoritesAsking, m_services.windows,
          m_services.windowsAsking, m_services.creation,
          m_services.creationAsking, m_services.upkeep, groupInputs()},
         m_windowEvents, m_windowFocus, content);
@@ -319,7 +324,7 @@ QString SidebarView::defaultNewWorkspaceName() const {
 }
 
 void SidebarView::addNewWorkspaceAndStartRename() {
-    const QUuid id = m_services.workspaces.addWorkspace(defaultNewWorkspaceName());
+    const QUuid id = m_services.workspacesAsking.addWorkspace(defaultNewWorkspaceName());
     expandedWorkspaces.insert(id);
     pendingRenameWorkspaceId = id;
     m_workspaces->scheduleRefresh();
@@ -663,7 +668,7 @@ void SidebarView::addTerminal(const QUuid& workspaceId) {
         item.id = QUuid::createUuid();
         item.serverId = serverId;
         item.tmuxSessionName = *name;
-        self->m_services.workspaces.addItem(item, workspaceId);
+        self->m_services.workspacesAsking.addItem(item, workspaceId);
         Q_EMIT self->m_windowEvents.openSession({serverId, *name, std::nullopt, std::nullopt});
     });
 }

@@ -2,7 +2,8 @@
 
 #include "PelicarteKit/detached/DetachedConversationsAsking.h"
 #include "PelicarteKit/detached/DetachedConversationsReading.h"
-#include "PelicarteKit/favorites/Favorites.h"
+#include "PelicarteKit/favorites/FavoritesAsking.h"
+#include "PelicarteKit/favorites/FavoritesReading.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/preferences/PreferencesReading.h"
 #include "PelicarteKit/screens/groups/CompactSpecialGroupsBar.h"
@@ -123,7 +124,8 @@ void SpecialGroupsSection::addGroup(Kind kind, PseudoWorkspaceRow::Group group) 
 }
 
 void SpecialGroupsSection::buildGroups() {
-    Favorites& favoriteStore = m_environment.favorites;
+    const FavoritesReading& favoriteStore = m_environment.favorites;
+    FavoritesAsking& favoritesAsking = m_environment.favoritesAsking;
     const SessionGroups& groups = m_sources.groups;
     const auto overview = [](Kind kind) { return SidebarSelection::groupOverview(kind); };
     const auto filed = [&](QString title, QString symbol, QColor accent, QString hint) {
@@ -164,11 +166,12 @@ void SpecialGroupsSection::buildGroups() {
               IconCatalogue::accent(palette()), tr("Sessions you type into will show up here."));
     recent.overviewSelection = overview(Kind::recentlyUsed);
     recent.markStarred = true;
-    recent.contextItems = [&favoriteStore](QMenu& menu, const SessionRef& ref) {
+    // The recent list's notifier goes with the favourites, and the connection with it.
+    recent.contextItems = [&favoriteStore, &favoritesAsking](QMenu& menu, const SessionRef& ref) {
         QObject::connect(menu.addAction(tr("Forget this entry")), &QAction::triggered,
-                         &favoriteStore, [&favoriteStore, ref] {
-                             favoriteStore.forgetRecentlyUsed(ref.serverId, ref.sessionName,
-                                                              ref.socketName);
+                         &favoriteStore.recentlyUsedSessions(), [&favoritesAsking, ref] {
+                             favoritesAsking.forgetRecentlyUsed(ref.serverId, ref.sessionName,
+                                                                ref.socketName);
                          });
     };
     addGroup(Kind::recentlyUsed, recent);
@@ -179,9 +182,10 @@ void SpecialGroupsSection::buildGroups() {
     favorites.markStarred = true;
     favorites.markPriorityOnly = true;
     favorites.showsDisconnectedState = true;
-    favorites.contextItems = [&favoriteStore](QMenu& menu, const SessionRef& ref) {
-        menu.addMenu(FavoriteMenus::priorityMenu(favoriteStore, ref.serverId, ref.sessionName,
-                                                 ref.socketName, &menu));
+    favorites.contextItems = [&favoriteStore, &favoritesAsking](QMenu& menu,
+                                                                const SessionRef& ref) {
+        menu.addMenu(FavoriteMenus::priorityMenu(favoriteStore, favoritesAsking, ref.serverId,
+                                                 ref.sessionName, ref.socketName, &menu));
     };
     addGroup(Kind::starred, favorites);
     auto others = filed(tr("Other terminals"), QStringLiteral("terminal"), QColor(Qt::gray),

@@ -24,7 +24,8 @@
 #include "PelicarteKit/ui/WindowFocus.h"
 #include "PelicarteKit/upkeep/SessionUpkeepAsking.h"
 #include "PelicarteKit/windows/SessionWindowsAsking.h"
-#include "PelicarteKit/workspacelist/WorkspaceList.h"
+#include "PelicarteKit/workspacelist/WorkspaceListAsking.h"
+#include "PelicarteKit/workspacelist/WorkspaceListReading.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/policy/SessionConnectionInfo.h"
@@ -449,8 +450,9 @@ void WorkspaceSidebarRow::fillSessionMenu(QMenu& menu, const WorkspaceItem& item
         })->setEnabled(!m_services.creation.duplicateInFlight().get());
     menu.addSeparator();
 
-    menu.addMenu(FavoriteMenus::priorityMenu(m_services.favorites, item.serverId,
-                                             item.tmuxSessionName, item.socketName, &menu));
+    menu.addMenu(FavoriteMenus::priorityMenu(m_services.favorites, m_services.favoritesAsking,
+                                             item.serverId, item.tmuxSessionName, item.socketName,
+                                             &menu));
     const bool destination = m_services.curation.isDispatchDestination(
         item.serverId, item.tmuxSessionName, item.socketName);
     add(destination ? tr("Remove as Dispatch destination") : tr("Make a Dispatch destination"),
@@ -491,7 +493,9 @@ void WorkspaceSidebarRow::fillSessionMenu(QMenu& menu, const WorkspaceItem& item
     menu.addSeparator();
     // Leaves this workspace only; the tmux session keeps running.
     add(tr("Remove from this workspace"), QStringLiteral("minus.circle"),
-        [this, id = item.id, workspaceId] { m_services.workspaces.removeItem(id, workspaceId); })
+        [this, id = item.id, workspaceId] {
+            m_services.workspacesAsking.removeItem(id, workspaceId);
+        })
         ->setProperty("destructive", true);
 }
 
@@ -511,8 +515,8 @@ void WorkspaceSidebarRow::moveToWorkspaceMenu(QMenu& menu, const WorkspaceItem& 
     const QUuid from = m_workspace.id;
     for (const Workspace& target : targets)
         submenu->addAction(target.name, [this, item, from, to = target.id] {
-            m_services.workspaces.moveItem(item.serverId, item.tmuxSessionName, item.socketName,
-                                           from, to);
+            m_services.workspacesAsking.moveItem(item.serverId, item.tmuxSessionName,
+                                                 item.socketName, from, to);
         });
 }
 
@@ -523,14 +527,14 @@ void WorkspaceSidebarRow::moveAllSessionsMenu(QMenu& menu) {
     QMenu* const submenu = menu.addMenu(tr("Move all sessions to"));
     for (const Workspace& target : targets)
         submenu->addAction(target.name, [this, from = m_workspace.id, to = target.id] {
-            m_services.workspaces.moveAllItems(from, to);
+            m_services.workspacesAsking.moveAllItems(from, to);
         });
 }
 
 void WorkspaceSidebarRow::fillHeaderMenu(QMenu& menu) {
     menu.addAction(tr("Rename workspace"), this, &WorkspaceSidebarRow::beginRename);
     moveAllSessionsMenu(menu);
-    const WorkspaceList& list = m_services.workspaces;
+    const WorkspaceListReading& list = m_services.workspaces;
     const QUuid id = m_workspace.id;
     const bool hasItems = !m_workspace.items.isEmpty();
     if (list.bulkCategorizingWorkspaceIds().get().contains(id)) {
@@ -584,7 +588,7 @@ void WorkspaceSidebarRow::showHeaderMenu(const QPoint& at) {
 void WorkspaceSidebarRow::activateHeader() {
     if (m_editingName)
         return;
-    m_services.workspaces.setActiveWorkspace(m_workspace.id);
+    m_services.workspacesAsking.setActiveWorkspace(m_workspace.id);
     m_host.setWorkspaceExpanded(m_workspace.id, true);
     Q_EMIT m_windowEvents.openSidebar(
         WindowRequestInfo::selection(SidebarSelection::workspaceOverview(m_workspace.id)));
@@ -612,7 +616,7 @@ void WorkspaceSidebarRow::commitRename() {
     if (m_nameField->hasFocus())
         m_header->setFocus(Qt::OtherFocusReason);
     if (changed)
-        m_services.workspaces.renameWorkspace(id, trimmed);
+        m_services.workspacesAsking.renameWorkspace(id, trimmed);
 }
 
 void WorkspaceSidebarRow::cancelRename() {
@@ -625,7 +629,7 @@ void WorkspaceSidebarRow::cancelRename() {
 bool WorkspaceSidebarRow::acceptDrop(const QMimeData& payload) {
     if (const std::optional<SessionNavigationTarget> moved =
             SessionDragPayload::moveTarget(payload)) {
-        m_services.workspaces.fileAsAsked(*moved, m_workspace.id, m_services.groups);
+        m_services.workspacesAsking.fileAsAsked(*moved, m_workspace.id, m_services.groups);
         return true;
     }
     if (const std::optional<AdditiveSessionTarget> added =
@@ -633,7 +637,7 @@ bool WorkspaceSidebarRow::acceptDrop(const QMimeData& payload) {
         const std::optional<QString> title = m_services.workspaces.keptShellTitle(
             {added->serverId, added->sessionName, added->socketName, added->title}, m_workspace.id,
             m_services.groups);
-        m_services.workspaces.addItem(droppedItem(*added, title), m_workspace.id);
+        m_services.workspacesAsking.addItem(droppedItem(*added, title), m_workspace.id);
         return true;
     }
     return false;
@@ -689,7 +693,7 @@ void WorkspaceSidebarRow::confirmDeletion() {
     const std::optional<WorkspaceDeletionConfirmationRequest> request =
         std::exchange(m_deletionConfirmation.pending, std::nullopt);
     if (request)
-        m_services.workspaces.deleteWorkspace(request->id);
+        m_services.workspacesAsking.deleteWorkspace(request->id);
 }
 
 QString WorkspaceSidebarRow::deletionTitle(const WorkspaceDeletionConfirmationState& state) {

@@ -25,7 +25,8 @@ namespace pelicarte {
 
 class CurationAsking;
 class CurationReading;
-class Favorites;
+class FavoritesAsking;
+class FavoritesReading;
 class GroupSessionsModel;
 class SessionCreationAsking;
 class SessionCreationReading;
@@ -38,7 +39,8 @@ class SingleOrDoubleClick;
 class StatusSamplingReading;
 class WindowEventBus;
 class WindowFocus;
-class WorkspaceList;
+class WorkspaceListAsking;
+class WorkspaceListReading;
 class WorkspaceRowHost;
 
 // One workspace of the sidebar: a header (folder, name or its inline rename field, the count of
@@ -51,13 +53,15 @@ class WorkspaceSidebarRow : public QWidget {
 public:
     // The features the row reads and changes.
     struct Services {
-        WorkspaceList& workspaces;
+        const WorkspaceListReading& workspaces;
+        WorkspaceListAsking& workspacesAsking;
         const SessionGroups& groups;
         const StatusSamplingReading& statusSampling;
         const SessionLabelsReading& labels;
         const CurationReading& curation;
         CurationAsking& curationAsking;
-        Favorites& favorites;
+        const FavoritesReading& favorites;
+        FavoritesAsking& favoritesAsking;
         const SessionWindowsReading& windows;
         SessionWindowsAsking& windowsAsking;
         const SessionCreationReading& creation;

@@ -11,7 +11,7 @@
 #include "PelicarteKit/ui/IconTooltip.h"
 #include "PelicarteKit/ui/WindowFocus.h"
 #include "PelicarteKit/upkeep/SessionUpkeepAsking.h"
-#include "PelicarteKit/workspacelist/WorkspaceList.h"
+#include "PelicarteKit/workspacelist/WorkspaceListReading.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 
@@ -225,7 +225,7 @@ void WorkspacesSection::refreshRows(RowRefresh which) {
 }
 
 void WorkspacesSection::fillAllWorkspacesMenu(QMenu& menu) {
-    const WorkspaceList& list = m_services.workspaces;
+    const WorkspaceListReading& list = m_services.workspaces;
     if (list.isCategorizingAllWorkspaces().get()) {
         menu.addAction(tr("Sorting sessions…"))->setEnabled(false);
         return;

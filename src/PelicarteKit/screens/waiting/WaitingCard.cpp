@@ -1,7 +1,7 @@
 #include "PelicarteKit/screens/waiting/WaitingCard.h"
 
 #include "PelicarteKit/discovery/SessionDiscoveryReading.h"
-#include "PelicarteKit/favorites/Favorites.h"
+#include "PelicarteKit/favorites/FavoritesReading.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/icons/StatusDot.h"
 #include "PelicarteKit/resume/AccountResumeReading.h"
@@ -20,7 +20,7 @@
 #include "PelicarteKit/steering/SteeringTriggersAsking.h"
 #include "PelicarteKit/steering/SteeringTriggersReading.h"
 #include "PelicarteKit/titles/SessionTitlesReading.h"
-#include "PelicarteKit/workspacelist/WorkspaceList.h"
+#include "PelicarteKit/workspacelist/WorkspaceListReading.h"
 
 #include "PelicarteCore/concurrency/CancellationToken.h"
 #include "PelicarteCore/concurrency/TaskHandle.h"

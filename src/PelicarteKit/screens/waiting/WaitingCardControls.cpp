@@ -1,7 +1,7 @@
 #include "PelicarteKit/screens/waiting/WaitingCard.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/recovery/FavoriteReconnection.h"
+#include "PelicarteKit/recovery/FavoriteReconnectionAsking.h"
 #include "PelicarteKit/recovery/SessionRecoveryAsking.h"
 #include "PelicarteKit/resume/AccountResumeAsking.h"
 #include "PelicarteKit/resume/AccountResumeReading.h"

@@ -17,15 +17,15 @@ class AgentCommandsAsking;
 class AccountResumeAsking;
 class AccountResumeReading;
 class DiagnosticLog;
-class Favorites;
-class FavoriteReconnection;
+class FavoritesReading;
+class FavoriteReconnectionAsking;
 class GatewaySession;
 class PreferencesReading;
 class SavedServersReading;
 class SessionDiscoveryReading;
-class StaleSnapshots;
 class SessionLabelsReading;
 class SessionRecoveryAsking;
+class StaleSnapshotsReading;
 class SessionTitlesReading;
 class SessionWindowsAsking;
 class StatusSamplingReading;
@@ -35,7 +35,7 @@ class SteeringTriggersAsking;
 class SteeringTriggersReading;
 class StorageNoticesReading;
 class WindowEventBus;
-class WorkspaceList;
+class WorkspaceListReading;
 
 // What a waiting card takes from the window it sits in.
 struct WaitingCardEnvironment {
@@ -46,11 +46,11 @@ struct WaitingCardEnvironment {
     const SessionLabelsReading* sessionLabels = nullptr;
     const SavedServersReading* savedServers = nullptr;
     const SessionDiscoveryReading* sessionDirectory = nullptr;
-    StaleSnapshots* staleSnapshots = nullptr;
-    WorkspaceList* workspaceList = nullptr;
+    const StaleSnapshotsReading* staleSnapshots = nullptr;
+    const WorkspaceListReading* workspaceList = nullptr;
     const SessionTitlesReading* sessionTitles = nullptr;
-    Favorites* favorites = nullptr;
-    FavoriteReconnection* favoriteReconnection = nullptr;
+    const FavoritesReading* favorites = nullptr;
+    FavoriteReconnectionAsking* favoriteReconnection = nullptr;
     // Also asked for the decision summary of a session that waits, when its card appears.
     const SteeringTriggersReading* steeringTriggers = nullptr;
     SteeringTriggersAsking* steeringTriggersAsking = nullptr;

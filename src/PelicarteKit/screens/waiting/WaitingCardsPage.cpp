@@ -1,6 +1,6 @@
 #include "PelicarteKit/screens/waiting/WaitingCardsPage.h"
 
-#include "PelicarteKit/discovery/StaleSnapshots.h"
+#include "PelicarteKit/discovery/StaleSnapshotsReading.h"
 #include "PelicarteKit/screens/waiting/ViewHeader.h"
 #include "PelicarteKit/screens/waiting/WaitingCardGrid.h"
 #include "PelicarteKit/sessionrows/GroupSessionsModel.h"

@@ -1,7 +1,7 @@
 #include "PelicarteKit/screens/waiting/WorkspaceOverviewView.h"
 
 #include "PelicarteKit/screens/waiting/WaitingCardsPage.h"
-#include "PelicarteKit/workspacelist/WorkspaceList.h"
+#include "PelicarteKit/workspacelist/WorkspaceListReading.h"
 
 #include <QVBoxLayout>
 

@@ -11,7 +11,7 @@ namespace pelicarte {
 
 class SessionGroups;
 class WaitingCardsPage;
-class WorkspaceList;
+class WorkspaceListReading;
 
 // The sessions of one workspace or computed group as a grid of compact waiting cards, with a
 // title, a count line and, when nothing is listed, why.
@@ -24,7 +24,7 @@ public:
     // What the view reads besides its cards' environment.
     struct Sources {
         const SessionGroups* groups = nullptr;
-        const WorkspaceList* workspaces = nullptr;
+        const WorkspaceListReading* workspaces = nullptr;
         SessionGroupInputs groupInputs;
     };
 
@@ -44,7 +44,7 @@ private:
     void refresh();
 
     const Source m_source;
-    const WorkspaceList& m_workspaces;
+    const WorkspaceListReading& m_workspaces;
     GroupSessionsModel* m_cards;
     WaitingCardsPage* m_page;
 };

@@ -1,6 +1,6 @@
 #include "PelicarteKit/screens/workspaces/WorkspaceCanvasView.h"
 
-#include "PelicarteKit/discovery/StaleSnapshots.h"
+#include "PelicarteKit/discovery/StaleSnapshotsReading.h"
 #include "PelicarteKit/screens/waiting/NothingHereView.h"
 #include "PelicarteKit/screens/waiting/ScrollBand.h"
 #include "PelicarteKit/screens/waiting/ViewHeader.h"
@@ -9,7 +9,7 @@
 #include "PelicarteKit/ui/FleetStaleBanner.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "PelicarteKit/windows/SessionWindowsAsking.h"
-#include "PelicarteKit/workspacelist/WorkspaceList.h"
+#include "PelicarteKit/workspacelist/WorkspaceListReading.h"
 
 #include "PelicarteCore/model/SessionWindowKey.h"
 

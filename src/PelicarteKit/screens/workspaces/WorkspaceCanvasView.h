@@ -27,8 +27,8 @@ class TerminalRowList;
 class ViewHeader;
 class WindowEventBus;
 class WindowFocus;
-class WorkspaceList;
-class StaleSnapshots;
+class WorkspaceListReading;
+class StaleSnapshotsReading;
 
 // One workspace's terminals: the only one live, two or more as a list of cards, an empty state,
 // or a note when no workspace has the id. The layout is chosen again on every publication; the
@@ -46,8 +46,8 @@ public:
     };
 
     struct Sources {
-        WorkspaceList& workspaces;
-        StaleSnapshots& staleSnapshots;
+        const WorkspaceListReading& workspaces;
+        const StaleSnapshotsReading& staleSnapshots;
         const SessionLabelsReading& labels;
         SessionWindowsAsking& windows;
         // What the cards' rows are derived from.

@@ -11,7 +11,8 @@
 #include "PelicarteKit/screens/workspaces/NewWorkspaceSheet.h"
 #include "PelicarteKit/screens/workspaces/WorkspaceOverviewCard.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
-#include "PelicarteKit/workspacelist/WorkspaceList.h"
+#include "PelicarteKit/workspacelist/WorkspaceListAsking.h"
+#include "PelicarteKit/workspacelist/WorkspaceListReading.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -97,7 +98,7 @@ void WorkspacesOverviewView::commitNewWorkspace() {
     const QString name = m_sheet->draft().trimmed();
     if (name.isEmpty())
         return;
-    m_sources.workspaces.addWorkspace(name);
+    m_sources.workspacesAsking.addWorkspace(name);
     m_sheet->accept();
 }
 

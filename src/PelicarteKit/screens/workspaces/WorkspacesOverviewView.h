@@ -19,7 +19,8 @@ class NewWorkspaceSheet;
 class SessionLabelsReading;
 class ViewHeader;
 class WindowEventBus;
-class WorkspaceList;
+class WorkspaceListAsking;
+class WorkspaceListReading;
 class WorkspaceOverviewCard;
 class SessionGroups;
 
@@ -32,7 +33,8 @@ public:
     // The workspaces shown and added, what their cards read, and the follow of what the cards'
     // rows are derived from.
     struct Sources {
-        WorkspaceList& workspaces;
+        const WorkspaceListReading& workspaces;
+        WorkspaceListAsking& workspacesAsking;
         const SessionGroups& groups;
         const SessionLabelsReading& labels;
         SessionGroupInputs groupInputs;

@@ -4,9 +4,10 @@ namespace pelicarte {
 
 SessionGroupInputs::SessionGroupInputs(
     const SavedServersReading& servers, const SessionDiscoveryReading& sessions,
-    StaleSnapshots& stale, const DetachedConversationsReading& detached,
+    const StaleSnapshotsReading& stale, const DetachedConversationsReading& detached,
     const DetachedAssistsReading& assists, const SessionTitlesReading& sessionTitles,
-    Favorites& starred, const SessionWindowsReading& sessionWindows, WorkspaceList& workspaceList,
+    const FavoritesReading& starred, const SessionWindowsReading& sessionWindows,
+    const WorkspaceListReading& workspaceList,
     const StatusSamplingReading& sampling, const SessionGroupChanges& groupChanges)
     : savedServers(servers), directory(sessions), staleSnapshots(stale),
       detachedConversations(detached), detachedAssists(assists), titles(sessionTitles),

@@ -6,34 +6,36 @@ namespace pelicarte {
 
 class DetachedAssistsReading;
 class DetachedConversationsReading;
-class Favorites;
+class FavoritesReading;
 class SessionTitlesReading;
 class SessionWindowsReading;
-class WorkspaceList;
+class WorkspaceListReading;
 class SavedServersReading;
 class SessionDiscoveryReading;
-class StaleSnapshots;
+class StaleSnapshotsReading;
 
 // The published values that the computed session groups and the sessions' display labels are
 // derived from, the sampled screens, and the groups' one notice of their change, for the views
 // that show them. A view keeps a copy.
 struct SessionGroupInputs final {
     SessionGroupInputs(const SavedServersReading& servers, const SessionDiscoveryReading& sessions,
-                       StaleSnapshots& stale, const DetachedConversationsReading& detached,
+                       const StaleSnapshotsReading& stale,
+                       const DetachedConversationsReading& detached,
                        const DetachedAssistsReading& assists,
-                       const SessionTitlesReading& sessionTitles, Favorites& starred,
-                       const SessionWindowsReading& sessionWindows, WorkspaceList& workspaceList,
+                       const SessionTitlesReading& sessionTitles, const FavoritesReading& starred,
+                       const SessionWindowsReading& sessionWindows,
+                       const WorkspaceListReading& workspaceList,
                        const StatusSamplingReading& sampling, const SessionGroupChanges& changes);
 
     const SavedServersReading& savedServers;
     const SessionDiscoveryReading& directory;
-    StaleSnapshots& staleSnapshots;
+    const StaleSnapshotsReading& staleSnapshots;
     const DetachedConversationsReading& detachedConversations;
     const DetachedAssistsReading& detachedAssists;
     const SessionTitlesReading& titles;
-    Favorites& favorites;
+    const FavoritesReading& favorites;
     const SessionWindowsReading& windows;
-    WorkspaceList& workspaces;
+    const WorkspaceListReading& workspaces;
     const StatusSamplingReading& statusSampling;
     const SessionGroupChanges& changes;
 

@@ -135,8 +135,8 @@ TEST(FindResultsModelTest, ReportsEachChangeAsTheRowsThatChanged) {
          "change 2 display,result"},
         {"a session is used",
          [](T& t, M&) {
-             t.fixture.favorites().noteRecentlyUsed(t.server.id, "docs", std::nullopt,
-                                                    t.fixture.now);
+             t.fixture.favoritesService().noteRecentlyUsed(t.server.id, "docs", std::nullopt,
+                                                           t.fixture.now);
          },
          {"docs", "api", "build"},
          "move 2 to 0"},

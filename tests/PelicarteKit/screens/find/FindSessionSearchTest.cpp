@@ -107,7 +107,7 @@ TEST_F(FindSessionSearchTest, WorkspaceItemsListOnceWithTheirFirstLabelAndUnknow
     Workspace two;
     two.id = QUuid::createUuid();
     two.items = {again};
-    fixture.workspaceList().replaceWorkspaces({one, two});
+    fixture.workspaceListService().replaceWorkspaces({one, two});
     pelicarte::testing::listSessions(fixture.sessionDirectoryService(),
                                      {{server.id, {liveSession("shared")}}});
     testing::SampledValues(fixture.statusSamplingService())
@@ -149,9 +149,9 @@ TEST_F(FindSessionSearchTest, RecencyOrdersWithinAClassAcrossOpenAndPast) {
     pelicarte::testing::listSessions(fixture.sessionDirectoryService(),
                                      {{server.id, {liveSession("never"), liveSession("hour")}}});
     // Two spellings of one session's socket: the later use goes second.
-    fixture.favorites().noteRecentlyUsed(server.id, "hour", QString(), fixture.now);
-    fixture.favorites().noteRecentlyUsed(server.id, "hour", std::nullopt,
-                                         fixture.now.addSecs(-3600));
+    fixture.favoritesService().noteRecentlyUsed(server.id, "hour", QString(), fixture.now);
+    fixture.favoritesService().noteRecentlyUsed(server.id, "hour", std::nullopt,
+                                                fixture.now.addSecs(-3600));
     const DetachedConversationRef past =
         pastConversation(server.id, "c1", "old chat", "10 min ago · 4 msgs · ~/src");
     testing::listDetachedRoster(fixture.detachedConversationsService(), {past});

@@ -82,7 +82,7 @@ protected:
 };
 
 TEST_F(PseudoWorkspaceEntryRowGuiTest, TheAccessibilityValueNamesEachPartUnderItsCondition) {
-    fixture.favorites().setStar(server.id, "work", std::nullopt, 3);
+    fixture.favoritesService().setStar(server.id, "work", std::nullopt, 3);
     focus.set(server.id, "work", std::nullopt);
     const std::unique_ptr<Row> current =
         row(ref("work", AwaitingState::agentBusy), {.markStarred = true});
@@ -130,7 +130,7 @@ TEST_F(PseudoWorkspaceEntryRowGuiTest, NamesBadgesHeightsAndTheCurrentRow) {
     EXPECT_TRUE(twoLines->subtitleLabel()->isVisibleTo(twoLines.get()));
 
     // Starred without a number: no badge when only priorities are marked.
-    fixture.favorites().toggleStar(server.id, "work", std::nullopt);
+    fixture.favoritesService().toggleStar(server.id, "work", std::nullopt);
     const std::unique_ptr<Row> plainStar =
         row(ref("work"), {.markStarred = true, .markPriorityOnly = true});
     EXPECT_FALSE(plainStar->showsFavoriteBadge());
@@ -269,7 +269,7 @@ TEST_F(PseudoWorkspaceEntryRowGuiTest, TheMenuListsItsItemsMoveTargetsAndTheCrea
     for (const QString name : {"beta", "Alpha", "alpha"})
         workspaces.append(
             Workspace{QUuid::createUuid(), name, {}, 0, fixture.now, fixture.now, std::nullopt});
-    fixture.workspaceList().replaceWorkspaces(workspaces);
+    fixture.workspaceListService().replaceWorkspaces(workspaces);
 
     const std::unique_ptr<Row> filed = row(ref("work"), {.allowsWorkspaceFiling = true});
     EXPECT_EQ(filed->filingPayload(), (AdditiveSessionTarget{server.id, "work", std::nullopt,

@@ -152,7 +152,7 @@ TEST_F(DetailContainerGuiTest, PoppingOutTheShownSessionStepsBack) {
     item.serverId = server.id;
     item.tmuxSessionName = "work-1";
     holding.items = {item};
-    rig.model.workspaceList().replaceWorkspaces({holding});
+    rig.model.workspaceListService().replaceWorkspaces({holding});
     FrameWindow& a = rig.open();
     Q_EMIT a.bus->openSidebar(WindowRequestInfo::selection(SidebarSelection::settings()));
     Q_EMIT a.bus->openSession(target("work-1"));

@@ -196,7 +196,7 @@ TEST_F(DetailDismissalGuiTest, KeysQueuedRightAfterARowClickReachTheClickedSessi
         item.cachedTitle = name + QStringLiteral(" shell");
         work.items.append(item);
     }
-    rig.model.workspaceList().replaceWorkspaces({work});
+    rig.model.workspaceListService().replaceWorkspaces({work});
     FrameWindow& window = rig.open();
     window.window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.window.get()));

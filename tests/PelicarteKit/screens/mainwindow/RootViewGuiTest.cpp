@@ -373,8 +373,8 @@ TEST_F(RootViewGuiTest, TheWindowKeepsThePanesTitleThroughTheSidebarsRebuilds) {
     Workspace work;
     work.id = QUuid::createUuid();
     work.name = "W";
-    rig.model.workspaceList().replaceWorkspaces({work});
-    rig.model.workspaceList().setActiveWorkspace(work.id);
+    rig.model.workspaceListService().replaceWorkspaces({work});
+    rig.model.workspaceListService().setActiveWorkspace(work.id);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return a.root->sidebar()->navigationTitle() == "Sessions in W"; }));
     QTest::qWait(50);

@@ -27,8 +27,8 @@ protected:
         box = rig.addServer("Box");
         alpha = workspace("Alpha", {});
         beta = workspace("Beta", {item("work")});
-        rig.model.workspaceList().replaceWorkspaces({alpha, beta});
-        rig.model.workspaceList().setActiveWorkspace(beta.id);
+        rig.model.workspaceListService().replaceWorkspaces({alpha, beta});
+        rig.model.workspaceListService().setActiveWorkspace(beta.id);
         TmuxSession work;
         work.name = QStringLiteral("work");
         work.createdAt = QDateTime::currentDateTimeUtc().addSecs(-600);

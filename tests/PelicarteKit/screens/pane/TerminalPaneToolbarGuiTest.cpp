@@ -246,7 +246,7 @@ TEST_F(TerminalPaneToolbarGuiTest, NextSessionLeadsIntoTheFocusOrder) {
 
 TEST_F(TerminalPaneToolbarGuiTest, FavouriteClicksAndPriorities) {
     make();
-    fixture.favorites().setStar(toolbarServer, "work", std::nullopt, 3);
+    fixture.favoritesService().setStar(toolbarServer, "work", std::nullopt, 3);
     settle();
     QToolButton& star = toolbar().favoriteButton();
     EXPECT_EQ(star.property("symbolName").toString(), "3.circle.fill");
@@ -560,7 +560,7 @@ TEST_F(TerminalPaneToolbarGuiTest, LookedAtInLightAndDarkAndReachedByTheKeyboard
         EXPECT_EQ(pane->sessionModel().channelWarning().get(),
                   TerminalSessionModel::noAgentNothingTypedMessage());
         fixture.curationAsking().replaceCannedPrompts({});
-        fixture.favorites().unstar(toolbarServer, "work", std::nullopt);
+        fixture.favoritesService().unstar(toolbarServer, "work", std::nullopt);
     }
 }
 

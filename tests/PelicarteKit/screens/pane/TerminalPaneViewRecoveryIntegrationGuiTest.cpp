@@ -67,7 +67,7 @@ protected:
         WorkspaceItem filed = testing::item(box.id, QStringLiteral("w"));
         filed.providerSessionRef = ProviderSessionRef::claude(recoveryConversation, std::nullopt);
         filed.claudeConversationId = recoveryConversation;
-        fixture.workspaceList().replaceWorkspaces(
+        fixture.workspaceListService().replaceWorkspaces(
             {testing::workspace(QStringLiteral("Main"), {filed})});
         exitAgent(true);
     }

@@ -43,7 +43,7 @@ protected:
                 item.cachedTitle = "Fix the login bug";
             workspace.items << item;
         }
-        model.workspaceList().replaceWorkspaces({workspace});
+        model.workspaceListService().replaceWorkspaces({workspace});
         showRecentlyUsed(fixture, {{server.id, "gone", std::nullopt, fixture.now}});
         QList<TmuxSession> sessions;
         for (const char* name : {"live", "gone", "titled"}) {
@@ -123,7 +123,7 @@ TEST_F(EndedSessionsGuiTest, PressesOpenWithTheBetterLabelAsTitle) {
 }
 
 TEST_F(EndedSessionsGuiTest, DismissForgetsTheSessionEverywhere) {
-    model.workspaceList().setActiveWorkspace(workspace.id);
+    model.workspaceListService().setActiveWorkspace(workspace.id);
     SessionListView view(server.id, DetailRouteView::sessionListServices(model), bus);
     view.endedSection()->toggle();
     view.resize(560, 420);
@@ -141,7 +141,7 @@ TEST_F(EndedSessionsGuiTest, DismissForgetsTheSessionEverywhere) {
     QTest::keyClick(gone, Qt::Key_Delete);
     QCoreApplication::processEvents();
     const SessionStateKey key{server.id, "gone", std::nullopt};
-    EXPECT_TRUE(model.workspaceList().dismissedEndedSessions().contains(key));
+    EXPECT_TRUE(model.workspaceListService().dismissedEndedSessions().contains(key));
     EXPECT_TRUE(model.favorites().recentlyUsedSessions().get().isEmpty());
     EXPECT_EQ(model.workspaceList().workspaces().get().at(0).items.size(), 2);
     // Filed nowhere now, so the active workspace no longer lists it.
@@ -174,8 +174,8 @@ TEST_F(EndedSessionsGuiTest, ArrowsReachTheEndedRowsAndTheMenuKeyOpensDismiss) {
     EXPECT_EQ(menu->activeAction(), menu->actions().at(0));
     QTest::keyClick(menu, Qt::Key_Return);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(
-        model.workspaceList().dismissedEndedSessions().contains({server.id, "gone", std::nullopt}));
+    EXPECT_TRUE(model.workspaceListService().dismissedEndedSessions().contains(
+        {server.id, "gone", std::nullopt}));
 }
 
 } // namespace

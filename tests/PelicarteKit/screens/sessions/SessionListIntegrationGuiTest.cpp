@@ -166,8 +166,8 @@ TEST_F(SessionListIntegration, ShowsLiveAndEndedAgentsAndActsOnThem) {
     // Dismissing the ended session forgets it here; tmux keeps it.
     showRecentlyUsed(fixture, {{box.id, "done", std::nullopt, {}}});
     view.endedSection()->rows().at(0)->dismissButton().click();
-    EXPECT_TRUE(
-        model->workspaceList().dismissedEndedSessions().contains({box.id, "done", std::nullopt}));
+    EXPECT_TRUE(model->workspaceListService().dismissedEndedSessions().contains(
+        {box.id, "done", std::nullopt}));
     EXPECT_TRUE(model->favorites().recentlyUsedSessions().get().isEmpty());
     EXPECT_EQ(tmux("tmux has-session -t '=done' && echo kept"), "kept");
 

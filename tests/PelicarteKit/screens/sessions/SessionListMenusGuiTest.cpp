@@ -122,10 +122,11 @@ TEST_F(SessionListMenusGuiTest, FavouriteItemsAndLabelFollowTheStar) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        model.favorites().unstar(server.id, "work-1", std::nullopt);
+        model.favoritesService().unstar(server.id, "work-1", std::nullopt);
         if (c.star)
-            model.favorites().setStar(server.id, "work-1", std::nullopt, *c.star);
-        std::unique_ptr<QMenu> menu(FavoriteMenus::priorityMenu(model.favorites(), server.id,
+            model.favoritesService().setStar(server.id, "work-1", std::nullopt, *c.star);
+        std::unique_ptr<QMenu> menu(FavoriteMenus::priorityMenu(model.favorites(),
+                                                                model.favoritesAsking(), server.id,
                                                                 "work-1", std::nullopt, nullptr));
         EXPECT_EQ(menu->title(), c.label);
         EXPECT_EQ(symbolOf(menu->menuAction()), c.labelSymbol);
@@ -150,7 +151,8 @@ TEST_F(SessionListMenusGuiTest, FavouriteItemsAndLabelFollowTheStar) {
 TEST_F(SessionListMenusGuiTest, FavouriteActionsStarRenumberAndUnstar) {
     const auto choose = [&](const QString& text) {
         QMenu menu;
-        FavoriteMenus::addItems(menu, model.favorites(), server.id, "work-1", "kc");
+        FavoriteMenus::addItems(menu, model.favorites(), model.favoritesAsking(), server.id,
+                                "work-1", "kc");
         menuAction(menu, text)->trigger();
     };
     choose("Priority 4");
@@ -164,16 +166,17 @@ TEST_F(SessionListMenusGuiTest, FavouriteActionsStarRenumberAndUnstar) {
     EXPECT_FALSE(model.favorites().isStarred(server.id, "work-1", "kc"));
 
     // Out-of-range numbers are clamped; stars compare sockets exactly.
-    model.favorites().setStar(server.id, "work-2", std::nullopt, 0);
+    model.favoritesService().setStar(server.id, "work-2", std::nullopt, 0);
     EXPECT_EQ(model.favorites().starPriority(server.id, "work-2", std::nullopt), 1);
     EXPECT_EQ(model.favorites().starPriority(server.id, "work-2", "default"), std::nullopt);
-    model.favorites().setStar(server.id, "work-2", std::nullopt, 12);
+    model.favoritesService().setStar(server.id, "work-2", std::nullopt, 12);
     EXPECT_EQ(model.favorites().starPriority(server.id, "work-2", std::nullopt), 9);
     EXPECT_EQ(model.favorites().starredSessions().get().size(), 1);
 }
 
 TEST_F(SessionListMenusGuiTest, PickerNamesTheActiveWorkspaceAndChoosesOne) {
-    WorkspacePicker picker(model.workspaceList(), WorkspacePicker::Layout::header);
+    WorkspacePicker picker(model.workspaceList(), model.workspaceListAsking(),
+                           WorkspacePicker::Layout::header);
     QMenu menu;
     picker.fillMenu(menu);
     EXPECT_EQ(WorkspacePicker::activeWorkspaceName(model.workspaceList()), "All sessions");
@@ -181,8 +184,8 @@ TEST_F(SessionListMenusGuiTest, PickerNamesTheActiveWorkspaceAndChoosesOne) {
 
     const Workspace infra = workspace("Infra");
     const Workspace web = workspace("Web");
-    model.workspaceList().replaceWorkspaces({infra, web});
-    model.workspaceList().setActiveWorkspace(QUuid::createUuid()); // deleted since
+    model.workspaceListService().replaceWorkspaces({infra, web});
+    model.workspaceListService().setActiveWorkspace(QUuid::createUuid()); // deleted since
     picker.fillMenu(menu);
     EXPECT_EQ(WorkspacePicker::activeWorkspaceName(model.workspaceList()), "All sessions");
     EXPECT_EQ(menuTexts(menu), QStringList({"Infra", "Web"}));
@@ -200,7 +203,7 @@ TEST_F(SessionListMenusGuiTest, PickerNamesTheActiveWorkspaceAndChoosesOne) {
 // A same-named session on another socket is another session: toggling it must not unfile the
 // default socket's one.
 TEST_F(SessionListMenusGuiTest, MembershipMatchesTheSocketToo) {
-    model.workspaceList().replaceWorkspaces({workspace("Infra", {item("work-1")})});
+    model.workspaceListService().replaceWorkspaces({workspace("Infra", {item("work-1")})});
     SessionListView view(server.id, DetailRouteView::sessionListServices(model), bus);
     list({session("work-1"), session("work-1", "kc")});
 
@@ -222,7 +225,7 @@ TEST_F(SessionListMenusGuiTest, MembershipMatchesTheSocketToo) {
 TEST_F(SessionListMenusGuiTest, MoveActsOnTheSelectionThatHoldsTheRightClickedRow) {
     const Workspace infra = workspace("Infra", {item("a"), item("b"), item("c"), item("d")});
     const Workspace web = workspace("Web");
-    model.workspaceList().replaceWorkspaces({infra, web});
+    model.workspaceListService().replaceWorkspaces({infra, web});
     SessionListView view(server.id, DetailRouteView::sessionListServices(model), bus);
     list({session("a"), session("b"), session("c"), session("d")});
     for (const char* name : {"a", "b", "c"})

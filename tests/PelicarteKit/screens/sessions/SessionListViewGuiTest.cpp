@@ -160,8 +160,8 @@ TEST_F(SessionListViewGuiTest, WorkspaceFiltersByExactIdentityWithAFooter) {
         item.tmuxSessionName = name;
         other.items.append(item);
     }
-    model.workspaceList().replaceWorkspaces({workspace, other});
-    model.workspaceList().setActiveWorkspace(workspace.id);
+    model.workspaceListService().replaceWorkspaces({workspace, other});
+    model.workspaceListService().setActiveWorkspace(workspace.id);
     SessionListView view(server.id, DetailRouteView::sessionListServices(model), bus);
     list({session("work-1"), session("work-2"), session("work-3"), session("work-4"),
           session("work-5")});
@@ -183,8 +183,8 @@ TEST_F(SessionListViewGuiTest, AWorkspaceItemOfAnotherServerShowsNothingHere) {
     elsewhere.serverId = QUuid::createUuid();
     elsewhere.tmuxSessionName = "work-1";
     workspace.items = {elsewhere};
-    model.workspaceList().replaceWorkspaces({workspace});
-    model.workspaceList().setActiveWorkspace(workspace.id);
+    model.workspaceListService().replaceWorkspaces({workspace});
+    model.workspaceListService().setActiveWorkspace(workspace.id);
     SessionListView view(server.id, DetailRouteView::sessionListServices(model), bus);
     list({session("work-1")});
     EXPECT_TRUE(labels(view).isEmpty());
@@ -237,13 +237,13 @@ TEST_F(SessionListViewGuiTest, EmptyServerShowsTheEmptyStateAndPausedBanner) {
     Workspace workspace;
     workspace.id = QUuid::createUuid();
     workspace.name = "Default";
-    model.workspaceList().replaceWorkspaces({workspace});
-    model.workspaceList().setActiveWorkspace(workspace.id);
+    model.workspaceListService().replaceWorkspaces({workspace});
+    model.workspaceListService().setActiveWorkspace(workspace.id);
     list({session("unfiled")});
     auto* const unfiled = view.findChild<EmptySessionsView*>();
     ASSERT_NE(unfiled, nullptr);
     EXPECT_EQ(unfiled->titleLabel().text(), "Ready when you are.");
-    model.workspaceList().setActiveWorkspace(std::nullopt);
+    model.workspaceListService().setActiveWorkspace(std::nullopt);
     list({});
     // Not shown: showing an empty page starts a refresh, which would connect.
     view.resize(560, 520);
@@ -273,8 +273,8 @@ TEST_F(SessionListViewGuiTest, TheEmptyStateLaysOutWholeAtEverySize) {
         other.items.append(item);
         sessions.append(session(name));
     }
-    model.workspaceList().replaceWorkspaces({infra, other});
-    model.workspaceList().setActiveWorkspace(infra.id);
+    model.workspaceListService().replaceWorkspaces({infra, other});
+    model.workspaceListService().setActiveWorkspace(infra.id);
     pelicarte::testing::pauseRetries(model.serverConnectionsService(), server.id);
     SessionListView view(server.id, DetailRouteView::sessionListServices(model), bus);
     list(sessions);
@@ -342,7 +342,7 @@ TEST_F(SessionListViewGuiTest, AStaleServersRowsSayTheirStateIsASnapshot) {
         .states({{{server.id, "work-1", std::nullopt}, AwaitingState::agentBusy},
                  {{server.id, "work-2", std::nullopt}, AwaitingState::agentAwaitingDecision}});
     const QDateTime since = QDateTime::currentDateTimeUtc().addSecs(-120);
-    model.staleSnapshots().noteStaleSince(server.id, since);
+    model.staleSnapshotsService().noteStaleSince(server.id, since);
     settle();
     view.resize(560, 300);
     view.show();
@@ -356,7 +356,7 @@ TEST_F(SessionListViewGuiTest, AStaleServersRowsSayTheirStateIsASnapshot) {
               SessionRow::statusColor(AwaitingState::agentBusy));
     EXPECT_TRUE(working->toolTip().contains(StaleSnapshotBanner::message(since)));
 
-    model.staleSnapshots().noteFresh(server.id);
+    model.staleSnapshotsService().noteFresh(server.id);
     settle();
     EXPECT_EQ(view.rows().at(1)->statusWordLabel().text(), "Waiting for your input");
     EXPECT_EQ(view.rows().at(0)->statusWordLabel().palette().color(QPalette::WindowText),

@@ -75,7 +75,7 @@ protected:
             });
         useOutsideStoreConnections();
         model = &makeModel();
-        model->workspaceList().replaceWorkspaces({filing});
+        model->workspaceListService().replaceWorkspaces({filing});
 
         SidebarView::Environment environment;
         environment.openWindow = [this](const SessionWindowKey& key) { windows.append(key); };
@@ -344,7 +344,7 @@ TEST_F(SidebarRecoveryIntegration, InANewWindowInBulkAndByQuickRecovery) {
     ref.agentKind = AgentKind::codex;
     filed.providerSessionRef = ref;
     workspaces[0].items.append(filed);
-    model->workspaceList().replaceWorkspaces(workspaces);
+    model->workspaceListService().replaceWorkspaces(workspaces);
     Q_EMIT bus.requestQuickRecoverSession(
         WindowRequestInfo::session(box.id, "codex-work", std::nullopt));
     ASSERT_TRUE(waitForToasts(3));

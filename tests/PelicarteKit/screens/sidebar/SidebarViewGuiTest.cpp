@@ -193,8 +193,8 @@ TEST_F(SidebarViewGuiTest, TitleNamesTheWorkspaceAndTheFocusedServerOnlyAmongSev
     Workspace work;
     work.id = QUuid::createUuid();
     work.name = "W";
-    model.workspaceList().replaceWorkspaces({work});
-    model.workspaceList().setActiveWorkspace(work.id);
+    model.workspaceListService().replaceWorkspaces({work});
+    model.workspaceListService().setActiveWorkspace(work.id);
     const Server one = addServer("one");
     sidebarSettle();
     EXPECT_EQ(window.windowTitle(), "Sessions in W");
@@ -213,7 +213,7 @@ TEST_F(SidebarViewGuiTest, TitleNamesTheWorkspaceAndTheFocusedServerOnlyAmongSev
     sidebarSettle();
     EXPECT_EQ(window.windowTitle(), "Sessions in W");
     // A workspace that is gone falls back to all sessions.
-    model.workspaceList().replaceWorkspaces({});
+    model.workspaceListService().replaceWorkspaces({});
     sidebarSettle();
     EXPECT_EQ(window.windowTitle(), "Sessions in All sessions");
 }
@@ -330,7 +330,7 @@ TEST_F(SidebarViewGuiTest, RowStatusLetsConnectionPhasesOutrankTheStaleMark) {
         return rowStatus(model.serverConnectionsAsking(), model.staleSnapshots(), id);
     };
     EXPECT_EQ(status(), ServerRowStatus::none);
-    model.staleSnapshots().noteStaleSince(id, QDateTime::currentDateTimeUtc());
+    model.staleSnapshotsService().noteStaleSince(id, QDateTime::currentDateTimeUtc());
     EXPECT_EQ(status(), ServerRowStatus::stale);
 
     const ConnectionDiagnostic failure = sidebarFailure("No route");
@@ -346,7 +346,7 @@ TEST_F(SidebarViewGuiTest, RowStatusLetsConnectionPhasesOutrankTheStaleMark) {
         phase(c.state);
         EXPECT_EQ(status(), c.expected);
     }
-    model.staleSnapshots().noteFresh(id);
+    model.staleSnapshotsService().noteFresh(id);
     EXPECT_EQ(status(), ServerRowStatus::none);
 }
 
@@ -360,9 +360,9 @@ TEST_F(SidebarViewGuiTest, AServerRowMarksAndUnmarksItsStaleSnapshot) {
                    : QStringLiteral("no row");
     };
     EXPECT_EQ(symbol(), "");
-    model.staleSnapshots().noteStaleSince(box.id, QDateTime::currentDateTimeUtc());
+    model.staleSnapshotsService().noteStaleSince(box.id, QDateTime::currentDateTimeUtc());
     EXPECT_TRUE(QTest::qWaitFor([&] { return symbol() == "wifi.exclamationmark"; }));
-    model.staleSnapshots().noteFresh(box.id);
+    model.staleSnapshotsService().noteFresh(box.id);
     EXPECT_TRUE(QTest::qWaitFor([&] { return symbol().isEmpty(); }));
 }
 

@@ -149,7 +149,7 @@ protected:
     }
 
     void setWorkspaces(const QList<Workspace>& workspaces) {
-        model.workspaceList().replaceWorkspaces(workspaces);
+        model.workspaceListService().replaceWorkspaces(workspaces);
         settle();
     }
 
@@ -213,7 +213,7 @@ TEST_F(SidebarWorkspacesGuiTest, NewWorkspacesTakeTheFirstFreeUntitledNameAndSta
         QList<Workspace> workspaces;
         for (const QString& name : each.existing)
             workspaces << named(name);
-        model.workspaceList().replaceWorkspaces(workspaces);
+        model.workspaceListService().replaceWorkspaces(workspaces);
         EXPECT_EQ(view.defaultNewWorkspaceName(), each.expected)
             << each.existing.join(", ").left(40).toStdString();
     }
@@ -278,14 +278,14 @@ TEST_F(SidebarWorkspacesGuiTest, TheWindowsSessionLiftsItsFirstWorkspaceAndWaiti
         section().fillAllWorkspacesMenu(menu);
         EXPECT_EQ(workspaceMenuText(menu), QStringList{"Auto-categorize all sessions"});
     }
-    model.workspaceList().noteCategorizingAll(true);
+    model.workspaceListService().noteCategorizingAll(true);
     {
         QMenu menu;
         section().fillAllWorkspacesMenu(menu);
         EXPECT_EQ(workspaceMenuText(menu), QStringList{"[Sorting sessions…]"});
     }
     setWorkspaces({zed});
-    model.workspaceList().noteCategorizingAll(false);
+    model.workspaceListService().noteCategorizingAll(false);
     {
         QMenu menu;
         section().fillAllWorkspacesMenu(menu);
@@ -332,7 +332,7 @@ TEST_F(SidebarWorkspacesGuiTest, ASampleOfOneSessionRedrawsOnlyThatSessionsLineA
     two.cachedTitle = QStringLiteral("Docs");
     const Workspace a = named("A", {one});
     const Workspace b = named("B", {two});
-    model.workspaceList().replaceWorkspaces({a, b});
+    model.workspaceListService().replaceWorkspaces({a, b});
     SidebarView& view = open();
     view.setWorkspaceExpanded(a.id, true);
     view.setWorkspaceExpanded(b.id, true);
@@ -381,7 +381,7 @@ TEST_F(SidebarWorkspacesGuiTest, AWorkspacesLinesFollowItsSessionsInPlace) {
         states.insert({server.id, name, std::nullopt}, AwaitingState::agentBusy);
     }
     Workspace workspace = named("A", items);
-    model.workspaceList().replaceWorkspaces({workspace});
+    model.workspaceListService().replaceWorkspaces({workspace});
     testing::SampledValues(model.statusSamplingService()).states(states);
     SidebarView& view = open();
     view.setWorkspaceExpanded(workspace.id, true);
@@ -412,7 +412,7 @@ TEST_F(SidebarWorkspacesGuiTest, AWorkspacesLinesFollowItsSessionsInPlace) {
     WorkspaceItem e = filed(server.id, "e");
     e.cachedTitle = QStringLiteral("E");
     workspace.items = {items[3], items[0], e, items[2]};
-    model.workspaceList().replaceWorkspaces({workspace});
+    model.workspaceListService().replaceWorkspaces({workspace});
     settle();
     const QList<WorkspaceSessionLine*> after = row(workspace.id).lines();
     ASSERT_EQ(after.size(), 4);
@@ -439,7 +439,7 @@ TEST_F(SidebarWorkspacesGuiTest, AWorkspacesLinesKeepTheirPlacesUnderThePointer)
         items.last().cachedTitle = name.toUpper();
     }
     Workspace workspace = named("A", items);
-    model.workspaceList().replaceWorkspaces({workspace});
+    model.workspaceListService().replaceWorkspaces({workspace});
     SidebarView& view = open();
     view.setWorkspaceExpanded(workspace.id, true);
     settle();
@@ -459,7 +459,7 @@ TEST_F(SidebarWorkspacesGuiTest, AWorkspacesLinesKeepTheirPlacesUnderThePointer)
     WorkspaceItem e = filed(server.id, "e");
     e.cachedTitle = QStringLiteral("E");
     workspace.items = {items[3], items[0], e, items[2]};
-    model.workspaceList().replaceWorkspaces({workspace});
+    model.workspaceListService().replaceWorkspaces({workspace});
     settle();
     EXPECT_EQ(row(workspace.id).lines(), before);
     // The line of the session that left has only its name left to show.
@@ -489,7 +489,7 @@ TEST_F(SidebarWorkspacesGuiTest, ASampleOfOneOfAHundredSessionsRefreshesOnlyItsR
             named(QStringLiteral("W%1").arg(index, 3, 10, QChar('0')), {filed(server.id, name)}));
         tails.append(pane(name));
     }
-    model.workspaceList().replaceWorkspaces(workspaces);
+    model.workspaceListService().replaceWorkspaces(workspaces);
     SidebarView& view = open();
     for (const Workspace& workspace : std::as_const(workspaces))
         view.setWorkspaceExpanded(workspace.id, true);
@@ -524,7 +524,7 @@ TEST_F(SidebarWorkspacesGuiTest, ASampleOfOneOfAHundredSessionsRefreshesOnlyItsR
 TEST_F(SidebarWorkspacesGuiTest, RenamingOneWorkspaceRedrawsOnlyItsRow) {
     const Workspace a = named("A", {filed(server.id, "one")});
     const Workspace b = named("B", {filed(server.id, "two")});
-    model.workspaceList().replaceWorkspaces({a, b});
+    model.workspaceListService().replaceWorkspaces({a, b});
     SidebarView& view = open();
     view.setWorkspaceExpanded(a.id, true);
     view.setWorkspaceExpanded(b.id, true);
@@ -538,7 +538,7 @@ TEST_F(SidebarWorkspacesGuiTest, RenamingOneWorkspaceRedrawsOnlyItsRow) {
     for (testing::PaintCount& count : counts)
         count.paints = 0;
 
-    model.workspaceList().renameWorkspace(b.id, QStringLiteral("Bee"));
+    model.workspaceListService().renameWorkspace(b.id, QStringLiteral("Bee"));
     settle();
     EXPECT_EQ(row(b.id).workspace().name, QStringLiteral("Bee"));
     EXPECT_EQ(counts[0].paints, 0) << "the other workspace's row was redrawn";
@@ -550,11 +550,11 @@ TEST_F(SidebarWorkspacesGuiTest, ExpansionFollowsTheWindowsSessionAndANewSidebar
     const Workspace b = named("B", {filed(server.id, "two")});
     const Workspace c = named("C", {filed(server.id, "three"), filed(server.id, "one")});
     const Workspace d = named("D", {filed(server.id, "three")});
-    model.workspaceList().replaceWorkspaces({a, b, c, d});
+    model.workspaceListService().replaceWorkspaces({a, b, c, d});
     for (int n = 0; n < 30; ++n) {
         QList<Workspace> list = model.workspaceList().workspaces().get();
         list.append(named("filler " + QString::number(n)));
-        model.workspaceList().replaceWorkspaces(list);
+        model.workspaceListService().replaceWorkspaces(list);
     }
     SidebarView& view = open();
     EXPECT_TRUE(view.expandedWorkspaces.isEmpty());
@@ -621,7 +621,7 @@ TEST_F(SidebarWorkspacesGuiTest, SessionLinesHighlightTheCurrentSessionAndOpenAs
     const WorkspaceItem otherSocket = filed(server.id, "work", QStringLiteral("ci"));
     const Workspace alpha = named("Alpha", {current, otherSocket});
     const Workspace beta = named("beta", {filed(server.id, "work")});
-    model.workspaceList().replaceWorkspaces({alpha, beta});
+    model.workspaceListService().replaceWorkspaces({alpha, beta});
     focus.set(server.id, "work", std::nullopt);
     SidebarView& view = open();
     ASSERT_TRUE(waitFor([&] { return view.expandedWorkspaces.size() == 2; }));
@@ -702,7 +702,7 @@ TEST_F(SidebarWorkspacesGuiTest, SelectModeTicksRangesAndIgnoresDoubleClicks) {
     const QList<WorkspaceItem> items{filed(server.id, "a"), filed(server.id, "b"),
                                      filed(server.id, "c"), filed(server.id, "d")};
     const Workspace alpha = named("Alpha", items);
-    model.workspaceList().replaceWorkspaces({alpha});
+    model.workspaceListService().replaceWorkspaces({alpha});
     SidebarView& view = open();
     view.setWorkspaceExpanded(alpha.id, true);
     settle();
@@ -752,7 +752,7 @@ TEST_F(SidebarWorkspacesGuiTest, SessionMenuListsItsCommandsInOrderAndActs) {
     const Workspace alpha = named("Alpha", {plain, socketed});
     const Workspace gamma = named("gamma");
     const Workspace beta = named("beta");
-    model.workspaceList().replaceWorkspaces({alpha, gamma, beta});
+    model.workspaceListService().replaceWorkspaces({alpha, gamma, beta});
     open();
     WorkspaceSidebarRow& owner = row(alpha.id);
     const QString favourite =
@@ -819,7 +819,7 @@ TEST_F(SidebarWorkspacesGuiTest, SessionMenuListsItsCommandsInOrderAndActs) {
 TEST_F(SidebarWorkspacesGuiTest, TagsShowAsPillsToggleFromTheMenuAndANewTagTagsItsSession) {
     const WorkspaceItem item = filed(server.id, "work");
     const Workspace alpha = named("Alpha", {item});
-    model.workspaceList().replaceWorkspaces({alpha});
+    model.workspaceListService().replaceWorkspaces({alpha});
     focus.set(server.id, "work", std::nullopt);
     SidebarView& view = open();
     ASSERT_TRUE(waitFor([&] { return row(alpha.id).lines().size() == 1; }));
@@ -865,7 +865,7 @@ TEST_F(SidebarWorkspacesGuiTest, HeaderRenamesInlineOpensTheWorkspaceAndTakesDro
     const Workspace beta =
         named("beta", {moved, filed(server.id, "two"), filed(server.id, "three")});
     const Workspace gamma = named("gamma", {filed(server.id, "one"), filed(server.id, "added")});
-    model.workspaceList().replaceWorkspaces({alpha, beta, gamma});
+    model.workspaceListService().replaceWorkspaces({alpha, beta, gamma});
     SidebarView& view = open();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -970,8 +970,9 @@ TEST_F(SidebarWorkspacesGuiTest, TheOverviewAgreesAndADroppedPlainShellShowsInBo
     ASSERT_TRUE(row(empty.id).acceptDrop(*dragged));
     settle();
 
-    WorkspacesOverviewView overview({model.workspaceList(), model.sessionGroups(),
-                                     model.sessionLabels(), SessionGroupInputs::of(model)},
+    WorkspacesOverviewView overview({model.workspaceList(), model.workspaceListAsking(),
+                                     model.sessionGroups(), model.sessionLabels(),
+                                     SessionGroupInputs::of(model)},
                                     bus);
     QStringList cardNames;
     QStringList cardCounts;
@@ -1143,7 +1144,7 @@ TEST_F(SidebarWorkspacesGuiTest, HeaderMenuMovesAllAndDeletesAfterAConfirmation)
         five << filed(server.id, "s" + QString::number(n));
     const Workspace own = named("Own", five);
     const Workspace emptyOwn = named("Alpha");
-    model.workspaceList().replaceWorkspaces({beta, own, gamma, alpha, emptyOwn});
+    model.workspaceListService().replaceWorkspaces({beta, own, gamma, alpha, emptyOwn});
     open();
 
     QMenu menu;
@@ -1159,8 +1160,8 @@ TEST_F(SidebarWorkspacesGuiTest, HeaderMenuMovesAllAndDeletesAfterAConfirmation)
     EXPECT_EQ(workspaceMenuText(emptyMenu),
               (QStringList{"Rename workspace", "[Auto-categorize sessions]",
                            "[Clean up content-less sessions]", "--", "Delete workspace"}));
-    model.workspaceList().noteCategorizing(own.id, true);
-    model.workspaceList().noteCleaning(own.id, true);
+    model.workspaceListService().noteCategorizing(own.id, true);
+    model.workspaceListService().noteCleaning(own.id, true);
     QMenu busy;
     row(own.id).fillHeaderMenu(busy);
     EXPECT_TRUE(workspaceMenuText(busy).contains("[Sorting sessions…]"));
@@ -1208,7 +1209,7 @@ TEST_F(SidebarWorkspacesGuiTest, TheAutoCategorizeItemsFileSessionsWhereTheGatew
     fixture.gateway.signIn();
     const Workspace inbox = named("Inbox", {filed(server.id, "one"), filed(server.id, "two")});
     const Workspace docs = named("Docs");
-    model.workspaceList().replaceWorkspaces({inbox, docs});
+    model.workspaceListService().replaceWorkspaces({inbox, docs});
     for (const QString name : {"one", "two"})
         model.statusSamplingService().noteScrollbackTail({server.id, name, std::nullopt},
                                                          name + QString(60, u'x'));
@@ -1250,7 +1251,7 @@ TEST_F(SidebarWorkspacesGuiTest, TheAutoCategorizeItemsFileSessionsWhereTheGatew
 TEST_F(SidebarWorkspacesGuiTest, KeyboardReachesRowsRenameAndMenusAndTheAuditPasses) {
     const Workspace alpha = named("Alpha", {filed(server.id, "work")});
     const Workspace beta = named("beta");
-    model.workspaceList().replaceWorkspaces({alpha, beta});
+    model.workspaceListService().replaceWorkspaces({alpha, beta});
     SidebarView& view = open();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));

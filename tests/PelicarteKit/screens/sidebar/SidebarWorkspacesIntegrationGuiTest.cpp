@@ -43,7 +43,7 @@ protected:
             QUuid::createUuid(), QStringLiteral("Claude"), QStringLiteral("kc")}});
         filing.id = QUuid::createUuid();
         filing.name = QStringLiteral("Filing");
-        model->workspaceList().replaceWorkspaces({filing});
+        model->workspaceListService().replaceWorkspaces({filing});
 
         sidebar = std::make_unique<SidebarView>(RootView::sidebarServices(*model), bus, focus);
         sidebar->resize(300, 600);

@@ -79,8 +79,8 @@ protected:
     // change), so that the recent list holds them in the order given.
     void useInOrder(const QList<RecentlyUsedSession>& recents) {
         for (auto recent = recents.crbegin(); recent != recents.crend(); ++recent)
-            model.favorites().noteRecentlyUsed(recent->serverId, recent->tmuxSessionName,
-                                               recent->socketName, recent->lastUsedAt);
+            model.favoritesService().noteRecentlyUsed(recent->serverId, recent->tmuxSessionName,
+                                                      recent->socketName, recent->lastUsedAt);
     }
     void useList() {
         model.standardDefaultsAsking().set("pelicarte.compactSpecialGroups", false);
@@ -125,8 +125,8 @@ TEST_F(SpecialGroupsSectionGuiTest, EightRecentsShowTheCappedStarredAndActiveOne
     for (const auto& [name, age] : ages)
         recents.append({server.id, name, std::nullopt, fixture.now.addSecs(-age)});
     useInOrder(recents);
-    model.favorites().setStar(server.id, "starred", std::nullopt, std::nullopt);
-    model.favorites().setStar(server.id, "r2", std::nullopt, 1);
+    model.favoritesService().setStar(server.id, "starred", std::nullopt, std::nullopt);
+    model.favoritesService().setStar(server.id, "r2", std::nullopt, 1);
 
     const QStringList visible =
         SidebarFavorites::recentlyUsedVisibleIds(model.sessionGroups(), fixture.now);
@@ -440,7 +440,7 @@ TEST_F(SpecialGroupsSectionGuiTest, AStaleServersRowsSayTheyShowASnapshot) {
 
     const QDateTime since = fixture.now.addSecs(-300);
     const QString asOf = StaleSnapshotBanner::asOf(since);
-    model.staleSnapshots().noteStaleSince(server.id, since);
+    model.staleSnapshotsService().noteStaleSince(server.id, since);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return rowOf(Kind::otherTerminals, "shell")->snapshotMark()->isVisible(); }));
     const PseudoWorkspaceEntryRow* const shell = rowOf(Kind::otherTerminals, "shell");
@@ -469,7 +469,7 @@ TEST_F(SpecialGroupsSectionGuiTest, AStaleServersRowsSayTheyShowASnapshot) {
         StatusDot::stateSentence(AwaitingState::agentReady) + QStringLiteral(", ") + asOf))
         << ready->accessibilityRowValue().toStdString();
 
-    model.staleSnapshots().noteFresh(server.id);
+    model.staleSnapshotsService().noteFresh(server.id);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return rowOf(Kind::waitingForYou, "ready")->snapshotMark()->isHidden(); }));
     EXPECT_EQ(rowOf(Kind::waitingForYou, "ready")->graphicsEffect(), nullptr);
@@ -545,7 +545,7 @@ TEST_F(SpecialGroupsSectionGuiTest, RowsKeepTheirPlacesWhileThePointerIsOverTheL
     QApplication::sendEvent(viewport, &enter);
     // The first row's session goes, a new one comes, and the last one is used: all would move.
     list({{before[1], {}}, {before[2], {}}, {"newest", {}}});
-    model.favorites().noteRecentlyUsed(server.id, before[2], std::nullopt, fixture.now);
+    model.favoritesService().noteRecentlyUsed(server.id, before[2], std::nullopt, fixture.now);
     QTest::qWait(100);
     section().refresh();
     QTest::qWait(50);

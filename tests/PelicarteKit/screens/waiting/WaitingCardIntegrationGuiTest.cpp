@@ -206,7 +206,7 @@ TEST_F(WaitingCardIntegration, ARateLimitedSessionResumesOnTheNextAccountOnce) {
     WorkspaceItem filed = testing::item(box.id, "limited");
     filed.providerSessionRef = ProviderSessionRef::claude(conversation, std::nullopt);
     filed.claudeConversationId = conversation;
-    model->workspaceList().replaceWorkspaces({testing::workspace("Filing", {filed})});
+    model->workspaceListService().replaceWorkspaces({testing::workspace("Filing", {filed})});
     sweep();
     testing::SampledValues(model->statusSamplingService())
         .rateLimited({{box.id, "limited", std::nullopt}});

@@ -104,7 +104,7 @@ protected:
             item.cachedTitle = name;
             list.first().items.append(item);
         }
-        model->workspaceList().replaceWorkspaces(list);
+        model->workspaceListService().replaceWorkspaces(list);
         settle();
     }
     static void settle() {
@@ -364,7 +364,7 @@ TEST_F(WaitingDashboardGuiTest, StarredSessionsListByPriority) {
 
 TEST_F(WaitingDashboardGuiTest, AWorkspaceOverviewCountsItsTerminalsAndSurvivesDeletion) {
     sample({{"a", AwaitingState::agentReady}, {"b", AwaitingState::agentBusy}});
-    const QUuid id = model->workspaceList().addWorkspace(QStringLiteral("Project"));
+    const QUuid id = model->workspaceListService().addWorkspace(QStringLiteral("Project"));
     fileIntoFirstWorkspace({"a"});
     WorkspaceOverviewView& view = overview(Source::workspace(id));
     EXPECT_EQ(view.title(), "Project");
@@ -373,7 +373,7 @@ TEST_F(WaitingDashboardGuiTest, AWorkspaceOverviewCountsItsTerminalsAndSurvivesD
     EXPECT_EQ(view.page().header().subtitle(), "2 terminals");
     EXPECT_EQ(cardNames(view.page()), (QStringList{"a", "b"}));
 
-    model->workspaceList().deleteWorkspace(id);
+    model->workspaceListService().deleteWorkspace(id);
     settle();
     const QString hint = "This workspace has no terminals yet. Drag a session into it, or open "
                          "one from a server.";
@@ -391,7 +391,7 @@ TEST_F(WaitingDashboardGuiTest, ACardKeepsItsReplyWhileAnotherCardChanges) {
     sample({{"a", AwaitingState::agentReady},
             {"b", AwaitingState::agentReady},
             {"c", AwaitingState::agentReady}});
-    const QUuid id = model->workspaceList().addWorkspace(QStringLiteral("Project"));
+    const QUuid id = model->workspaceListService().addWorkspace(QStringLiteral("Project"));
     fileIntoFirstWorkspace({"b", "a"});
     WorkspaceOverviewView& view = overview(Source::workspace(id));
     window->activateWindow();
@@ -460,7 +460,7 @@ TEST_F(WaitingDashboardGuiTest, SourcesCompareAndHashByCaseThenPayload) {
 TEST_F(WaitingDashboardGuiTest, TheRoutesShowTheirViews) {
     WindowFocus focus;
     const PaneContributions none;
-    const QUuid id = model->workspaceList().addWorkspace(QStringLiteral("Routed"));
+    const QUuid id = model->workspaceListService().addWorkspace(QStringLiteral("Routed"));
     const auto shown = [&](const SidebarSelection& selection) {
         const DetailRouteView route(selection, *model, bus, focus, none);
         const QWidget* const content =
@@ -575,13 +575,13 @@ TEST_F(WaitingDashboardGuiTest, Screenshots) {
     testing::shootLightAndDark(QStringLiteral("waiting-group-overview"), [&] {
         return &overview(Source::group(PseudoWorkspaceKind::attentionNeeded));
     });
-    const QUuid project = model->workspaceList().addWorkspace(QStringLiteral("Project"));
+    const QUuid project = model->workspaceListService().addWorkspace(QStringLiteral("Project"));
     for (const QString name : {"docs", "api-refactor", "<b>frontend</b>"}) {
         WorkspaceItem item;
         item.id = QUuid::createUuid();
         item.serverId = box.id;
         item.tmuxSessionName = name;
-        model->workspaceList().addItem(item, project);
+        model->workspaceListService().addItem(item, project);
     }
     testing::shootLightAndDark(QStringLiteral("waiting-workspace-overview"),
                                [&] { return &overview(Source::workspace(project)); });

@@ -74,7 +74,7 @@ protected:
         return made;
     }
     QUuid addWorkspace(const QString& name, const QList<WorkspaceItem>& items = {}) {
-        const QUuid id = model.workspaceList().addWorkspace(name);
+        const QUuid id = model.workspaceListService().addWorkspace(name);
         setItems(id, items);
         return id;
     }
@@ -83,7 +83,7 @@ protected:
         for (Workspace& workspace : list)
             if (workspace.id == id)
                 workspace.items = items;
-        model.workspaceList().replaceWorkspaces(list);
+        model.workspaceListService().replaceWorkspaces(list);
         settle();
     }
     static void settle() {
@@ -111,10 +111,10 @@ protected:
         return host(view);
     }
     WorkspacesOverviewView& overview() {
-        return host(
-            new WorkspacesOverviewView({model.workspaceList(), model.sessionGroups(),
-                                        model.sessionLabels(), SessionGroupInputs::of(model)},
-                                       bus));
+        return host(new WorkspacesOverviewView({model.workspaceList(), model.workspaceListAsking(),
+                                                model.sessionGroups(), model.sessionLabels(),
+                                                SessionGroupInputs::of(model)},
+                                               bus));
     }
     TmuxSession listed(const QString& name, std::optional<QString> socket,
                        std::optional<QDateTime> activity) {
@@ -166,7 +166,7 @@ TEST_F(WorkspaceViewsGuiTest, CanvasChoosesItsLayoutOnEveryPublication) {
     EXPECT_EQ(view.pane()->session().sessionName, "beta");
 
     // Deleted elsewhere: the note under "Workspace", without leaving.
-    model.workspaceList().deleteWorkspace(id);
+    model.workspaceListService().deleteWorkspace(id);
     settle();
     EXPECT_EQ(view.currentLayout().kind, Case::missing);
     EXPECT_EQ(view.windowTitle(), "Workspace");
@@ -324,7 +324,7 @@ TEST_F(WorkspaceViewsGuiTest, StaleNoticeShowsOnlyInTheListLayout) {
     const QUuid id = addWorkspace(QStringLiteral("Mixed"), {item(QStringLiteral("a"))});
     WorkspaceCanvasView& view = canvas(id);
     // A stale server none of the items runs on.
-    model.staleSnapshots().noteStaleSince(other.id, fixture.now.addSecs(-300));
+    model.staleSnapshotsService().noteStaleSince(other.id, fixture.now.addSecs(-300));
     settle();
     const auto bannerShown = [&] {
         const auto* banner = view.findChild<StaleSnapshotBanner*>();
