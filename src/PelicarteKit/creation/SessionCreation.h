@@ -44,7 +44,7 @@ class SessionDiscoveryAsking;
 class SessionDiscoveryReading;
 class SessionTitlesAsking;
 class FavoritesReading;
-class ListedSessionIndex;
+class ListedSessionIndexReading;
 class OtherTerminalsMembership;
 class PreferencesReading;
 class SessionLabels;
@@ -91,7 +91,7 @@ public:
         // The cancellation of a background follow-up: its stop, or the model's.
         BackgroundCancellation backgroundCancellation;
         // The sessions of the servers' last listings.
-        const ListedSessionIndex& listedSessions;
+        const ListedSessionIndexReading& listedSessions;
     };
 
     explicit SessionCreation(Sources sources);

@@ -15,7 +15,7 @@ namespace pelicarte {
 
 class PreferencesAsking;
 class PreferencesReading;
-class SessionGroups;
+class SessionGroupsReading;
 class StatusSamplingReading;
 class SessionWindowsAsking;
 class SessionWindowsReading;
@@ -33,7 +33,7 @@ public:
         SessionWindowsAsking& sessionWindowsAsking;
         const PreferencesReading& preferences;
         PreferencesAsking& preferencesAsking;
-        const SessionGroups& groups;
+        const SessionGroupsReading& groups;
         const Clock& clock;
     };
 

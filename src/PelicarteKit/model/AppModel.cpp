@@ -696,6 +696,10 @@ const StatusSamplingReading& AppModel::statusSampling() const {
     return *m_statusSampling;
 }
 
+const SessionGroupsReading& AppModel::sessionGroups() const {
+    return *m_sessionGroups;
+}
+
 const SessionViewingReading& AppModel::sessionViewing() const {
     return *m_sessionViewing;
 }

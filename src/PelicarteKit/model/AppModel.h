@@ -52,6 +52,7 @@ class SessionCreation;
 class SessionDiscovery;
 class SessionGroupChanges;
 class SessionGroups;
+class SessionGroupsReading;
 class SessionLabels;
 class SharedServerViewer;
 class SessionRecovery;
@@ -105,7 +106,9 @@ public:
     const WorkspaceList& workspaceList() const { return *m_workspaceList; }
     Favorites& favorites() { return *m_favorites; }
     const Favorites& favorites() const { return *m_favorites; }
-    const SessionGroups& sessionGroups() const { return *m_sessionGroups; }
+    // The groups as the screens and the other features read them; the service for the tests.
+    const SessionGroupsReading& sessionGroups() const;
+    const SessionGroups& sessionGroupsService() const { return *m_sessionGroups; }
     const SessionGroupChanges& sessionGroupChanges() const { return *m_sessionGroupChanges; }
     Curation& curation() { return *m_curation; }
     const Curation& curation() const { return *m_curation; }

@@ -174,7 +174,7 @@ SessionLabels& AppModelFixture::sessionLabels() const {
     return model->sessionLabels();
 }
 const SessionGroups& AppModelFixture::sessionGroups() const {
-    return model->sessionGroups();
+    return model->sessionGroupsService();
 }
 const SessionGroupChanges& AppModelFixture::sessionGroupChanges() const {
     return model->sessionGroupChanges();

@@ -44,7 +44,7 @@ class WorkspaceListReading;
 class SavedServersReading;
 class SessionDirectory;
 class StaleSnapshots;
-class SessionGroups;
+class SessionGroupsReading;
 class SessionLabels;
 class SessionTitlesAsking;
 class SessionTitlesReading;
@@ -76,7 +76,7 @@ public:
         // Which servers' automatic reconnects are paused.
         const ServerConnectionsReading& connectionsReading;
         const SessionLabels& labels;
-        const SessionGroups& groups;
+        const SessionGroupsReading& groups;
         const Clock& clock;
         DiagnosticLog& log;
     };

@@ -22,7 +22,7 @@ namespace pelicarte {
 
 class CompactDetachedList;
 class DetachedConversations;
-class SessionGroups;
+class SessionGroupsReading;
 class WindowEventBus;
 class WrappingHStack;
 
@@ -70,7 +70,8 @@ public:
     // The rows of an open chip take the environment; the chips read the groups and the detached
     // conversations.
     CompactSpecialGroupsBar(const PseudoWorkspaceEntryRow::Environment& environment,
-                            const SessionGroups& groups, const DetachedConversations& detached,
+                            const SessionGroupsReading& groups,
+                            const DetachedConversations& detached,
                             std::optional<PseudoWorkspaceKind>& selected,
                             DetachedConversationsRow::Actions detachedActions,
                             QWidget* parent = nullptr);
@@ -120,7 +121,7 @@ private:
     PseudoWorkspaceEntryRow::Options rowOptions(const SessionRef& ref) const;
     QString emptyHintFor(PseudoWorkspaceKind kind) const;
 
-    const SessionGroups& m_groups;
+    const SessionGroupsReading& m_groups;
     const DetachedConversations& m_detached;
     WindowEventBus& m_windowEvents;
     std::optional<PseudoWorkspaceKind>& m_selected;

@@ -45,7 +45,7 @@ class FavoriteReconnection;
 class Preferences;
 class ServerConnections;
 class SessionCreation;
-class SessionGroups;
+class SessionGroupsReading;
 class SessionLabels;
 class SessionRecovery;
 class SessionTitlesReading;
@@ -101,7 +101,7 @@ public:
         WorkspaceList& workspaces;
         Favorites& favorites;
         Curation& curation;
-        const SessionGroups& groups;
+        const SessionGroupsReading& groups;
         const SessionGroupChanges& groupChanges;
         const StatusSamplingReading& statusSampling;
         const SessionLabels& labels;

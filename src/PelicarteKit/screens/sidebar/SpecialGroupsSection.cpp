@@ -9,7 +9,7 @@
 #include "PelicarteKit/screens/sessions/FavoriteMenus.h"
 #include "PelicarteKit/screens/sidebar/SidebarFavorites.h"
 #include "PelicarteKit/screens/sidebar/SidebarView.h"
-#include "PelicarteKit/sessiongroups/SessionGroups.h"
+#include "PelicarteKit/sessiongroups/SessionGroupsReading.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 
@@ -123,7 +123,7 @@ void SpecialGroupsSection::addGroup(Kind kind, PseudoWorkspaceRow::Group group) 
 
 void SpecialGroupsSection::buildGroups() {
     Favorites& favoriteStore = m_environment.favorites;
-    const SessionGroups& groups = m_sources.groups;
+    const SessionGroupsReading& groups = m_sources.groups;
     const auto overview = [](Kind kind) { return SidebarSelection::groupOverview(kind); };
     const auto filed = [&](QString title, QString symbol, QColor accent, QString hint) {
         PseudoWorkspaceRow::Group group;
@@ -210,7 +210,7 @@ void SpecialGroupsSection::buildGroups() {
 
 QList<SessionRef> SpecialGroupsSection::entriesFor(Kind kind,
                                                    const QStringList& visibleRecents) const {
-    const SessionGroups& groups = m_sources.groups;
+    const SessionGroupsReading& groups = m_sources.groups;
     switch (kind) {
     case Kind::recentlyUsed:
         return SidebarFavorites::recentlyUsedEntries(groups, visibleRecents);

@@ -18,7 +18,7 @@ class CompactSpecialGroupsBar;
 class DetachedAssists;
 class DetachedConversations;
 class Preferences;
-class SessionGroups;
+class SessionGroupsReading;
 class SessionTitlesReading;
 class SidebarView;
 
@@ -32,7 +32,7 @@ class SpecialGroupsSection : public QWidget, public GroupExpansion {
 public:
     // What the section reads beyond its rows' features.
     struct Sources {
-        const SessionGroups& groups;
+        const SessionGroupsReading& groups;
         DetachedConversations& detachedConversations;
         DetachedAssists& detachedAssists;
         const SessionTitlesReading& titles;

@@ -27,7 +27,7 @@ class Curation;
 class Favorites;
 class GroupSessionsModel;
 class SessionCreation;
-class SessionGroups;
+class SessionGroupsReading;
 class SessionLabels;
 class SessionUpkeep;
 class SessionWindows;
@@ -49,7 +49,7 @@ public:
     // The features the row reads and changes.
     struct Services {
         WorkspaceList& workspaces;
-        const SessionGroups& groups;
+        const SessionGroupsReading& groups;
         const StatusSamplingReading& statusSampling;
         const SessionLabels& labels;
         Curation& curation;

@@ -16,7 +16,7 @@ class FocusGameView;
 class FocusRun;
 class GroupSessionsModel;
 class Preferences;
-class SessionGroups;
+class SessionGroupsReading;
 class WaitingCardsPage;
 
 // Every session, on every server, that needs the user now: all at once as a grid of compact
@@ -30,7 +30,7 @@ public:
 
     // What the view reads besides its cards' environment.
     struct Sources {
-        const SessionGroups* groups = nullptr;
+        const SessionGroupsReading* groups = nullptr;
         SessionGroupInputs groupInputs;
         // The focus run's streak and queue.
         Preferences* preferences = nullptr;

@@ -21,7 +21,7 @@ class ViewHeader;
 class WindowEventBus;
 class WorkspaceList;
 class WorkspaceOverviewCard;
-class SessionGroups;
+class SessionGroupsReading;
 
 // Every workspace as a card in a grid sorted by name; a card opens its canvas, and "New
 // workspace" names and creates one in a sheet.
@@ -33,7 +33,7 @@ public:
     // rows are derived from.
     struct Sources {
         WorkspaceList& workspaces;
-        const SessionGroups& groups;
+        const SessionGroupsReading& groups;
         const SessionLabels& labels;
         SessionGroupInputs groupInputs;
     };
