@@ -20,14 +20,15 @@ QUrl cloudDictationStreamURL() {
 
 } // namespace
 
-std::optional<dictation::CloudDictationSession>
-cloudDictationSession(const PreferencesReading& preferences, const GatewaySession& session) {
-    if (!preferences.switchValue(PreferencesReading::Switch::preferCloudDictation).get() ||
-        session.sessionExpired().get())
+std::optional<dictation::CloudDictationSession> CloudDictation::cloudSession() const {
+    if (!m_session ||
+        !m_preferences.switchValue(PreferencesReading::Switch::preferCloudDictation).get() ||
+        m_session->sessionExpired().get())
         return std::nullopt;
-    if (const QString key = session.apiKey().get().value_or(QString()); !key.isEmpty())
+    if (const QString key = m_session->apiKey().get().value_or(QString()); !key.isEmpty())
         return dictation::CloudDictationSession::withApiKey(key, cloudDictationStreamURL());
-    if (const QString cookie = session.sessionCookie().get().value_or(QString()); !cookie.isEmpty())
+    if (const QString cookie = m_session->sessionCookie().get().value_or(QString());
+        !cookie.isEmpty())
         return dictation::CloudDictationSession::withSessionToken(cookie,
                                                                   cloudDictationStreamURL());
     return std::nullopt;

@@ -1,18 +1,28 @@
 #pragma once
 
-#include <optional>
+#include "PelicarteKit/dictation/CloudDictationSource.h"
 
-namespace dictation {
-class CloudDictationSession;
-}
+#include <memory>
 
 namespace pelicarte {
 
 class GatewaySession;
 class PreferencesReading;
 
-// The credentials of a cloud stream, or none for on-device recognition.
-std::optional<dictation::CloudDictationSession>
-cloudDictationSession(const PreferencesReading& preferences, const GatewaySession& session);
+// The cloud stream the user's preference and account allow: with the account's API key, else its
+// session cookie; none when cloud dictation is off, the session expired or neither is there, and
+// none without an account session (a view built without one).
+class CloudDictation final : public CloudDictationSource {
+public:
+    CloudDictation(const PreferencesReading& preferences,
+                   std::shared_ptr<const GatewaySession> session)
+        : m_preferences(preferences), m_session(std::move(session)) {}
+
+    std::optional<dictation::CloudDictationSession> cloudSession() const override;
+
+private:
+    const PreferencesReading& m_preferences;
+    const std::shared_ptr<const GatewaySession> m_session;
+};
 
 } // namespace pelicarte

@@ -55,7 +55,7 @@ TEST(AppModelDictation, ACloudStreamUsesTheKeyElseTheCookieWhileSignedIn) {
         AppModel& model = fixture.make();
         model.preferences().setSwitch(Preferences::Switch::preferCloudDictation, c.preferCloud);
         const std::optional<dictation::CloudDictationSession> session =
-            cloudDictationSession(model.preferences(), *model.gatewaySession());
+            CloudDictation(model.preferences(), model.gatewaySession()).cloudSession();
         ASSERT_EQ(session.has_value(), c.cloud) << c.name;
         if (!session)
             continue;
@@ -65,4 +65,15 @@ TEST(AppModelDictation, ACloudStreamUsesTheKeyElseTheCookieWhileSignedIn) {
         EXPECT_EQ(session->webSocketURL().path(), "/api/v1/dictation/stream");
         EXPECT_FALSE(session->webSocketURL().host().isEmpty());
     }
+}
+
+// A view made without the account's session (the waiting card's editor in a bare environment)
+// streams on this computer.
+TEST(AppModelDictation, WithoutAnAccountSessionThereIsNoCloudStream) {
+    AppModelFixture fixture;
+    fixture.gateway.signIn("key", "cookie");
+    AppModel& model = fixture.make();
+    model.preferences().setSwitch(Preferences::Switch::preferCloudDictation, true);
+    EXPECT_TRUE(CloudDictation(model.preferences(), model.gatewaySession()).cloudSession());
+    EXPECT_FALSE(CloudDictation(model.preferences(), nullptr).cloudSession());
 }

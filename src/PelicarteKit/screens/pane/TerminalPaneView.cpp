@@ -1,7 +1,6 @@
 #include "PelicarteKit/screens/pane/TerminalPaneView.h"
 
 #include "PelicarteKit/creation/SessionCreation.h"
-#include "PelicarteKit/dictation/CloudDictation.h"
 #include "PelicarteKit/dictation/DictationPopover.h"
 #include "PelicarteKit/discovery/SessionRef.h"
 #include "PelicarteKit/discovery/service/SessionDiscovery.h"
@@ -98,13 +97,14 @@ TerminalPaneView::TerminalPaneView(Session session, TerminalPaneServices service
       m_sessionNeighbours(m_services.credentialGate, m_services.viewing, m_services.sampling,
                           m_seams.sessionModel.log ? *m_seams.sessionModel.log
                                                    : DiagnosticLog::shared(),
-                          SpeechPlayer::shared()) {
+                          SpeechPlayer::shared()),
+      m_cloudDictation(m_services.preferences, m_services.gatewaySession) {
     setObjectName(QStringLiteral("terminalPane"));
     setAcceptDrops(true);
     TerminalSessionModel::Dependencies dependencies = m_seams.sessionModel;
     dependencies.neighbours = m_sessionNeighbours;
     m_sessionModel = new TerminalSessionModel(std::move(dependencies), this);
-    m_dictation = new DictationSessionModel(m_seams.dictation, this);
+    m_dictation = new DictationSessionModel(m_cloudDictation, m_seams.dictation, this);
     buildStack();
     installImagePaste();
     installHandlers();
@@ -858,14 +858,8 @@ void TerminalPaneView::showDictationPopover(bool shown) {
 }
 
 void TerminalPaneView::configureDictation() {
-    m_dictation->cloudSessionProvider = [preferences =
-                                             QPointer<Preferences>(&m_services.preferences),
-                                         gateway = m_services.gatewaySession] {
-        return preferences ? cloudDictationSession(*preferences, *gateway)
-                           : std::optional<dictation::CloudDictationSession>();
-    };
     const qint64 minutes = m_services.preferences.dictationSilenceTimeoutMinutes().get();
-    m_dictation->silenceTimeoutSeconds = double(std::max<qint64>(minutes, 0)) * 60;
+    m_dictation->setSilenceTimeoutSeconds(double(std::max<qint64>(minutes, 0)) * 60);
     dictationHotkey().setActiveToggle(paneIdentity(), [pane = QPointer<TerminalPaneView>(this)] {
         if (pane)
             pane->toggleDictation();
