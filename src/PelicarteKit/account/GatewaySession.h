@@ -9,7 +9,7 @@
 #include "PelicarteKit/account/GatewayKeyIssuing.h"
 #include "PelicarteKit/account/SignInFailureReporting.h"
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/events/SystemClock.h"
+#include "PelicarteCore/model/SystemClock.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -4,7 +4,7 @@
 #include "PelicarteKit/creation/MissingLauncherHint.h"
 #include "PelicarteKit/creation/SessionCreationAsking.h"
 #include "PelicarteKit/creation/SessionCreationReading.h"
-#include "PelicarteKit/events/Clock.h"
+#include "PelicarteCore/model/Clock.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/servers/ConnectionStateAttempt.h"
 #include "PelicarteKit/servers/ServerConnecting.h"

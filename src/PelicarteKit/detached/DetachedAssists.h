@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/detached/DetachedConversationRef.h"
 #include "PelicarteKit/detached/DetachedTranscriptReading.h"
-#include "PelicarteKit/events/Clock.h"
+#include "PelicarteCore/model/Clock.h"
 #include "PelicarteKit/events/Published.h"
 
 #include "PelicarteCore/dispatch/OpenAIChatRequest.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/diagnostics/ProblemReport.h"
-#include "PelicarteKit/events/Clock.h"
+#include "PelicarteCore/model/Clock.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticsServerSummary.h"
 #include "PelicarteCore/services/AppStateSnapshot.h"

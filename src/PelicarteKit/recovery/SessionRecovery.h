@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/detached/DetachedRecovering.h"
-#include "PelicarteKit/events/Clock.h"
+#include "PelicarteCore/model/Clock.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/recovery/OneClickRecoverOutcome.h"
 #include "PelicarteKit/recovery/QuickRecoveryTarget.h"
