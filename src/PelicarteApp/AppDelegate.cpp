@@ -34,15 +34,10 @@ void AppDelegate::applicationDidFinishLaunching() {
     }
     // A launch comes to the front: the main window, raised and activated once it registers.
     MainWindowRegistry::shared().bringToFront();
-    const QPointer<AppDelegate> self(this);
-    const ShellFeatures::ModelProvider modelProvider = [self]() -> AppModel* {
-        return self ? self->appModel() : nullptr;
-    };
-    m_responder = m_features.makeSelfScreenshotResponder(responderPollInterval, modelProvider);
+    m_responder = m_features.makeSelfScreenshotResponder(responderPollInterval, *this);
     if (m_responder)
         m_responder->start();
-    m_remoteControlResponder =
-        m_features.makeRemoteControlResponder(responderPollInterval, modelProvider);
+    m_remoteControlResponder = m_features.makeRemoteControlResponder(responderPollInterval, *this);
     if (m_remoteControlResponder)
         m_remoteControlResponder->start();
     m_features.applyDictationHotkey();

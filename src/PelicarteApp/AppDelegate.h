@@ -14,7 +14,7 @@ class AppModel;
 // The process-wide wiring: launch telemetry and the crash sweep, the tooltip delay, activation,
 // the two local channel responders, the dictation hot key, notifications and the updater; at
 // quit, the model records its open windows. It never owns the model and never delays a quit.
-class AppDelegate : public QObject {
+class AppDelegate : public QObject, public ShellFeatures::ModelProvider {
     Q_OBJECT
 
 public:
@@ -24,7 +24,7 @@ public:
     ~AppDelegate() override;
 
     // Set by each main window's wiring; read at quit and by the remote-control responder.
-    AppModel* appModel() const;
+    AppModel* appModel() const override;
     void setAppModel(AppModel* model);
 
     void applicationDidFinishLaunching();

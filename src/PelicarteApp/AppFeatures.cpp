@@ -69,15 +69,15 @@ std::optional<int> AppFeatures::runRemoteControlClient(const QStringList& argume
 }
 
 std::unique_ptr<ShellFeatures::Responder>
-AppFeatures::makeSelfScreenshotResponder(double pollInterval, ModelProvider) const {
+AppFeatures::makeSelfScreenshotResponder(double pollInterval, const ModelProvider&) const {
     return std::unique_ptr<Responder>(
         SelfScreenshotResponder::make(pollInterval, DefaultsStore::standard()));
 }
 
 std::unique_ptr<ShellFeatures::Responder>
-AppFeatures::makeRemoteControlResponder(double pollInterval, ModelProvider models) const {
+AppFeatures::makeRemoteControlResponder(double pollInterval, const ModelProvider& models) const {
     return std::unique_ptr<Responder>(RemoteControlResponder::make(
-        pollInterval, remoteControlServices(std::move(models)), DefaultsStore::standard()));
+        pollInterval, remoteControlServices(models), DefaultsStore::standard()));
 }
 
 void AppFeatures::applyDictationHotkey() const {
@@ -122,9 +122,9 @@ std::unique_ptr<DictationControlling> AppFeatures::makeDictation() const {
 }
 
 RemoteControlResponder::ServicesProvider
-remoteControlServices(ShellFeatures::ModelProvider provider) {
-    return [provider = std::move(provider)]() -> std::optional<RemoteControlResponder::Services> {
-        AppModel* const model = provider();
+remoteControlServices(const ShellFeatures::ModelProvider& provider) {
+    return [&provider]() -> std::optional<RemoteControlResponder::Services> {
+        AppModel* const model = provider.appModel();
         if (!model)
             return std::nullopt;
         return RemoteControlResponder::Services{model->remoteControl(), model->readingViewRecords(),

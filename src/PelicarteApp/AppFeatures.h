@@ -20,10 +20,10 @@ public:
 
     std::optional<int> runSelfScreenshotClient(const QStringList& arguments) const override;
     std::optional<int> runRemoteControlClient(const QStringList& arguments) const override;
-    std::unique_ptr<Responder> makeSelfScreenshotResponder(double pollInterval,
-                                                           ModelProvider models) const override;
-    std::unique_ptr<Responder> makeRemoteControlResponder(double pollInterval,
-                                                          ModelProvider models) const override;
+    std::unique_ptr<Responder>
+    makeSelfScreenshotResponder(double pollInterval, const ModelProvider& models) const override;
+    std::unique_ptr<Responder>
+    makeRemoteControlResponder(double pollInterval, const ModelProvider& models) const override;
     void applyDictationHotkey() const override;
     void configureNotifications() const override;
     void startUpdater() const override;
@@ -38,8 +38,9 @@ public:
 private:
     SplashController& m_splash;
 };
-// The remote control's way to the services of the model the shell has attached, if any.
+// The remote control's way to the services of the model the shell has attached, if any; the
+// provider outlives it.
 RemoteControlResponder::ServicesProvider
-remoteControlServices(ShellFeatures::ModelProvider provider);
+remoteControlServices(const ShellFeatures::ModelProvider& provider);
 
 } // namespace pelicarte

@@ -1,5 +1,7 @@
 #include "PelicarteApp/Updater.h"
 
+#include "PelicarteKit/ui/DelayedActionScheduling.h"
+#include "PelicarteKit/update/ApplicationUpdateSurroundings.h"
 #include "PelicarteKit/update/SelfUpdater.h"
 #include "PelicarteKit/update/UpdateCheckDialog.h"
 #include "PelicarteKit/update/UpdateReadyCallbackAdapter.h"
@@ -17,7 +19,13 @@ SelfUpdater* madeUpdater = nullptr;
 UpdateReadyObserver& updateReadyObserver() {
     static UpdateReadyCallbackAdapter* const callbacks =
         new UpdateReadyCallbackAdapter(UpdateReadyModel::shared());
-    static UpdateReadyObserver* const observer = new UpdateReadyObserver(*callbacks);
+    ApplicationUpdateSurroundings& application = ApplicationUpdateSurroundings::shared();
+    static UpdateReadyObserver* const observer =
+        new UpdateReadyObserver(*callbacks, {.decisions = application,
+                                             .notificationCenter = *qApp,
+                                             .timers = DelayedActionScheduling::timers(),
+                                             .clock = application,
+                                             .systemLog = application});
     return *observer;
 }
 

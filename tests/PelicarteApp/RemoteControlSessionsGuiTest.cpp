@@ -31,10 +31,10 @@ public:
     explicit TestDefaultsFeatures(std::shared_ptr<DefaultsStore> defaults)
         : m_defaults(std::move(defaults)) {}
 
-    std::unique_ptr<Responder> makeRemoteControlResponder(double pollInterval,
-                                                          ModelProvider models) const override {
-        return std::unique_ptr<Responder>(RemoteControlResponder::make(
-            pollInterval, remoteControlServices(std::move(models)), m_defaults));
+    std::unique_ptr<Responder>
+    makeRemoteControlResponder(double pollInterval, const ModelProvider& models) const override {
+        return std::unique_ptr<Responder>(
+            RemoteControlResponder::make(pollInterval, remoteControlServices(models), m_defaults));
     }
 
 private:

@@ -5,9 +5,9 @@
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/ssh/DeviceKey.h"
 #include "PelicarteCore/ssh/DeviceKeyFolder.h"
-#include "PelicarteCore/ssh/InProcessSSHConnection.h"
+#include "PelicarteCore/model/SystemClock.h"
 #include "PelicarteCore/ssh/SSHError.h"
-#include "PelicarteCore/ssh/SystemSSHConnection.h"
+#include "PelicarteCore/ssh/StandardSSHTransports.h"
 
 #include <QStringDecoder>
 
@@ -61,22 +61,10 @@ SSHConnectionFactory::SSHConnectionFactory(std::shared_ptr<SecretStoring> secret
     : m_secretStore(std::move(secretStore)), m_knownHosts(std::move(knownHosts)),
       m_appStoreBuild(appStoreBuild), m_dependencies([&] {
           Dependencies filled = std::move(dependencies);
-          if (!filled.inProcess) {
-              filled.inProcess = [](SSHConnectionParameters parameters,
-                                    std::shared_ptr<KnownHostsStoring> store)
-                  -> QCoro::Task<std::shared_ptr<SSHConnection>> {
-                  co_return co_await InProcessSSHConnection::open(std::move(parameters),
-                                                                  std::move(store));
-              };
-          }
-          if (!filled.systemSSH) {
-              filled.systemSSH =
-                  [](QString hostAlias) -> QCoro::Task<std::shared_ptr<SSHConnection>> {
-                  co_return co_await SystemSSHConnection::open(std::move(hostAlias), std::nullopt);
-              };
-          }
+          if (!filled.transports)
+              filled.transports = std::make_shared<StandardSSHTransports>();
           if (!filled.clock)
-              filled.clock = &QDateTime::currentDateTimeUtc;
+              filled.clock = std::make_shared<SystemClock>();
           if (!filled.deviceKeyFile)
               filled.deviceKeyFile = std::make_shared<DeviceKeyFolder>();
           return filled;
@@ -166,7 +154,7 @@ SSHConnectionFactory::connect(Server server, std::optional<QString> surface) {
                               std::nullopt, surfaceName,
                               {{QStringLiteral("auth_method"), names.telemetryValue},
                                {QStringLiteral("port"), QString::number(server.port)}},
-                              m_dependencies.clock()),
+                              m_dependencies.clock->now()),
          server);
 
     std::exception_ptr failure;
@@ -188,7 +176,7 @@ SSHConnectionFactory::connect(Server server, std::optional<QString> surface) {
                               description, surfaceName,
                               {{QStringLiteral("auth_method"), names.telemetryValue},
                                {QStringLiteral("error_code"), errorCode(failure)}},
-                              m_dependencies.clock()),
+                              m_dependencies.clock->now()),
          server);
     std::rethrow_exception(failure);
 }
@@ -203,9 +191,9 @@ SSHConnectionFactory::open(const SSHConnectionParameters& parameters) {
                 "SSH config” option, including ProxyJump/ProxyCommand). Add this server again "
                 "with a private key or a password and it will connect."));
         }
-        co_return co_await m_dependencies.systemSSH(system->hostAlias);
+        co_return co_await m_dependencies.transports->openSystemSSH(system->hostAlias);
     }
-    co_return co_await m_dependencies.inProcess(parameters, m_knownHosts);
+    co_return co_await m_dependencies.transports->openInProcess(parameters, m_knownHosts);
 }
 
 void SSHConnectionFactory::post(const TelemetryEvent& event, const Server& server) const {

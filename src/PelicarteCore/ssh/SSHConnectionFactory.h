@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PelicarteCore/model/Clock.h"
 #include "PelicarteCore/model/Server.h"
 #include "PelicarteCore/persistence/KnownHostsStoring.h"
 #include "PelicarteCore/persistence/SecretStoring.h"
@@ -7,6 +8,7 @@
 #include "PelicarteCore/ssh/DeviceKeyFileOpening.h"
 #include "PelicarteCore/ssh/SSHConnection.h"
 #include "PelicarteCore/ssh/SSHConnectionParameters.h"
+#include "PelicarteCore/ssh/SSHTransports.h"
 
 #include <QDateTime>
 #include <QString>
@@ -14,7 +16,6 @@
 #include <QCoro/QCoroTask>
 
 #include <exception>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -32,18 +33,13 @@ public:
 // Holds no state: every call reads the stores again.
 class SSHConnectionFactory : public SSHConnectionFactoryProviding {
 public:
-    using InProcessOpener = std::function<QCoro::Task<std::shared_ptr<SSHConnection>>(
-        SSHConnectionParameters, std::shared_ptr<KnownHostsStoring>)>;
-    using SystemSSHOpener =
-        std::function<QCoro::Task<std::shared_ptr<SSHConnection>>(QString hostAlias)>;
-
-    // Replaceable parts; absent ones are the production ones (telemetry: none posted; the
-    // device key's file copy: the one in the product folder).
+    // Replaceable parts; absent ones are the production ones (the transports:
+    // StandardSSHTransports; telemetry: none posted; the clock: the system's; the device key's file
+    // copy: the one in the product folder).
     struct Dependencies {
-        InProcessOpener inProcess;
-        SystemSSHOpener systemSSH;
+        std::shared_ptr<const SSHTransports> transports;
         std::shared_ptr<ConnectionTelemetrySink> telemetry;
-        std::function<QDateTime()> clock;
+        std::shared_ptr<const Clock> clock;
         std::shared_ptr<const DeviceKeyFileOpening> deviceKeyFile;
     };
 

@@ -11,7 +11,7 @@
 #include "PelicarteKit/account/GatewaySessionReading.h"
 #include "PelicarteKit/account/SignInFailureReporting.h"
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/events/SystemClock.h"
+#include "PelicarteCore/model/SystemClock.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "PelicarteCore/model/Clock.h"
 #include "PelicarteKit/backup/CloudBackupAsking.h"
 #include "PelicarteKit/backup/CloudBackupReading.h"
-#include "PelicarteKit/events/Clock.h"
 #include "PelicarteKit/events/Published.h"
 
 #include "PelicarteCore/model/SettingsSyncPayload.h"

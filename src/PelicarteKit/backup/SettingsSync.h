@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/backup/SettingsDocument.h"
-#include "PelicarteKit/events/Clock.h"
+#include "PelicarteCore/model/Clock.h"
 
 #include "PelicarteCore/concurrency/CancellationToken.h"
 #include "PelicarteCore/concurrency/TaskHandle.h"

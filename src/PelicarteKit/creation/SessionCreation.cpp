@@ -4,7 +4,7 @@
 #include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/delivery/AgentDeliveryAsking.h"
 #include "PelicarteKit/delivery/DispatchError.h"
-#include "PelicarteKit/discovery/ListedSessionIndex.h"
+#include "PelicarteKit/discovery/ListedSessionIndexReading.h"
 #include "PelicarteKit/discovery/SessionDiscoveryAsking.h"
 #include "PelicarteKit/discovery/SessionDiscoveryReading.h"
 #include "PelicarteKit/events/Sleeping.h"

@@ -4,7 +4,7 @@
 #include "PelicarteKit/creation/MissingLauncherHint.h"
 #include "PelicarteKit/creation/SessionCreationAsking.h"
 #include "PelicarteKit/creation/SessionCreationReading.h"
-#include "PelicarteKit/events/Clock.h"
+#include "PelicarteCore/model/Clock.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/servers/ConnectionStateAttempt.h"
 #include "PelicarteKit/servers/ServerConnecting.h"
@@ -44,7 +44,7 @@ class SessionDiscoveryAsking;
 class SessionDiscoveryReading;
 class SessionTitlesAsking;
 class FavoritesReading;
-class ListedSessionIndex;
+class ListedSessionIndexReading;
 class OtherTerminalsMembership;
 class PreferencesReading;
 class SessionLabelsReading;
@@ -91,7 +91,7 @@ public:
         // The cancellation of a background follow-up: its stop, or the model's.
         BackgroundCancellation backgroundCancellation;
         // The sessions of the servers' last listings.
-        const ListedSessionIndex& listedSessions;
+        const ListedSessionIndexReading& listedSessions;
     };
 
     explicit SessionCreation(Sources sources);

@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/curation/CurationAsking.h"
 #include "PelicarteKit/curation/CurationReading.h"
-#include "PelicarteKit/events/Clock.h"
+#include "PelicarteCore/model/Clock.h"
 #include "PelicarteKit/events/Published.h"
 
 #include "PelicarteCore/model/CannedPrompt.h"

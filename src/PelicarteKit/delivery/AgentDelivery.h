@@ -5,7 +5,7 @@
 #include "PelicarteCore/status/AwaitingState.h"
 #include "PelicarteCore/tmux/AgentProfile.h"
 #include "PelicarteKit/delivery/AgentDeliveryAsking.h"
-#include "PelicarteKit/events/Clock.h"
+#include "PelicarteCore/model/Clock.h"
 #include "PelicarteKit/servers/ServerConnecting.h"
 
 #include <QDateTime>

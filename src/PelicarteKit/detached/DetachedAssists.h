@@ -4,7 +4,7 @@
 #include "PelicarteKit/detached/DetachedAssistsReading.h"
 #include "PelicarteKit/detached/DetachedConversationRef.h"
 #include "PelicarteKit/detached/DetachedTranscriptReading.h"
-#include "PelicarteKit/events/Clock.h"
+#include "PelicarteCore/model/Clock.h"
 #include "PelicarteKit/events/Published.h"
 
 #include "PelicarteCore/dispatch/OpenAIChatRequest.h"

@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/diagnostics/DiagnosticsAsking.h"
 #include "PelicarteKit/diagnostics/ProblemReport.h"
-#include "PelicarteKit/events/Clock.h"
+#include "PelicarteCore/model/Clock.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticsServerSummary.h"
 #include "PelicarteCore/services/AppStateSnapshot.h"

@@ -6,8 +6,6 @@
 
 #include "CloudDictationSetting.h"
 
-#include <QPointer>
-
 namespace pelicarte {
 
 namespace {
@@ -22,29 +20,25 @@ QUrl cloudDictationStreamURL() {
 
 } // namespace
 
-std::optional<dictation::CloudDictationSession>
-cloudDictationSession(const PreferencesReading& preferences, const GatewaySession& session) {
-    if (!preferences.switchValue(PreferencesReading::Switch::preferCloudDictation).get() ||
-        session.sessionExpired().get())
+CloudDictation::CloudDictation(const PreferencesReading& preferences,
+                               std::shared_ptr<const GatewaySession> session)
+    : m_preferences(preferences),
+      m_preferencesAlive(
+          &preferences.switchValue(PreferencesReading::Switch::preferCloudDictation)),
+      m_session(std::move(session)) {}
+
+std::optional<dictation::CloudDictationSession> CloudDictation::cloudSession() const {
+    if (!m_session || !m_preferencesAlive ||
+        !m_preferences.switchValue(PreferencesReading::Switch::preferCloudDictation).get() ||
+        m_session->sessionExpired().get())
         return std::nullopt;
-    if (const QString key = session.apiKey().get().value_or(QString()); !key.isEmpty())
+    if (const QString key = m_session->apiKey().get().value_or(QString()); !key.isEmpty())
         return dictation::CloudDictationSession::withApiKey(key, cloudDictationStreamURL());
-    if (const QString cookie = session.sessionCookie().get().value_or(QString()); !cookie.isEmpty())
+    if (const QString cookie = m_session->sessionCookie().get().value_or(QString());
+        !cookie.isEmpty())
         return dictation::CloudDictationSession::withSessionToken(cookie,
                                                                   cloudDictationStreamURL());
     return std::nullopt;
-}
-
-std::function<std::optional<dictation::CloudDictationSession>()>
-cloudDictationSessionProvider(const PreferencesReading& preferences,
-                              std::shared_ptr<GatewaySession> session) {
-    // The published switch is a QObject that goes with the preferences.
-    const PublishedNotifier& cloud =
-        preferences.switchValue(PreferencesReading::Switch::preferCloudDictation);
-    return [&preferences, alive = QPointer<const PublishedNotifier>(&cloud),
-            session = std::move(session)]() -> std::optional<dictation::CloudDictationSession> {
-        return alive ? cloudDictationSession(preferences, *session) : std::nullopt;
-    };
 }
 
 } // namespace pelicarte

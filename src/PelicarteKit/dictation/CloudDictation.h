@@ -1,24 +1,33 @@
 #pragma once
 
-#include <functional>
-#include <memory>
-#include <optional>
+#include "PelicarteKit/dictation/CloudDictationSource.h"
 
-namespace dictation {
-class CloudDictationSession;
-}
+#include <QPointer>
+
+#include <memory>
 
 namespace pelicarte {
 
 class GatewaySession;
 class PreferencesReading;
+class PublishedNotifier;
 
-// The credentials of a cloud stream, or none for on-device recognition.
-std::optional<dictation::CloudDictationSession>
-cloudDictationSession(const PreferencesReading& preferences, const GatewaySession& session);
-// The same, asked at the start of each stream; none once the preferences are gone.
-std::function<std::optional<dictation::CloudDictationSession>()>
-cloudDictationSessionProvider(const PreferencesReading& preferences,
-                              std::shared_ptr<GatewaySession> session);
+// The cloud stream the user's preference and account allow: with the account's API key, else its
+// session cookie; none when cloud dictation is off, the session expired or neither is there, and
+// none without an account session (a view built without one) and once the preferences are gone
+// (the view outlived the model).
+class CloudDictation final : public CloudDictationSource {
+public:
+    CloudDictation(const PreferencesReading& preferences,
+                   std::shared_ptr<const GatewaySession> session);
+
+    std::optional<dictation::CloudDictationSession> cloudSession() const override;
+
+private:
+    const PreferencesReading& m_preferences;
+    // The published switch is a QObject that goes with the preferences.
+    const QPointer<const PublishedNotifier> m_preferencesAlive;
+    const std::shared_ptr<const GatewaySession> m_session;
+};
 
 } // namespace pelicarte

@@ -71,10 +71,25 @@ DictationSessionModel::Environment withDefaults(DictationSessionModel::Environme
     return env;
 }
 
+// Recognition on this computer only.
+class NoCloud final : public CloudDictationSource {
+public:
+    std::optional<CloudDictationSession> cloudSession() const override { return std::nullopt; }
+};
+
+const CloudDictationSource& noCloud() {
+    static const NoCloud none;
+    return none;
+}
+
 } // namespace
 
+DictationSessionModel::DictationSessionModel(const CloudDictationSource& cloud,
+                                             Environment environment, QObject* parent)
+    : QObject(parent), m_cloud(cloud), m_env(withDefaults(std::move(environment))) {}
+
 DictationSessionModel::DictationSessionModel(Environment environment, QObject* parent)
-    : QObject(parent), m_env(withDefaults(std::move(environment))) {}
+    : DictationSessionModel(noCloud(), std::move(environment), parent) {}
 
 DictationSessionModel::~DictationSessionModel() {
     m_onEmit = nullptr;
@@ -100,7 +115,7 @@ void DictationSessionModel::toggle(Sink onEmit) {
 }
 
 void DictationSessionModel::startSequence() {
-    if (const std::optional<CloudDictationSession> session = cloudSessionProvider())
+    if (const std::optional<CloudDictationSession> session = m_cloud.cloudSession())
         startCloud(*session);
     else
         startOnDevice();
@@ -606,7 +621,7 @@ void DictationSessionModel::restartWakeWordListening() {
 void DictationSessionModel::startSilenceWatchdog() {
     cancelSilenceWatchdog();
     m_lastSpeechAt = now();
-    if (silenceTimeoutSeconds <= 0)
+    if (m_silenceTimeoutSeconds <= 0)
         return;
     const int generation = m_silenceGeneration;
     after(silenceCheckSeconds, [this, generation] { silenceTick(generation); });
@@ -615,8 +630,8 @@ void DictationSessionModel::startSilenceWatchdog() {
 void DictationSessionModel::silenceTick(int generation) {
     if (generation != m_silenceGeneration)
         return;
-    if (isRecording().get() && silenceTimeoutSeconds > 0 && m_lastSpeechAt &&
-        m_lastSpeechAt->msecsTo(now()) >= qint64(silenceTimeoutSeconds * 1000)) {
+    if (isRecording().get() && m_silenceTimeoutSeconds > 0 && m_lastSpeechAt &&
+        m_lastSpeechAt->msecsTo(now()) >= qint64(m_silenceTimeoutSeconds * 1000)) {
         pause(PauseReason::silence);
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PelicarteKit/dictation/CloudDictationSource.h"
 #include "PelicarteKit/dictation/DictationBackends.h"
 #include "PelicarteKit/dictation/DictationControlling.h"
 
@@ -44,6 +45,9 @@ public:
     // A spotting round ends after this long, so its decoder starts afresh.
     static constexpr double wakeWordRoundSeconds = 60;
 
+    // The cloud source outlives the model; without one it listens on this computer only.
+    explicit DictationSessionModel(const CloudDictationSource& cloud, Environment environment = {},
+                                   QObject* parent = nullptr);
     explicit DictationSessionModel(Environment environment = {}, QObject* parent = nullptr);
     ~DictationSessionModel() override;
 
@@ -57,10 +61,9 @@ public:
     const Published<bool>& usingCloud() const { return m_usingCloud; }
     const Published<bool>& isPaused() const { return m_isPaused; }
 
-    std::function<std::optional<dictation::CloudDictationSession>()> cloudSessionProvider = [] {
-        return std::optional<dictation::CloudDictationSession>();
-    };
-    double silenceTimeoutSeconds = defaultSilenceTimeoutSeconds;
+    // How long a recording may go without speech before it pauses; 0 or less never pauses.
+    double silenceTimeoutSeconds() const { return m_silenceTimeoutSeconds; }
+    void setSilenceTimeoutSeconds(double seconds) { m_silenceTimeoutSeconds = seconds; }
 
     const QString& emittedText() const { return m_emittedText; }
     bool wakeWordActive() const { return m_wakeWordActive; }
@@ -108,6 +111,8 @@ private:
 
     Published<bool> m_usingCloud{false};
     Published<bool> m_isPaused{false};
+    const CloudDictationSource& m_cloud;
+    double m_silenceTimeoutSeconds = defaultSilenceTimeoutSeconds;
     Environment m_env;
     std::unique_ptr<dictation::CaptureSource> m_capture;
     std::unique_ptr<dictation::PocketsphinxRecognizer> m_recognizer;

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "PelicarteCore/model/SessionStateKey.h"
-
-#include "PelicarteCore/model/TmuxSession.h"
+#include "PelicarteKit/discovery/ListedSessionIndexReading.h"
 
 #include <QHash>
 #include <QList>
@@ -16,14 +14,13 @@ class SessionDiscoveryReading;
 // listing is a new value: the computed groups look every sampled session up, thousands per
 // refresh. It keeps a shallow copy of the listing it indexes, so its pointers stay valid; a lookup
 // reads only, though it may build the index again. GUI thread only.
-class ListedSessionIndex {
+class ListedSessionIndex final : public ListedSessionIndexReading {
 public:
     using Listing = QHash<QUuid, QList<TmuxSession>>;
 
     explicit ListedSessionIndex(const SessionDiscoveryReading& directory) : m_directory(directory) {}
 
-    // The first listed session of that server, name and socket (absent and "" differ), if any.
-    const TmuxSession* find(const SessionStateKey& key) const;
+    const TmuxSession* find(const SessionStateKey& key) const override;
 
 private:
     const SessionDiscoveryReading& m_directory;

@@ -3,7 +3,7 @@
 #include "PelicarteKit/curation/CoalescedListSave.h"
 #include "PelicarteKit/curation/SavedList.h"
 #include "PelicarteKit/discovery/SessionRef.h"
-#include "PelicarteKit/events/Clock.h"
+#include "PelicarteCore/model/Clock.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/favorites/FavoritesAsking.h"
 #include "PelicarteKit/favorites/FavoritesReading.h"

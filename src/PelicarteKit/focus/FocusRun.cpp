@@ -3,7 +3,7 @@
 #include "PelicarteKit/preferences/PreferencesAsking.h"
 #include "PelicarteKit/preferences/PreferencesReading.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
-#include "PelicarteKit/sessiongroups/SessionGroups.h"
+#include "PelicarteKit/sessiongroups/SessionGroupsReading.h"
 #include "PelicarteKit/windows/SessionWindowsAsking.h"
 #include "PelicarteKit/windows/SessionWindowsReading.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/discovery/SessionRef.h"
-#include "PelicarteKit/events/Clock.h"
+#include "PelicarteCore/model/Clock.h"
 #include "PelicarteKit/focus/FocusRunAsking.h"
 
 #include <QDateTime>
@@ -16,7 +16,7 @@ namespace pelicarte {
 
 class PreferencesAsking;
 class PreferencesReading;
-class SessionGroups;
+class SessionGroupsReading;
 class StatusSamplingReading;
 class SessionWindowsAsking;
 class SessionWindowsReading;
@@ -34,7 +34,7 @@ public:
         SessionWindowsAsking& sessionWindowsAsking;
         const PreferencesReading& preferences;
         PreferencesAsking& preferencesAsking;
-        const SessionGroups& groups;
+        const SessionGroupsReading& groups;
         const Clock& clock;
     };
 

@@ -32,7 +32,7 @@
 #include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/discovery/StaleSnapshots.h"
 #include "PelicarteKit/discovery/service/SessionDiscovery.h"
-#include "PelicarteKit/events/SystemClock.h"
+#include "PelicarteCore/model/SystemClock.h"
 #include "PelicarteKit/events/SystemSleep.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/focus/FocusRun.h"
@@ -794,6 +794,10 @@ const StaleSnapshotsReading& AppModel::staleSnapshots() const {
 
 const StatusSamplingReading& AppModel::statusSampling() const {
     return *m_statusSampling;
+}
+
+const SessionGroupsReading& AppModel::sessionGroups() const {
+    return *m_sessionGroups;
 }
 
 const SessionViewingReading& AppModel::sessionViewing() const {

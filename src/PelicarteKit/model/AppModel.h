@@ -93,6 +93,7 @@ class SessionDiscovery;
 class SessionDiscoveryAsking;
 class SessionGroupChanges;
 class SessionGroups;
+class SessionGroupsReading;
 class SessionLabels;
 class SessionLabelsReading;
 class SharedServerViewer;
@@ -164,7 +165,9 @@ public:
     const FavoritesReading& favorites() const;
     FavoritesAsking& favoritesAsking();
     Favorites& favoritesService() { return *m_favorites; }
-    const SessionGroups& sessionGroups() const { return *m_sessionGroups; }
+    // The groups as the screens and the other features read them; the service for the tests.
+    const SessionGroupsReading& sessionGroups() const;
+    const SessionGroups& sessionGroupsService() const { return *m_sessionGroups; }
     const SessionGroupChanges& sessionGroupChanges() const { return *m_sessionGroupChanges; }
     // The tags, prompts and places of dispatched prompts as the screens read and ask them; the
     // service itself for the tests.

@@ -1,6 +1,6 @@
 #include "PelicarteKit/performancehistory/PerformanceSnapshots.h"
 #include "PelicarteKit/events/Sleeping.h"
-#include "PelicarteKit/sessiongroups/SessionGroups.h"
+#include "PelicarteKit/sessiongroups/SessionGroupsReading.h"
 
 #include "PelicarteCore/concurrency/UtilityPool.h"
 #include "PelicarteKit/discovery/SessionDiscoveryReading.h"

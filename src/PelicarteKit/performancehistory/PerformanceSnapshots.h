@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/discovery/SessionRef.h"
-#include "PelicarteKit/events/Clock.h"
+#include "PelicarteCore/model/Clock.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/performancehistory/PerformanceHistoryReading.h"
 
@@ -29,7 +29,7 @@ class DiagnosticLog;
 class FavoritesReading;
 class PerformanceTracker;
 class SessionWindowsReading;
-class SessionGroups;
+class SessionGroupsReading;
 class Sleeping;
 class StatusSamplingReading;
 class StorageNoticesReading;
@@ -54,7 +54,7 @@ public:
         const DetachedSessionCounting& detachedConversations;
         const FavoritesReading& favorites;
         const StorageNoticesReading& storageNotices;
-        const SessionGroups& groups;
+        const SessionGroupsReading& groups;
         DiagnosticLog& log;
         const Clock& clock;
         Sleeping& loopSleep;

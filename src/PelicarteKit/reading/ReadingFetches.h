@@ -2,7 +2,7 @@
 
 #include "PelicarteCore/model/LiveTitleKey.h"
 #include "PelicarteCore/model/SessionStateKey.h"
-#include "PelicarteKit/events/Clock.h"
+#include "PelicarteCore/model/Clock.h"
 #include "PelicarteKit/reading/ReadingFetchInputs.h"
 #include "PelicarteKit/reading/ReadingFetchesAsking.h"
 #include "PelicarteKit/reading/ReadingFreshLook.h"

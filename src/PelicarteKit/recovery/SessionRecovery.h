@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/events/Clock.h"
+#include "PelicarteCore/model/Clock.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/recovery/OneClickRecoverOutcome.h"
 #include "PelicarteKit/recovery/QuickRecoveryTarget.h"

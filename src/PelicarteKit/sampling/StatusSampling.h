@@ -2,7 +2,7 @@
 
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteCore/model/TmuxSession.h"
-#include "PelicarteKit/events/Clock.h"
+#include "PelicarteCore/model/Clock.h"
 #include "PelicarteKit/events/KeyedChanges.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/sampling/StatusSamplingAsking.h"

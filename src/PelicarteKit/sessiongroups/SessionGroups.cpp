@@ -1,6 +1,6 @@
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
 
-#include "PelicarteKit/discovery/ListedSessionIndex.h"
+#include "PelicarteKit/discovery/ListedSessionIndexReading.h"
 #include "PelicarteKit/discovery/SessionDiscoveryReading.h"
 #include "PelicarteKit/favorites/FavoritesReading.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"

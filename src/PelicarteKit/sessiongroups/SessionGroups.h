@@ -1,8 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/discovery/SessionRef.h"
-#include "PelicarteKit/sessiongroups/PseudoWorkspaceKind.h"
-#include "PelicarteKit/workspacelist/OtherTerminalsMembership.h"
+#include "PelicarteKit/sessiongroups/SessionGroupsReading.h"
 
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteCore/model/Workspace.h"
@@ -19,7 +17,7 @@
 namespace pelicarte {
 
 class FavoritesReading;
-class ListedSessionIndex;
+class ListedSessionIndexReading;
 class StatusSamplingReading;
 class WorkspaceListReading;
 struct DeputyDirectoryCard;
@@ -31,7 +29,7 @@ struct TmuxSession;
 
 // The computed session groups of the sidebar and the waiting views, and the session references of
 // the favourites and the workspaces: each worked out afresh from the published values on request.
-class SessionGroups final : public OtherTerminalsMembership {
+class SessionGroups final : public SessionGroupsReading {
 public:
     // The features read.
     struct Sources {
@@ -41,42 +39,42 @@ public:
         const FavoritesReading& favorites;
         const StatusSamplingReading& statusSampling;
         const SessionTitlesReading& titles;
-        const ListedSessionIndex& listedSessions;
+        const ListedSessionIndexReading& listedSessions;
         const SharedServerViewer& viewer;
     };
 
     explicit SessionGroups(Sources sources);
 
     // Session references of the favourites.
-    QList<SessionRef> starredSessionRefs() const;
-    QList<SessionRef> recentlyUsedSessionRefs() const;
-    QList<SessionRef> recentlyUsedSessionRefsOrdered() const;
+    QList<SessionRef> starredSessionRefs() const override;
+    QList<SessionRef> recentlyUsedSessionRefs() const override;
+    QList<SessionRef> recentlyUsedSessionRefsOrdered() const override;
     QHash<QString, QDateTime> recentlyUsedHumanTurnById() const;
-    QHash<QString, QDateTime> recentlyUsedLastUsedById() const;
+    QHash<QString, QDateTime> recentlyUsedLastUsedById() const override;
     static QList<SessionRef> orderedNeedingYou(const QList<SessionRef>& attentionNeeded,
                                                const QList<SessionRef>& rateLimited,
                                                const QList<SessionRef>& waitingForYou);
 
     // Computed groups, each in recent-activity order.
-    QList<SessionRef> attentionNeededSessions() const;
-    QList<SessionRef> rateLimitedSessions() const;
+    QList<SessionRef> attentionNeededSessions() const override;
+    QList<SessionRef> rateLimitedSessions() const override;
     QList<SessionRef> waitingForYouSessions() const;
-    QList<SessionRef> inProgressSessions() const;
-    QList<SessionRef> brokenConnectionSessions() const;
+    QList<SessionRef> inProgressSessions() const override;
+    QList<SessionRef> brokenConnectionSessions() const override;
     QList<SessionRef> otherTerminalSessions() const;
     QList<SessionRef> deputySessions() const;
-    QList<SessionRef> sessionsNeedingYou() const;
-    QList<SessionRef> sessionRefs(PseudoWorkspaceKind group) const;
-    QList<SessionRef> sessionRefsInWorkspace(const QUuid& workspaceId) const;
+    QList<SessionRef> sessionsNeedingYou() const override;
+    QList<SessionRef> sessionRefs(PseudoWorkspaceKind group) const override;
+    QList<SessionRef> sessionRefsInWorkspace(const QUuid& workspaceId) const override;
     // Whether the workspace holds an item of the session, shown or not.
-    bool workspaceFiles(const QUuid& workspaceId, const SessionStateKey& key) const;
-    QString otherTerminalLabel(const SessionRef& ref) const;
-    QString deputyLabel(const SessionRef& ref) const;
+    bool workspaceFiles(const QUuid& workspaceId, const SessionStateKey& key) const override;
+    QString otherTerminalLabel(const SessionRef& ref) const override;
+    QString deputyLabel(const SessionRef& ref) const override;
     std::optional<QString> deputyDescription(const SessionRef& ref) const;
-    std::optional<QString> deputySubtitle(const SessionRef& ref) const;
+    std::optional<QString> deputySubtitle(const SessionRef& ref) const override;
     // The name of the session's server when another server shown lists a session of the same
     // name and socket, so that the rows of the two say whose each is; else none.
-    std::optional<QString> serverOfRepeatedName(const SessionRef& ref) const;
+    std::optional<QString> serverOfRepeatedName(const SessionRef& ref) const override;
     bool
     sessionBelongsOnlyInOtherTerminals(const QUuid& serverId, const QString& sessionName,
                                        const std::optional<QString>& socketName) const override;
@@ -86,9 +84,9 @@ public:
     // What every view of a workspace shows and counts: its visible items that are not on a
     // hidden server and that the viewer may see, in stored order (the items of
     // sessionRefsInWorkspace).
-    QList<WorkspaceItem> shownWorkspaceItems(const Workspace& workspace) const;
+    QList<WorkspaceItem> shownWorkspaceItems(const Workspace& workspace) const override;
     // Not on a hidden server and visible to the viewer.
-    bool shownInGroups(const QUuid& serverId, const QString& sessionName) const;
+    bool shownInGroups(const QUuid& serverId, const QString& sessionName) const override;
 
 private:
     std::optional<QDateTime> sessionCreatedAt(const QUuid& serverId, const QString& sessionName,

@@ -1,7 +1,7 @@
 #include "PelicarteKit/sessionrows/GroupSessionsModel.h"
 
 #include "PelicarteKit/events/RowPlaceHold.h"
-#include "PelicarteKit/sessiongroups/SessionGroups.h"
+#include "PelicarteKit/sessiongroups/SessionGroupsReading.h"
 
 namespace pelicarte {
 

@@ -14,7 +14,7 @@
 namespace pelicarte {
 
 class RowPlaceHold;
-class SessionGroups;
+class SessionGroupsReading;
 
 // The sessions of one workspace or computed group, in the group's order, one row per session
 // card: a session recreated under its name is another card, so it leaves its row and comes
@@ -42,7 +42,7 @@ public:
     };
 
     struct Sources {
-        const SessionGroups& groups;
+        const SessionGroupsReading& groups;
         const SessionGroupChanges& changes;
         // When set, a change of these facets of a session the source may list brings the rows in
         // step, and the session's row, if listed, changes in sampleRole; else the samples the
@@ -78,7 +78,7 @@ private:
 
     const Source m_source;
     const RowPlaceHold* m_placeHold = nullptr;
-    const SessionGroups& m_groups;
+    const SessionGroupsReading& m_groups;
     QList<SessionRef> m_refs;
     const SessionGroupChanges::Listing m_listing;
     QSet<SessionStateKey> m_sampled;

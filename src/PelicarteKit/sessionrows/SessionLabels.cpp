@@ -1,7 +1,7 @@
 #include "PelicarteKit/sessionrows/SessionLabels.h"
-#include "PelicarteKit/sessiongroups/SessionGroups.h"
+#include "PelicarteKit/sessiongroups/SessionGroupsReading.h"
 
-#include "PelicarteKit/discovery/ListedSessionIndex.h"
+#include "PelicarteKit/discovery/ListedSessionIndexReading.h"
 #include "PelicarteKit/discovery/SessionDiscoveryReading.h"
 #include "PelicarteKit/favorites/FavoritesReading.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"

@@ -24,8 +24,8 @@ namespace pelicarte {
 
 struct AgentProfile;
 class FavoritesReading;
-class ListedSessionIndex;
-class SessionGroups;
+class ListedSessionIndexReading;
+class SessionGroupsReading;
 class SharedServerViewer;
 class StatusSamplingReading;
 class WorkspaceListReading;
@@ -46,8 +46,8 @@ public:
         const SessionTitlesReading& titles;
         const StatusSamplingReading& statusSampling;
         const SharedServerViewer& viewer;
-        const ListedSessionIndex& listedSessions;
-        const SessionGroups& groups;
+        const ListedSessionIndexReading& listedSessions;
+        const SessionGroupsReading& groups;
     };
 
     explicit SessionLabels(Sources sources);

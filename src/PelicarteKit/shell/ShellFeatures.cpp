@@ -11,12 +11,12 @@ std::optional<int> ShellFeatures::runRemoteControlClient(const QStringList&) con
 }
 
 std::unique_ptr<ShellFeatures::Responder>
-ShellFeatures::makeSelfScreenshotResponder(double, ModelProvider) const {
+ShellFeatures::makeSelfScreenshotResponder(double, const ModelProvider&) const {
     return nullptr;
 }
 
 std::unique_ptr<ShellFeatures::Responder>
-ShellFeatures::makeRemoteControlResponder(double, ModelProvider) const {
+ShellFeatures::makeRemoteControlResponder(double, const ModelProvider&) const {
     return nullptr;
 }
 

@@ -9,7 +9,6 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,18 +33,25 @@ public:
         virtual void start() = 0;
     };
     // The model once a main window has set it; none before, or once it is gone.
-    using ModelProvider = std::function<AppModel*()>;
+    class ModelProvider {
+    public:
+        virtual AppModel* appModel() const = 0;
+
+    protected:
+        ~ModelProvider() = default;
+    };
 
     virtual ~ShellFeatures() = default;
 
     // A command-line client mode: the status to exit with when the arguments ask for it.
     virtual std::optional<int> runSelfScreenshotClient(const QStringList& arguments) const;
     virtual std::optional<int> runRemoteControlClient(const QStringList& arguments) const;
-    // None when the responder could not be made; it is then not started.
-    virtual std::unique_ptr<Responder> makeSelfScreenshotResponder(double pollInterval,
-                                                                   ModelProvider models) const;
-    virtual std::unique_ptr<Responder> makeRemoteControlResponder(double pollInterval,
-                                                                  ModelProvider models) const;
+    // None when the responder could not be made; it is then not started. The provider outlives
+    // the responder.
+    virtual std::unique_ptr<Responder>
+    makeSelfScreenshotResponder(double pollInterval, const ModelProvider& models) const;
+    virtual std::unique_ptr<Responder>
+    makeRemoteControlResponder(double pollInterval, const ModelProvider& models) const;
     // Registers the global dictation hot key when enabled, otherwise makes sure there is none.
     virtual void applyDictationHotkey() const;
     // Makes the notification coordinator the delegate of system notifications.

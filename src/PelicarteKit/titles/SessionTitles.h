@@ -2,7 +2,7 @@
 
 #include "PelicarteCore/model/LiveTitleKey.h"
 #include "PelicarteCore/model/SessionStateKey.h"
-#include "PelicarteKit/events/Clock.h"
+#include "PelicarteCore/model/Clock.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/titles/SessionTitlesAsking.h"
 #include "PelicarteKit/titles/SessionTitlesReading.h"

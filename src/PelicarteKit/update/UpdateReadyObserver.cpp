@@ -1,28 +1,17 @@
 #include "PelicarteKit/update/UpdateReadyObserver.h"
 
 #include "PelicarteKit/ui/DelayedActionScheduling.h"
-#include "PelicarteKit/update/UpdateTerminationPolicy.h"
+#include "PelicarteKit/update/DecisionDetector.h"
+#include "PelicarteKit/update/SteadyClock.h"
+#include "PelicarteKit/update/SystemLog.h"
 
-#include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QWidget>
 
-#include <syslog.h>
-
 namespace pelicarte {
 
 namespace {
-
-std::chrono::milliseconds updateObserverSteadyNow() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
-}
-
-void updateObserverSyslog(const QString& line) {
-    openlog("pelicarte", LOG_PID, LOG_USER);
-    syslog(LOG_ERR, "%s", line.toUtf8().constData());
-}
 
 // Every event of the application passes here: the type is looked at before the object.
 bool isDecisionPresentationEvent(QObject* watched, QEvent::Type type) {
@@ -39,17 +28,10 @@ bool isDecisionPresentationEvent(QObject* watched, QEvent::Type type) {
 
 UpdateReadyObserver::UpdateReadyObserver(UpdateReadyCallbackAdapter callbacks, Options options,
                                          QObject* parent)
-    : QObject(parent), m_callbacks(callbacks),
-      m_userDecisionPresented(
-          options.userDecisionPresented
-              ? std::move(options.userDecisionPresented)
-              : DecisionDetector(&UpdateReadyObserver::applicationShowsDecision)),
+    : QObject(parent), m_callbacks(callbacks), m_decisions(options.decisions),
       m_observesDecisionEnd(options.observesDecisionEnd),
-      m_notificationCenter(options.notificationCenter ? options.notificationCenter : qApp),
-      m_timers(options.timers ? options.timers : &DelayedActionScheduling::timers()),
-      m_now(options.now ? std::move(options.now) : Clock(&updateObserverSteadyNow)),
-      m_systemLog(options.systemLog ? std::move(options.systemLog)
-                                    : SystemLog(&updateObserverSyslog)) {
+      m_notificationCenter(&options.notificationCenter), m_timers(options.timers),
+      m_clock(options.clock), m_systemLog(options.systemLog) {
     if (m_observesDecisionEnd && m_notificationCenter)
         m_notificationCenter->installEventFilter(this);
 }
@@ -61,17 +43,6 @@ UpdateReadyObserver::~UpdateReadyObserver() {
         m_notificationCenter->removeEventFilter(this);
 }
 
-bool UpdateReadyObserver::applicationShowsDecision() {
-    bool hasAttachedSheet = false;
-    for (QWidget* const window : QApplication::topLevelWidgets())
-        if (qobject_cast<QDialog*>(window) && window->isVisible() &&
-            window->windowModality() == Qt::WindowModal)
-            hasAttachedSheet = true;
-    return UpdateTerminationPolicy::shouldPostpone(
-        {.hasModalWindow = QApplication::activeModalWidget() != nullptr,
-         .hasAttachedSheet = hasAttachedSheet});
-}
-
 bool UpdateReadyObserver::automaticUpdateDidBecomeReady(
     const QString& build, const std::optional<QString>& displayVersion,
     UpdateReadyModel::Action install) {
@@ -79,10 +50,10 @@ bool UpdateReadyObserver::automaticUpdateDidBecomeReady(
 }
 
 bool UpdateReadyObserver::shouldPostponeApplicationRelaunch(UpdateReadyModel::Action continuation) {
-    const bool presented = m_userDecisionPresented();
-    const DecisionDetector detector = m_userDecisionPresented;
+    const DecisionDetector* const decisions = &m_decisions;
     const bool postponed = m_callbacks.shouldPostponeApplicationRelaunch(
-        presented, [detector] { return !detector(); }, std::move(continuation));
+        decisions->userDecisionPresented(),
+        [decisions] { return !decisions->userDecisionPresented(); }, std::move(continuation));
     if (postponed && m_observesDecisionEnd)
         beginRetryAvailabilityPolling();
     return postponed;
@@ -95,10 +66,11 @@ void UpdateReadyObserver::updaterWillRelaunchApplication() {
 
 void UpdateReadyObserver::updaterDidAbort(const UpdateAbortError& error) {
     stopRetryAvailabilityPolling();
-    m_systemLog(QStringLiteral("[Pelicarte] %1 update aborted: domain=%2 code=%3 description=%4")
-                    .arg(QString::fromLatin1(frameworkName), error.domain)
-                    .arg(error.code)
-                    .arg(error.description));
+    m_systemLog.log(
+        QStringLiteral("[Pelicarte] %1 update aborted: domain=%2 code=%3 description=%4")
+            .arg(QString::fromLatin1(frameworkName), error.domain)
+            .arg(error.code)
+            .arg(error.description));
     m_callbacks.updaterDidAbort();
 }
 
@@ -139,7 +111,7 @@ bool UpdateReadyObserver::isPolling() const {
 void UpdateReadyObserver::beginRetryAvailabilityPolling() {
     if (isPolling())
         return;
-    const std::chrono::milliseconds now = m_now();
+    const std::chrono::milliseconds now = m_clock.now();
     if (!m_retryPollingStartedAt) {
         m_retryPollingStartedAt = now;
         m_retryPollInterval = firstPollInterval;
@@ -147,7 +119,7 @@ void UpdateReadyObserver::beginRetryAvailabilityPolling() {
     if (now - *m_retryPollingStartedAt >= pollingStretch)
         return;
     m_retryAvailabilityTimer =
-        m_timers->schedule(m_retryPollInterval, this, [this] { pollRetryAvailability(); });
+        m_timers.schedule(m_retryPollInterval, this, [this] { pollRetryAvailability(); });
 }
 
 void UpdateReadyObserver::stopRetryAvailabilityPolling() {

@@ -7,31 +7,28 @@
 #include <QPointer>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 
 namespace pelicarte {
 
+class DecisionDetector;
 class DelayedAction;
 class DelayedActionScheduling;
+class SteadyClock;
+class SystemLog;
 
-// What an observer uses of its surroundings; every member empty takes the application's own.
+// What an observer uses of its surroundings, each outliving the observer (the application's:
+// ApplicationUpdateSurroundings, qApp and DelayedActionScheduling::timers()).
 struct UpdateReadyObserverOptions {
-    using DecisionDetector = std::function<bool()>;
-    using Clock = std::function<std::chrono::milliseconds()>;
-    using SystemLog = std::function<void(const QString& line)>;
-
-    // Whether a decision is on screen now; the default asks the application's windows.
-    DecisionDetector userDecisionPresented;
+    // Whether a decision is on screen now.
+    const DecisionDetector& decisions;
+    // Whose events stand for the window notifications.
+    QObject& notificationCenter;
+    DelayedActionScheduling& timers;
+    const SteadyClock& clock;
+    SystemLog& systemLog;
     bool observesDecisionEnd = true;
-    // Whose events stand for the window notifications; the application when none.
-    QObject* notificationCenter = nullptr;
-    // The event loop's timers and the steady clock when none.
-    DelayedActionScheduling* timers = nullptr;
-    Clock now;
-    // syslog when none.
-    SystemLog systemLog;
 };
 
 // The updater's delegate: hands its reports to the state machine and, once a relaunch was taken
@@ -42,9 +39,6 @@ class UpdateReadyObserver : public QObject {
     Q_OBJECT
 
 public:
-    using DecisionDetector = UpdateReadyObserverOptions::DecisionDetector;
-    using Clock = UpdateReadyObserverOptions::Clock;
-    using SystemLog = UpdateReadyObserverOptions::SystemLog;
     using Options = UpdateReadyObserverOptions;
 
     static constexpr const char* frameworkName = "PelicarteUpdater";
@@ -52,12 +46,9 @@ public:
     static constexpr std::chrono::milliseconds longestPollInterval{1000};
     static constexpr std::chrono::milliseconds pollingStretch{30000};
 
-    explicit UpdateReadyObserver(UpdateReadyCallbackAdapter callbacks, Options options = {},
-                                 QObject* parent = nullptr);
+    UpdateReadyObserver(UpdateReadyCallbackAdapter callbacks, Options options,
+                        QObject* parent = nullptr);
     ~UpdateReadyObserver() override;
-
-    // A modal window, or a visible window-modal dialog (a sheet), among the application's.
-    static bool applicationShowsDecision();
 
     bool automaticUpdateDidBecomeReady(const QString& build,
                                        const std::optional<QString>& displayVersion,
@@ -80,12 +71,12 @@ private:
     void stopRetryAvailabilityPolling();
 
     UpdateReadyCallbackAdapter m_callbacks;
-    DecisionDetector m_userDecisionPresented;
+    const DecisionDetector& m_decisions;
     bool m_observesDecisionEnd;
     QPointer<QObject> m_notificationCenter;
-    DelayedActionScheduling* m_timers;
-    Clock m_now;
-    SystemLog m_systemLog;
+    DelayedActionScheduling& m_timers;
+    const SteadyClock& m_clock;
+    SystemLog& m_systemLog;
     std::shared_ptr<DelayedAction> m_retryAvailabilityTimer;
     std::chrono::milliseconds m_retryPollInterval = firstPollInterval;
     std::optional<std::chrono::milliseconds> m_retryPollingStartedAt;

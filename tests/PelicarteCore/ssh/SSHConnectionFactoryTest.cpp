@@ -4,6 +4,7 @@
 #include "PelicarteCore/persistence/InMemoryKnownHostsStore.h"
 #include "PelicarteCore/persistence/InMemorySecretStore.h"
 #include "PelicarteCore/ssh/SSHError.h"
+#include "PelicarteCore/ssh/StandardSSHTransports.h"
 #include "PelicarteCore/ssh/SystemSSHConnection.h"
 #include "support/RunTask.h"
 
@@ -25,6 +26,28 @@ protected:
         throw SSHError::channelClosed();
     }
     QCoro::Task<void> doClose() override { co_return; }
+};
+
+// Records each in-process open and answers it with a connection, or with the test's error; the
+// system's ssh is the real one.
+class RecordingTransports final : public StandardSSHTransports {
+public:
+    RecordingTransports(std::vector<SSHConnectionParameters>& opened,
+                        const std::exception_ptr& error)
+        : m_opened(opened), m_error(error) {}
+
+    QCoro::Task<std::shared_ptr<SSHConnection>>
+    openInProcess(SSHConnectionParameters parameters,
+                  std::shared_ptr<KnownHostsStoring>) const override {
+        m_opened.push_back(parameters);
+        if (m_error)
+            std::rethrow_exception(m_error);
+        co_return std::make_shared<NullConnection>();
+    }
+
+private:
+    std::vector<SSHConnectionParameters>& m_opened;
+    const std::exception_ptr& m_error;
 };
 
 class RecordingSink : public ConnectionTelemetrySink {
@@ -59,22 +82,19 @@ Server server(ServerAuthMethod method) {
 
 const QDateTime now(QDate(2026, 1, 2), QTime(3, 4, 5), QTimeZone::utc());
 
+class FixedClock final : public Clock {
+public:
+    QDateTime now() const override { return ::now; }
+};
+
 class SSHConnectionFactoryTest : public ::testing::Test {
 protected:
     SSHConnectionFactory factory(bool appStoreBuild = false,
                                  std::shared_ptr<KnownHostsStoring> hosts = nullptr) {
         SSHConnectionFactory::Dependencies dependencies;
-        dependencies.inProcess =
-            [this](
-                SSHConnectionParameters parameters,
-                std::shared_ptr<KnownHostsStoring>) -> QCoro::Task<std::shared_ptr<SSHConnection>> {
-            opened.push_back(parameters);
-            if (openError)
-                std::rethrow_exception(openError);
-            co_return std::make_shared<NullConnection>();
-        };
+        dependencies.transports = std::make_shared<RecordingTransports>(opened, openError);
         dependencies.telemetry = sink;
-        dependencies.clock = [] { return now; };
+        dependencies.clock = std::make_shared<FixedClock>();
         return SSHConnectionFactory(secretStore, hosts ? hosts : knownHosts, appStoreBuild,
                                     dependencies);
     }

@@ -56,7 +56,7 @@ TEST(AppModelDictation, ACloudStreamUsesTheKeyElseTheCookieWhileSignedIn) {
         model.preferencesAsking().setSwitch(Preferences::Switch::preferCloudDictation,
                                             c.preferCloud);
         const std::optional<dictation::CloudDictationSession> session =
-            cloudDictationSession(model.preferences(), *model.gatewaySession());
+            CloudDictation(model.preferences(), model.gatewaySession()).cloudSession();
         ASSERT_EQ(session.has_value(), c.cloud) << c.name;
         if (!session)
             continue;
@@ -68,16 +68,26 @@ TEST(AppModelDictation, ACloudStreamUsesTheKeyElseTheCookieWhileSignedIn) {
     }
 }
 
-TEST(AppModelDictation, TheProviderAsksAtEachStreamAndGivesNoneOnceThePreferencesAreGone) {
+TEST(AppModelDictation, TheCloudStreamIsAskedAtEachStreamAndNoneOnceThePreferencesAreGone) {
     AppModelFixture fixture;
     fixture.gateway.signIn("key", "cookie");
     AppModel& model = fixture.make();
-    const auto provider =
-        cloudDictationSessionProvider(model.preferences(), model.gatewaySession());
-    EXPECT_TRUE(provider().has_value());
+    const CloudDictation cloud(model.preferences(), model.gatewaySession());
+    EXPECT_TRUE(cloud.cloudSession().has_value());
     model.preferencesAsking().setSwitch(PreferencesReading::Switch::preferCloudDictation, false);
-    EXPECT_FALSE(provider().has_value());
+    EXPECT_FALSE(cloud.cloudSession().has_value());
     model.preferencesAsking().setSwitch(PreferencesReading::Switch::preferCloudDictation, true);
     fixture.model.reset();
-    EXPECT_FALSE(provider().has_value());
+    EXPECT_FALSE(cloud.cloudSession().has_value());
+}
+
+// A view made without the account's session (the waiting card's editor in a bare environment)
+// streams on this computer.
+TEST(AppModelDictation, WithoutAnAccountSessionThereIsNoCloudStream) {
+    AppModelFixture fixture;
+    fixture.gateway.signIn("key", "cookie");
+    AppModel& model = fixture.make();
+    model.preferencesAsking().setSwitch(PreferencesReading::Switch::preferCloudDictation, true);
+    EXPECT_TRUE(CloudDictation(model.preferences(), model.gatewaySession()).cloudSession());
+    EXPECT_FALSE(CloudDictation(model.preferences(), nullptr).cloudSession());
 }

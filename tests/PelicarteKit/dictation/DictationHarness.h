@@ -76,7 +76,7 @@ private:
 };
 
 // A model on virtual time, fake capture and scripted recognisers; cloud when `cloud` is set.
-struct DictationHarness {
+struct DictationHarness final : CloudDictationSource {
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     QList<QPointer<FakeCapture>> captures;
     QList<QPointer<ScriptedRecognizer>> recognizers;
@@ -92,13 +92,12 @@ struct DictationHarness {
     }
 
     std::unique_ptr<DictationSessionModel> make() {
-        auto model = std::make_unique<DictationSessionModel>(environment());
-        model->cloudSessionProvider = [this]() -> std::optional<dictation::CloudDictationSession> {
-            if (!cloud)
-                return std::nullopt;
-            return dictation::CloudDictationSession::withApiKey("K", QUrl("wss://speech.test/s"));
-        };
-        return model;
+        return std::make_unique<DictationSessionModel>(*this, environment());
+    }
+    std::optional<dictation::CloudDictationSession> cloudSession() const override {
+        if (!cloud)
+            return std::nullopt;
+        return dictation::CloudDictationSession::withApiKey("K", QUrl("wss://speech.test/s"));
     }
     DictationSessionModel::Sink sink() {
         return [this](const QString& text) { typed.append(text); };

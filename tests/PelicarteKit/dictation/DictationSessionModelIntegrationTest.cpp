@@ -35,6 +35,18 @@ public:
     }
 };
 
+// The stand-in speech service's stream, with a key.
+class StandInCloud final : public CloudDictationSource {
+public:
+    explicit StandInCloud(QUrl url) : m_url(std::move(url)) {}
+    std::optional<dictation::CloudDictationSession> cloudSession() const override {
+        return dictation::CloudDictationSession::withApiKey("K", m_url);
+    }
+
+private:
+    QUrl m_url;
+};
+
 DictationSessionModel::Environment onMains() {
     return {.clock = {}, .backends = std::make_shared<OnMains>()};
 }
@@ -130,11 +142,9 @@ TEST(DictationSessionModelCloud, AgainstTheStandInSpeechFinalsCommitAndFinishing
     dictation::DictationDiagnosticLog::setLogsDirectoryOverride(home.filePath("logs"));
     testing::FakeSpeechStream stream;
     stream.repliesToStop = {R"({"type":"closed"})"};
+    const StandInCloud cloud(stream.url());
     DictationSessionModel model(
-        {.clock = {}, .backends = std::make_shared<OnMainsWithFakeMicrophone>()});
-    model.cloudSessionProvider = [&] {
-        return std::optional(dictation::CloudDictationSession::withApiKey("K", stream.url()));
-    };
+        cloud, {.clock = {}, .backends = std::make_shared<OnMainsWithFakeMicrophone>()});
     QStringList typed;
     model.toggle([&](const QString& text) { typed << text; });
     ASSERT_TRUE(model.usingCloud().get()) << model.statusMessage().get().value_or("").toStdString();

@@ -112,7 +112,7 @@ TEST_F(DictationSessionModelTest, TheSilenceWatchdogPausesBetweenItsTimeoutAndFi
     EXPECT_TRUE(model->isPaused().get());
 
     auto quiet = h.make();
-    quiet->silenceTimeoutSeconds = 0;
+    quiet->setSilenceTimeoutSeconds(0);
     quiet->toggle(h.sink());
     h.clock->advance(4000);
     EXPECT_TRUE(quiet->isRecording().get());

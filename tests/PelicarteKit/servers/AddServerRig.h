@@ -2,6 +2,7 @@
 
 #include "PelicarteCore/persistence/SecretStore.h"
 #include "PelicarteCore/ssh/FileKnownHostsStore.h"
+#include "PelicarteCore/ssh/StandardSSHTransports.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/screens/mainwindow/AddServerServices.h"
 #include "PelicarteKit/servers/views/AddServerView.h"
@@ -21,9 +22,25 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace pelicarte::testing {
+
+// The system's ssh opened by the test's own function; libssh as in the product.
+class ScriptedSystemSSH final : public StandardSSHTransports {
+public:
+    using Open = std::function<QCoro::Task<std::shared_ptr<SSHConnection>>(QString hostAlias)>;
+
+    explicit ScriptedSystemSSH(Open open) : m_open(std::move(open)) {}
+
+    QCoro::Task<std::shared_ptr<SSHConnection>> openSystemSSH(QString hostAlias) const override {
+        return m_open(std::move(hostAlias));
+    }
+
+private:
+    const Open m_open;
+};
 
 // An application model whose device key and passwords live in a real Secret Service (with or
 // without a collection to keep them in) and whose pinned host keys live in a temporary file, and

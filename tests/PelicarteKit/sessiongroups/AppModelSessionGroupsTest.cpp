@@ -106,23 +106,24 @@ TEST_F(AppModelSessionGroupsTest, SampledStatesFallIntoExactlyOneGroup) {
     pelicarte::testing::SampledValues(model.statusSamplingService())
         .rateLimited({{serverA, QStringLiteral("limited"), std::nullopt}});
 
-    EXPECT_EQ(namesOf(model.sessionGroups().rateLimitedSessions()), QStringList{"limited"});
-    const QList<SessionRef> attention = model.sessionGroups().attentionNeededSessions();
+    EXPECT_EQ(namesOf(model.sessionGroupsService().rateLimitedSessions()), QStringList{"limited"});
+    const QList<SessionRef> attention = model.sessionGroupsService().attentionNeededSessions();
     EXPECT_EQ(namesOf(attention), (QStringList{"decide", "limited"}));
     EXPECT_EQ(attention[1].socketName, QStringLiteral("default")) << "keys are exact";
-    EXPECT_EQ(namesOf(model.sessionGroups().waitingForYouSessions()), QStringList{"typing"});
-    EXPECT_EQ(namesOf(model.sessionGroups().inProgressSessions()), QStringList{"busy"});
-    EXPECT_EQ(namesOf(model.sessionGroups().brokenConnectionSessions()), QStringList{"shell"});
-    EXPECT_EQ(model.sessionGroups().waitingForYouSessions()[0].state,
+    EXPECT_EQ(namesOf(model.sessionGroupsService().waitingForYouSessions()), QStringList{"typing"});
+    EXPECT_EQ(namesOf(model.sessionGroupsService().inProgressSessions()), QStringList{"busy"});
+    EXPECT_EQ(namesOf(model.sessionGroupsService().brokenConnectionSessions()),
+              QStringList{"shell"});
+    EXPECT_EQ(model.sessionGroupsService().waitingForYouSessions()[0].state,
               AwaitingState::agentReadyUserTyping);
 
     // Hidden servers and sessions the viewer may not see are in no group.
     model.sessionDirectoryService().noteSessionOwners(serverA,
                                                {{QStringLiteral("busy"), {QStringLiteral("zoe")}}});
-    EXPECT_TRUE(model.sessionGroups().inProgressSessions().isEmpty());
+    EXPECT_TRUE(model.sessionGroupsService().inProgressSessions().isEmpty());
     model.sessionDirectoryService().noteSessionOwners(serverA, {});
     model.savedServersService().setServerHidden(serverA, true);
-    EXPECT_TRUE(model.sessionGroups().inProgressSessions().isEmpty());
+    EXPECT_TRUE(model.sessionGroupsService().inProgressSessions().isEmpty());
 }
 
 TEST_F(AppModelSessionGroupsTest, SessionsNeedingYouListAttentionThenLimitsThenWaiting) {
@@ -136,12 +137,13 @@ TEST_F(AppModelSessionGroupsTest, SessionsNeedingYouListAttentionThenLimitsThenW
                       {serverA, QStringLiteral("r2"), std::nullopt}});
 
     const QStringList expected{"a1", "r1", "r2", "w1", "w2", "w3"};
-    EXPECT_EQ(namesOf(model.sessionGroups().sessionsNeedingYou()), expected);
-    EXPECT_EQ(namesOf(model.sessionGroups().sessionRefs(PseudoWorkspaceKind::waitingForYou)),
+    EXPECT_EQ(namesOf(model.sessionGroupsService().sessionsNeedingYou()), expected);
+    EXPECT_EQ(namesOf(model.sessionGroupsService().sessionRefs(PseudoWorkspaceKind::waitingForYou)),
               expected);
-    EXPECT_TRUE(model.sessionGroups().sessionRefs(PseudoWorkspaceKind::tags).isEmpty());
-    EXPECT_TRUE(
-        model.sessionGroups().sessionRefs(PseudoWorkspaceKind::detachedConversations).isEmpty());
+    EXPECT_TRUE(model.sessionGroupsService().sessionRefs(PseudoWorkspaceKind::tags).isEmpty());
+    EXPECT_TRUE(model.sessionGroupsService()
+                    .sessionRefs(PseudoWorkspaceKind::detachedConversations)
+                    .isEmpty());
 }
 
 TEST_F(AppModelSessionGroupsTest, SavedTwinsOfOneEndpointKeepTheCopyWithALiveTitle) {
@@ -149,11 +151,11 @@ TEST_F(AppModelSessionGroupsTest, SavedTwinsOfOneEndpointKeepTheCopyWithALiveTit
                                               server(serverB, QStringLiteral("Alice"))});
     sample(serverA, "dup", AwaitingState::agentBusy);
     sample(serverB, "dup", AwaitingState::agentBusy);
-    EXPECT_EQ(model.sessionGroups().inProgressSessions().value(0).serverId, serverA)
+    EXPECT_EQ(model.sessionGroupsService().inProgressSessions().value(0).serverId, serverA)
         << "lowest server id";
     model.sessionTitlesService().recordLiveSessionTitle(serverB, QStringLiteral("dup"),
                                                         std::nullopt, "Live");
-    const QList<SessionRef> shown = model.sessionGroups().inProgressSessions();
+    const QList<SessionRef> shown = model.sessionGroupsService().inProgressSessions();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].serverId, serverB);
 }
@@ -170,7 +172,7 @@ TEST_F(AppModelSessionGroupsTest, OnlyGainingOrLosingALiveTitleWorksTheGroupsOut
                                     QStringLiteral("Task %1").arg(i));
     }
     listInOrder(names);
-    const SessionGroups& groups = model.sessionGroups();
+    const SessionGroups& groups = model.sessionGroupsService();
     QList<SessionRef> shown = groups.inProgressSessions();
     ASSERT_EQ(shown.size(), 34);
     // A group read again without being worked out is the same list.
@@ -201,7 +203,7 @@ TEST_F(AppModelSessionGroupsTest, OneSessionNameOnDistinctServersShowsOnEach) {
     sample(serverB, "work-1", AwaitingState::agentReady);
     sample(serverB, "work-1", AwaitingState::agentReady, QStringLiteral("kc"));
     QList<SessionStateKey> shown;
-    for (const SessionRef& ref : model.sessionGroups().waitingForYouSessions())
+    for (const SessionRef& ref : model.sessionGroupsService().waitingForYouSessions())
         shown.append({ref.serverId, ref.sessionName, ref.socketName});
     std::sort(shown.begin(), shown.end(), [](const SessionStateKey& x, const SessionStateKey& y) {
         return std::pair(x.serverId.toString(), x.socketName.value_or(QString())) <
@@ -225,7 +227,7 @@ TEST_F(AppModelSessionGroupsTest, ASessionNameTwoServersListNamesItsServer) {
          {serverB, {listed("work"), listed("kc-only", QStringLiteral("kc"))}},
          {twin.id, {listed("solo")}}});
     const auto said = [&](const QUuid& id, const QString& name, std::optional<QString> socket) {
-        return model.sessionGroups().serverOfRepeatedName(
+        return model.sessionGroupsService().serverOfRepeatedName(
             {id, name, std::move(socket), std::nullopt, std::nullopt});
     };
     EXPECT_EQ(said(serverA, "work", std::nullopt), "Build box");
@@ -250,12 +252,12 @@ TEST_F(AppModelSessionGroupsTest, RecentActivityOrder) {
                                      {{serverA, {late, recent, unreadable}}});
     for (const char* name : {"late", "unreadable", "recent", "b-undated", "A-undated"})
         sample(serverA, name, AwaitingState::agentBusy);
-    EXPECT_EQ(namesOf(model.sessionGroups().inProgressSessions()),
+    EXPECT_EQ(namesOf(model.sessionGroupsService().inProgressSessions()),
               (QStringList{"recent", "late", "unreadable", "A-undated", "b-undated"}));
 
     // Equal names fall back to the ids: "<id>|kc|b-undated" sorts before "<id>||b-undated".
     sample(serverA, "b-undated", AwaitingState::agentBusy, QStringLiteral("kc"));
-    const QList<SessionRef> shown = model.sessionGroups().inProgressSessions();
+    const QList<SessionRef> shown = model.sessionGroupsService().inProgressSessions();
     ASSERT_EQ(shown.size(), 6);
     EXPECT_EQ(shown[4].socketName, QStringLiteral("kc"));
     EXPECT_EQ(shown[5].socketName, std::nullopt);
@@ -378,12 +380,12 @@ TEST(SampledGroupsFreshness, EveryInputChangeGivesFreshGroups) {
                      {{serverA, "theirs", std::nullopt}, AwaitingState::agentReady},
                      {{serverA, "dup", std::nullopt}, AwaitingState::agentBusy},
                      {{serverB, "dup", std::nullopt}, AwaitingState::agentBusy}});
-        ASSERT_EQ(sampledGroupsText(m.sessionGroups()),
+        ASSERT_EQ(sampledGroupsText(m.sessionGroupsService()),
                   "attention:mine@A older@A; limited:; waiting:; busy:dup@A; broken:; "
                   "needing:mine@A older@A")
             << c.input;
         c.change(m, fixture.now);
-        EXPECT_EQ(sampledGroupsText(m.sessionGroups()), c.expected) << c.input;
+        EXPECT_EQ(sampledGroupsText(m.sessionGroupsService()), c.expected) << c.input;
     }
 }
 
@@ -396,21 +398,22 @@ TEST_F(AppModelSessionGroupsTest, PlainShellsAreOtherTerminalsUntilAnAgentOrTitl
           {listed("shell", std::nullopt, QStringLiteral("box.example")),
            listed("agent-build-2", kcstartup), listed("agent-x_y", kcstartup),
            listed("named", std::nullopt, QStringLiteral("Refactoring the parser"))}}});
-    EXPECT_EQ(namesOf(model.sessionGroups().otherTerminalSessions()),
+    EXPECT_EQ(namesOf(model.sessionGroupsService().otherTerminalSessions()),
               (QStringList{"agent-x_y", "shell"}));
-    EXPECT_EQ(namesOf(model.sessionGroups().deputySessions()), QStringList{"agent-build-2"});
+    EXPECT_EQ(namesOf(model.sessionGroupsService().deputySessions()), QStringList{"agent-build-2"});
 
     const SessionStateKey shell{serverA, QStringLiteral("shell"), std::nullopt};
-    EXPECT_FALSE(
-        model.sessionGroups().sessionBelongsOnlyInOtherTerminals(serverA, "shell", std::nullopt))
+    EXPECT_FALSE(model.sessionGroupsService().sessionBelongsOnlyInOtherTerminals(serverA, "shell",
+                                                                                 std::nullopt))
         << "never sampled";
     noteSampled(model, shell);
-    EXPECT_TRUE(
-        model.sessionGroups().sessionBelongsOnlyInOtherTerminals(serverA, "shell", std::nullopt));
+    EXPECT_TRUE(model.sessionGroupsService().sessionBelongsOnlyInOtherTerminals(serverA, "shell",
+                                                                                std::nullopt));
     noteSampled(model, shell, true);
-    EXPECT_FALSE(
-        model.sessionGroups().sessionBelongsOnlyInOtherTerminals(serverA, "shell", std::nullopt));
-    EXPECT_EQ(namesOf(model.sessionGroups().otherTerminalSessions()), QStringList{"agent-x_y"});
+    EXPECT_FALSE(model.sessionGroupsService().sessionBelongsOnlyInOtherTerminals(serverA, "shell",
+                                                                                 std::nullopt));
+    EXPECT_EQ(namesOf(model.sessionGroupsService().otherTerminalSessions()),
+              QStringList{"agent-x_y"});
 }
 
 TEST_F(AppModelSessionGroupsTest, DeputyDetectionAndRowTexts) {
@@ -424,32 +427,34 @@ TEST_F(AppModelSessionGroupsTest, DeputyDetectionAndRowTexts) {
                           Case{"agent-build-2", QStringLiteral("kc"), false}}) {
         pelicarte::testing::listSessions(model.sessionDirectoryService(),
                                          {{serverA, {listed(c.session, c.socket)}}});
-        EXPECT_EQ(model.sessionGroups().deputySessions().size(), c.deputy ? 1 : 0) << c.session;
-        EXPECT_EQ(model.sessionGroups().otherTerminalSessions().size(), c.deputy ? 0 : 1)
+        EXPECT_EQ(model.sessionGroupsService().deputySessions().size(), c.deputy ? 1 : 0)
+            << c.session;
+        EXPECT_EQ(model.sessionGroupsService().otherTerminalSessions().size(), c.deputy ? 0 : 1)
             << c.session;
     }
 
     const auto ref = [](const QString& name, const QUuid& id = serverA) {
         return SessionRef{id, name, kcstartup, std::nullopt, std::nullopt};
     };
-    EXPECT_EQ(model.sessionGroups().deputyLabel(ref("agent-code-review")),
+    EXPECT_EQ(model.sessionGroupsService().deputyLabel(ref("agent-code-review")),
               QStringLiteral("Code Review"));
-    EXPECT_EQ(model.sessionGroups().deputyLabel(ref("agent-build--x")), QStringLiteral("Build X"));
-    EXPECT_EQ(model.sessionGroups().deputySubtitle(ref("agent-code-review")),
+    EXPECT_EQ(model.sessionGroupsService().deputyLabel(ref("agent-build--x")),
+              QStringLiteral("Build X"));
+    EXPECT_EQ(model.sessionGroupsService().deputySubtitle(ref("agent-code-review")),
               QStringLiteral("Box"));
 
     model.sessionDirectoryService().noteDeputyCards(
         serverA,
         {DeputyDirectoryCard{" \n Reviewer\n ", "code-review-box", "  Reads diffs ", "live"}});
-    EXPECT_EQ(model.sessionGroups().deputyLabel(ref("agent-code-review")),
+    EXPECT_EQ(model.sessionGroupsService().deputyLabel(ref("agent-code-review")),
               QStringLiteral("Reviewer"));
-    EXPECT_EQ(model.sessionGroups().deputySubtitle(ref("agent-code-review")),
+    EXPECT_EQ(model.sessionGroupsService().deputySubtitle(ref("agent-code-review")),
               QStringLiteral("Box \u00B7 Reads diffs"));
     editSavedServers(model.savedServersService(),
                      [](QList<Server>& list) { list[0].displayName = QStringLiteral("  "); });
-    EXPECT_EQ(model.sessionGroups().deputySubtitle(ref("agent-code-review")),
+    EXPECT_EQ(model.sessionGroupsService().deputySubtitle(ref("agent-code-review")),
               QStringLiteral("Reads diffs"));
-    EXPECT_EQ(model.sessionGroups().deputySubtitle(ref("agent-other")), std::nullopt);
+    EXPECT_EQ(model.sessionGroupsService().deputySubtitle(ref("agent-other")), std::nullopt);
 }
 
 TEST_F(AppModelSessionGroupsTest, DeputyTwinsKeepTheCopyWithACardThenALiveTitle) {
@@ -459,7 +464,7 @@ TEST_F(AppModelSessionGroupsTest, DeputyTwinsKeepTheCopyWithACardThenALiveTitle)
     pelicarte::testing::listSessions(model.sessionDirectoryService(),
                                      {{serverA, {deputy}}, {serverB, {deputy}}});
     const auto shownOn = [&] {
-        const QList<SessionRef> shown = model.sessionGroups().deputySessions();
+        const QList<SessionRef> shown = model.sessionGroupsService().deputySessions();
         return shown.size() == 1 ? shown[0].serverId : QUuid();
     };
     EXPECT_EQ(shownOn(), serverA) << "lowest server id";
@@ -484,7 +489,7 @@ TEST_F(AppModelSessionGroupsTest, OtherTerminalLabelIsATitleThatNamesNeitherHost
            listed("bare")}}});
     model.sessionDirectoryService().noteRemoteHostname(serverA, QStringLiteral("vm.lan"));
     const auto label = [&](const QString& name) {
-        return model.sessionGroups().otherTerminalLabel({serverA, name, {}, {}, {}});
+        return model.sessionGroupsService().otherTerminalLabel({serverA, name, {}, {}, {}});
     };
     for (const QString name : {"scratch", "kcssh-1a2b", "box", "cmd", "blank", "bare"})
         EXPECT_EQ(label(name), name);
@@ -511,12 +516,12 @@ TEST_F(AppModelSessionGroupsTest, ShownWorkspaceItems) {
                        item("unsampled", {}, {}, {})};
     model.workspaceListService().replaceWorkspaces({workspace});
     QStringList shown;
-    for (const WorkspaceItem& i : model.sessionGroups().visibleWorkspaceItems(workspace))
+    for (const WorkspaceItem& i : model.sessionGroupsService().visibleWorkspaceItems(workspace))
         shown.append(i.claudeConversationId.value_or(i.tmuxSessionName));
     EXPECT_EQ(shown, (QStringList{"conv", "unsampled"}));
-    EXPECT_EQ(namesOf(model.sessionGroups().sessionRefsInWorkspace(workspace.id)),
+    EXPECT_EQ(namesOf(model.sessionGroupsService().sessionRefsInWorkspace(workspace.id)),
               (QStringList{"shell", "unsampled"}));
-    EXPECT_TRUE(model.sessionGroups().sessionRefsInWorkspace(QUuid::createUuid()).isEmpty());
+    EXPECT_TRUE(model.sessionGroupsService().sessionRefsInWorkspace(QUuid::createUuid()).isEmpty());
 }
 
 // A plain shell the user filed shows in that workspace, and so no longer among the other
@@ -530,7 +535,7 @@ TEST_F(AppModelSessionGroupsTest, AShellFiledOutsideTheDefaultWorkspaceShowsTher
         QStringLiteral("Default"), {pelicarte::testing::item(serverA, "spare")}, 0);
     const Workspace billing = pelicarte::testing::workspace(QStringLiteral("Billing"), {}, 1);
     model.workspaceListService().replaceWorkspaces({catchAll, billing});
-    const SessionGroups& groups = model.sessionGroups();
+    const SessionGroups& groups = model.sessionGroupsService();
     EXPECT_EQ(namesOf(groups.otherTerminalSessions()), (QStringList{"shell", "spare"}));
 
     model.workspaceListService().moveItemAcrossWorkspaces(serverA, "shell",
@@ -562,7 +567,7 @@ TEST_F(AppModelSessionGroupsTest, StarredAndRecentReferences) {
     showStarred(fixture, {star("none", std::nullopt), star("two", 2), star("one", 1),
                           StarredSession{serverB, "hidden", std::nullopt, fixture.now}});
     model.savedServersService().setServerHidden(serverB, true);
-    EXPECT_EQ(namesOf(model.sessionGroups().starredSessionRefs()),
+    EXPECT_EQ(namesOf(model.sessionGroupsService().starredSessionRefs()),
               (QStringList{"one", "two", "none"}));
 
     const auto recent = [&](const QUuid& id, const QString& name) {
@@ -570,15 +575,15 @@ TEST_F(AppModelSessionGroupsTest, StarredAndRecentReferences) {
     };
     showRecentlyUsed(fixture, {recent(serverA, "r1"), recent(serverA, "r2"), recent(serverA, "r3"),
                                recent(serverB, "h")});
-    EXPECT_EQ(namesOf(model.sessionGroups().recentlyUsedSessionRefsOrdered()),
+    EXPECT_EQ(namesOf(model.sessionGroupsService().recentlyUsedSessionRefsOrdered()),
               (QStringList{"r1", "r2", "r3"}));
-    EXPECT_EQ(model.sessionGroups().recentlyUsedLastUsedById().size(), 4)
+    EXPECT_EQ(model.sessionGroupsService().recentlyUsedLastUsedById().size(), 4)
         << "hidden servers count here";
 
     model.sessionTitlesService().noteSessionConversation(
         {serverA, QStringLiteral("r2"), QStringLiteral("default")}, QStringLiteral("conv-2"));
     model.sessionTitlesService().noteLastHumanTurn(QStringLiteral("conv-2"), fixture.now);
-    EXPECT_EQ(namesOf(model.sessionGroups().recentlyUsedSessionRefsOrdered()),
+    EXPECT_EQ(namesOf(model.sessionGroupsService().recentlyUsedSessionRefsOrdered()),
               (QStringList{"r2", "r1", "r3"}));
 }
 

@@ -1,4 +1,7 @@
+#include "PelicarteKit/ui/DelayedActionScheduling.h"
+#include "PelicarteKit/update/ApplicationUpdateSurroundings.h"
 #include "PelicarteKit/update/SelfUpdater.h"
+#include "PelicarteKit/update/UpdateObserverFakes.h"
 #include "PelicarteKit/update/UpdateReadyObserver.h"
 #include "PelicarteKit/update/UpdateServerRig.h"
 
@@ -19,12 +22,12 @@ using State = UpdateReadyModel::State;
 class SelfUpdaterTest : public ::testing::Test {
 protected:
     UpdateReadyObserver::Options observerOptions() {
-        UpdateReadyObserver::Options options;
-        options.userDecisionPresented = [] { return false; };
-        options.observesDecisionEnd = false;
-        options.notificationCenter = &windows;
-        options.systemLog = [this](const QString& line) { logged.append(line); };
-        return options;
+        return {.decisions = noDecision,
+                .notificationCenter = windows,
+                .timers = DelayedActionScheduling::timers(),
+                .clock = ApplicationUpdateSurroundings::shared(),
+                .systemLog = log,
+                .observesDecisionEnd = false};
     }
     std::unique_ptr<SelfUpdater> makeUpdater(SelfUpdater::Config config) {
         auto updater = std::make_unique<SelfUpdater>(observer, std::move(config));
@@ -42,6 +45,8 @@ protected:
     QObject windows;
     UpdateReadyModel model;
     QStringList logged;
+    testing::RecordedSystemLog log{logged};
+    testing::NoDecision noDecision;
     UpdateReadyObserver observer{UpdateReadyCallbackAdapter(model), observerOptions()};
 };
 

@@ -1,4 +1,7 @@
+#include "PelicarteKit/ui/DelayedActionScheduling.h"
+#include "PelicarteKit/update/ApplicationUpdateSurroundings.h"
 #include "PelicarteKit/update/UpdateCheckDialog.h"
+#include "PelicarteKit/update/UpdateObserverFakes.h"
 #include "PelicarteKit/update/UpdateReadyAccessibility.h"
 #include "PelicarteKit/update/UpdateReadyBanner.h"
 #include "PelicarteKit/update/UpdateReadyObserver.h"
@@ -113,9 +116,14 @@ protected:
 TEST_F(UpdateBannerGuiTest, AnUpdateShowsInEveryWindowAndASheetHoldsTheRelaunch) {
     testing::UpdateServerRig rig;
     QStringList logged;
-    UpdateReadyObserver::Options options;
-    options.systemLog = [&](const QString& line) { logged.append(line); };
-    UpdateReadyObserver observer(UpdateReadyCallbackAdapter(model), options);
+    testing::RecordedSystemLog log{logged};
+    ApplicationUpdateSurroundings& application = ApplicationUpdateSurroundings::shared();
+    UpdateReadyObserver observer(UpdateReadyCallbackAdapter(model),
+                                 {.decisions = application,
+                                  .notificationCenter = *qApp,
+                                  .timers = DelayedActionScheduling::timers(),
+                                  .clock = application,
+                                  .systemLog = log});
     SelfUpdater updater(observer, rig.config());
     rig.countQuits(updater);
     rig.offer("2.1", "345", rig.payloadURL());
@@ -267,7 +275,7 @@ TEST_F(UpdateBannerGuiTest, TheCheckDialogShowsTheCheckersSentenceAndPassesTheAu
     EXPECT_TRUE(audit.passed()) << audit.report();
     testing::keepScreenshot(dialog.grab().toImage(), "update-check-dialog");
     // It decides nothing: it does not hold a relaunch back.
-    EXPECT_FALSE(UpdateReadyObserver::applicationShowsDecision());
+    EXPECT_FALSE(ApplicationUpdateSurroundings::shared().userDecisionPresented());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "PelicarteKit/update/UpdateReadyObserver.h"
 #include "PelicarteKit/ui/ManualDelayedActions.h"
+#include "PelicarteKit/update/SteadyClock.h"
+#include "PelicarteKit/update/UpdateObserverFakes.h"
 
 #include <gtest/gtest.h>
 
@@ -8,19 +10,22 @@ namespace {
 
 using std::chrono::milliseconds;
 
-class UpdateReadyObserverTest : public ::testing::Test {
+// The decision shows while the test says so; each time it is asked is recorded by the timers'
+// clock, which is the observer's clock too.
+class UpdateReadyObserverTest : public ::testing::Test, DecisionDetector, SteadyClock {
 protected:
+    bool userDecisionPresented() const override {
+        checks.append(timers.now().count());
+        return decisionShows;
+    }
+    milliseconds now() const override { return timers.now(); }
     UpdateReadyObserver::Options options() {
-        return {.userDecisionPresented =
-                    [this] {
-                        checks.append(timers.now().count());
-                        return decisionShows;
-                    },
-                .observesDecisionEnd = true,
-                .notificationCenter = &windows,
-                .timers = &timers,
-                .now = [this] { return timers.now(); },
-                .systemLog = [this](const QString& line) { logged.append(line); }};
+        return {.decisions = *this,
+                .notificationCenter = windows,
+                .timers = timers,
+                .clock = *this,
+                .systemLog = log,
+                .observesDecisionEnd = true};
     }
     // The user pressed the button while a sheet was open: the relaunch is taken back.
     void postponeAPressedRelaunch() {
@@ -36,8 +41,9 @@ protected:
     QObject windows;
     UpdateReadyModel model;
     bool decisionShows = true;
-    QList<qint64> checks;
+    mutable QList<qint64> checks;
     QStringList logged;
+    testing::RecordedSystemLog log{logged};
     int relaunches = 0;
     UpdateReadyObserver observer{UpdateReadyCallbackAdapter(model), options()};
 };

@@ -5,7 +5,7 @@
 
 #include "PelicarteKit/account/DeviceKeyService.h"
 #include "PelicarteKit/account/GatewaySession.h"
-#include "PelicarteKit/events/SystemClock.h"
+#include "PelicarteCore/model/SystemClock.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
@@ -269,7 +269,7 @@ const SessionLabelsReading& AppModelFixture::sessionLabels() const {
     return model->sessionLabels();
 }
 const SessionGroups& AppModelFixture::sessionGroups() const {
-    return model->sessionGroups();
+    return model->sessionGroupsService();
 }
 const SessionGroupChanges& AppModelFixture::sessionGroupChanges() const {
     return model->sessionGroupChanges();

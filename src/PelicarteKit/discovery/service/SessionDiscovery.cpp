@@ -16,7 +16,7 @@
 #include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/servers/ServerConnectionsAsking.h"
 #include "PelicarteKit/servers/ServerConnectionsReading.h"
-#include "PelicarteKit/sessiongroups/SessionGroups.h"
+#include "PelicarteKit/sessiongroups/SessionGroupsReading.h"
 #include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 #include "PelicarteKit/titles/SessionTitlesAsking.h"
 #include "PelicarteKit/titles/SessionTitlesReading.h"

@@ -4,7 +4,7 @@
 #include "PelicarteKit/background/SessionRefreshing.h"
 #include "PelicarteKit/discovery/SessionAliveness.h"
 #include "PelicarteKit/discovery/SessionDiscoveryAsking.h"
-#include "PelicarteKit/events/Clock.h"
+#include "PelicarteCore/model/Clock.h"
 #include "PelicarteKit/sampling/ServerFreshness.h"
 #include "PelicarteKit/servers/ConnectionStateAttempt.h"
 
@@ -44,8 +44,8 @@ class WorkspaceListReading;
 class SavedServersReading;
 class SessionDirectory;
 class StaleSnapshots;
-class SessionGroups;
 class SessionLabelsReading;
+class SessionGroupsReading;
 class SessionTitlesAsking;
 class SessionTitlesReading;
 struct SlowerHalfReads;
@@ -76,7 +76,7 @@ public:
         // Which servers' automatic reconnects are paused.
         const ServerConnectionsReading& connectionsReading;
         const SessionLabelsReading& labels;
-        const SessionGroups& groups;
+        const SessionGroupsReading& groups;
         const Clock& clock;
         DiagnosticLog& log;
     };

@@ -5,7 +5,7 @@
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/screens/groups/CompactDetachedList.h"
 #include "PelicarteKit/screens/groups/WrappingHStack.h"
-#include "PelicarteKit/sessiongroups/SessionGroups.h"
+#include "PelicarteKit/sessiongroups/SessionGroupsReading.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 
 #include <QFrame>
@@ -76,7 +76,7 @@ QList<CompactSpecialGroupsBar::ChipEntry> CompactSpecialGroupsBar::chipsFor(cons
 }
 
 CompactSpecialGroupsBar::CompactSpecialGroupsBar(
-    const PseudoWorkspaceEntryRow::Environment& environment, const SessionGroups& groups,
+    const PseudoWorkspaceEntryRow::Environment& environment, const SessionGroupsReading& groups,
     const DetachedConversationsReading& detached, std::optional<PseudoWorkspaceKind>& selected,
     DetachedConversationsRow::Actions detachedActions, QWidget* parent)
     : QWidget(parent), m_groups(groups), m_detached(detached),

@@ -22,7 +22,7 @@ namespace pelicarte {
 
 class CompactDetachedList;
 class DetachedConversationsReading;
-class SessionGroups;
+class SessionGroupsReading;
 class WindowEventBus;
 class WrappingHStack;
 
@@ -70,7 +70,7 @@ public:
     // The rows of an open chip take the environment; the chips read the groups and the detached
     // conversations.
     CompactSpecialGroupsBar(const PseudoWorkspaceEntryRow::Environment& environment,
-                            const SessionGroups& groups,
+                            const SessionGroupsReading& groups,
                             const DetachedConversationsReading& detached,
                             std::optional<PseudoWorkspaceKind>& selected,
                             DetachedConversationsRow::Actions detachedActions,
@@ -121,7 +121,7 @@ private:
     PseudoWorkspaceEntryRow::Options rowOptions(const SessionRef& ref) const;
     QString emptyHintFor(PseudoWorkspaceKind kind) const;
 
-    const SessionGroups& m_groups;
+    const SessionGroupsReading& m_groups;
     const DetachedConversationsReading& m_detached;
     WindowEventBus& m_windowEvents;
     std::optional<PseudoWorkspaceKind>& m_selected;

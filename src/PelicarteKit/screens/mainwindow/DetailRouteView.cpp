@@ -13,7 +13,7 @@
 #include "PelicarteKit/screens/waiting/WorkspaceOverviewView.h"
 #include "PelicarteKit/screens/workspaces/WorkspaceCanvasView.h"
 #include "PelicarteKit/screens/workspaces/WorkspacesOverviewView.h"
-#include "PelicarteKit/sessiongroups/SessionGroups.h"
+#include "PelicarteKit/sessiongroups/SessionGroupsReading.h"
 #include "PelicarteKit/sessiongroups/views/SessionGroupInputs.h"
 #include "PelicarteKit/windows/SessionWindowsAsking.h"
 

@@ -39,16 +39,15 @@ void setSheetSymbol(QLabel& label, const QString& name, const QColor& colour) {
 
 DoSomethingForMeSheet::DoSomethingForMeSheet(DoSomethingForMe& assistant,
                                              const PreferencesReading& preferences,
-                                             CloudSession cloudSession,
+                                             const CloudDictationSource& cloud,
                                              DictationSessionModel::Environment dictation,
                                              QWidget* parent)
     : QDialog(parent), m_assistant(assistant), m_preferences(preferences),
-      m_dictation(new DictationSessionModel(std::move(dictation), this)) {
+      m_dictation(new DictationSessionModel(cloud, std::move(dictation), this)) {
     setObjectName(QStringLiteral("doSomethingForMeSheet"));
     setWindowTitle(tr("Do Something For Me"));
     setWindowModality(Qt::WindowModal);
     setFixedWidth(sheetWidth);
-    m_dictation->cloudSessionProvider = std::move(cloudSession);
     auto* const column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);
@@ -247,7 +246,7 @@ void DoSomethingForMeSheet::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (std::exchange(m_shownOnce, true))
         return;
-    m_dictation->silenceTimeoutSeconds = m_preferences.dictationSilenceTimeoutSeconds();
+    m_dictation->setSilenceTimeoutSeconds(m_preferences.dictationSilenceTimeoutSeconds());
     takeStoredFailure();
     m_editor->setFocus(Qt::OtherFocusReason);
     const QPointer<DoSomethingForMe> assistant(&m_assistant);

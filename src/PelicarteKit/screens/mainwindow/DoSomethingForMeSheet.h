@@ -4,7 +4,6 @@
 
 #include <QDialog>
 
-#include <functional>
 #include <optional>
 
 class QLabel;
@@ -24,11 +23,9 @@ class DoSomethingForMeSheet : public QDialog {
     Q_OBJECT
 
 public:
-    // Asked at each dictation for the cloud session to stream to, if any.
-    using CloudSession = std::function<std::optional<dictation::CloudDictationSession>()>;
-
+    // The cloud source, asked at each dictation for the session to stream to, outlives the sheet.
     DoSomethingForMeSheet(DoSomethingForMe& assistant, const PreferencesReading& preferences,
-                          CloudSession cloudSession,
+                          const CloudDictationSource& cloud,
                           DictationSessionModel::Environment dictation = {},
                           QWidget* parent = nullptr);
     ~DoSomethingForMeSheet() override;

@@ -1,7 +1,6 @@
 #include "PelicarteKit/screens/mainwindow/RootView.h"
 
 #include "PelicarteKit/agents/DoSomethingForMe.h"
-#include "PelicarteKit/dictation/CloudDictation.h"
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/livedebug/LiveDebugSessioning.h"
@@ -85,7 +84,8 @@ SidebarView::Services RootView::sidebarServices(AppModel& model) {
 
 RootView::RootView(AppModel& model, WindowEventBus& bus, WindowFocus& focus,
                    const PaneContributions& contributions, Environment environment, QWidget* parent)
-    : QWidget(parent), m_model(model), m_bus(bus),
+    : QWidget(parent), m_model(model),
+      m_cloudDictation(model.preferences(), model.gatewaySession()), m_bus(bus),
       m_scheduling(environment.detail.scheduling ? *environment.detail.scheduling
                                                  : DelayedActionScheduling::timers()),
       m_persistenceBanner(new PersistenceBanner(model, this)),
@@ -207,12 +207,7 @@ void RootView::showDoSomethingForMeSheet() {
     if (m_doSomethingForMeSheet && m_doSomethingForMeSheet->isVisible())
         return;
     m_doSomethingForMeSheet = new DoSomethingForMeSheet(
-        m_model.doSomethingForMe(), m_model.preferences(),
-        [model = QPointer<AppModel>(&m_model)] {
-            return model ? cloudDictationSession(model->preferences(), *model->gatewaySession())
-                         : std::optional<dictation::CloudDictationSession>();
-        },
-        {}, this);
+        m_model.doSomethingForMe(), m_model.preferences(), m_cloudDictation, {}, this);
     m_doSomethingForMeSheet->setAttribute(Qt::WA_DeleteOnClose);
     m_doSomethingForMeSheet->open();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PelicarteKit/dictation/CloudDictation.h"
 #include "PelicarteKit/livedebug/PendingLiveDebugMutation.h"
 #include "PelicarteKit/livedebug/views/LiveDebugMutationApprovalSheet.h"
 #include "PelicarteKit/screens/mainwindow/DetailContainerView.h"
@@ -82,6 +83,8 @@ private:
     void adoptHandedOverSession();
 
     AppModel& m_model;
+    // Where the window's Do Something For Me sheets get their cloud stream.
+    const CloudDictation m_cloudDictation;
     WindowEventBus& m_bus;
     DelayedActionScheduling& m_scheduling;
     PersistenceBanner* m_persistenceBanner;

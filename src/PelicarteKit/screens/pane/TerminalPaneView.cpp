@@ -2,7 +2,6 @@
 
 #include "PelicarteKit/creation/SessionCreationAsking.h"
 #include "PelicarteKit/creation/SessionCreationReading.h"
-#include "PelicarteKit/dictation/CloudDictation.h"
 #include "PelicarteKit/dictation/DictationPopover.h"
 #include "PelicarteKit/discovery/SessionDiscoveryAsking.h"
 #include "PelicarteKit/discovery/SessionRef.h"
@@ -99,13 +98,14 @@ TerminalPaneView::TerminalPaneView(Session session, TerminalPaneServices service
       m_sessionNeighbours(m_services.credentialGate, m_services.viewing, m_services.sampling,
                           m_seams.sessionModel.log ? *m_seams.sessionModel.log
                                                    : DiagnosticLog::shared(),
-                          SpeechPlayer::shared()) {
+                          SpeechPlayer::shared()),
+      m_cloudDictation(m_services.preferences, m_services.gatewaySession) {
     setObjectName(QStringLiteral("terminalPane"));
     setAcceptDrops(true);
     TerminalSessionModel::Dependencies dependencies = m_seams.sessionModel;
     dependencies.neighbours = m_sessionNeighbours;
     m_sessionModel = new TerminalSessionModel(std::move(dependencies), this);
-    m_dictation = new DictationSessionModel(m_seams.dictation, this);
+    m_dictation = new DictationSessionModel(m_cloudDictation, m_seams.dictation, this);
     buildStack();
     installImagePaste();
     installHandlers();
@@ -857,10 +857,8 @@ void TerminalPaneView::showDictationPopover(bool shown) {
 }
 
 void TerminalPaneView::configureDictation() {
-    m_dictation->cloudSessionProvider =
-        cloudDictationSessionProvider(m_services.preferences, m_services.gatewaySession);
     const qint64 minutes = m_services.preferences.dictationSilenceTimeoutMinutes().get();
-    m_dictation->silenceTimeoutSeconds = double(std::max<qint64>(minutes, 0)) * 60;
+    m_dictation->setSilenceTimeoutSeconds(double(std::max<qint64>(minutes, 0)) * 60);
     dictationHotkey().setActiveToggle(paneIdentity(), [pane = QPointer<TerminalPaneView>(this)] {
         if (pane)
             pane->toggleDictation();

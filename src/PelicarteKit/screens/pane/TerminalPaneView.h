@@ -3,6 +3,7 @@
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/attachments/RemoteFileUpload.h"
 #include "PelicarteKit/creation/views/CreationPane.h"
+#include "PelicarteKit/dictation/CloudDictation.h"
 #include "PelicarteKit/dictation/DictationPopover.h"
 #include "PelicarteKit/dictation/DictationSessionModel.h"
 #include "PelicarteKit/events/Published.h"
@@ -376,6 +377,8 @@ private:
     Seams m_seams;
     const PaneContributions& m_contributions;
     PaneSessionNeighbours m_sessionNeighbours;
+    // Where this pane's dictation gets its cloud stream.
+    const CloudDictation m_cloudDictation;
     TerminalSessionModel* m_sessionModel;
 
     QVBoxLayout* m_stack = nullptr;

@@ -1,6 +1,5 @@
 #include "PelicarteKit/screens/sessions/SessionContextEditor.h"
 
-#include "PelicarteKit/dictation/CloudDictation.h"
 #include "PelicarteKit/dictation/DictationSessionModel.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/preferences/PreferencesReading.h"
@@ -36,12 +35,10 @@ SessionContextEditor::SessionContextEditor(Services services, SessionRef ref,
                                            std::unique_ptr<DictationControlling> dictation,
                                            QWidget* parent)
     : QFrame(parent), m_services(std::move(services)), m_ref(std::move(ref)),
+      m_cloudDictation(m_services.preferences, m_services.gatewaySession),
       m_dictation(std::move(dictation)) {
-    if (!m_dictation) {
-        auto own = std::make_unique<DictationSessionModel>();
-        m_ownDictation = own.get();
-        m_dictation = std::move(own);
-    }
+    if (!m_dictation)
+        m_dictation = std::make_unique<DictationSessionModel>(m_cloudDictation);
     setObjectName(QStringLiteral("sessionContextEditor"));
     setAccessibleName(tr("Session context"));
     setStyleSheet(QStringLiteral(
@@ -138,9 +135,6 @@ void SessionContextEditor::showEvent(QShowEvent* event) {
     QFrame::showEvent(event);
     if (!std::exchange(m_loaded, true))
         setText(storedNote());
-    if (m_ownDictation)
-        m_ownDictation->cloudSessionProvider =
-            cloudDictationSessionProvider(m_services.preferences, m_services.gatewaySession);
 }
 
 void SessionContextEditor::hideEvent(QHideEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PelicarteKit/dictation/CloudDictation.h"
 #include "PelicarteKit/discovery/SessionRef.h"
 
 #include <QFrame>
@@ -15,7 +16,6 @@ class QToolButton;
 namespace pelicarte {
 
 class DictationControlling;
-class DictationSessionModel;
 class GatewaySession;
 class PreferencesReading;
 class SteeringAsking;
@@ -68,8 +68,9 @@ private:
 
     const Services m_services;
     SessionRef m_ref;
+    // Where the editor's own dictation gets its cloud stream.
+    const CloudDictation m_cloudDictation;
     std::unique_ptr<DictationControlling> m_dictation;
-    DictationSessionModel* m_ownDictation = nullptr;
     QPlainTextEdit* m_field = nullptr;
     QToolButton* m_micButton = nullptr;
     QLabel* m_liveLine = nullptr;

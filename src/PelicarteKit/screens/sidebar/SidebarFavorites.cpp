@@ -1,6 +1,6 @@
 #include "PelicarteKit/screens/sidebar/SidebarFavorites.h"
 
-#include "PelicarteKit/sessiongroups/SessionGroups.h"
+#include "PelicarteKit/sessiongroups/SessionGroupsReading.h"
 
 #include "PelicarteCore/presentation/SidebarFavoritesPlan.h"
 
@@ -24,7 +24,7 @@ QStringList idsOf(const QList<SessionRef>& refs) {
 
 } // namespace
 
-QStringList SidebarFavorites::recentlyUsedVisibleIds(const SessionGroups& groups,
+QStringList SidebarFavorites::recentlyUsedVisibleIds(const SessionGroupsReading& groups,
                                                      const QDateTime& now) {
     const QList<SessionRef> recents = groups.recentlyUsedSessionRefsOrdered();
     SidebarFavoritesPlan::RecentsInput<QString> input;
@@ -43,7 +43,7 @@ QStringList SidebarFavorites::recentlyUsedVisibleIds(const SessionGroups& groups
     return SidebarFavoritesPlan::visibleRecentsWithStarred(input);
 }
 
-QList<SessionRef> SidebarFavorites::recentlyUsedEntries(const SessionGroups& groups,
+QList<SessionRef> SidebarFavorites::recentlyUsedEntries(const SessionGroupsReading& groups,
                                                         const QStringList& visibleIds) {
     const QList<SessionRef> recents = groups.recentlyUsedSessionRefsOrdered();
     QHash<QString, SessionRef> byId;
@@ -61,7 +61,7 @@ QList<SessionRef> SidebarFavorites::recentlyUsedEntries(const SessionGroups& gro
     return entries;
 }
 
-QList<SessionRef> SidebarFavorites::moreFavoriteEntries(const SessionGroups& groups,
+QList<SessionRef> SidebarFavorites::moreFavoriteEntries(const SessionGroupsReading& groups,
                                                         const QStringList& visibleIds) {
     const QList<SessionRef> starred = groups.starredSessionRefs();
     const QStringList more = SidebarFavoritesPlan::moreFavorites(idsOf(starred), visibleIds);

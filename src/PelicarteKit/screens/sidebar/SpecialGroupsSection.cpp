@@ -11,7 +11,7 @@
 #include "PelicarteKit/screens/sessions/FavoriteMenus.h"
 #include "PelicarteKit/screens/sidebar/SidebarFavorites.h"
 #include "PelicarteKit/screens/sidebar/SidebarView.h"
-#include "PelicarteKit/sessiongroups/SessionGroups.h"
+#include "PelicarteKit/sessiongroups/SessionGroupsReading.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 
@@ -126,7 +126,7 @@ void SpecialGroupsSection::addGroup(Kind kind, PseudoWorkspaceRow::Group group) 
 void SpecialGroupsSection::buildGroups() {
     const FavoritesReading& favoriteStore = m_environment.favorites;
     FavoritesAsking& favoritesAsking = m_environment.favoritesAsking;
-    const SessionGroups& groups = m_sources.groups;
+    const SessionGroupsReading& groups = m_sources.groups;
     const auto overview = [](Kind kind) { return SidebarSelection::groupOverview(kind); };
     const auto filed = [&](QString title, QString symbol, QColor accent, QString hint) {
         PseudoWorkspaceRow::Group group;
@@ -215,7 +215,7 @@ void SpecialGroupsSection::buildGroups() {
 
 QList<SessionRef> SpecialGroupsSection::entriesFor(Kind kind,
                                                    const QStringList& visibleRecents) const {
-    const SessionGroups& groups = m_sources.groups;
+    const SessionGroupsReading& groups = m_sources.groups;
     switch (kind) {
     case Kind::recentlyUsed:
         return SidebarFavorites::recentlyUsedEntries(groups, visibleRecents);

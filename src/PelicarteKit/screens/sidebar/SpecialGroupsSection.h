@@ -20,7 +20,7 @@ class DetachedAssistsAsking;
 class DetachedAssistsReading;
 class DetachedConversationsAsking;
 class DetachedConversationsReading;
-class SessionGroups;
+class SessionGroupsReading;
 class SessionTitlesReading;
 class SidebarView;
 
@@ -34,7 +34,7 @@ class SpecialGroupsSection : public QWidget, public GroupExpansion {
 public:
     // What the section reads beyond its rows' features.
     struct Sources {
-        const SessionGroups& groups;
+        const SessionGroupsReading& groups;
         const DetachedConversationsReading& detachedConversations;
         DetachedConversationsAsking& detachedConversationsAsking;
         const DetachedAssistsReading& detachedAssists;

@@ -17,7 +17,7 @@
 #include "PelicarteKit/screens/sessions/MenuSymbols.h"
 #include "PelicarteKit/screens/sessions/TagPickerMenu.h"
 #include "PelicarteKit/screens/sidebar/WorkspaceRowHost.h"
-#include "PelicarteKit/sessiongroups/SessionGroups.h"
+#include "PelicarteKit/sessiongroups/SessionGroupsReading.h"
 #include "PelicarteKit/sessionrows/GroupSessionsModel.h"
 #include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 #include "PelicarteKit/ui/WindowEventBus.h"

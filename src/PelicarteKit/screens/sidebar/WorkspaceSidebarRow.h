@@ -30,11 +30,11 @@ class FavoritesReading;
 class GroupSessionsModel;
 class SessionCreationAsking;
 class SessionCreationReading;
-class SessionGroups;
 class SessionLabelsReading;
 class SessionWindowsAsking;
 class SessionWindowsReading;
 class SessionUpkeepAsking;
+class SessionGroupsReading;
 class SingleOrDoubleClick;
 class StatusSamplingReading;
 class WindowEventBus;
@@ -55,7 +55,7 @@ public:
     struct Services {
         const WorkspaceListReading& workspaces;
         WorkspaceListAsking& workspacesAsking;
-        const SessionGroups& groups;
+        const SessionGroupsReading& groups;
         const StatusSamplingReading& statusSampling;
         const SessionLabelsReading& labels;
         const CurationReading& curation;

@@ -7,7 +7,7 @@
 #include "PelicarteKit/screens/groups/SessionSelectionModel.h"
 #include "PelicarteKit/screens/sidebar/SidebarView.h"
 #include "PelicarteKit/screens/sidebar/WorkspaceSidebarRow.h"
-#include "PelicarteKit/sessiongroups/SessionGroups.h"
+#include "PelicarteKit/sessiongroups/SessionGroupsReading.h"
 #include "PelicarteKit/ui/IconTooltip.h"
 #include "PelicarteKit/ui/WindowFocus.h"
 #include "PelicarteKit/upkeep/SessionUpkeepAsking.h"

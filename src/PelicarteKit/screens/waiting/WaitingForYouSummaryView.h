@@ -17,7 +17,7 @@ class FocusRunAsking;
 class GroupSessionsModel;
 class PreferencesAsking;
 class PreferencesReading;
-class SessionGroups;
+class SessionGroupsReading;
 class WaitingCardsPage;
 
 // Every session, on every server, that needs the user now: all at once as a grid of compact
@@ -31,7 +31,7 @@ public:
 
     // What the view reads besides its cards' environment.
     struct Sources {
-        const SessionGroups* groups = nullptr;
+        const SessionGroupsReading* groups = nullptr;
         SessionGroupInputs groupInputs;
         // The focus run's streak and queue.
         const PreferencesReading* preferences = nullptr;

@@ -9,7 +9,7 @@
 
 namespace pelicarte {
 
-class SessionGroups;
+class SessionGroupsReading;
 class WaitingCardsPage;
 class WorkspaceListReading;
 
@@ -23,7 +23,7 @@ public:
 
     // What the view reads besides its cards' environment.
     struct Sources {
-        const SessionGroups* groups = nullptr;
+        const SessionGroupsReading* groups = nullptr;
         const WorkspaceListReading* workspaces = nullptr;
         SessionGroupInputs groupInputs;
     };

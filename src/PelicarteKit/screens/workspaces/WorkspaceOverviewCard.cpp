@@ -4,7 +4,7 @@
 #include "PelicarteKit/screens/sessions/ElidingLabel.h"
 #include "PelicarteKit/screens/waiting/SymbolGlyph.h"
 #include "PelicarteKit/screens/workspaces/CardBackground.h"
-#include "PelicarteKit/sessiongroups/SessionGroups.h"
+#include "PelicarteKit/sessiongroups/SessionGroupsReading.h"
 #include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 
 #include <QHBoxLayout>
@@ -27,7 +27,8 @@ QLabel* overviewCardLabel(const QFont& font, QPalette::ColorRole role, QWidget* 
 
 } // namespace
 
-WorkspaceOverviewCard::WorkspaceOverviewCard(Workspace workspace, const SessionGroups& groups,
+WorkspaceOverviewCard::WorkspaceOverviewCard(Workspace workspace,
+                                             const SessionGroupsReading& groups,
                                              const SessionLabelsReading& labels, QWidget* parent)
     : QAbstractButton(parent), m_workspace(std::move(workspace)), m_groups(groups),
       m_labels(labels), m_name(new ElidingLabel(Qt::ElideRight, this)),

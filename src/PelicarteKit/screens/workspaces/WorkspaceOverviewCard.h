@@ -10,7 +10,7 @@ class QVBoxLayout;
 namespace pelicarte {
 
 class SessionLabelsReading;
-class SessionGroups;
+class SessionGroupsReading;
 class ElidingLabel;
 
 // One workspace in the all-workspaces grid: its name, how many of its terminals show and the
@@ -21,7 +21,7 @@ class WorkspaceOverviewCard : public QAbstractButton {
 public:
     static constexpr int listedRows = 4;
 
-    WorkspaceOverviewCard(Workspace workspace, const SessionGroups& groups,
+    WorkspaceOverviewCard(Workspace workspace, const SessionGroupsReading& groups,
                           const SessionLabelsReading& labels, QWidget* parent = nullptr);
 
     const Workspace& workspace() const { return m_workspace; }
@@ -50,7 +50,7 @@ private:
     void addRowLine();
 
     Workspace m_workspace;
-    const SessionGroups& m_groups;
+    const SessionGroupsReading& m_groups;
     const SessionLabelsReading& m_labels;
     ElidingLabel* m_name;
     QLabel* m_badge;

@@ -22,7 +22,7 @@ class WindowEventBus;
 class WorkspaceListAsking;
 class WorkspaceListReading;
 class WorkspaceOverviewCard;
-class SessionGroups;
+class SessionGroupsReading;
 
 // Every workspace as a card in a grid sorted by name; a card opens its canvas, and "New
 // workspace" names and creates one in a sheet.
@@ -35,7 +35,7 @@ public:
     struct Sources {
         const WorkspaceListReading& workspaces;
         WorkspaceListAsking& workspacesAsking;
-        const SessionGroups& groups;
+        const SessionGroupsReading& groups;
         const SessionLabelsReading& labels;
         SessionGroupInputs groupInputs;
     };

@@ -30,17 +30,14 @@ protected:
 
     DoSomethingForMeSheetGuiTest() {
         fixture.make();
+        cloud.emplace(fixture.preferences(), fixture.gatewaySession());
         window.resize(640, 480);
         EXPECT_TRUE(testing::SuiteWindowManager::showExposed(window));
     }
 
     DoSomethingForMeSheet& open(bool deleteOnClose = true) {
-        sheet = new DoSomethingForMeSheet(
-            fixture.doSomethingForMe(), fixture.preferences(),
-            [this] {
-                return cloudDictationSession(fixture.preferences(), *fixture.gatewaySession());
-            },
-            dictation.environment(), &window);
+        sheet = new DoSomethingForMeSheet(fixture.doSomethingForMe(), fixture.preferences(), *cloud,
+                                          dictation.environment(), &window);
         sheet->setAttribute(Qt::WA_DeleteOnClose, deleteOnClose);
         sheet->open();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet));
@@ -59,6 +56,7 @@ protected:
 
     inline static testing::SuiteWindowManager* s_windowManager = nullptr;
     testing::AppModelFixture fixture;
+    std::optional<CloudDictation> cloud;
     testing::DictationHarness dictation;
     QWidget window;
     QPointer<DoSomethingForMeSheet> sheet;
@@ -136,7 +134,7 @@ TEST_F(DoSomethingForMeSheetGuiTest, TheSilenceSettingIsClampedAndInSeconds) {
     for (const auto& [minutes, seconds] : {std::pair<qint64, double>{-5, 0}, {15, 900}, {0, 0}}) {
         fixture.preferencesAsking().setDictationSilenceTimeoutMinutes(minutes);
         DoSomethingForMeSheet& view = open();
-        EXPECT_EQ(view.dictation().silenceTimeoutSeconds, seconds) << minutes;
+        EXPECT_EQ(view.dictation().silenceTimeoutSeconds(), seconds) << minutes;
         view.reject();
         ASSERT_TRUE(testing::waitUntil([&] { return sheet.isNull(); }));
     }

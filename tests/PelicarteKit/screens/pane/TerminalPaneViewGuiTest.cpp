@@ -474,7 +474,7 @@ TEST_F(TerminalPaneViewGuiTest, TheShortcutDrivesTheLastPaneAndTheTimeoutBecomes
     };
     fixture.preferencesAsking().setDictationSilenceTimeoutMinutes(15);
     TerminalPaneView& first = make();
-    EXPECT_EQ(first.dictation().silenceTimeoutSeconds, 900);
+    EXPECT_EQ(first.dictation().silenceTimeoutSeconds(), 900);
 
     fixture.preferencesAsking().setDictationSilenceTimeoutMinutes(-3);
     TerminalPaneView::Seams seams;
@@ -486,7 +486,7 @@ TEST_F(TerminalPaneViewGuiTest, TheShortcutDrivesTheLastPaneAndTheTimeoutBecomes
     TerminalPaneView second({paneServer, QStringLiteral("second"), std::nullopt, std::nullopt},
                             terminalPaneServicesOf(fixture), none, bus, focus, std::move(seams));
     second.appear();
-    EXPECT_EQ(second.dictation().silenceTimeoutSeconds, 0);
+    EXPECT_EQ(second.dictation().silenceTimeoutSeconds(), 0);
 
     press();
     EXPECT_TRUE(second.dictation().isRecording().get());

@@ -302,7 +302,7 @@ TEST_F(SidebarWorkspacesGuiTest, TheWindowsSessionLiftsItsFirstWorkspaceAndWaiti
     const qsizetype needing =
         SessionGroups::orderedNeedingYou(model.sessionGroups().attentionNeededSessions(),
                                          model.sessionGroups().rateLimitedSessions(),
-                                         model.sessionGroups().waitingForYouSessions())
+                                         model.sessionGroupsService().waitingForYouSessions())
             .size();
     ASSERT_GT(needing, 0);
     EXPECT_TRUE(section().waitingBadge()->isVisible());

@@ -1,4 +1,4 @@
-#include "PelicarteKit/events/SystemClock.h"
+#include "PelicarteCore/model/SystemClock.h"
 
 namespace pelicarte {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/events/Clock.h"
+#include "PelicarteCore/model/Clock.h"
 
 namespace pelicarte {
 
