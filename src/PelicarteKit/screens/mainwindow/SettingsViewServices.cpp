@@ -1,11 +1,16 @@
 #include "PelicarteKit/screens/mainwindow/SettingsViewServices.h"
 
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/screens/pane/TerminalDictationHotkey.h"
 #include "PelicarteKit/servers/SharedServerViewer.h"
 
 namespace pelicarte {
 
 SettingsView::Services settingsViewServices(AppModel& model) {
+    return settingsViewServices(model, TerminalDictationHotkey::shared());
+}
+
+SettingsView::Services settingsViewServices(AppModel& model, TerminalDictationHotkey& hotkey) {
     return {.storageNotices = model.storageNotices(),
             .deviceKey = model.deviceKey(),
             .gatewaySession = model.gatewaySessionReading(),
@@ -30,7 +35,9 @@ SettingsView::Services settingsViewServices(AppModel& model) {
             .diagnostics = model.diagnosticsAsking(),
             .credentialGate = model.credentialGate(),
             .credentialGateAsking = model.credentialGateAsking(),
-            .liveDebugSupport = model.liveDebugSupportAsking()};
+            .liveDebugSupport = model.liveDebugSupportAsking(),
+            .dictationHotkey = hotkey,
+            .dictationHotkeyAsking = hotkey};
 }
 
 } // namespace pelicarte

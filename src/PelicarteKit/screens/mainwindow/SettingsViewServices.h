@@ -5,8 +5,11 @@
 namespace pelicarte {
 
 class AppModel;
+class TerminalDictationHotkey;
 
-// The model's services that the settings read, for each place that opens them.
+// The model's services that the settings read, for each place that opens them; the dictation
+// shortcut is the application's shared one unless given.
 SettingsView::Services settingsViewServices(AppModel& model);
+SettingsView::Services settingsViewServices(AppModel& model, TerminalDictationHotkey& hotkey);
 
 } // namespace pelicarte

@@ -1,7 +1,6 @@
 #include "PelicarteKit/screens/settings/SettingsView.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/screens/pane/TerminalDictationHotkey.h"
 #include "PelicarteKit/screens/settings/AboutTab.h"
 #include "PelicarteKit/screens/settings/AccountTab.h"
 #include "PelicarteKit/screens/settings/AgentSetupTab.h"
@@ -81,11 +80,8 @@ void SettingsView::addTabs(const Services& services, Environment& environment) {
     add(new TerminalTab(services.preferences, services.preferencesAsking, services.savedServers,
                         services.multiuserIdentity, m_tabs),
         tr("Terminal"), QStringLiteral("terminal.fill"));
-    TerminalDictationHotkey& hotkey = environment.dictationHotkey
-                                          ? *environment.dictationHotkey
-                                          : TerminalDictationHotkey::shared();
     add(new DictationTab(services.preferences, services.preferencesAsking, services.gatewaySession,
-                         hotkey, hotkey, m_tabs),
+                         services.dictationHotkey, services.dictationHotkeyAsking, m_tabs),
         tr("Dictation"), QStringLiteral("mic.fill"));
     add(new TagsTab(services.curation, services.curationAsking, m_tabs), tr("Tags"),
         QStringLiteral("tag.fill"));

@@ -34,7 +34,8 @@ class SteeringAsking;
 class SteeringReading;
 class StorageNoticesReading;
 class StorageWarningBanner;
-class TerminalDictationHotkey;
+class TerminalDictationHotkeyAsking;
+class TerminalDictationHotkeyReading;
 class WorkspaceListAsking;
 class WorkspaceListReading;
 
@@ -73,6 +74,9 @@ public:
         const CredentialGateReading& credentialGate;
         CredentialGateAsking& credentialGateAsking;
         LiveDebugSupportAsking& liveDebugSupport;
+        // The dictation shortcut the whole application shares.
+        const TerminalDictationHotkeyReading& dictationHotkey;
+        TerminalDictationHotkeyAsking& dictationHotkeyAsking;
     };
 
     struct Environment {
@@ -82,8 +86,6 @@ public:
         ProfilePhotoCard::FilePicker pickPhoto;
         // Qt's file panels and question box when empty.
         std::shared_ptr<BackupDialogs> backupDialogs;
-        // The application's shared one when none.
-        TerminalDictationHotkey* dictationHotkey = nullptr;
     };
 
     // The size the pages are laid out for; the window opens at least this large.

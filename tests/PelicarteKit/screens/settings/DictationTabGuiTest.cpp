@@ -48,9 +48,7 @@ public:
         hotkey->setActiveToggle(QStringLiteral("viewed-pane"), [this] { ++toggles; });
         window = std::make_unique<QWidget>();
         window->setWindowTitle(QStringLiteral("Settings"));
-        SettingsView::Environment environment;
-        environment.dictationHotkey = hotkey.get();
-        view = new SettingsView(settingsViewServices(*model), std::move(environment), window.get());
+        view = new SettingsView(settingsViewServices(*model, *hotkey), window.get());
         window->resize(SettingsView::baseSize);
         view->tabs().setCurrentWidget(&tab());
         window->show();
