@@ -9,6 +9,7 @@
 #include "PelicarteKit/account/LoginWindowController.h"
 #include "PelicarteKit/account/OwnerCheckAuthorization.h"
 #include "PelicarteKit/account/ProfileAvatar.h"
+#include "PelicarteKit/account/SessionSignIn.h"
 #include "PelicarteKit/account/SettingsSyncClient.h"
 #include "PelicarteKit/agents/AgentCommands.h"
 #include "PelicarteKit/agents/DoSomethingForMe.h"
@@ -647,7 +648,9 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                     .clock = *m_dependencies.clock,
                                     .loopSleep = *m_dependencies.loopSleep,
                                     .signIn = *m_dependencies.signIn,
-                                    .log = *m_dependencies.diagnosticLog})) {
+                                    .log = *m_dependencies.diagnosticLog})),
+      m_sessionSignIn(std::make_unique<SessionSignIn>(*m_dependencies.signIn,
+                                                      *m_dependencies.gatewaySession)) {
     auto& d = m_dependencies;
     m_profileAvatar = std::make_unique<ProfileAvatar>(this, d.gatewaySession, *d.identityService);
 
@@ -902,6 +905,10 @@ const GatewaySessionReading& AppModel::gatewaySessionReading() const {
 
 GatewaySessionAsking& AppModel::gatewaySessionAsking() {
     return *m_dependencies.gatewaySession;
+}
+
+SignInOpening& AppModel::signInOpening() {
+    return *m_sessionSignIn;
 }
 
 const CredentialGateReading& AppModel::credentialGate() const {

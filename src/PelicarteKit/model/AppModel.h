@@ -61,6 +61,8 @@ class FocusRun;
 class FocusRunAsking;
 class GatewayClients;
 class GatewaySessionAsking;
+class SessionSignIn;
+class SignInOpening;
 class GatewaySessionReading;
 class LiveDebugSupport;
 class LiveDebugSupportAsking;
@@ -314,6 +316,7 @@ public:
     }
     const GatewaySessionReading& gatewaySessionReading() const;
     GatewaySessionAsking& gatewaySessionAsking();
+    SignInOpening& signInOpening();
     const std::shared_ptr<SecretStoring>& secretStore() const { return m_dependencies.secretStore; }
     const std::shared_ptr<KnownHostsStoring>& knownHosts() const {
         return m_dependencies.knownHosts;
@@ -422,6 +425,7 @@ private:
     void tearDownBackgroundWork();
     DiagnosticLog& log() const;
     const std::unique_ptr<LiveDebugSupport> m_liveDebugSupport;
+    const std::unique_ptr<SessionSignIn> m_sessionSignIn;
 };
 
 } // namespace pelicarte

@@ -15,7 +15,7 @@ SettingsView::Services settingsViewServices(AppModel& model, TerminalDictationHo
             .deviceKey = model.deviceKey(),
             .gatewaySession = model.gatewaySessionReading(),
             .gatewaySessionAsking = model.gatewaySessionAsking(),
-            .signInSession = *model.gatewaySession(),
+            .signIn = model.signInOpening(),
             .profileAvatar = model.profileAvatar(),
             .profileAvatarAsking = model.profileAvatarAsking(),
             .steering = model.steering(),

@@ -2,8 +2,7 @@
 
 #include "PelicarteKit/account/GatewaySessionAsking.h"
 #include "PelicarteKit/account/GatewaySessionReading.h"
-#include "PelicarteKit/account/LoginWindow.h"
-#include "PelicarteKit/account/LoginWindowController.h"
+#include "PelicarteKit/account/SignInOpening.h"
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/screens/settings/AccountStateLook.h"
@@ -56,10 +55,10 @@ QPixmap accountBadge(const AccountStateLook& look) {
 
 AccountTab::AccountTab(SteeringAsking& steering, const ProfileAvatarReading& avatar,
                        ProfileAvatarAsking& avatarAsking, const GatewaySessionReading& session,
-                       GatewaySessionAsking& sessionAsking, GatewaySession& signInSession,
+                       GatewaySessionAsking& sessionAsking, SignInOpening& signIn,
                        ProfilePhotoCard::FilePicker pickFile, QWidget* parent)
     : SettingsPage(parent), m_steering(steering), m_avatar(avatar), m_avatarAsking(avatarAsking),
-      m_session(session), m_sessionAsking(sessionAsking), m_signInSession(signInSession),
+      m_session(session), m_sessionAsking(sessionAsking), m_signInOpening(signIn),
       m_pickFile(std::move(pickFile)) {
     setObjectName(QStringLiteral("accountTab"));
     rebuild();
@@ -182,7 +181,7 @@ QCoro::Task<> AccountTab::signOut() {
 }
 
 void AccountTab::signIn() {
-    LoginWindowController::shared().show(m_signInSession);
+    m_signInOpening.openSignIn();
 }
 
 } // namespace pelicarte

@@ -14,7 +14,7 @@ class QPushButton;
 
 namespace pelicarte {
 
-class GatewaySession;
+class SignInOpening;
 class SteeringAsking;
 class GatewaySessionAsking;
 class GatewaySessionReading;
@@ -30,7 +30,7 @@ class AccountTab : public SettingsPage {
 public:
     AccountTab(SteeringAsking& steering, const ProfileAvatarReading& avatar,
                ProfileAvatarAsking& avatarAsking, const GatewaySessionReading& session,
-               GatewaySessionAsking& sessionAsking, GatewaySession& signInSession,
+               GatewaySessionAsking& sessionAsking, SignInOpening& signIn,
                ProfilePhotoCard::FilePicker pickFile = {}, QWidget* parent = nullptr);
 
     int statusTick() const { return m_statusTick; }
@@ -53,7 +53,7 @@ private:
     const GatewaySessionReading& m_session;
     GatewaySessionAsking& m_sessionAsking;
     // Handed to the sign-in window, which signs in on it.
-    GatewaySession& m_signInSession;
+    SignInOpening& m_signInOpening;
     ProfilePhotoCard::FilePicker m_pickFile;
     int m_statusTick = 0;
     QPointer<QWidget> m_body;

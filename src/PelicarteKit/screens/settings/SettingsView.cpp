@@ -66,7 +66,7 @@ void SettingsView::addTabs(const Services& services, Environment& environment) {
     };
     add(new AccountTab(services.steeringAsking, services.profileAvatar,
                        services.profileAvatarAsking, services.gatewaySession,
-                       services.gatewaySessionAsking, services.signInSession,
+                       services.gatewaySessionAsking, services.signIn,
                        std::move(environment.pickPhoto), m_tabs),
         tr("Account"), QStringLiteral("person.crop.circle.fill"));
     add(new SecurityTab(services.deviceKey, scheduling, m_tabs), tr("Security"),

@@ -20,7 +20,6 @@ class CredentialGateReading;
 class DelayedActionScheduling;
 class DeviceKeyService;
 class DiagnosticsAsking;
-class GatewaySession;
 class GatewaySessionAsking;
 class GatewaySessionReading;
 class IdentityResolver;
@@ -30,6 +29,7 @@ class LiveDebugSupportAsking;
 class ProfileAvatarAsking;
 class ProfileAvatarReading;
 class SavedServersReading;
+class SignInOpening;
 class SteeringAsking;
 class SteeringReading;
 class StorageNoticesReading;
@@ -52,8 +52,7 @@ public:
         const DeviceKeyService& deviceKey;
         const GatewaySessionReading& gatewaySession;
         GatewaySessionAsking& gatewaySessionAsking;
-        // What the sign-in window signs in on.
-        GatewaySession& signInSession;
+        SignInOpening& signIn;
         const ProfileAvatarReading& profileAvatar;
         ProfileAvatarAsking& profileAvatarAsking;
         const SteeringReading& steering;
