@@ -14,8 +14,21 @@ pl_group=
 pl_end=
 [ "$pl_group" = $$ ] && pl_end=-$$
 # A private folder for the commands' scratch files, made once for the shell's life: a command that
-# finds PL_TD set works there instead of making and removing a folder of its own.
-PL_TD=$(mktemp -d 2>/dev/null) || PL_TD=
+# finds PL_TD set works there instead of making and removing a folder of its own. The sweeps keep
+# every moved pane's capture there, so it goes on a memory file system where the server has one:
+# the user's runtime folder when it is theirs alone (owned, mode 0700, no ACL), else /dev/shm when
+# it keeps others from moving what it holds (sticky), else where mktemp makes folders.
+pl_tmp=
+case "${XDG_RUNTIME_DIR-}" in
+  /*) [ -d "$XDG_RUNTIME_DIR" ] && [ ! -L "$XDG_RUNTIME_DIR" ] && [ -O "$XDG_RUNTIME_DIR" ] &&
+        case $(ls -ld -- "$XDG_RUNTIME_DIR" 2>/dev/null) in "drwx------ "*|"drwx------."*) true;; *) false;; esac &&
+        pl_tmp=$XDG_RUNTIME_DIR;;
+esac
+[ -z "$pl_tmp" ] && [ -d /dev/shm ] && [ -k /dev/shm ] && [ -w /dev/shm ] && pl_tmp=/dev/shm
+PL_TD=
+[ -n "$pl_tmp" ] && PL_TD=$(mktemp -d "$pl_tmp/pl.XXXXXXXXXX" 2>/dev/null)
+[ -n "$PL_TD" ] || PL_TD=$(mktemp -d 2>/dev/null) || PL_TD=
+unset pl_tmp
 [ -n "$PL_TD" ] && trap 'rm -rf "$PL_TD"' EXIT
 pl_run() {
   (unset pl_marker pl_end pl_group; eval "$1") </dev/null 3<&- 2>&1 &
