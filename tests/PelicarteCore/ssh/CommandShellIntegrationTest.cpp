@@ -172,25 +172,31 @@ TEST_F(CommandShellScratchFolder, GoesOnAMemoryFileSystemInAFolderOnlyTheUserRea
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     ASSERT_EQ(::chown(others.path().toLocal8Bit().constData(), 65534, 65534), 0);
     const QString runtime = home + "/runtime";
+    // A df that finds the memory file systems all but full.
+    const QString nearlyFull = "mkdir -p full && printf '#!/bin/sh\\necho Filesystem\\necho shm "
+                               "65536 65000 536 99%% /dev/shm\\n' > full/df && chmod +x full/df && "
+                               "PATH=$HOME/full:$PATH && mkdir -m 700 " +
+                               runtime;
     const struct {
         QString runtimeFolder;
         QString made;
         QString expectedParent;
     } cases[] = {
-        {{}, {}, "/dev/shm"},
-        {runtime, "mkdir -m 700", runtime},
-        {runtime, "mkdir -m 755", "/dev/shm"},
-        {runtime + ".link", "mkdir -m 700 " + runtime + " && ln -s " + runtime, "/dev/shm"},
-        {others.path(), {}, "/dev/shm"},
-        {"runtime", "mkdir -m 700", "/dev/shm"},
+        {{}, "true", "/dev/shm"},
+        {runtime, "mkdir -m 700 " + runtime, runtime},
+        {runtime, "mkdir -m 755 " + runtime, "/dev/shm"},
+        {runtime + ".link",
+         "mkdir -m 700 " + runtime + " && ln -s " + runtime + " " + runtime + ".link", "/dev/shm"},
+        {others.path(), "true", "/dev/shm"},
+        {"runtime", "mkdir -m 700 runtime", "/dev/shm"},
+        {runtime, nearlyFull, "/tmp"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.made.toStdString() + " " + c.runtimeFolder.toStdString());
-        const QString made = c.made.isEmpty() ? QString() : c.made + " " + c.runtimeFolder + "; ";
         const QStringList shown =
             QString::fromUtf8(
                 server->runAsKeyUser(
-                    "cd; rm -rf runtime runtime.link; " + made +
+                    "cd; rm -rf runtime runtime.link full; " + c.made + "; " +
                     (c.runtimeFolder.isEmpty() ? "unset XDG_RUNTIME_DIR"
                                                : "export XDG_RUNTIME_DIR=" + c.runtimeFolder) +
                     "; { echo pl_marker=pl-end-t; cat command-shell.sh; "
@@ -203,7 +209,7 @@ TEST_F(CommandShellScratchFolder, GoesOnAMemoryFileSystemInAFolderOnlyTheUserRea
         EXPECT_EQ(words[0], "700");
         EXPECT_EQ(words[1], server->keyUser());
         EXPECT_EQ(QFileInfo(words[2]).path(), c.expectedParent);
-        EXPECT_TRUE(QFileInfo(words[2]).fileName().startsWith("pl."));
+        EXPECT_TRUE(c.expectedParent == "/tmp" || QFileInfo(words[2]).fileName().startsWith("pl."));
         EXPECT_FALSE(QFileInfo::exists(words[2]));
     }
 }
