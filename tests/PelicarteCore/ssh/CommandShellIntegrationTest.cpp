@@ -135,11 +135,13 @@ TEST_P(CommandShellOverSshd, CommandsOneAfterAnotherShareOneShell) {
 }
 
 // A command stuck past the connection's bound fails with its sentence and ends with its shell,
-// nothing of it left running; the next command gets a fresh shell. The bound leaves system ssh
-// the time to start its shell.
+// nothing of it left running, nor its scratch folder; the next command gets a fresh shell. The
+// bound leaves system ssh the time to start its shell.
 TEST_P(CommandShellOverSshd, AStuckCommandEndsItsShellAndTheNextGetsAFreshOne) {
     const std::shared_ptr<SSHConnection> bounded = connect(3);
-    runTask(bounded->runCommand(QStringLiteral("true")));
+    const QString folder =
+        runTask(bounded->runCommand(QStringLiteral("echo \"$PL_TD\""))).trimmed();
+    ASSERT_TRUE(!folder.isEmpty() && QDir(folder).exists());
     const QStringList first = accountProcesses("sh");
     ASSERT_EQ(first.size(), 1);
     EXPECT_EQ(messageOf([&] { runTask(bounded->runCommand(QStringLiteral("exec sleep 617.5"))); }),
@@ -147,6 +149,7 @@ TEST_P(CommandShellOverSshd, AStuckCommandEndsItsShellAndTheNextGetsAFreshOne) {
     EXPECT_TRUE(waitUntil(
         [] { return accountProcesses("sleep").isEmpty() && accountProcesses("sh").isEmpty(); },
         2000));
+    EXPECT_FALSE(QDir(folder).exists());
     EXPECT_EQ(runTask(bounded->runCommand(QStringLiteral("echo still here"))), "still here\n");
     const QStringList fresh = accountProcesses("sh");
     EXPECT_EQ(fresh.size(), 1);

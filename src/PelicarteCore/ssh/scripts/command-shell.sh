@@ -40,7 +40,8 @@ unset -f pl_roomy
 pl_run() {
   (unset pl_marker pl_end pl_group; eval "$1") </dev/null 3<&- 2>&1 &
   pl_job=$!
-  { read -r _; kill -KILL ${pl_end:-$pl_job}; kill -KILL $$; } <&3 >/dev/null 2>&1 &
+  # Its scratch folder goes first: a KILL leaves no trap to remove it.
+  { read -r _; rm -rf "$PL_TD"; kill -KILL ${pl_end:-$pl_job}; kill -KILL $$; } <&3 >/dev/null 2>&1 &
   pl_watch=$!
   wait "$pl_job"
   pl_status=$?
