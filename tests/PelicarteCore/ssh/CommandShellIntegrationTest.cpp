@@ -1,6 +1,7 @@
 #include "PelicarteCore/ssh/FileKnownHostsStore.h"
 #include "PelicarteCore/ssh/InProcessSSHConnection.h"
 #include "PelicarteCore/ssh/SSHError.h"
+#include "PelicarteCore/ssh/SSHScripts.h"
 
 #include "support/RunTask.h"
 #include "support/SshServerSuite.h"
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -133,11 +135,13 @@ TEST_P(CommandShellOverSshd, CommandsOneAfterAnotherShareOneShell) {
 }
 
 // A command stuck past the connection's bound fails with its sentence and ends with its shell,
-// nothing of it left running; the next command gets a fresh shell. The bound leaves system ssh
-// the time to start its shell.
+// nothing of it left running, nor its scratch folder; the next command gets a fresh shell. The
+// bound leaves system ssh the time to start its shell.
 TEST_P(CommandShellOverSshd, AStuckCommandEndsItsShellAndTheNextGetsAFreshOne) {
     const std::shared_ptr<SSHConnection> bounded = connect(3);
-    runTask(bounded->runCommand(QStringLiteral("true")));
+    const QString folder =
+        runTask(bounded->runCommand(QStringLiteral("echo \"$PL_TD\""))).trimmed();
+    ASSERT_TRUE(!folder.isEmpty() && QDir(folder).exists());
     const QStringList first = accountProcesses("sh");
     ASSERT_EQ(first.size(), 1);
     EXPECT_EQ(messageOf([&] { runTask(bounded->runCommand(QStringLiteral("exec sleep 617.5"))); }),
@@ -145,11 +149,72 @@ TEST_P(CommandShellOverSshd, AStuckCommandEndsItsShellAndTheNextGetsAFreshOne) {
     EXPECT_TRUE(waitUntil(
         [] { return accountProcesses("sleep").isEmpty() && accountProcesses("sh").isEmpty(); },
         2000));
+    EXPECT_FALSE(QDir(folder).exists());
     EXPECT_EQ(runTask(bounded->runCommand(QStringLiteral("echo still here"))), "still here\n");
     const QStringList fresh = accountProcesses("sh");
     EXPECT_EQ(fresh.size(), 1);
     EXPECT_NE(fresh, first);
     runTask(bounded->close());
+}
+
+class CommandShellScratchFolder : public SshServerSuite {};
+
+// The scratch folder is a fresh one of the user's alone (mode 0700), on a memory file system: in
+// the user's runtime folder only when that is theirs alone, else on /dev/shm; it goes with the
+// shell.
+TEST_F(CommandShellScratchFolder, GoesOnAMemoryFileSystemInAFolderOnlyTheUserReaches) {
+    const QString home = server->keyUserHome();
+    QFile script(home + "/command-shell.sh");
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(sshscripts::commandShell.data(), qint64(sshscripts::commandShell.size()));
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    // A runtime folder of mode 0700 that another account owns.
+    QTemporaryDir others;
+    ASSERT_TRUE(QFile::setPermissions(others.path(),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_EQ(::chown(others.path().toLocal8Bit().constData(), 65534, 65534), 0);
+    const QString runtime = home + "/runtime";
+    // A df that finds the memory file systems all but full.
+    const QString nearlyFull = "mkdir -p full && printf '#!/bin/sh\\necho Filesystem\\necho shm "
+                               "65536 65000 536 99%% /dev/shm\\n' > full/df && chmod +x full/df && "
+                               "PATH=$HOME/full:$PATH && mkdir -m 700 " +
+                               runtime;
+    const struct {
+        QString runtimeFolder;
+        QString made;
+        QString expectedParent;
+    } cases[] = {
+        {{}, "true", "/dev/shm"},
+        {runtime, "mkdir -m 700 " + runtime, runtime},
+        {runtime, "mkdir -m 755 " + runtime, "/dev/shm"},
+        {runtime + ".link",
+         "mkdir -m 700 " + runtime + " && ln -s " + runtime + " " + runtime + ".link", "/dev/shm"},
+        {others.path(), "true", "/dev/shm"},
+        {"runtime", "mkdir -m 700 runtime", "/dev/shm"},
+        {runtime, nearlyFull, "/tmp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.made.toStdString() + " " + c.runtimeFolder.toStdString());
+        const QStringList shown =
+            QString::fromUtf8(
+                server->runAsKeyUser(
+                    "cd; rm -rf runtime runtime.link full; " + c.made + "; " +
+                    (c.runtimeFolder.isEmpty() ? "unset XDG_RUNTIME_DIR"
+                                               : "export XDG_RUNTIME_DIR=" + c.runtimeFolder) +
+                    "; { echo pl_marker=pl-end-t; cat command-shell.sh; "
+                    "echo \"pl_run 'stat -c \\\"%a %U %n\\\" \\\"\\$PL_TD\\\"'\"; sleep 1; } | "
+                    "sh | grep -v pl-end-t"))
+                .split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(shown.size(), 1) << shown.join('|').toStdString();
+        const QStringList words = shown[0].split(' ');
+        ASSERT_EQ(words.size(), 3) << shown[0].toStdString();
+        EXPECT_EQ(words[0], "700");
+        EXPECT_EQ(words[1], server->keyUser());
+        EXPECT_EQ(QFileInfo(words[2]).path(), c.expectedParent);
+        EXPECT_TRUE(c.expectedParent == "/tmp" || QFileInfo(words[2]).fileName().startsWith("pl."));
+        EXPECT_FALSE(QFileInfo::exists(words[2]));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, CommandShellOverSshd,

@@ -48,10 +48,13 @@ protected:
             std::make_unique<TmuxService>(connection, TmuxService::Timing{50ms, 10000ms, 20ms, {}});
     }
     void TearDown() override {
-        // Ends every tmux server of the fixture so each test starts from none.
+        // Ends every tmux server of the fixture so each test starts from none, waiting for each to
+        // be gone: one still ending with many panes fails the next test's first tmux call.
         runTask(connection->close());
-        tmux("for s in \"$TMUX_TMPDIR\"/tmux-$(id -u)/*; do [ -e \"$s\" ] && tmux -S \"$s\" "
-             "kill-server; done; true");
+        tmux("for s in \"$TMUX_TMPDIR\"/tmux-$(id -u)/*; do [ -e \"$s\" ] && "
+             "p=$(tmux -S \"$s\" display-message -p '#{pid}' 2>/dev/null) && "
+             "tmux -S \"$s\" kill-server && "
+             "while ps -o stat= -p \"$p\" | grep -q '^[^Z]'; do sleep 0.05; done; done; true");
     }
 
     static QByteArray tmux(const QString& command) { return server->runAsKeyUser(command); }
@@ -320,6 +323,58 @@ TEST_F(TmuxServiceIntegration, PaneTextLikeTheSweepsFramingStaysInItsPane) {
     }
 }
 
+// Captures come without a marker of their own, each as many lines as its pane's rows and history
+// tell: panes with no history, less than the bottom's rows, more than those and more than the
+// tail's, and on the alternate screen, in a second chunk of captures behind a hundred other panes,
+// read as the one-session sample reads them; again, as changes against the captures the
+// connection's shell keeps, once one has grown and another has shrunk.
+TEST_F(TmuxServiceIntegration, EachCaptureKeepsItsLinesWhateverItsPanesRowsAndHistory) {
+    useInProcessConnection();
+    tmux("for i in $(seq 100); do tmux new-session -d -x 40 -y 5 -s \"a-filler-$i\" "
+         "\"echo filler $i; exec sleep 1000\"; done");
+    const struct {
+        QString name;
+        int rows;
+        QString printed;
+    } panes[] = {
+        {"z-fresh", 24, "echo fresh"},
+        {"z-few", 10, "seq 13"},
+        {"z-some", 30, "seq 80"},
+        {"z-long", 24, "seq 500"},
+        {"z-alternate", 20,
+         "seq 300; printf '\\033[?1049h\\033[31mon the alternate screen\\033[0m'"},
+    };
+    for (const auto& pane : panes)
+        tmux("tmux new-session -d -x 80 -y " + QString::number(pane.rows) + " -s " + pane.name +
+             " " + quoted(pane.printed + "; exec sleep 1000"));
+    for (const auto& pane : panes)
+        ASSERT_TRUE(paneRuns("tmux", pane.name, "sleep")) << pane.name.toStdString();
+    const auto sweptAsAlone = [&](const QList<PaneTail>& swept) {
+        EXPECT_EQ(swept.size(), 105);
+        for (const auto& pane : panes) {
+            SCOPED_TRACE(pane.name.toStdString());
+            const PaneTail* found = find(swept, pane.name);
+            ASSERT_TRUE(found);
+            const auto alone = runTask(service->samplePaneTail(pane.name, std::nullopt));
+            ASSERT_TRUE(alone);
+            EXPECT_EQ(*found, *alone);
+        }
+        const PaneTail* filler = find(swept, "a-filler-100");
+        ASSERT_TRUE(filler);
+        EXPECT_TRUE(filler->tail.startsWith("filler 100\n"));
+    };
+    const auto memory = std::make_shared<PaneSweepMemory>();
+    sweptAsAlone(runTask(service->sampleAllPaneTails(memory)));
+    ASSERT_TRUE(memory->heldCaptures().startsWith("pl-"));
+
+    tmux("tmux resize-window -t '=z-few:' -y 30 && tmux resize-window -t '=z-long:' -y 6");
+    ASSERT_TRUE(waitUntil([] {
+        return tmux("tmux display-message -p -t '=z-few:' '#{pane_height}'").trimmed() == "30" &&
+               tmux("tmux display-message -p -t '=z-long:' '#{pane_height}'").trimmed() == "6";
+    }));
+    sweptAsAlone(runTask(service->sampleAllPaneTails(memory)));
+}
+
 void TmuxServiceIntegration::sweepsCaptureOnlyPanesThatMovedOn() {
     newSession("moving");
     // Its colour sets its bottom rows, read with their escapes, apart from its tail.
@@ -456,6 +511,26 @@ TEST_F(TmuxServiceIntegration, InTheConnectionsShellAMovedPaneComesAsItsChange) 
     const QList<PaneTail> after = runTask(service->sampleAllPaneTails(memory));
     ASSERT_EQ(after.size(), 1);
     EXPECT_EQ(after[0].tail, screen());
+
+    // Redrawn as it was, a second later (tmux keeps its output's time in seconds), the pane comes
+    // as no change against the capture the shell keeps, which stays under its name.
+    const QString kept = memory->heldCaptures();
+    const auto activity = [] {
+        return tmux("tmux display-message -p -t '=moving:' '#{window_activity}'").trimmed();
+    };
+    const QByteArray before = activity();
+    QCoro::waitFor(QCoro::sleepFor(1100ms));
+    tmux("tmux send-keys -t '=moving:' 'moved-43' Enter");
+    ASSERT_TRUE(waitUntil([&] { return activity() != before; }));
+    const QString redrawn = runTask(connection->runCommand(TmuxCommands::captureAllPaneTails(
+        {memory->seenStates(), memory->walkedProcesses(), kept})));
+    const QStringList again = redrawn.section('\n', 0, 0).split(QChar(0x1f));
+    ASSERT_GE(again.size(), 12) << redrawn.toStdString();
+    EXPECT_TRUE(again[3].startsWith("^0 ") && again[3].endsWith("~")) << again[3].toStdString();
+    EXPECT_EQ(again[11], kept.section(' ', 0, 0) + ":" + kept.section('=', 1, 1));
+    const QList<PaneTail> same = TmuxListParser::parsePaneTails(memory->restore(redrawn));
+    ASSERT_EQ(same.size(), 1);
+    EXPECT_EQ(same[0].tail, screen());
 }
 
 // A sweep reads the process table again only once a pane runs something else than at its last

@@ -14,13 +14,34 @@ pl_group=
 pl_end=
 [ "$pl_group" = $$ ] && pl_end=-$$
 # A private folder for the commands' scratch files, made once for the shell's life: a command that
-# finds PL_TD set works there instead of making and removing a folder of its own.
-PL_TD=$(mktemp -d 2>/dev/null) || PL_TD=
+# finds PL_TD set works there instead of making and removing a folder of its own. The sweeps keep
+# every moved pane's capture there, so it goes on a memory file system where the server has one:
+# the user's runtime folder when it is theirs alone (owned, mode 0700, no ACL), else /dev/shm when
+# it keeps others from moving what it holds (sticky), else where mktemp makes folders. A memory
+# file system with less than 256 MiB free is passed over, since a write the captures cannot finish
+# there would cut a sweep short.
+pl_roomy() {
+  pl_kb=$(df -Pk -- "$1" 2>/dev/null </dev/null | awk 'NR == 2 { print $4 }')
+  case "$pl_kb" in ''|*[!0-9]*) false;; *) [ "$pl_kb" -ge 262144 ];; esac
+}
+pl_tmp=
+case "${XDG_RUNTIME_DIR-}" in
+  /*) [ -d "$XDG_RUNTIME_DIR" ] && [ ! -L "$XDG_RUNTIME_DIR" ] && [ -O "$XDG_RUNTIME_DIR" ] &&
+        case $(ls -ld -- "$XDG_RUNTIME_DIR" 2>/dev/null) in "drwx------ "*|"drwx------."*) true;; *) false;; esac &&
+        pl_roomy "$XDG_RUNTIME_DIR" && pl_tmp=$XDG_RUNTIME_DIR;;
+esac
+[ -z "$pl_tmp" ] && [ -d /dev/shm ] && [ -k /dev/shm ] && [ -w /dev/shm ] && pl_roomy /dev/shm && pl_tmp=/dev/shm
+PL_TD=
+[ -n "$pl_tmp" ] && PL_TD=$(mktemp -d "$pl_tmp/pl.XXXXXXXXXX" 2>/dev/null)
+[ -n "$PL_TD" ] || PL_TD=$(mktemp -d 2>/dev/null) || PL_TD=
+unset pl_tmp pl_kb
+unset -f pl_roomy
 [ -n "$PL_TD" ] && trap 'rm -rf "$PL_TD"' EXIT
 pl_run() {
   (unset pl_marker pl_end pl_group; eval "$1") </dev/null 3<&- 2>&1 &
   pl_job=$!
-  { read -r _; kill -KILL ${pl_end:-$pl_job}; kill -KILL $$; } <&3 >/dev/null 2>&1 &
+  # Its scratch folder goes first: a KILL leaves no trap to remove it.
+  { read -r _; rm -rf "$PL_TD"; kill -KILL ${pl_end:-$pl_job}; kill -KILL $$; } <&3 >/dev/null 2>&1 &
   pl_watch=$!
   wait "$pl_job"
   pl_status=$?

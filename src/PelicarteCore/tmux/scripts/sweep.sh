@@ -41,6 +41,10 @@ function tree(root,   q, depth, seen, h, t, p, c, a, i, k, out) {
   }
   return out
 }
+# How many rows of history the tail and the bottom captures ask for.
+function rows_asked() {
+  tailrows = 200; bottomrows = 8
+}
 # A field travels as "~" and its bytes as they are, but for each backslash, unit separator and
 # line feed, written as "\\", "\u" and "\n": nothing a pane prints can end a field or a line, and
 # the common line holds none of them, so it costs two searches instead of an encoding pass.
@@ -74,8 +78,8 @@ function seenrecord(r) {
 }
 '
 pl_args() { P="$1" awk 'BEGIN { p = ENVIRON["P"] } $1 == p { sub(/^[ \t]*[0-9]+[ \t]?/, ""); print; exit }' "$td/args"; }
-# The captures of a socket run as one tmux command file whose output comes back on one stream, each
-# capture after a marker line named after the private folder, so its name must need no quoting.
+# The captures of a socket run as tmux command files whose output comes back on one stream, each
+# file's after lines that start with the private folder's name, so it must need no quoting.
 case "$mark" in *[!A-Za-z0-9._-]*) exit 0;; esac
 # One awk for the panes of every socket, in the sockets' order; each socket's captures go to a
 # command file of its own, since an awk per socket was a program per socket a sweep. A pane seen
@@ -86,7 +90,7 @@ case "$mark" in *[!A-Za-z0-9._-]*) exit 0;; esac
 set -- "$td"/panes_*
 [ -e "$1" ] && M="$mark" K="$kept" PL_SEEN="${PL_SEEN-}" LC_ALL=C awk -F "$US" "$PL_LIB"'
   BEGIN {
-    td = ENVIRON["TD"]; kept = ENVIRON["K"] != ""; chunkpanes = 100
+    td = ENVIRON["TD"]; kept = ENVIRON["K"] != ""; chunkpanes = 100; rows_asked()
     if (!kept) loadtree(td "/tree")
     c = split(ENVIRON["PL_SEEN"], states, " "); for (i = 1; i <= c; i++) seenstate[states[i]] = 1
   }
@@ -103,23 +107,27 @@ set -- "$td"/panes_*
     else print s "\037" $2 "\037" v >> (td "/live")
   }
   $3 != "" && $2 ~ /^[$][0-9]+$/ {
-    id = n "." FNR; m = ENVIRON["M"] " " id
-    # A pane the caller saw as it is now is not captured again; a capture that fails (its session
-    # went away) prints nothing after its marker.
+    id = n "." FNR
+    # A pane the caller saw as it is now is not captured again.
     seen = $7 ~ /^[0-9]+[.][$][0-9]+[.]%[0-9]+([.][0-9]+)+$/ && ($7 in seenstate)
     if (seen) seenid[++seens] = id
     else {
       capturing = 1
       # The captures of a socket go in command files of chunkpanes panes each, listed in the order
-      # they run; every file after the first starts with a marker that ends the chunk before it.
+      # they run. Each file starts with a listing of the history and rows of every pane, each
+      # line after the name of the private folder and the number of the chunk: the commands of a
+      # file run one after another with no pane output read between them, so the listing tells
+      # how many lines each capture prints, and no capture needs a marker command of its own,
+      # each of which cost the server a pass over all its sessions.
       if (caps++ % chunkpanes == 0) {
         if (cf != "") close(cf)
         cf = sprintf("%s/captures_%04d_%04d", td, n, caps)
         print s "\037" cf >> (td "/chunks")
-        if (chunks++) printf "display-message -p \047%s c\047\n", ENVIRON["M"] > cf
+        printf "list-panes -a -F \047%s %d #{window_active}#{pane_active} #{session_id} #{history_size} #{pane_height}\047\n", ENVIRON["M"], ++chunks > cf
       }
-      printf "display-message -p \047%s t\047\ncapture-pane -p -t \047%s:\047 -S -200\n", m, $2 > cf
-      printf "display-message -p \047%s b\047\ncapture-pane -p -t \047%s:\047 -e -S -8\n", m, $2 > cf
+      print chunks, id > (td "/captured")
+      printf "capture-pane -p -t \047%s:\047 -S -%d\n", $2, tailrows > cf
+      printf "capture-pane -p -t \047%s:\047 -e -S -%d\n", $2, bottomrows > cf
     }
     t = $8; for (j = 9; j <= NF; j++) t = t "\037" $j
     print (seen ? "=" : "") id "\037" $2 "\037" $3 "\037" $4 "\037" $5 "\037" $6 "\037" $7 "\037" t >> (td "/records")
@@ -183,46 +191,74 @@ function loadheld(k,   f, l, w) {
   ha = w[3]; hb = w[4]
   return 1
 }
-# A field of n lines L: as the change against the m lines of A after from when a kept one is held
-# ("^", where the new lines begin among the held ones, how many of them run on, how many of its
-# last lines end the new ones too, and the name of the held capture), then the lines it does not keep.
+# A field of the n lines of the chunk after at: as the change against the m lines of A after from
+# when a kept one is held ("^", where the new lines begin among the held ones, how many of them run
+# on, how many of its last lines end the new ones too, and the name of the held capture), then the
+# lines it does not keep. Clears same when the field is not the held one as it stands.
 # Lines are compared as text ("" ...): awk compares two that look like numbers as numbers.
-function putlines(L, n, from, m, base,   s, p, q, i) {
+function putlines(at, n, from, m, base,   s, p, q, i) {
   s = 0; p = 0; q = 0
   if (base != "") {
-    for (i = 1; i <= m; i++) if ("" A[from + i] == "" L[1]) { s = i - 1; break }
-    while (p < n && s + p < m && "" L[p + 1] == "" A[from + s + p + 1]) p++
-    while (q < n - p && q < m - s - p && "" L[n - q] == "" A[from + m - q]) q++
+    for (i = 1; i <= m; i++) if ("" A[from + i] == "" C[at + 1]) { s = i - 1; break }
+    while (p < n && s + p < m && "" C[at + p + 1] == "" A[from + s + p + 1]) p++
+    while (q < n - p && q < m - s - p && "" C[at + n - q] == "" A[from + m - q]) q++
     printf "^%d %d %d %s", s, p, q, base
   }
+  if (base == "" || s || p < n || n < m) same = 0
   printf "~"
-  for (i = p + 1; i <= n - q; i++) printf "%s\\n", esc(L[i])
+  for (i = p + 1; i <= n - q; i++) printf "%s\\n", esc(C[at + i])
 }
-# Keeps this capture of pane k for the next sweep in the shell; its name, or none when it cannot.
-function keep(k,   f, i) {
-  if (serial == "" || k == "" || nb < 0) return ""
+# Keeps this capture of pane k, the nt lines of the chunk after t and the nb after b, for the next
+# sweep in the shell; its name, or none when it cannot. One the same as the held capture stays as
+# it was written, under its name.
+function keep(k, t, nt, b, nb, base,   f, i) {
+  if (serial == "" || k == "") return ""
+  if (same) return base
   f = keptdir "/" k
-  for (i = 1; i <= nt; i++) print T[i] > f
-  for (i = 1; i <= nb; i++) print B[i] > f
+  for (i = 1; i <= nt; i++) print C[t + i] > f
+  for (i = 1; i <= nb; i++) print C[b + i] > f
   print "T", serial, nt, nb > f
   close(f)
   return serial
 }
-# The line of the record whose captures were read, against the capture the caller holds when the
-# shell kept it; a record whose tail capture printed nothing gets no line at all.
-function endrecord(   k, base) {
-  if (id == "" || nt == 0) { id = ""; return }
-  k = panekey(state[id]); base = ""
+# How many lines the capture of record r asks of the history and the rows of its pane as the
+# chunk lists them: none when its session went away before, since its capture then prints nothing.
+function rows(r, history,   w) {
+  if (!(sid[r] in size)) return 0
+  split(size[sid[r]], w, " ")
+  return (w[1] < history ? w[1] : history) + w[2]
+}
+# The line of record r whose tail and bottom are the nt lines of the chunk after t and the nb after
+# b, against the capture the caller holds when the shell kept it; a record whose tail capture
+# printed nothing gets no line at all.
+function putrecord(r, t, nt, b, nb,   k, base) {
+  if (nt == 0) return
+  k = panekey(state[r]); base = ""
   if (serial != "" && k != "" && loadheld(k)) base = held[k]
-  printf "%s\037%s\037%s\037", sock[id], sess[id], enc(title[id])
-  putlines(T, nt, 0, ha, base)
+  printf "%s\037%s\037%s\037", sock[r], sess[r], enc(title[r])
+  same = 1
+  putlines(t, nt, 0, ha, base)
   printf "\037"
-  if (nb >= 0) putlines(B, nb, ha, hb, base)
-  rest_of(id, keep(k))
-  id = ""
+  putlines(b, nb, ha, hb, base)
+  rest_of(r, keep(k, t, nt, b, nb, base))
+}
+# The lines of a chunk, once it has been read whole: only when they add up to what its listing
+# tells its captures print do they go out, each between the lines of the panes seen before in the
+# order of the records; else its captured panes are passed over, as if their server went away.
+function endchunk(   i, r, at, nt, nb, total) {
+  total = 0
+  for (i = firstcapture[chunk]; capchunk[i] == chunk; i++) total += rows(capid[i], tailrows) + rows(capid[i], bottomrows)
+  if (total == lines) {
+    at = 0
+    for (i = firstcapture[chunk]; capchunk[i] == chunk; i++) {
+      r = capid[i]; nt = rows(r, tailrows); nb = rows(r, bottomrows)
+      seenbefore(r); putrecord(r, at, nt, at + nt, nb); at += nt + nb
+    }
+  }
+  lines = 0; split("", size)
 }
 # The lines of the panes seen before that come before the pane r in the order of the records, or
-# all that are left without r; a captured pane whose marker never came (its server went away) is
+# all that are left without r; a captured pane whose chunk never came (its server went away) is
 # passed over.
 function seenbefore(r) {
   while (next_record <= records && order[next_record] != r) {
@@ -232,7 +268,7 @@ function seenbefore(r) {
   next_record++
 }
 BEGIN {
-  td = ENVIRON["TD"]; kept = ENVIRON["K"] != ""
+  td = ENVIRON["TD"]; kept = ENVIRON["K"] != ""; rows_asked()
   if (!kept) { loadtree(td "/tree"); loadargs(td "/args") }
   # The first liveness entry of a session holds.
   while ((getline l < (td "/live")) > 0) {
@@ -249,7 +285,13 @@ BEGIN {
     state[r] = f[7]; t = f[8]; for (j = 9; j <= c; j++) t = t "\037" f[j]; title[r] = t
   }
   close(td "/records")
-  mark = ENVIRON["M"] " "; id = ""; next_record = 1
+  # The captured panes in the order of their captures, each with its chunk.
+  while ((getline l < (td "/captured")) > 0) {
+    split(l, w, " "); capid[++captures] = w[2]; capchunk[captures] = w[1]
+    if (!(w[1] in firstcapture)) firstcapture[w[1]] = captures
+  }
+  close(td "/captured")
+  mark = ENVIRON["M"] " "; chunk = ""; lines = 0; next_record = 1
   if ((getline now < (td "/tree.now")) <= 0) now = ""
   # Each sweep in the shell names its captures by a number of its own, read back once written so
   # that a name is never given twice; the captures the caller holds count only from this shell.
@@ -265,17 +307,18 @@ BEGIN {
       if ((j = index(w[i], "=")) > 1) held[substr(w[i], 1, j - 1)] = w[1] ":" substr(w[i], j + 1)
   }
 }
-# The end of a chunk: its lines go out at once, then the line that says so.
-$0 == mark "c" { endrecord(); print "pl-chunk"; fflush(); next }
-index($0, mark) == 1 && split(substr($0, length(mark) + 1), w, " ") == 2 && (w[1] in sock) {
-  if (w[2] == "t") { endrecord(); seenbefore(w[1]); id = w[1]; part = "t"; nt = 0; nb = -1 }
-  else if (w[2] == "b" && w[1] == id) { part = "b"; nb = 0 }
+# A line of the listing of a chunk; the first of the next chunk ends the one before, whose lines go out
+# at once, then the line that says so.
+index($0, mark) == 1 && split(substr($0, length(mark) + 1), w, " ") == 5 && (w[1] in firstcapture) {
+  if (w[1] != chunk) {
+    if (chunk != "") { endchunk(); print "pl-chunk"; fflush() }
+    chunk = w[1]
+  }
+  if (w[2] == "11") size[w[3]] = w[4] " " w[5]
   next
 }
-id == "" { next }
-part == "t" { T[++nt] = $0; next }
-{ B[++nb] = $0 }
-END { endrecord(); seenbefore("") }'
+chunk != "" { C[++lines] = $0 }
+END { if (chunk != "") endchunk(); seenbefore("") }'
 # What a later sweep may send back to keep this one's reading of the process table: never after a
 # relay, whose inner pane may change with nothing here changing.
 [ -z "$kept" ] && [ ! -s "$td/hopcand" ] && printf "pl-walked %s\n" "$walked"
