@@ -25,8 +25,11 @@ QSize ElidingLabel::sizeHint() const {
 }
 
 QSize ElidingLabel::minimumSizeHint() const {
-    return {fontMetrics().horizontalAdvance(QStringLiteral("MMMM")),
-            QLabel::minimumSizeHint().height()};
+    return {shortestWidth(), QLabel::minimumSizeHint().height()};
+}
+
+int ElidingLabel::shortestWidth() const {
+    return fontMetrics().horizontalAdvance(QStringLiteral("MMMM"));
 }
 
 void ElidingLabel::resizeEvent(QResizeEvent* event) {
@@ -66,7 +69,7 @@ void ElidingLabel::paintEvent(QPaintEvent* event) {
 
 void ElidingLabel::elide() {
     const QString line = QString(m_fullText).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    setText(fontMetrics().elidedText(line, m_mode, qMax(width(), minimumSizeHint().width())));
+    setText(fontMetrics().elidedText(line, m_mode, qMax(width(), shortestWidth())));
 }
 
 } // namespace pelicarte

@@ -25,6 +25,8 @@ protected:
 
 private:
     void elide();
+    // The width it is never cut below, without the height that lays its text out.
+    int shortestWidth() const;
 
     Qt::TextElideMode m_mode;
     QString m_fullText;
