@@ -592,6 +592,8 @@ struct Steady {
 };
 
 // Runs the event loop or sleeps for each window, as wait does, and reads both figures around it.
+// The watcher's own figure is read inside the server's: reading the server walks every process
+// under /proc, which at a thousand sessions would count a few tenths of a percent as the app's.
 Steady measureSteady(const std::function<double()>& serverSeconds,
                      const std::function<double()>& ownSeconds,
                      const std::function<void(int)>& wait) {
@@ -599,8 +601,9 @@ Steady measureSteady(const std::function<double()>& serverSeconds,
     for (int window = 0; window < steadyWindows; ++window) {
         const double server0 = serverSeconds(), own0 = ownSeconds();
         wait(windowSeconds);
+        const double own = ownSeconds() - own0;
         steady.server.push_back(100 * (serverSeconds() - server0) / windowSeconds);
-        steady.own.push_back(100 * (ownSeconds() - own0) / windowSeconds);
+        steady.own.push_back(100 * own / windowSeconds);
     }
     return steady;
 }

@@ -2,6 +2,8 @@
 
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+
 namespace pelicarte::ScreenText {
 
 namespace {
@@ -11,12 +13,16 @@ constexpr char16_t bell = 0x07;
 
 // Code units below U+0300 other than CR are characters of their own: no combining marks, joiners
 // or prepended signs live there, so a run of them can be cut anywhere without a grapheme search.
+// Nor do they live among the punctuation, arrows, symbols, box drawing and Braille of U+2010 to
+// U+2BFF, less the marks for symbols (U+20D0 to U+20FF): what agents draw their screens with.
+bool isSimpleUnit(char16_t c) {
+    if (c < 0x300)
+        return c != u'\r';
+    return c >= 0x2010 && c <= 0x2BFF && !(c >= 0x20D0 && c <= 0x20FF);
+}
+
 bool isSimpleRun(QStringView text) {
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x300 || c.unicode() == u'\r')
-            return false;
-    }
-    return true;
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return isSimpleUnit(c.unicode()); });
 }
 
 qsizetype scalarLength(QStringView text, qsizetype at) {

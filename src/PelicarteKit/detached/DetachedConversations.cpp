@@ -300,8 +300,11 @@ QSet<QString> DetachedConversations::openConversationIds(const QUuid& serverId) 
 void DetachedConversations::appendVisibleRows(
     const QHash<QUuid, QList<KCRScriptParser::Entry>>& byServer, VisibleRows& into) const {
     for (auto server = byServer.cbegin(); server != byServer.cend(); ++server) {
-        const QSet<QString> open = openConversationIds(server.key());
         QList<VisibleRow>& rows = into[server.key()];
+        // The open conversations read every live session's title: not for a server without any.
+        if (server->isEmpty())
+            continue;
+        const QSet<QString> open = openConversationIds(server.key());
         rows.reserve(rows.size() + server->size());
         for (const KCRScriptParser::Entry& entry : *server)
             if (QString lowerId = TextCase::lower(entry.sessionId);

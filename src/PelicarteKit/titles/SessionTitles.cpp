@@ -361,16 +361,35 @@ void SessionTitles::scrubCachedTitleNoise(const QUuid& serverId) {
 std::optional<QString>
 SessionTitles::firstCachedTitle(const QUuid& serverId, const QString& sessionName,
                                 const std::optional<QString>& socketName) const {
-    for (const Workspace& workspace : m_sources.workspaceList.workspaces().get()) {
-        const auto item = std::find_if(
-            workspace.items.cbegin(), workspace.items.cend(), [&](const WorkspaceItem& candidate) {
-                return candidate.serverId == serverId && candidate.tmuxSessionName == sessionName &&
-                       candidate.socketName == socketName;
-            });
-        if (item != workspace.items.cend() && holdsText(item->cachedTitle))
-            return item->cachedTitle;
+    const auto& titles = workspaceItemIndex().cachedTitles;
+    const auto title = titles.constFind({serverId, sessionName, socketName});
+    return title == titles.cend() ? std::nullopt : std::optional(*title);
+}
+
+// Each workspace's first item of a session gives its cached title, the first workspace whose
+// item has one winning; the first item of any workspace with a conversation gives that, under
+// the canonical socket.
+const SessionTitles::WorkspaceItemIndex& SessionTitles::workspaceItemIndex() const {
+    const QList<Workspace>& workspaces = m_sources.workspaceList.workspaces().get();
+    if (m_workspaceItemIndex && workspaces.isSharedWith(m_workspaceItemIndex->workspaces))
+        return *m_workspaceItemIndex;
+    WorkspaceItemIndex index{workspaces, {}, {}};
+    for (const Workspace& workspace : workspaces) {
+        QSet<LiveTitleKey> seen;
+        for (const WorkspaceItem& item : workspace.items) {
+            const LiveTitleKey key{item.serverId, item.tmuxSessionName, item.socketName};
+            if (!seen.contains(key) && holdsText(item.cachedTitle) &&
+                !index.cachedTitles.contains(key))
+                index.cachedTitles.insert(key, *item.cachedTitle);
+            seen.insert(key);
+            const LiveTitleKey canonical{item.serverId, item.tmuxSessionName,
+                                         Workspace::canonicalSocket(item.socketName)};
+            if (holdsText(item.claudeConversationId) && !index.conversationIds.contains(canonical))
+                index.conversationIds.insert(canonical, *item.claudeConversationId);
+        }
     }
-    return std::nullopt;
+    m_workspaceItemIndex = std::move(index);
+    return *m_workspaceItemIndex;
 }
 
 bool SessionTitles::isUsefulSessionTitle(const QString& title, const QUuid& serverId) const {
@@ -403,16 +422,15 @@ SessionTitles::resolvedClaudeSessionId(const QUuid& serverId, const QString& ses
         if (const auto id = live.constFind({serverId, sessionName, spelling});
             id != live.cend() && !id->isEmpty())
             return *id;
+    const auto& conversations = workspaceItemIndex().conversationIds;
+    if (const auto id = conversations.constFind({serverId, sessionName, socket});
+        id != conversations.cend())
+        return *id;
     const auto sameSession = [&](const QUuid& id, const QString& name,
                                  const std::optional<QString>& itemSocket) {
         return id == serverId && name == sessionName &&
                Workspace::canonicalSocket(itemSocket) == socket;
     };
-    for (const Workspace& workspace : m_sources.workspaceList.workspaces().get())
-        for (const WorkspaceItem& item : workspace.items)
-            if (sameSession(item.serverId, item.tmuxSessionName, item.socketName) &&
-                !item.claudeConversationId.value_or(QString()).isEmpty())
-                return item.claudeConversationId;
     for (const StarredSession& star : m_sources.favorites.starredSessions().get())
         if (sameSession(star.serverId, star.tmuxSessionName, star.socketName) &&
             !star.claudeConversationId.value_or(QString()).isEmpty())

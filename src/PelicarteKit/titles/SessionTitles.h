@@ -1,8 +1,9 @@
 #pragma once
 
+#include "PelicarteCore/model/Clock.h"
 #include "PelicarteCore/model/LiveTitleKey.h"
 #include "PelicarteCore/model/SessionStateKey.h"
-#include "PelicarteCore/model/Clock.h"
+#include "PelicarteCore/model/Workspace.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/titles/SessionTitlesAsking.h"
 #include "PelicarteKit/titles/SessionTitlesReading.h"
@@ -38,7 +39,6 @@ struct ProvisionalTitle;
 class SessionDiscoveryReading;
 struct SidecarReads;
 class StatusSamplingReading;
-struct WorkspaceItem;
 
 // Session titles, live and remembered, and the agent conversations behind each tmux session:
 // what the panes and the sidecars report, the remembered titles on file and the cached titles of
@@ -175,6 +175,14 @@ private:
     // Applies change to every item of the server and dates the workspaces it changed; true when
     // any changed. Nothing is saved.
     bool changeItemsOf(const QUuid& serverId, const std::function<bool(WorkspaceItem&)>& change);
+    // What the workspaces' items tell of each session, for the lookups every row makes at every
+    // sweep: read again only once the workspaces changed.
+    struct WorkspaceItemIndex {
+        QList<Workspace> workspaces;
+        QHash<LiveTitleKey, QString> cachedTitles;
+        QHash<LiveTitleKey, QString> conversationIds;
+    };
+    const WorkspaceItemIndex& workspaceItemIndex() const;
 
     Published<QHash<LiveTitleKey, QString>> m_liveSessionTitles{m_sources.model, {}};
     Published<QHash<LiveTitleKey, ProviderSessionRef>> m_providerSessionRefsByTmux{m_sources.model,
@@ -191,6 +199,7 @@ private:
     QHash<LiveTitleKey, QDateTime> m_restoredSessionTitleSeenAt;
     std::optional<RecordedTitles> m_recordedTitles;
     quint64 m_liveTitleKeysRevision = 0;
+    mutable std::optional<WorkspaceItemIndex> m_workspaceItemIndex;
 };
 
 } // namespace pelicarte

@@ -45,6 +45,33 @@ TEST(ScreenText, TheLastCharactersOfALongTextAreThoseOfTheWholeText) {
         EXPECT_EQ(pelicarte::ScreenText::lastCharacters(text, count), wholeSearch(count)) << count;
 }
 
+// An agent's screen of box drawing, symbols and Braille is cut without a search, and still where
+// the search cuts it when a mark, joiner or selector follows a symbol.
+TEST(ScreenText, SymbolsCutWhereAGraphemeSearchCutsThem) {
+    const QStringList texts{
+        QStringLiteral("╭──╮\n│ ❯ hi │\n⏺ Read(x) ⎿ … ✻ ⠙ ↓ ⏵⏵"),
+        QStringLiteral("─\u0301│"),    // a combining mark on a box glyph
+        QStringLiteral("⏺\u20DD x"), // a mark for symbols
+        QStringLiteral("⚠\uFE0F ok"),  // a variation selector
+        QStringLiteral("☀\u200D⚡ x"),  // a joiner between symbols
+        QStringLiteral("a→\r\n→b"),
+    };
+    for (const QString& text : texts) {
+        QList<qsizetype> bounds;
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+        for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary())
+            bounds.append(at);
+        EXPECT_EQ(ScreenText::characterCount(text), bounds.size()) << text.toStdString();
+        for (qsizetype count = 1; count <= bounds.size(); ++count) {
+            EXPECT_EQ(ScreenText::firstCharacters(text, count), text.first(bounds[count - 1]))
+                << text.toStdString() << " " << count;
+            const qsizetype from = count == bounds.size() ? 0 : bounds[bounds.size() - count - 1];
+            EXPECT_EQ(ScreenText::lastCharacters(text, count), text.sliced(from))
+                << text.toStdString() << " " << count;
+        }
+    }
+}
+
 TEST(ScreenText, TrimmingKeepsLineBreaksUnlessFull) {
     EXPECT_EQ(ScreenText::trimmed(QStringLiteral("\t\u00A0 x y \u3000")), QStringLiteral("x y"));
     EXPECT_EQ(ScreenText::trimmed(QStringLiteral("\nx\r")), QStringLiteral("\nx\r"));

@@ -147,6 +147,40 @@ TEST_F(AppModelTitles, FirstCachedTitleLooksOnlyAtEachWorkspacesFirstMatch) {
     EXPECT_EQ(model->sessionTitles().firstCachedTitle(box.id, "s", QString("default")),
               "Default spelling");
     EXPECT_EQ(model->sessionTitles().firstCachedTitle(box.id, "t", std::nullopt), std::nullopt);
+
+    // A new list of workspaces is read anew.
+    model->workspaceListService().replaceWorkspaces(
+        {workspace("C", {item(box.id, "t", std::nullopt, QString("Now t"))})});
+    EXPECT_EQ(model->sessionTitles().firstCachedTitle(box.id, "s", std::nullopt), std::nullopt);
+    EXPECT_EQ(model->sessionTitles().firstCachedTitle(box.id, "t", std::nullopt), "Now t");
+}
+
+// Without a live id, the first workspace item of the session under any spelling of its socket
+// that names a conversation gives it, as the workspaces stand now.
+TEST_F(AppModelTitles, AConversationIdComesFromTheFirstItemThatNamesOne) {
+    const auto conversation = [&](const QString& name, std::optional<QString> socket,
+                                  std::optional<QString> id) {
+        WorkspaceItem named = item(box.id, name, std::move(socket));
+        named.claudeConversationId = std::move(id);
+        return named;
+    };
+    model->workspaceListService().replaceWorkspaces(
+        {workspace("A", {conversation("s", std::nullopt, QString("")),
+                         conversation("s", QString("kc"), QString("other-socket"))}),
+         workspace("B", {conversation("s", QString("default"), QString("from-b")),
+                         conversation("s", std::nullopt, QString("later"))})});
+    const auto resolved = [&](const QString& name, const std::optional<QString>& socket) {
+        return model->sessionTitles().resolvedClaudeSessionId(box.id, name, socket,
+                                                              {box.id, name, socket});
+    };
+    EXPECT_EQ(resolved("s", std::nullopt), "from-b");
+    EXPECT_EQ(resolved("s", QString("")), "from-b");
+    EXPECT_EQ(resolved("s", QString("kc")), "other-socket");
+    EXPECT_EQ(resolved("t", std::nullopt), std::nullopt);
+
+    model->workspaceListService().replaceWorkspaces(
+        {workspace("A", {conversation("s", QString("default"), QString("moved"))})});
+    EXPECT_EQ(resolved("s", std::nullopt), "moved");
 }
 
 } // namespace app_model_titles_test

@@ -16,17 +16,26 @@ void ElidingLabel::setFullText(const QString& text) {
     if (text == m_fullText)
         return;
     m_fullText = text;
+    m_widths.reset();
     elide();
     updateGeometry();
 }
 
 QSize ElidingLabel::sizeHint() const {
-    return {fontMetrics().horizontalAdvance(m_fullText) + 2, QLabel::sizeHint().height()};
+    return {widths().full + 2, QLabel::sizeHint().height()};
 }
 
 QSize ElidingLabel::minimumSizeHint() const {
-    return {fontMetrics().horizontalAdvance(QStringLiteral("MMMM")),
-            QLabel::minimumSizeHint().height()};
+    return {widths().shortest, QLabel::minimumSizeHint().height()};
+}
+
+const ElidingLabel::Widths& ElidingLabel::widths() const {
+    if (!m_widths || m_widths->font != font()) {
+        const QFontMetrics metrics = fontMetrics();
+        m_widths = Widths{font(), metrics.horizontalAdvance(m_fullText),
+                          metrics.horizontalAdvance(QStringLiteral("MMMM"))};
+    }
+    return *m_widths;
 }
 
 void ElidingLabel::resizeEvent(QResizeEvent* event) {
@@ -66,7 +75,7 @@ void ElidingLabel::paintEvent(QPaintEvent* event) {
 
 void ElidingLabel::elide() {
     const QString line = QString(m_fullText).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    setText(fontMetrics().elidedText(line, m_mode, qMax(width(), minimumSizeHint().width())));
+    setText(fontMetrics().elidedText(line, m_mode, qMax(width(), widths().shortest)));
 }
 
 } // namespace pelicarte

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QFont>
 #include <QLabel>
+
+#include <optional>
 
 namespace pelicarte {
 
@@ -26,8 +29,18 @@ protected:
 private:
     void elide();
 
+    // The whole text's width and the one it is never cut below, kept for the font they were
+    // measured in: a list of a thousand rows asks for them again at every row's change.
+    struct Widths {
+        QFont font;
+        int full = 0;
+        int shortest = 0;
+    };
+    const Widths& widths() const;
+
     Qt::TextElideMode m_mode;
     QString m_fullText;
+    mutable std::optional<Widths> m_widths;
 };
 
 } // namespace pelicarte

@@ -160,7 +160,10 @@ void SessionRow::applyInputs(const Inputs* previous) {
     PresentedText::setToolTip(*this, rowHelp(in));
     const QString state = in.status ? shownStatusWord(in) : QString();
     setAccessibleName(state.isEmpty() ? in.displayLabel : in.displayLabel + tr(", ") + state);
-    refreshAge();
+    // The age timer turns the age over at each minute; a thousand rows restarting theirs at every
+    // sweep kept the GUI thread reordering its timers.
+    if (changed([](const Inputs& i) { return i.session.createdAt; }))
+        refreshAge();
 }
 
 void SessionRow::applyStatusWord() {
@@ -169,22 +172,33 @@ void SessionRow::applyStatusWord() {
     if (!in.status)
         return;
     m_word->setText(shownStatusWord(in));
-    applyCaptionColours();
+    applyStatusWordColour(captionUnder());
+}
+
+// The list paints the desktop's window colour; a selected row tints it.
+QColor SessionRow::captionUnder() const {
+    return kestrix::ColorConversions::over(palette().color(QPalette::Window),
+                                           QApplication::palette().color(QPalette::Window));
 }
 
 void SessionRow::applyCaptionColours() {
-    // The list paints the desktop's window colour; a selected row tints it.
-    const QColor under = kestrix::ColorConversions::over(
-        palette().color(QPalette::Window), QApplication::palette().color(QPalette::Window));
+    const QColor under = captionUnder();
     const QColor caption = palette().color(QPalette::PlaceholderText);
     QColor faint = caption;
     faint.setAlphaF(0.7);
     setCaptionColour(*m_age, caption, under);
     setCaptionColour(*m_lastOutput, caption, under);
     setCaptionColour(*m_tmuxName, faint, under);
-    // A snapshot's state is dimmed: it may no longer hold.
+    applyStatusWordColour(under);
+}
+
+// Only the word's colour follows the state; a snapshot's is dimmed, as it may no longer hold.
+void SessionRow::applyStatusWordColour(const QColor& under) {
     const bool current = m_inputs.status && !m_inputs.staleSince;
-    setCaptionColour(*m_word, current ? statusColor(*m_inputs.status) : caption, under);
+    setCaptionColour(*m_word,
+                     current ? statusColor(*m_inputs.status)
+                             : palette().color(QPalette::PlaceholderText),
+                     under);
 }
 
 void SessionRow::changeEvent(QEvent* event) {

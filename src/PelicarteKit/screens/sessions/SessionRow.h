@@ -78,6 +78,8 @@ private:
     void buildLayout();
     // The captions' colours, kept readable on the list under the row (and its selection tint).
     void applyCaptionColours();
+    QColor captionUnder() const;
+    void applyStatusWordColour(const QColor& under);
     // Shows the inputs, setting again only what differs from previous (everything without one).
     void applyInputs(const Inputs* previous);
     void applyStatusWord();

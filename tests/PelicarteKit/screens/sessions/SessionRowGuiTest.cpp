@@ -177,6 +177,26 @@ TEST_F(SessionRowGuiTest, ANewInputRepaintsOnlyTheBadgeThatShowsIt) {
     EXPECT_EQ(row.agentBadge().accessibleName(), "Running Gemini");
 }
 
+// A row set again shows what a row built with its inputs shows: its word tinted for the new
+// state, its age from a new creation time at once.
+TEST_F(SessionRowGuiTest, ANewStateTintsItsWordAndANewCreationTimeShowsItsAge) {
+    SessionRow::Inputs in = inputs("work-5");
+    in.status = AwaitingState::agentBusy;
+    SessionRow row(in, clock());
+    const auto wordColour = [](const SessionRow& shown) {
+        return shown.statusWordLabel().palette().color(QPalette::WindowText);
+    };
+    const QColor busy = wordColour(row);
+    in.status = AwaitingState::agentAwaitingDecision;
+    row.setInputs(in);
+    EXPECT_NE(wordColour(row), busy);
+    EXPECT_EQ(wordColour(row), wordColour(SessionRow(in, clock())));
+    EXPECT_EQ(row.shownAge(), "");
+    in.session.createdAt = sessionRowTestEpoch.addSecs(-120);
+    row.setInputs(in);
+    EXPECT_EQ(row.shownAge(), "• 2m");
+}
+
 TEST_F(SessionRowGuiTest, AgeTurnsOverAtWholeMinutesOfTheSessionsAge) {
     SessionRow row(inputs("work-2"), clock());
     EXPECT_EQ(row.shownAge(), "");
