@@ -37,7 +37,7 @@ struct FindSheetBenchPage {
         listSessions(0);
         model->detachedConversationsService().noteClaudeListing(server.id, {});
         view = std::make_unique<FindSessionsView>(FindSessionSearch::Sources::of(*model),
-                                                  model->sessionWindows(), bus,
+                                                  model->sessionWindowsAsking(), bus,
                                                   FindSessionsView::Environment{});
         view->resize(640, 480);
         view->show();

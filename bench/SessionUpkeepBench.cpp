@@ -69,8 +69,8 @@ std::unique_ptr<AppModel> populatedModel(const QTemporaryDir& folder) {
     auto model = ephemeralModel(
         folder, [&](AppModelDependencies& d) { d.gatewaySession = gateway.session(); });
     gateway.signIn();
-    model->preferences().setSwitch(Preferences::Switch::autoFileSessionsEnabled, true);
-    model->preferences().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled, true);
+    model->preferencesAsking().setSwitch(Preferences::Switch::autoFileSessionsEnabled, true);
+    model->preferencesAsking().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled, true);
 
     const QDateTime start = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
     QList<Workspace> workspaces{

@@ -69,7 +69,7 @@ void publishIntoOpenTab(benchmark::State& state, void (*publish)(AppModel&, QLis
 void tagsPublicationRefreshesTheOpenTab(benchmark::State& state) {
     publishIntoOpenTab<TagsTab, Tag>(
         state,
-        [](AppModel& model, QList<Tag> tags) { model.curation().replaceTags(std::move(tags)); },
+        [](AppModel& model, QList<Tag> tags) { model.curationService().replaceTags(std::move(tags)); },
         benchTags(), &Tag::name);
 }
 BENCHMARK(tagsPublicationRefreshesTheOpenTab)->Unit(benchmark::kMillisecond);
@@ -78,7 +78,7 @@ void promptsPublicationRefreshesTheOpenTab(benchmark::State& state) {
     publishIntoOpenTab<PromptsTab, CannedPrompt>(
         state,
         [](AppModel& model, QList<CannedPrompt> prompts) {
-            model.curation().replaceCannedPrompts(std::move(prompts));
+            model.curationService().replaceCannedPrompts(std::move(prompts));
         },
         benchPrompts(), &CannedPrompt::label);
 }

@@ -185,7 +185,7 @@ void ApplySweepSteering(benchmark::State& state) {
                                               SteeringPrompt::seedBuiltIn().id,
                                               {},
                                               {}};
-        appModel->steering().updateSteeringConfig(config);
+        appModel->steeringService().updateSteeringConfig(config);
     }
     const auto idle = [&] {
         return appModel->steering().steeringInFlight().get().isEmpty() &&

@@ -44,12 +44,12 @@ void BM_KeystrokeSaveWith500Configs(benchmark::State& state) {
         d.steeringConfigStore = store;
     });
     store->saveAll(storedConfigs(500));
-    model->steering().loadSteeringConfigs();
+    model->steeringService().loadSteeringConfigs();
     const QHash<QString, PerSessionSteeringConfig>& configs =
         model->steering().steeringConfigs().get();
-    model->steering().updateSteeringPrompts({SteeringPrompt::seedBuiltIn()});
+    model->steeringService().updateSteeringPrompts({SteeringPrompt::seedBuiltIn()});
     const PerSessionSteeringConfig first = configs.cbegin().value();
-    SteerPopover popover(model->steering(), *model->gatewaySession(),
+    SteerPopover popover(model->steering(), model->steeringAsking(), *model->gatewaySession(),
                          {first.serverId, first.sessionName, first.socketName});
     QPlainTextEdit& extras = popover.extrasEditor();
     for (auto _ : state) {
@@ -79,7 +79,7 @@ ReadingViewState longConversationOnAPrompt() {
 void BM_PublishedSummaryRedrawsTheGist(benchmark::State& state) {
     QTemporaryDir folder;
     auto model = ephemeralModel(folder);
-    testing::StandaloneSummaries summaries(model->statusSamplingService(), model->steering());
+    testing::StandaloneSummaries summaries(model->statusSamplingService(), model->steeringService());
     pelicarte::testing::KeptDraft draft;
     const QUuid server = QUuid::createUuid();
     ToolReadingOverlay overlay({server,
