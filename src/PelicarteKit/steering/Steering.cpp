@@ -435,7 +435,7 @@ SteeringEngine& Steering::steeringEngine() {
     if (!m_engine)
         m_engine = std::make_unique<SteeringEngine>(
             m_sources.chatClient, ss::debounceSeconds, ss::minTimeBetweenCallsSeconds,
-            [&clock = m_sources.clock] { return clock.now(); });
+            m_sources.clock);
     return *m_engine;
 }
 
