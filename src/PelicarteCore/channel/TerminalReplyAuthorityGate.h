@@ -22,8 +22,8 @@ namespace pelicarte {
 // start of its write can never be separated by a mode change or a new channel.
 class TerminalReplyAuthorityGate {
 public:
-    TerminalReplyAuthorityGate(std::shared_ptr<const Clock> clock, std::int64_t maxBufferedReplyBytes,
-                               double maxReplyAge);
+    TerminalReplyAuthorityGate(std::shared_ptr<const Clock> clock,
+                               std::int64_t maxBufferedReplyBytes, double maxReplyAge);
 
     void install(std::shared_ptr<SSHTerminalChannel> channel,
                  const TerminalChannelIdentity& identity, TerminalReplyMode mode);

@@ -137,8 +137,7 @@ SteeringSuggestion suggestionFrom(const SteeringEngine::DecodedReply& reply,
 SteeringEngine::SteeringEngine(std::shared_ptr<OpenAIChatClienting> chat, double debounceSeconds,
                                double minTimeBetweenCallsSeconds, const Clock& clock)
     : m_chat(std::move(chat)), m_debounceSeconds(debounceSeconds),
-      m_minTimeBetweenCallsSeconds(minTimeBetweenCallsSeconds),
-      m_clock(clock) {}
+      m_minTimeBetweenCallsSeconds(minTimeBetweenCallsSeconds), m_clock(clock) {}
 
 bool SteeringEngine::shouldCall(const SteeringSample& sample, SteeringMode mode) {
     if (mode == SteeringMode::off)

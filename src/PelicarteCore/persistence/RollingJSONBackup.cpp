@@ -53,8 +53,7 @@ RollingJSONBackup::RollingJSONBackup(const QString& sourceFileURL, int keep,
                                      std::shared_ptr<const Clock> clock, DataWriter writeData,
                                      Observer instanceContentionObserver,
                                      Observer processContentionObserver)
-    : m_keep(std::max(keep, 0)), m_clock(std::move(clock)),
-      m_writeData(std::move(writeData)),
+    : m_keep(std::max(keep, 0)), m_clock(std::move(clock)), m_writeData(std::move(writeData)),
       m_instanceContentionObserver(std::move(instanceContentionObserver)),
       m_processContentionObserver(std::move(processContentionObserver)) {
     const QString canonical = AdvisoryFileTransactionLock::canonicalFileURL(sourceFileURL);

@@ -37,7 +37,8 @@ struct FakeLink {
             co_return outcome;
         };
         link.declareDead = [this] { dead = true; };
-        return {ChannelLivenessWatchdog::standardPolicy(), link, std::make_shared<FollowedClock>(now)};
+        return {ChannelLivenessWatchdog::standardPolicy(), link,
+                std::make_shared<FollowedClock>(now)};
     }
 
     // Runs checks every 5 s until the watchdog ends or `seconds` have passed; returns whether

@@ -46,8 +46,8 @@ TEST(DiagnosticLog, LineTimesReadAsTheDateFormatterWritesThem) {
         QDateTime(),
     };
     for (const QDateTime& time : times) {
-        const DiagnosticEntry entry{QUuid::createUuid(), time, DiagnosticEntry::Level::error,
-                                    "cat", "text"};
+        const DiagnosticEntry entry{QUuid::createUuid(), time, DiagnosticEntry::Level::error, "cat",
+                                    "text"};
         EXPECT_EQ(DiagnosticLog::formattedLine(entry),
                   time.toUTC().toString("yyyy-MM-ddTHH:mm:ss.zzz") + "Z ERROR [cat] text")
             << time.toString(Qt::ISODateWithMs).toStdString();
