@@ -1,3 +1,5 @@
+#include "FixtureAppModels.h"
+
 #include "PelicarteApp/AppFeatures.h"
 #include "PelicarteApp/PelicarteApplication.h"
 
@@ -60,7 +62,7 @@ protected:
     std::unique_ptr<PelicarteApplication> launch() {
         return std::make_unique<PelicarteApplication>(
             std::make_shared<TestDefaultsFeatures>(fixture.dependencies.standardDefaults),
-            [this] { return std::make_unique<AppModel>(fixture.dependencies); });
+            std::make_shared<FixtureAppModels>(fixture.dependencies));
     }
     // Runs the client to its end while this process keeps answering; its output and status.
     static std::pair<int, QString> client(const QStringList& arguments) {
