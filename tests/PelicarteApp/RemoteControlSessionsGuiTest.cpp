@@ -1,13 +1,14 @@
 #include "FixtureAppModels.h"
 
 #include "PelicarteApp/AppFeatures.h"
+#include "PelicarteApp/AttachedRemoteControlServices.h"
 #include "PelicarteApp/PelicarteApplication.h"
 
 #include "PelicarteKit/discovery/service/SessionDiscovery.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
-#include "PelicarteKit/viewing/SessionViewing.h"
 #include "PelicarteKit/remoterequests/views/RemoteControlResponder.h"
+#include "PelicarteKit/viewing/SessionViewing.h"
 
 #include "PelicarteCore/services/RemoteControlProtocol.h"
 
@@ -35,8 +36,8 @@ public:
 
     std::unique_ptr<Responder>
     makeRemoteControlResponder(double pollInterval, const ModelProvider& models) const override {
-        return std::unique_ptr<Responder>(
-            RemoteControlResponder::make(pollInterval, remoteControlServices(models), m_defaults));
+        return std::unique_ptr<Responder>(RemoteControlResponder::make(
+            pollInterval, std::make_shared<AttachedRemoteControlServices>(models), m_defaults));
     }
 
 private:
@@ -97,8 +98,7 @@ TEST_F(RemoteControlSessionsGuiTest, TheClientListsOpensAndSwitchesTheReadingVie
         return active ? active->sessionName : QString();
     };
     EXPECT_EQ(client({"--ui-open", "1"}), std::pair(0, QString("beta\n")));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return activeName() == "beta"; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activeName() == "beta"; }, 20000));
     EXPECT_EQ(client({"--ui-reading", "on"}), std::pair(0, QString("on\n")));
     EXPECT_EQ(client({"--ui-reading"}), std::pair(0, QString("off\n")));
     // The text goes to the focused pane as it is; the client prints nothing.
@@ -106,8 +106,7 @@ TEST_F(RemoteControlSessionsGuiTest, TheClientListsOpensAndSwitchesTheReadingVie
 
     EXPECT_EQ(client({"--ui-open", "alpha", "--ui-server", "Box"}),
               std::pair(0, QString("alpha\n")));
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return activeName() == "alpha"; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activeName() == "alpha"; }, 20000));
     app->quit();
 }
 
