@@ -14,7 +14,7 @@
 #include "PelicarteCore/dispatch/GatewayAddress.h"
 
 #include "fakes/FakeAIGateway.h"
-#include "support/model/FollowedClock.h"
+#include "support/FollowedClock.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,5 +1,6 @@
 #include "PelicarteApp/AppFeatures.h"
 
+#include "PelicarteApp/AttachedRemoteControlServices.h"
 #include "PelicarteApp/Updater.h"
 
 #include "PelicarteKit/agents/AgentCommands.h"
@@ -77,7 +78,8 @@ AppFeatures::makeSelfScreenshotResponder(double pollInterval, const ModelProvide
 std::unique_ptr<ShellFeatures::Responder>
 AppFeatures::makeRemoteControlResponder(double pollInterval, const ModelProvider& models) const {
     return std::unique_ptr<Responder>(RemoteControlResponder::make(
-        pollInterval, remoteControlServices(models), DefaultsStore::standard()));
+        pollInterval, std::make_shared<AttachedRemoteControlServices>(models),
+        DefaultsStore::standard()));
 }
 
 void AppFeatures::applyDictationHotkey() const {
@@ -119,17 +121,6 @@ QCoro::Task<DispatchHistoryEntry> AppFeatures::runDispatch(AppModel& model, QStr
 
 std::unique_ptr<DictationControlling> AppFeatures::makeDictation() const {
     return std::make_unique<DictationSessionModel>();
-}
-
-RemoteControlResponder::ServicesProvider
-remoteControlServices(const ShellFeatures::ModelProvider& provider) {
-    return [&provider]() -> std::optional<RemoteControlResponder::Services> {
-        AppModel* const model = provider.appModel();
-        if (!model)
-            return std::nullopt;
-        return RemoteControlResponder::Services{model->remoteControl(), model->readingViewRecords(),
-                                                model->sessionViewing(), model->sessionViewingAsking()};
-    };
 }
 
 } // namespace pelicarte

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "PelicarteKit/remoterequests/views/RemoteControlResponder.h"
 #include "PelicarteKit/shell/ShellFeatures.h"
 
 namespace pelicarte {
@@ -38,9 +37,5 @@ public:
 private:
     SplashController& m_splash;
 };
-// The remote control's way to the services of the model the shell has attached, if any; the
-// provider outlives it.
-RemoteControlResponder::ServicesProvider
-remoteControlServices(const ShellFeatures::ModelProvider& provider);
 
 } // namespace pelicarte

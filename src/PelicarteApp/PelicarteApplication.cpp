@@ -4,6 +4,7 @@
 #include "PelicarteApp/AppCommands.h"
 #include "PelicarteApp/AppDelegate.h"
 #include "PelicarteApp/AppMenuBar.h"
+#include "PelicarteApp/AppModelMaking.h"
 #include "PelicarteApp/FirstPaintReport.h"
 #include "PelicarteApp/MainWindow.h"
 #include "PelicarteApp/SessionWindow.h"
@@ -11,10 +12,7 @@
 #include "PelicarteApp/WorkspaceTransfer.h"
 
 #include "PelicarteKit/agents/views/DispatchWindowView.h"
-#include "PelicarteKit/livedebug/views/DiagnosticsUploader.h"
-#include "PelicarteKit/livedebug/views/LiveDebugRelaySessions.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/MakeAppModel.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/screens/mainwindow/SettingsViewServices.h"
 #include "PelicarteKit/screens/sessionwindow/NotificationSessionOpener.h"
@@ -61,12 +59,10 @@ QVBoxLayout* makeSceneWindow(QPointer<QWidget>& slot, AppCommands& commands, Upd
 } // namespace
 
 PelicarteApplication::PelicarteApplication(std::shared_ptr<const ShellFeatures> features,
-                                           ModelFactory makeModel, Options options)
-    : m_features(std::move(features)),
-      m_makeModel(makeModel ? std::move(makeModel)
-                            : [] { return makeAppModel({}, std::make_shared<LiveDebugRelaySessions>(),
-                              DiagnosticsUploader::production()); }),
-      m_options(options), m_delegate(std::make_unique<AppDelegate>(*m_features)) {
+                                           std::shared_ptr<const AppModelMaking> models,
+                                           Options options)
+    : m_features(std::move(features)), m_models(std::move(models)), m_options(options),
+      m_delegate(std::make_unique<AppDelegate>(*m_features)) {
     connect(qApp, &QCoreApplication::aboutToQuit, this, &PelicarteApplication::terminateOnce);
 }
 
@@ -92,7 +88,7 @@ int PelicarteApplication::run() {
 
 AppModel& PelicarteApplication::model() {
     if (!m_model)
-        m_model = m_makeModel();
+        m_model = m_models->makeModel();
     return *m_model;
 }
 

@@ -12,7 +12,6 @@
 #include <QPointer>
 #include <QSize>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -20,6 +19,7 @@ namespace pelicarte {
 
 class AppCommands;
 class AppModel;
+class AppModelMaking;
 class DelayedActionScheduling;
 class AppDelegate;
 class MainWindow;
@@ -43,16 +43,14 @@ class PelicarteApplication : public QObject, public SessionWindowOpening {
     Q_OBJECT
 
 public:
-    using ModelFactory = std::function<std::unique_ptr<AppModel>()>;
     using Options = PelicarteApplicationOptions;
 
     static constexpr QSize dispatchDefaultSize{540, 560};
     static constexpr QSize dispatchMinimumContentSize{460, 420};
     static constexpr QSize settingsMinimumContentSize{520, 420};
 
-    // Without a factory the model comes from makeAppModel().
-    explicit PelicarteApplication(std::shared_ptr<const ShellFeatures> features,
-                                  ModelFactory makeModel = {}, Options options = {});
+    PelicarteApplication(std::shared_ptr<const ShellFeatures> features,
+                         std::shared_ptr<const AppModelMaking> models, Options options = {});
     ~PelicarteApplication() override;
 
     // Runs the application in the process's QApplication: the first main window, the launch
@@ -112,7 +110,7 @@ private:
     static bool othersShowing(const QWidget& closing);
 
     const std::shared_ptr<const ShellFeatures> m_features;
-    const ModelFactory m_makeModel;
+    const std::shared_ptr<const AppModelMaking> m_models;
     const Options m_options;
     std::unique_ptr<AppModel> m_model;
     std::unique_ptr<WorkspaceTransfer> m_transfer;

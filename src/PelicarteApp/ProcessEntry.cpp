@@ -3,6 +3,7 @@
 #include "PelicarteApp/FastTooltipStyle.h"
 #include "PelicarteApp/PelicarteApplication.h"
 #include "PelicarteApp/QuitSignalPipe.h"
+#include "PelicarteApp/StandardAppModels.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/diagnostics/CrashReporter.h"
@@ -125,7 +126,7 @@ int runApplication(int argc, char** argv, std::shared_ptr<const ShellFeatures> f
     QApplication::setDesktopFileName(QString::fromLatin1(InstanceRegistry::applicationId));
     QApplication::setWindowIcon(applicationIcon());
     QApplication::setStyle(new FastTooltipStyle);
-    PelicarteApplication app(std::move(features));
+    PelicarteApplication app(std::move(features), std::make_shared<StandardAppModels>());
     const QuitSignalPipe quitSignals;
     QObject::connect(&quitSignals, &QuitSignalPipe::quitRequested, &app,
                      &PelicarteApplication::quit);

@@ -1,3 +1,5 @@
+#include "FixtureAppModels.h"
+
 #include "PelicarteApp/AppFeatures.h"
 #include "PelicarteApp/MainWindow.h"
 #include "PelicarteApp/PelicarteApplication.h"
@@ -60,9 +62,9 @@ protected:
     }
 
     std::unique_ptr<PelicarteApplication> launch() {
-        auto app = std::make_unique<PelicarteApplication>(std::make_shared<AppFeatures>(), [this] {
-            return std::make_unique<AppModel>(fixture.dependencies);
-        });
+        auto app = std::make_unique<PelicarteApplication>(
+            std::make_shared<AppFeatures>(),
+            std::make_shared<FixtureAppModels>(fixture.dependencies));
         app->delegate().applicationDidFinishLaunching();
         app->model().preferencesAsking().markWelcomeTourSeen();
         return app;

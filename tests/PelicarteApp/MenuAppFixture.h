@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FixtureAppModels.h"
 #include "PelicarteApp/PelicarteApplication.h"
 
 #include "PelicarteKit/model/AppModel.h"
@@ -71,8 +72,7 @@ protected:
     PelicarteApplication&
     makeApp(std::shared_ptr<const ShellFeatures> features = std::make_shared<ShellFeatures>()) {
         app = std::make_unique<PelicarteApplication>(
-            std::move(features),
-            [this] { return std::make_unique<AppModel>(fixture.dependencies); },
+            std::move(features), std::make_shared<FixtureAppModels>(fixture.dependencies),
             PelicarteApplication::Options{.nativeFilePanels = false, .statusScheduler = &clock});
         return *app;
     }

@@ -1,3 +1,5 @@
+#include "FixtureAppModels.h"
+
 #include "PelicarteApp/AppDelegate.h"
 #include "PelicarteApp/CheckForUpdatesMenuItem.h"
 #include "PelicarteApp/MainWindow.h"
@@ -68,18 +70,14 @@ protected:
         fixture.dependencies.standardDefaults = DefaultsStore::inFile(fixture.standardPath());
     }
 
-    PelicarteApplication::ModelFactory factory() {
-        return [this] {
-            ++modelsMade;
-            return std::make_unique<AppModel>(fixture.dependencies);
-        };
-    }
+    std::shared_ptr<const AppModelMaking> factory() { return models; }
 
     testing::AppModelFixture fixture;
     std::shared_ptr<CountingWindowsStore> windowsStore = std::make_shared<CountingWindowsStore>();
     std::shared_ptr<InMemoryFrontmostWindowStore> frontmostStore =
         std::make_shared<InMemoryFrontmostWindowStore>();
-    int modelsMade = 0;
+    const std::shared_ptr<FixtureAppModels> models =
+        std::make_shared<FixtureAppModels>(fixture.dependencies);
 };
 
 const SessionWindowKey key{QUuid::createUuid(), QStringLiteral("work"), std::nullopt,
@@ -96,7 +94,7 @@ TEST_F(PelicarteApplicationGuiTest, MainWindowsShareOneModelWithWindowsOfTheirOw
 
     MainWindow* const second = app.openMainWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(second));
-    EXPECT_EQ(modelsMade, 1);
+    EXPECT_EQ(models->made(), 1);
     EXPECT_EQ(app.mainWindows(), (QList<MainWindow*>{first, second}));
     EXPECT_EQ(MainWindowRegistry::shared().window(), second);
     EXPECT_NE(&first->eventBus(), &second->eventBus());
@@ -368,7 +366,7 @@ TEST_F(PelicarteApplicationGuiTest, DispatchAndSettingsWindowsKeepTheirSizes) {
               withBar(settings, PelicarteApplication::settingsMinimumContentSize));
     // The settings show the model, opening on Account at a size that shows every tab and
     // filling the window below the menu bar.
-    EXPECT_EQ(modelsMade, 1);
+    EXPECT_EQ(models->made(), 1);
     auto* const view = settings->findChild<SettingsView*>();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(settings->size(), withBar(settings, view->defaultSize()));
@@ -391,7 +389,7 @@ TEST_F(PelicarteApplicationGuiTest, DispatchAndSettingsWindowsKeepTheirSizes) {
               withBar(dispatch, PelicarteApplication::dispatchMinimumContentSize));
     EXPECT_EQ(dispatch->windowTitle(), "Dispatch");
     EXPECT_EQ(app.openDispatchWindow(), dispatch);
-    EXPECT_EQ(modelsMade, 1);
+    EXPECT_EQ(models->made(), 1);
 }
 
 TEST_F(PelicarteApplicationGuiTest, TheDispatchWindowHandsRequestsToTheModelsDispatch) {

@@ -1,3 +1,5 @@
+#include "FixtureAppModels.h"
+
 #include "PelicarteApp/AppDelegate.h"
 #include "PelicarteApp/AppFeatures.h"
 #include "PelicarteApp/PelicarteApplication.h"
@@ -87,10 +89,9 @@ TEST_F(QuietStartGuiTest, StartingAndOpeningTheFirstSessionPrintNoQtWarning) {
     server->runAsKeyUser("tmux new-session -d -s alpha");
     const QtWarningRecorder recorder;
     QSignalSpy tours(&AppEventBus::shared(), &AppEventBus::showWelcomeTour);
-    auto app =
-        std::make_unique<PelicarteApplication>(std::make_shared<AppFeatures>(*splash), [this] {
-            return std::make_unique<AppModel>(fixture.dependencies);
-        });
+    auto app = std::make_unique<PelicarteApplication>(
+        std::make_shared<AppFeatures>(*splash),
+        std::make_shared<FixtureAppModels>(fixture.dependencies));
     app->delegate().applicationDidFinishLaunching();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app->openMainWindow()));
 

@@ -1,11 +1,14 @@
+#include "FixtureAppModels.h"
+
 #include "PelicarteApp/AppFeatures.h"
+#include "PelicarteApp/AttachedRemoteControlServices.h"
 #include "PelicarteApp/PelicarteApplication.h"
 
 #include "PelicarteKit/discovery/service/SessionDiscovery.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
-#include "PelicarteKit/viewing/SessionViewing.h"
 #include "PelicarteKit/remoterequests/views/RemoteControlResponder.h"
+#include "PelicarteKit/viewing/SessionViewing.h"
 
 #include "PelicarteCore/services/RemoteControlProtocol.h"
 
@@ -33,8 +36,8 @@ public:
 
     std::unique_ptr<Responder>
     makeRemoteControlResponder(double pollInterval, const ModelProvider& models) const override {
-        return std::unique_ptr<Responder>(
-            RemoteControlResponder::make(pollInterval, remoteControlServices(models), m_defaults));
+        return std::unique_ptr<Responder>(RemoteControlResponder::make(
+            pollInterval, std::make_shared<AttachedRemoteControlServices>(models), m_defaults));
     }
 
 private:
@@ -60,7 +63,7 @@ protected:
     std::unique_ptr<PelicarteApplication> launch() {
         return std::make_unique<PelicarteApplication>(
             std::make_shared<TestDefaultsFeatures>(fixture.dependencies.standardDefaults),
-            [this] { return std::make_unique<AppModel>(fixture.dependencies); });
+            std::make_shared<FixtureAppModels>(fixture.dependencies));
     }
     // Runs the client to its end while this process keeps answering; its output and status.
     static std::pair<int, QString> client(const QStringList& arguments) {
@@ -95,8 +98,7 @@ TEST_F(RemoteControlSessionsGuiTest, TheClientListsOpensAndSwitchesTheReadingVie
         return active ? active->sessionName : QString();
     };
     EXPECT_EQ(client({"--ui-open", "1"}), std::pair(0, QString("beta\n")));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return activeName() == "beta"; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activeName() == "beta"; }, 20000));
     EXPECT_EQ(client({"--ui-reading", "on"}), std::pair(0, QString("on\n")));
     EXPECT_EQ(client({"--ui-reading"}), std::pair(0, QString("off\n")));
     // The text goes to the focused pane as it is; the client prints nothing.
@@ -104,8 +106,7 @@ TEST_F(RemoteControlSessionsGuiTest, TheClientListsOpensAndSwitchesTheReadingVie
 
     EXPECT_EQ(client({"--ui-open", "alpha", "--ui-server", "Box"}),
               std::pair(0, QString("alpha\n")));
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return activeName() == "alpha"; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activeName() == "alpha"; }, 20000));
     app->quit();
 }
 

@@ -1,3 +1,5 @@
+#include "FixtureAppModels.h"
+
 #include "PelicarteApp/MainWindow.h"
 #include "PelicarteApp/PelicarteApplication.h"
 #include "PelicarteApp/SessionWindow.h"
@@ -36,9 +38,9 @@ protected:
     }
 
     std::unique_ptr<PelicarteApplication> launch() {
-        return std::make_unique<PelicarteApplication>(std::make_shared<ShellFeatures>(), [this] {
-            return std::make_unique<AppModel>(fixture.dependencies);
-        });
+        return std::make_unique<PelicarteApplication>(
+            std::make_shared<ShellFeatures>(),
+            std::make_shared<FixtureAppModels>(fixture.dependencies));
     }
     SessionWindowKey key(const QString& name) const {
         return {box.id, name, std::nullopt, name.toUpper()};

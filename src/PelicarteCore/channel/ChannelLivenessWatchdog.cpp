@@ -13,7 +13,7 @@ ChannelLivenessPolicy ChannelLivenessWatchdog::standardPolicy() {
 }
 
 ChannelLivenessWatchdog::ChannelLivenessWatchdog(ChannelLivenessPolicy policy, Link link,
-                                                 Clock clock)
+                                                 std::shared_ptr<const Clock> clock)
     : m_policy(policy), m_link(std::move(link)), m_clock(std::move(clock)) {}
 
 QCoro::Task<bool> ChannelLivenessWatchdog::check() {
@@ -21,7 +21,7 @@ QCoro::Task<bool> ChannelLivenessWatchdog::check() {
     const auto lastInbound = m_link.lastInboundWhileWatched();
     if (!lastInbound)
         co_return false;
-    switch (m_policy.action(m_clock(), *lastInbound, m_link.heavyTransferInFlight(),
+    switch (m_policy.action(m_clock->now(), *lastInbound, m_link.heavyTransferInFlight(),
                             m_consecutiveProbeTimeouts)) {
     case Action::aliveFreshInbound:
         m_consecutiveProbeTimeouts = 0;
@@ -40,7 +40,7 @@ QCoro::Task<bool> ChannelLivenessWatchdog::check() {
     const auto lastInboundAfter = m_link.lastInboundWhileWatched();
     if (!lastInboundAfter)
         co_return false;
-    if (m_policy.action(m_clock(), *lastInboundAfter, m_link.heavyTransferInFlight(),
+    if (m_policy.action(m_clock->now(), *lastInboundAfter, m_link.heavyTransferInFlight(),
                         m_consecutiveProbeTimeouts) == Action::declareDead) {
         declareDead();
         co_return false;

@@ -2,6 +2,7 @@
 
 #include "PelicarteCore/channel/ChannelLivenessPolicy.h"
 #include "PelicarteCore/concurrency/CancellationToken.h"
+#include "PelicarteCore/model/SystemClock.h"
 
 #include <QDateTime>
 #include <QString>
@@ -19,7 +20,6 @@ namespace pelicarte {
 // link dead after consecutive probe time-outs.
 class ChannelLivenessWatchdog {
 public:
-    using Clock = std::function<QDateTime()>;
     using ProbeOutcome = ChannelLivenessPolicy::ProbeOutcome;
 
     // What the watchdog watches; it holds nothing of the channel or connection itself.
@@ -38,7 +38,7 @@ public:
     static ChannelLivenessPolicy standardPolicy();
 
     ChannelLivenessWatchdog(ChannelLivenessPolicy policy, Link link,
-                            Clock clock = &QDateTime::currentDateTimeUtc);
+                            std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>());
 
     // One check; false once watching has ended (the link is gone or was declared dead).
     QCoro::Task<bool> check();
@@ -56,7 +56,7 @@ private:
 
     const ChannelLivenessPolicy m_policy;
     const Link m_link;
-    const Clock m_clock;
+    const std::shared_ptr<const Clock> m_clock;
     int m_consecutiveProbeTimeouts = 0;
 };
 

@@ -2,8 +2,8 @@
 
 namespace pelicarte {
 
-TerminalChannelHandle::TerminalChannelHandle(Clock clock, std::int64_t maxBufferedReplyBytes,
-                                             double maxReplyAge)
+TerminalChannelHandle::TerminalChannelHandle(std::shared_ptr<const Clock> clock,
+                                             std::int64_t maxBufferedReplyBytes, double maxReplyAge)
     : m_gate(std::move(clock), maxBufferedReplyBytes, maxReplyAge) {}
 
 std::shared_ptr<SSHTerminalChannel> TerminalChannelHandle::current() const {

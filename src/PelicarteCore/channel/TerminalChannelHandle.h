@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteCore/channel/TerminalReplyAuthorityGate.h"
+#include "PelicarteCore/model/SystemClock.h"
 
 #include <mutex>
 
@@ -12,10 +13,8 @@ namespace pelicarte {
 // pane's thread; current() may be read from any thread.
 class TerminalChannelHandle {
 public:
-    using Clock = TerminalReplyAuthorityGate::Clock;
-
     explicit TerminalChannelHandle(
-        Clock clock = &QDateTime::currentDateTimeUtc,
+        std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>(),
         std::int64_t maxBufferedReplyBytes = TerminalGeneratedReplyFramer::defaultMaxBufferedBytes,
         double maxReplyAge = TerminalGeneratedReplyFramer::defaultMaxAge);
     TerminalChannelHandle(const TerminalChannelHandle&) = delete;

@@ -13,7 +13,7 @@ TerminalGeneratedReplyAuthorization freshAuthorization() {
 
 } // namespace
 
-TerminalReplyAuthorityGate::TerminalReplyAuthorityGate(Clock clock,
+TerminalReplyAuthorityGate::TerminalReplyAuthorityGate(std::shared_ptr<const Clock> clock,
                                                        std::int64_t maxBufferedReplyBytes,
                                                        double maxReplyAge)
     : m_clock(std::move(clock)), m_replyFramer(maxBufferedReplyBytes, maxReplyAge),
@@ -22,7 +22,7 @@ TerminalReplyAuthorityGate::TerminalReplyAuthorityGate(Clock clock,
     m_replyExpiry.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_replyExpiry, &QTimer::timeout, [this] {
         if (const auto identity = std::exchange(m_replyExpiryIdentity, std::nullopt))
-            flushExpiredReply(*identity, m_clock());
+            flushExpiredReply(*identity, m_clock->now());
     });
 }
 

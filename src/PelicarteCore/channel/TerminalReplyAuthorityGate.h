@@ -5,13 +5,13 @@
 #include "PelicarteCore/channel/TerminalGeneratedReplyFramer.h"
 #include "PelicarteCore/channel/TerminalOutboundDelivery.h"
 #include "PelicarteCore/channel/TerminalReplyMode.h"
+#include "PelicarteCore/model/Clock.h"
 
 #include <QDateTime>
 #include <QTimer>
 
 #include <QCoro/QCoroTask>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -22,9 +22,8 @@ namespace pelicarte {
 // start of its write can never be separated by a mode change or a new channel.
 class TerminalReplyAuthorityGate {
 public:
-    using Clock = std::function<QDateTime()>;
-
-    TerminalReplyAuthorityGate(Clock clock, std::int64_t maxBufferedReplyBytes, double maxReplyAge);
+    TerminalReplyAuthorityGate(std::shared_ptr<const Clock> clock,
+                               std::int64_t maxBufferedReplyBytes, double maxReplyAge);
 
     void install(std::shared_ptr<SSHTerminalChannel> channel,
                  const TerminalChannelIdentity& identity, TerminalReplyMode mode);
@@ -47,7 +46,7 @@ private:
     static void appendDelivery(TerminalOutboundDelivery delivery,
                                QList<TerminalOutboundDelivery>& deliveries);
 
-    const Clock m_clock;
+    const std::shared_ptr<const Clock> m_clock;
     std::shared_ptr<SSHTerminalChannel> m_channel;
     std::optional<TerminalChannelIdentity> m_authority;
     TerminalReplyMode m_mode = TerminalReplyMode::unknown;

@@ -82,14 +82,15 @@ void diagnosticLogAppendLine(QString& out, const DiagnosticEntry& entry) {
 } // namespace
 
 DiagnosticLog::DiagnosticLog(int capacity, const std::optional<QString>& directory,
-                             int retentionDays, Clock clock, QTimeZone timeZone)
+                             int retentionDays, std::shared_ptr<const Clock> clock,
+                             QTimeZone timeZone)
     : m_capacity(std::max(capacity, 1)), m_retentionDays(std::max(retentionDays, 1)),
       m_clock(std::move(clock)), m_timeZone(std::move(timeZone)), m_fileDirectory(directory) {
     if (!m_fileDirectory)
         return;
     const std::lock_guard guard(m_lock);
     QDir().mkpath(*m_fileDirectory);
-    const QDateTime now = m_clock();
+    const QDateTime now = m_clock->now();
     prune(now);
     openDayFile(now);
 }
@@ -102,7 +103,7 @@ DiagnosticLog& DiagnosticLog::shared() {
 }
 
 void DiagnosticLog::record(Level level, const QString& category, const QString& message) {
-    const DiagnosticEntry entry{QUuid::createUuid(), m_clock(), level, category, message};
+    const DiagnosticEntry entry{QUuid::createUuid(), m_clock->now(), level, category, message};
     const QString line = formattedLine(entry);
     {
         const std::lock_guard guard(m_lock);

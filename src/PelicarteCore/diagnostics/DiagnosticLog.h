@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteCore/diagnostics/DiagnosticEntry.h"
+#include "PelicarteCore/model/SystemClock.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -9,7 +10,6 @@
 #include <QStringList>
 #include <QTimeZone>
 
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,11 +21,10 @@ namespace pelicarte {
 class DiagnosticLog {
 public:
     using Level = DiagnosticEntry::Level;
-    using Clock = std::function<QDateTime()>;
 
     // Capacity and retention below 1 count as 1. Without a folder, file logging stays off.
     DiagnosticLog(int capacity, const std::optional<QString>& directory, int retentionDays,
-                  Clock clock = &QDateTime::currentDateTimeUtc,
+                  std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>(),
                   QTimeZone timeZone = QTimeZone::systemTimeZone());
     ~DiagnosticLog();
     DiagnosticLog(const DiagnosticLog&) = delete;
@@ -62,7 +61,7 @@ private:
 
     const int m_capacity;
     const int m_retentionDays;
-    const Clock m_clock;
+    const std::shared_ptr<const Clock> m_clock;
     const QTimeZone m_timeZone;
     mutable std::mutex m_lock;
     QList<DiagnosticEntry> m_buffer;

@@ -135,10 +135,9 @@ SteeringSuggestion suggestionFrom(const SteeringEngine::DecodedReply& reply,
 } // namespace
 
 SteeringEngine::SteeringEngine(std::shared_ptr<OpenAIChatClienting> chat, double debounceSeconds,
-                               double minTimeBetweenCallsSeconds, std::function<QDateTime()> clock)
+                               double minTimeBetweenCallsSeconds, const Clock& clock)
     : m_chat(std::move(chat)), m_debounceSeconds(debounceSeconds),
-      m_minTimeBetweenCallsSeconds(minTimeBetweenCallsSeconds),
-      m_clock(clock ? std::move(clock) : [] { return QDateTime::currentDateTimeUtc(); }) {}
+      m_minTimeBetweenCallsSeconds(minTimeBetweenCallsSeconds), m_clock(clock) {}
 
 bool SteeringEngine::shouldCall(const SteeringSample& sample, SteeringMode mode) {
     if (mode == SteeringMode::off)
@@ -195,7 +194,7 @@ QCoro::Task<SteeringSuggestion> SteeringEngine::runCall(SteeringSample sample,
                                                         SteeringContext context) const {
     // Taken before the first suspension: nothing of the engine is read afterwards.
     const std::shared_ptr<OpenAIChatClienting> chat = m_chat;
-    const std::function<QDateTime()> clock = m_clock;
+    const Clock& clock = m_clock;
     const OpenAIChatRequest first = steeringRequest(sample, context, context.allowEscalation);
     const DecodedReply reply = decodeReply(co_await chat->send(first, context.apiKey));
     if (context.allowEscalation && (reply.needsStrongerModel || reply.needsMoreContext)) {
@@ -208,9 +207,9 @@ QCoro::Task<SteeringSuggestion> SteeringEngine::runCall(SteeringSample sample,
             // The first answer stands.
         }
         if (stronger)
-            co_return suggestionFrom(*stronger, context.prompt, true, clock());
+            co_return suggestionFrom(*stronger, context.prompt, true, clock.now());
     }
-    co_return suggestionFrom(reply, context.prompt, false, clock());
+    co_return suggestionFrom(reply, context.prompt, false, clock.now());
 }
 
 QString SteeringEngine::buildSystemPrompt(const QString& promptBody,

@@ -3,6 +3,7 @@
 #include "PelicarteCore/dispatch/OpenAIChatClienting.h"
 #include "PelicarteCore/dispatch/SteeringContext.h"
 #include "PelicarteCore/dispatch/SteeringSample.h"
+#include "PelicarteCore/model/Clock.h"
 #include "PelicarteCore/model/SteeringMode.h"
 #include "PelicarteCore/model/SteeringSuggestion.h"
 
@@ -14,7 +15,6 @@
 
 #include <QCoro/QCoroTask>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -37,9 +37,9 @@ public:
         bool operator==(const DecodedReply&) const = default;
     };
 
-    // The clock stamps the suggestions; none: the system clock.
+    // The clock stamps the suggestions and outlives the engine's calls.
     SteeringEngine(std::shared_ptr<OpenAIChatClienting> chat, double debounceSeconds,
-                   double minTimeBetweenCallsSeconds, std::function<QDateTime()> clock = {});
+                   double minTimeBetweenCallsSeconds, const Clock& clock);
 
     // Whether a call is due for this sample; records the first sight of a stop and forgets a
     // session that works again. Never claims.
@@ -74,7 +74,7 @@ private:
     std::shared_ptr<OpenAIChatClienting> m_chat;
     double m_debounceSeconds;
     double m_minTimeBetweenCallsSeconds;
-    std::function<QDateTime()> m_clock;
+    const Clock& m_clock;
     QHash<QString, QDateTime> m_firstSeenStoppingAt;
     QHash<QString, size_t> m_lastSentFingerprint;
     QHash<QString, QDateTime> m_lastCallFinishedAt;

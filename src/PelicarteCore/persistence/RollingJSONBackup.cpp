@@ -50,11 +50,10 @@ bool RollingJSONBackup::OrderKey::operator<(const OrderKey& other) const {
 }
 
 RollingJSONBackup::RollingJSONBackup(const QString& sourceFileURL, int keep,
-                                     TimestampProvider timestampProvider, DataWriter writeData,
+                                     std::shared_ptr<const Clock> clock, DataWriter writeData,
                                      Observer instanceContentionObserver,
                                      Observer processContentionObserver)
-    : m_keep(std::max(keep, 0)), m_timestampProvider(std::move(timestampProvider)),
-      m_writeData(std::move(writeData)),
+    : m_keep(std::max(keep, 0)), m_clock(std::move(clock)), m_writeData(std::move(writeData)),
       m_instanceContentionObserver(std::move(instanceContentionObserver)),
       m_processContentionObserver(std::move(processContentionObserver)) {
     const QString canonical = AdvisoryFileTransactionLock::canonicalFileURL(sourceFileURL);
@@ -65,10 +64,6 @@ RollingJSONBackup::RollingJSONBackup(const QString& sourceFileURL, int keep,
     m_transactionIdentityURL = pathOf(m_baseName + QStringLiteral(".backup-transaction"));
     m_orderStateURL = pathOf(QLatin1Char('.') + m_baseName + QStringLiteral(".backup-order.json"));
     filesystem::createDirectories(m_directory);
-}
-
-QString RollingJSONBackup::timestamp() {
-    return timestampOf(QDateTime::currentDateTimeUtc());
 }
 
 QString RollingJSONBackup::timestampOf(const QDateTime& time) {
@@ -184,7 +179,7 @@ QStringList RollingJSONBackup::listBackups() {
 }
 
 QString RollingJSONBackup::uniqueTargetNameInsideTransaction() const {
-    const QString stamp = m_timestampProvider();
+    const QString stamp = timestampOf(m_clock->now());
     std::optional<qint64> highest;
     for (const QString& name : filesystem::visibleNames(m_directory)) {
         const OrderKey key = orderKey(name);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PelicarteCore/model/SystemClock.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QJsonObject>
@@ -8,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -28,13 +31,12 @@ public:
         static PersistedBackupOrder fromJson(const QJsonObject& object);
     };
 
-    using TimestampProvider = std::function<QString()>;
     using DataWriter = std::function<void(const QByteArray& bytes, const QString& path)>;
     using Observer = std::function<void()>;
 
     // Throws FileError when the backup folder cannot be created.
     RollingJSONBackup(const QString& sourceFileURL, int keep,
-                      TimestampProvider timestampProvider = &RollingJSONBackup::timestamp,
+                      std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>(),
                       DataWriter writeData = &RollingJSONBackup::standardWrite,
                       Observer instanceContentionObserver = {},
                       Observer processContentionObserver = {});
@@ -50,7 +52,6 @@ public:
     const QString& orderStateURL() const { return m_orderStateURL; }
 
     // The current UTC time as "yyyyMMdd-HHmmss-SSS".
-    static QString timestamp();
     static QString timestampOf(const QDateTime& time);
 
 private:
@@ -81,7 +82,7 @@ private:
     QString m_transactionIdentityURL;
     QString m_orderStateURL;
     std::mutex m_instanceLock;
-    TimestampProvider m_timestampProvider;
+    const std::shared_ptr<const Clock> m_clock;
     DataWriter m_writeData;
     Observer m_instanceContentionObserver;
     Observer m_processContentionObserver;

@@ -192,7 +192,7 @@ void TelemetryReporter::loadSpool() {
         return;
     if (isEnabled()) {
         m_pending = events;
-        m_firstPendingAt = m_clock();
+        m_firstPendingAt = m_clock->now();
     } else {
         writeSpool();
     }
@@ -270,7 +270,7 @@ void TelemetryReporter::capQueueAndSpool(const QDateTime& now) {
 void TelemetryReporter::record(const TelemetryEvent& event) {
     if (!isEnabled())
         return;
-    const QDateTime now = m_clock();
+    const QDateTime now = m_clock->now();
     if (!admit(event, now))
         return;
     capQueueAndSpool(now);
@@ -298,7 +298,7 @@ void TelemetryReporter::noteAppLaunched() {
                        QString::asprintf("%.1f", *m_previousRunPeakFootprintGB));
     record(TelemetryEvent::make(TelemetryEvent::EventType::appLaunch, QStringLiteral("lifecycle"),
                                 QStringLiteral("app launched"), std::nullopt, QStringLiteral("app"),
-                                context, m_clock()));
+                                context, m_clock->now()));
 }
 
 void TelemetryReporter::registerSensitiveIdentity(const QString& hostname,
@@ -334,7 +334,7 @@ void TelemetryReporter::removeDelivered(const QList<TelemetryEvent>& chunk) {
 }
 
 void TelemetryReporter::noteUploadFailed() {
-    m_lastUploadFailureAt = m_clock();
+    m_lastUploadFailureAt = m_clock->now();
     ++m_consecutiveUploadFailures;
     if (m_outageLogged)
         return;
@@ -409,13 +409,13 @@ void TelemetryReporter::sweepLogBridge() {
                               QStringLiteral("' \u2014 not in the accepted backend vocabulary"));
             continue;
         }
-        appended = admit(event, m_clock()) || appended;
+        appended = admit(event, m_clock->now()) || appended;
     }
     if (parsed.newestTimestamp)
         TelemetryLogBridge::storeWatermark(*m_defaults, logBridgeWatermarkKey,
                                            *parsed.newestTimestamp);
     if (appended)
-        capQueueAndSpool(m_clock());
+        capQueueAndSpool(m_clock->now());
 }
 
 void TelemetryReporter::sweepCrashMarkers() {
@@ -481,7 +481,7 @@ void TelemetryReporter::handleNetworkPathUpdate(bool satisfied) {
 
 void TelemetryReporter::runFlushLoopRound() {
     sweepLogBridge();
-    flushIfNeeded(m_clock());
+    flushIfNeeded(m_clock->now());
 }
 
 void TelemetryReporter::startFlushLoop() {

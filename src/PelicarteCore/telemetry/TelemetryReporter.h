@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteCore/diagnostics/TelemetryEvent.h"
+#include "PelicarteCore/model/SystemClock.h"
 #include "PelicarteCore/telemetry/TelemetrySanitizer.h"
 #include "PelicarteCore/telemetry/TelemetryUploader.h"
 
@@ -32,7 +33,6 @@ public:
         QString hostname;
         QString username;
     };
-    using Clock = std::function<QDateTime()>;
     using PathProvider = std::function<std::optional<QString>()>;
     using IdentitiesProvider = std::function<QList<SavedIdentity>()>;
 
@@ -47,7 +47,7 @@ public:
         IdentitiesProvider savedIdentitiesProvider;
         std::optional<QString> deviceName;
         bool automaticFlush = false;
-        Clock clock = &QDateTime::currentDateTimeUtc;
+        std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>();
         std::chrono::milliseconds flushLoopInterval = std::chrono::seconds(30);
         // Where the reporter's own warnings go; the shared log when null.
         DiagnosticLog* log = nullptr;
@@ -115,7 +115,7 @@ private:
     PathProvider m_logFileProvider;
     PathProvider m_logDirectoryProvider;
     IdentitiesProvider m_savedIdentitiesProvider;
-    const Clock m_clock;
+    const std::shared_ptr<const Clock> m_clock;
     const std::chrono::milliseconds m_flushLoopInterval;
     DiagnosticLog* const m_log;
     QList<TelemetryEvent> m_pending;

@@ -433,9 +433,9 @@ void Steering::regenerateSteeringSuggestion(const QUuid& serverId, const QString
 
 SteeringEngine& Steering::steeringEngine() {
     if (!m_engine)
-        m_engine = std::make_unique<SteeringEngine>(
-            m_sources.chatClient, ss::debounceSeconds, ss::minTimeBetweenCallsSeconds,
-            [&clock = m_sources.clock] { return clock.now(); });
+        m_engine =
+            std::make_unique<SteeringEngine>(m_sources.chatClient, ss::debounceSeconds,
+                                             ss::minTimeBetweenCallsSeconds, m_sources.clock);
     return *m_engine;
 }
 

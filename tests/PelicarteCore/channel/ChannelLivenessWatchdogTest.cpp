@@ -1,10 +1,12 @@
 #include "PelicarteCore/channel/ChannelLivenessWatchdog.h"
 
+#include "support/FollowedClock.h"
 #include "support/RunTask.h"
 
 #include <gtest/gtest.h>
 
 using namespace pelicarte;
+using pelicarte::testing::FollowedClock;
 using pelicarte::testing::runTask;
 using Outcome = ChannelLivenessPolicy::ProbeOutcome;
 
@@ -35,7 +37,8 @@ struct FakeLink {
             co_return outcome;
         };
         link.declareDead = [this] { dead = true; };
-        return {ChannelLivenessWatchdog::standardPolicy(), link, [this] { return now; }};
+        return {ChannelLivenessWatchdog::standardPolicy(), link,
+                std::make_shared<FollowedClock>(now)};
     }
 
     // Runs checks every 5 s until the watchdog ends or `seconds` have passed; returns whether

@@ -54,7 +54,7 @@ struct ChannelHandleFixture {
 
     explicit ChannelHandleFixture(TerminalReplyMode mode = TerminalReplyMode::liveTUI,
                                   double maxReplyAge = TerminalGeneratedReplyFramer::defaultMaxAge)
-        : handle(&QDateTime::currentDateTimeUtc,
+        : handle(std::make_shared<SystemClock>(),
                  TerminalGeneratedReplyFramer::defaultMaxBufferedBytes, maxReplyAge) {
         handle.activate(identity(7), TerminalReplyMode::unknown);
         handle.install(channel, identity(7), mode);

@@ -1,11 +1,14 @@
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 
+#include "support/FollowedClock.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 using namespace pelicarte;
+using pelicarte::testing::FollowedClock;
 
 namespace {
 
@@ -43,8 +46,8 @@ TEST(DiagnosticLog, LineTimesReadAsTheDateFormatterWritesThem) {
         QDateTime(),
     };
     for (const QDateTime& time : times) {
-        const DiagnosticEntry entry{QUuid::createUuid(), time, DiagnosticEntry::Level::error,
-                                    "cat", "text"};
+        const DiagnosticEntry entry{QUuid::createUuid(), time, DiagnosticEntry::Level::error, "cat",
+                                    "text"};
         EXPECT_EQ(DiagnosticLog::formattedLine(entry),
                   time.toUTC().toString("yyyy-MM-ddTHH:mm:ss.zzz") + "Z ERROR [cat] text")
             << time.toString(Qt::ISODateWithMs).toStdString();
@@ -74,11 +77,10 @@ TEST(DiagnosticLog, CapacityAndRetentionBelowOneCountAsOne) {
 
 TEST(DiagnosticLog, NewLocalDayRollsOverToANewFile) {
     QTemporaryDir dir;
-    QDateTime now(QDate(2025, 3, 4), QTime(23, 59, 59, 900), berlin);
-    DiagnosticLog log(
-        500, dir.path(), 14, [&] { return now.toUTC(); }, berlin);
+    QDateTime now = QDateTime(QDate(2025, 3, 4), QTime(23, 59, 59, 900), berlin).toUTC();
+    DiagnosticLog log(500, dir.path(), 14, std::make_shared<FollowedClock>(now), berlin);
     log.info("a", "before midnight");
-    now = QDateTime(QDate(2025, 3, 5), QTime(0, 0, 0, 100), berlin);
+    now = QDateTime(QDate(2025, 3, 5), QTime(0, 0, 0, 100), berlin).toUTC();
     log.info("a", "after midnight");
     EXPECT_EQ(fileLines(dir.filePath("pelicarte-2025-03-04.log")).size(), 1);
     EXPECT_EQ(fileLines(dir.filePath("pelicarte-2025-03-05.log")).size(), 1);
@@ -96,9 +98,8 @@ TEST(DiagnosticLog, DayFilesAreTheOwnersAlone) {
     ASSERT_TRUE(older.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                      QFileDevice::ReadGroup | QFileDevice::ReadOther));
     for (const QDate day : {QDate(2025, 3, 4), QDate(2025, 3, 5)}) {
-        const QDateTime at(day, QTime(12, 0), berlin);
-        DiagnosticLog log(
-            500, dir.path(), 14, [&] { return at.toUTC(); }, berlin);
+        const QDateTime at = QDateTime(day, QTime(12, 0), berlin).toUTC();
+        DiagnosticLog log(500, dir.path(), 14, std::make_shared<FollowedClock>(at), berlin);
         log.info("a", "line");
         ASSERT_TRUE(log.currentLogFileURL());
         EXPECT_EQ(QFile::permissions(*log.currentLogFileURL()) & 0x0FFF, 0x0600)

@@ -1,8 +1,10 @@
 #include "PelicarteCore/dispatch/SteeringEngine.h"
 #include "PelicarteCore/dispatch/GatewayChatClient.h"
 #include "PelicarteCore/dispatch/OpenAIChatError.h"
+#include "PelicarteCore/model/SystemClock.h"
 
 #include "fakes/FakeAIGateway.h"
+#include "support/FollowedClock.h"
 #include "support/JsonText.h"
 #include "support/RunTask.h"
 
@@ -16,6 +18,7 @@
 using namespace pelicarte;
 using fakes::FakeAIGateway;
 using fakes::HttpReply;
+using pelicarte::testing::FollowedClock;
 using pelicarte::testing::objectFrom;
 using Action = SteeringSuggestion::Action;
 
@@ -70,7 +73,8 @@ const char* selfAssessment =
 } // namespace
 
 TEST(SteeringEngine, ShouldCallFollowsTheDebounceTheGapAndTheFingerprint) {
-    SteeringEngine engine(nullptr, 6, 20);
+    const SystemClock clock;
+    SteeringEngine engine(nullptr, 6, 20, clock);
     const QString key = sampleAt(0, {}).identityKey();
     const auto ask = [&](double at, std::optional<AwaitingState> state,
                          const QString& tail = "❯ 1. Yes\n  2. No",
@@ -105,7 +109,8 @@ TEST(SteeringEngine, ShouldCallFollowsTheDebounceTheGapAndTheFingerprint) {
 }
 
 TEST(SteeringEngine, ClaimIfDueLetsOneSampleOfASessionThrough) {
-    SteeringEngine engine(nullptr, 6, 20);
+    const SystemClock clock;
+    SteeringEngine engine(nullptr, 6, 20, clock);
     engine.shouldCall(sampleAt(0, AwaitingState::agentReady), SteeringMode::suggest);
     const SteeringSample due = sampleAt(6, AwaitingState::agentReady);
     EXPECT_TRUE(engine.claimIfDue(due, SteeringMode::suggest));
@@ -215,12 +220,13 @@ protected:
     FakeAIGateway gateway;
     QNetworkAccessManager network;
     const QDateTime now = start.addSecs(42);
+    const FollowedClock clock{now};
     SteeringEngine engine{std::make_shared<GatewayChatClient>(
                               GatewayChatClient::Configuration{.endpoint = gateway.callURL(),
                                                                .session = &network,
                                                                .useCase = "pelicarte_steering",
                                                                .featureTag = "pelicarte.steering"}),
-                          6, 20, [this] { return now; }};
+                          6, 20, clock};
     const QString tricky =
         R"j({"action": "suggest", "text": "Choose 1 (Yes)", "reason": "unsure", "tricky": true})j";
 };

@@ -6,23 +6,23 @@ using namespace pelicarte::testing;
 
 namespace {
 
-// Each call gives the next millisecond unless the test holds the clock still.
-struct FakeClock {
-    int millisecond = 0;
+// Each reading gives the next millisecond of 2025-01-02 03:04:05 UTC unless the test holds
+// the clock still.
+struct FakeClock final : Clock {
+    mutable int millisecond = 0;
     bool frozen = false;
-    QString operator()() {
-        const QString text =
-            QStringLiteral("20250102-030405-%1").arg(millisecond, 3, 10, QLatin1Char('0'));
+    QDateTime now() const override {
+        const QDateTime time(QDate(2025, 1, 2), QTime(3, 4, 5, millisecond), QTimeZone::utc());
         if (!frozen)
             ++millisecond;
-        return text;
+        return time;
     }
 };
 
 struct BackupFixture {
     StoreTestFolder folder;
-    FakeClock clock;
-    RollingJSONBackup backup{folder.path("servers.json"), 10, [this] { return clock(); }};
+    const std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    RollingJSONBackup backup{folder.path("servers.json"), 10, clock};
 
     QStringList listedNames() {
         QStringList names;
@@ -73,7 +73,7 @@ TEST(RollingJSONBackup, ElevenDistinctWritesKeepTheNewestTen) {
 
 TEST(RollingJSONBackup, SameMillisecondWritesAreNumberedAndListedNewestFirst) {
     BackupFixture f;
-    f.clock.frozen = true;
+    f.clock->frozen = true;
     f.backup.writeBackup("A");
     f.backup.writeBackup("B");
     f.backup.writeBackup("C");
@@ -84,9 +84,9 @@ TEST(RollingJSONBackup, SameMillisecondWritesAreNumberedAndListedNewestFirst) {
 
 TEST(RollingJSONBackup, SequenceNumbersOutrankAClockSetBackwards) {
     BackupFixture f;
-    f.clock.millisecond = 500;
+    f.clock->millisecond = 500;
     f.backup.writeBackup("late clock");
-    f.clock.millisecond = 100;
+    f.clock->millisecond = 100;
     f.backup.writeBackup("newest");
     EXPECT_EQ(filesystem::readAll(f.backup.listBackups().first()), QByteArray("newest"));
 }

@@ -9,6 +9,7 @@
 #include "PelicarteCore/telemetry/TelemetryPayload.h"
 #include "PelicarteCore/telemetry/TelemetryTuning.h"
 #include "fakes/FakeTelemetryIntake.h"
+#include "support/FollowedClock.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +25,7 @@
 
 using namespace pelicarte;
 using fakes::FakeTelemetryIntake;
+using pelicarte::testing::FollowedClock;
 
 namespace {
 
@@ -46,7 +48,7 @@ protected:
         o.logFileProvider = [] { return std::optional<QString>(); };
         o.logDirectoryProvider = [this] { return std::optional(dir.filePath("logs")); };
         o.savedIdentitiesProvider = [] { return QList<TelemetryReporter::SavedIdentity>(); };
-        o.clock = [this] { return now; };
+        o.clock = std::make_shared<FollowedClock>(now);
         o.log = &log;
         return o;
     }

@@ -8,7 +8,7 @@
 
 #include "fakes/FakeIdentityService.h"
 #include "support/RunTask.h"
-#include "support/model/FollowedClock.h"
+#include "support/FollowedClock.h"
 #include "support/model/IsolatedGatewaySession.h"
 #include "support/model/RecordedSignInFailures.h"
 

@@ -19,7 +19,7 @@
 #include "support/RunTask.h"
 #include "support/WaitUntil.h"
 #include "support/model/AppModelFixture.h"
-#include "support/model/FollowedClock.h"
+#include "support/FollowedClock.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

@@ -7,7 +7,7 @@
 #include "PelicarteCore/model/SettingsSyncError.h"
 
 #include "support/RunTask.h"
-#include "support/model/FollowedClock.h"
+#include "support/FollowedClock.h"
 #include "support/model/IsolatedGatewaySession.h"
 
 #include <QTemporaryDir>

@@ -41,18 +41,25 @@ protected:
             {{first.id, {listed("dup"), listed("sock", QString("kc")), listed("plain")}},
              {second.id, {listed("dup")}}});
         setInput(true);
-        responder = RemoteControlResponder::make(
-            0.6,
-            [this]() -> std::optional<RemoteControlResponder::Services> {
-                if (!attached)
-                    return std::nullopt;
-                return services();
-            },
-            fixture.standardDefaults());
+        responder = RemoteControlResponder::make(0.6, source, fixture.standardDefaults());
     }
     ~RemoteControlResponderTest() override { qunsetenv("PELICARTE_REMOTECTRL_SECRET"); }
 
-    RemoteControlResponder::Services services() {
+    // The fixture's services while the test says a model is attached.
+    class FixtureServices final : public RemoteControlResponder::ServicesSource {
+    public:
+        explicit FixtureServices(const RemoteControlResponderTest& test) : m_test(test) {}
+        std::optional<RemoteControlResponder::Services> services() const override {
+            if (!m_test.attached)
+                return std::nullopt;
+            return m_test.services();
+        }
+
+    private:
+        const RemoteControlResponderTest& m_test;
+    };
+
+    RemoteControlResponder::Services services() const {
         return {fixture.remoteControl(), fixture.readingViewRecordsService(),
                 fixture.sessionViewing(), fixture.sessionViewingAsking()};
     }
@@ -102,16 +109,17 @@ protected:
     }
     void focus(const Server& server, const QString& name, QByteArrayList* typed = nullptr) {
         fixture.sessionViewingService().registerActiveTerminal(server.id, name, std::nullopt,
-                                                        [typed](const QByteArray& bytes) {
-                                                            if (typed)
-                                                                typed->append(bytes);
-                                                        });
+                                                               [typed](const QByteArray& bytes) {
+                                                                   if (typed)
+                                                                       typed->append(bytes);
+                                                               });
     }
 
     AppModelFixture fixture;
     const Server first = namedServer(QStringLiteral("First box"));
     const Server second = namedServer(QStringLiteral("Second"));
     bool attached = true;
+    const std::shared_ptr<const FixtureServices> source = std::make_shared<FixtureServices>(*this);
     std::unique_ptr<RemoteControlResponder> responder;
 
 private:
@@ -273,8 +281,7 @@ TEST_F(RemoteControlResponderTest, StartsOnlyWithTheSurfaceOnAndResumesInARemade
     EXPECT_FALSE(responder->isRunning());
     EXPECT_FALSE(QFile::exists(folder() + "/app-heartbeat"));
 
-    auto running = RemoteControlResponder::make(
-        0.05, [this] { return std::optional(services()); }, fixture.standardDefaults());
+    auto running = RemoteControlResponder::make(0.05, source, fixture.standardDefaults());
     running->start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(folder() + "/app-heartbeat"); }));
     ASSERT_TRUE(QDir(folder()).removeRecursively());

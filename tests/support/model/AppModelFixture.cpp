@@ -19,7 +19,7 @@
 
 #include "support/WaitUntil.h"
 #include "support/model/AnsweringOwner.h"
-#include "support/model/FollowedClock.h"
+#include "support/FollowedClock.h"
 
 #include <QFile>
 

@@ -3,7 +3,7 @@
 #include "PelicarteKit/steering/SteeringTriggers.h"
 
 #include "support/HeldChatClient.h"
-#include "support/model/FollowedClock.h"
+#include "support/FollowedClock.h"
 #include "support/model/IsolatedGatewaySession.h"
 
 #include <QDateTime>

@@ -113,22 +113,20 @@ RemoteControlResult openLink(const RemoteControlRequest& request) {
 using namespace remotecontrolresponder;
 
 std::unique_ptr<RemoteControlResponder>
-RemoteControlResponder::make(double pollInterval, ServicesProvider provider,
+RemoteControlResponder::make(double pollInterval, std::shared_ptr<const ServicesSource> source,
                              std::shared_ptr<DefaultsStore> defaults) {
     try {
-        return std::make_unique<RemoteControlResponder>(RemoteControlProtocol::folder(),
-                                                        pollInterval, std::move(provider),
-                                                        std::move(defaults));
+        return std::make_unique<RemoteControlResponder>(
+            RemoteControlProtocol::folder(), pollInterval, std::move(source), std::move(defaults));
     } catch (const FileError&) {
         return nullptr;
     }
 }
 
 RemoteControlResponder::RemoteControlResponder(FileExchangeFolder folder, double pollInterval,
-                                               ServicesProvider provider,
+                                               std::shared_ptr<const ServicesSource> source,
                                                std::shared_ptr<DefaultsStore> defaults)
-    : m_folder(std::move(folder)), m_provider(std::move(provider)),
-      m_defaults(std::move(defaults)) {
+    : m_folder(std::move(folder)), m_source(std::move(source)), m_defaults(std::move(defaults)) {
     m_timer.setInterval(int(pollInterval * 1000));
     connect(&m_timer, &QTimer::timeout, this, &RemoteControlResponder::drain);
 }
@@ -176,7 +174,7 @@ RemoteControlResult RemoteControlResponder::execute(const RemoteControlRequest& 
         return openLink(request);
     if (request.command == RemoteControlCommand::bringForward)
         return bringForward();
-    const std::optional<Services> services = m_provider();
+    const std::optional<Services> services = m_source->services();
     if (!services)
         return failure(QStringLiteral("app is not ready yet (no model attached)"));
     switch (request.command) {

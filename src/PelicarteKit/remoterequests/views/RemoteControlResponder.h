@@ -10,7 +10,6 @@
 #include <QObject>
 #include <QTimer>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -39,14 +38,22 @@ public:
         const SessionViewingReading& viewing;
         SessionViewingAsking& viewingAsking;
     };
-    // None while no model is attached.
-    using ServicesProvider = std::function<std::optional<Services>()>;
+    // Where the services come from: none while no model is attached.
+    class ServicesSource {
+    public:
+        virtual std::optional<Services> services() const = 0;
+
+    protected:
+        ~ServicesSource() = default;
+    };
 
     // None when the folder cannot be made.
     static std::unique_ptr<RemoteControlResponder>
-    make(double pollInterval, ServicesProvider provider, std::shared_ptr<DefaultsStore> defaults);
+    make(double pollInterval, std::shared_ptr<const ServicesSource> source,
+         std::shared_ptr<DefaultsStore> defaults);
     RemoteControlResponder(FileExchangeFolder folder, double pollInterval,
-                           ServicesProvider provider, std::shared_ptr<DefaultsStore> defaults);
+                           std::shared_ptr<const ServicesSource> source,
+                           std::shared_ptr<DefaultsStore> defaults);
     ~RemoteControlResponder() override;
 
     void start() override;
@@ -63,7 +70,7 @@ private:
     std::optional<QString> rejection(const RemoteControlRequest& request) const;
 
     const FileExchangeFolder m_folder;
-    const ServicesProvider m_provider;
+    const std::shared_ptr<const ServicesSource> m_source;
     const std::shared_ptr<DefaultsStore> m_defaults;
     QTimer m_timer;
     std::unique_ptr<RemoteControlHeartbeat> m_heartbeat;
