@@ -25,6 +25,7 @@
 // it on a quiet machine: the load average is printed with the figures.
 #include "PelicarteApp/AppDelegate.h"
 #include "PelicarteApp/AppFeatures.h"
+#include "PelicarteApp/FixtureAppModels.h"
 #include "PelicarteApp/MainWindow.h"
 #include "PelicarteApp/PelicarteApplication.h"
 #include "PelicarteApp/SessionWindow.h"
@@ -1199,9 +1200,8 @@ int main(int argc, char** argv) {
     fixture.dependencies.standardDefaults = DefaultsStore::inFile(fixture.standardPath());
     fixture.dependencies.standardDefaults->set(Preferences::welcomeTourSeenKey, true);
     const qint64 started = bench::monotonicNanoseconds();
-    auto app = std::make_unique<PelicarteApplication>(std::make_shared<AppFeatures>(), [&] {
-        return std::make_unique<AppModel>(fixture.dependencies);
-    });
+    auto app = std::make_unique<PelicarteApplication>(
+        std::make_shared<AppFeatures>(), std::make_shared<FixtureAppModels>(fixture.dependencies));
     if (mode == Mode::startOnly)
         measureStart(*app, server, box, started, figures);
     else
