@@ -1,6 +1,7 @@
 #include "PelicarteKit/backup/SettingsSync.h"
 
-#include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/account/GatewaySessionAsking.h"
+#include "PelicarteKit/account/GatewaySessionReading.h"
 #include "PelicarteKit/account/SessionExpiry.h"
 #include "PelicarteKit/account/SettingsSyncFetching.h"
 #include "PelicarteKit/backup/CloudBackup.h"
@@ -351,7 +352,7 @@ QCoro::Task<void> SettingsSync::autoSyncFromCloudOnLaunch() {
         co_return;
     if (failure) {
         if (httpStatusForSessionExpiry(failure) == sessionExpiryHTTPStatus)
-            m_sources.session->noteSessionExpired();
+            m_sources.sessionAsking->noteSessionExpired();
         co_return;
     }
     const std::optional<SettingsSyncPayload>& payload = snapshot->payload;

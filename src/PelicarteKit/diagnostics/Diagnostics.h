@@ -21,7 +21,7 @@ namespace pelicarte {
 
 class DeviceKeyService;
 class DiagnosticLog;
-class GatewaySession;
+class GatewaySessionReading;
 class ProblemReportUploading;
 class SavedServersReading;
 
@@ -38,7 +38,7 @@ public:
         // Its public line.
         const DeviceKeyService& deviceKey;
         // Its key and cookie are cut out of every text that leaves the device.
-        std::shared_ptr<GatewaySession> session;
+        std::shared_ptr<const GatewaySessionReading> session;
         DiagnosticLog& log;
         const Clock& clock;
         std::shared_ptr<ProblemReportUploading> problemReportUpload;

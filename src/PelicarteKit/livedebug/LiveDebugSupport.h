@@ -28,10 +28,11 @@ namespace pelicarte {
 class CredentialGateAsking;
 class DiagnosticLog;
 class Diagnostics;
-class GatewaySession;
+class GatewaySessionAsking;
+class GatewaySessionReading;
 class LiveDebugSessioning;
 class ServerConnectionsReading;
-class SignInPresenting;
+class SignInOpening;
 class Sleeping;
 struct Server;
 class SavedServersAsking;
@@ -58,12 +59,13 @@ public:
         const Diagnostics& diagnostics;
         const ServerConnectionsReading& serverConnections;
         const StatusSamplingReading& statusSampling;
-        std::shared_ptr<GatewaySession> gatewaySession;
+        std::shared_ptr<const GatewaySessionReading> gatewaySession;
+        std::shared_ptr<GatewaySessionAsking> gatewaySessionAsking;
         LiveDebugSessionMaking& sessionFactory;
         const Clock& clock;
         Sleeping& loopSleep;
         // Asked when starting needs a sign-in first.
-        SignInPresenting& signIn;
+        SignInOpening& signIn;
         DiagnosticLog& log;
     };
 
