@@ -4,7 +4,7 @@
 #include "PelicarteKit/account/GatewaySessionAsking.h"
 #include "PelicarteKit/account/GatewaySessionReading.h"
 #include "PelicarteKit/account/SignInOpening.h"
-#include "PelicarteKit/diagnostics/Diagnostics.h"
+#include "PelicarteKit/diagnostics/DiagnosticsReading.h"
 #include "PelicarteKit/events/Sleeping.h"
 #include "PelicarteKit/livedebug/LiveDebugSessioning.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"

@@ -27,7 +27,7 @@ namespace pelicarte {
 
 class CredentialGateAsking;
 class DiagnosticLog;
-class Diagnostics;
+class DiagnosticsReading;
 class GatewaySessionAsking;
 class GatewaySessionReading;
 class LiveDebugSessioning;
@@ -56,7 +56,7 @@ public:
         CredentialGateAsking& credentialGate;
         // The problem report's facts, its scrubbed log and text included, and the servers'
         // summaries.
-        const Diagnostics& diagnostics;
+        const DiagnosticsReading& diagnostics;
         const ServerConnectionsReading& serverConnections;
         const StatusSamplingReading& statusSampling;
         std::shared_ptr<const GatewaySessionReading> gatewaySession;
