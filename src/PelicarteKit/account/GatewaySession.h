@@ -55,7 +55,9 @@ public:
     const Published<QString>& statusMessage() const override { return m_statusMessage; }
     const Published<bool>& isMinting() const override { return m_isMinting; }
     const Published<bool>& sessionExpired() const override { return m_sessionExpired; }
-    const Published<std::optional<QString>>& sessionCookie() const { return m_sessionCookie; }
+    const Published<std::optional<QString>>& sessionCookie() const override {
+        return m_sessionCookie;
+    }
     const Published<std::optional<QString>>& userId() const { return m_userId; }
     const Published<bool>& mintFailed() const { return m_mintFailed; }
     const Published<bool>& mintNeedsFreshSignIn() const { return m_mintNeedsFreshSignIn; }
@@ -75,13 +77,12 @@ public:
     // status says why. Later calls return at once.
     QCoro::Task<> restoreStoredState();
 
-    void noteSessionExpired();
+    void noteSessionExpired() override;
     // Ends when the sign-out is stored (or could not be: the status says why, and the user stays
     // signed in). A second call while one runs does nothing.
     QCoro::Task<> signOut() override;
 
-    // The identity cookie the credential store holds, if any, read off the GUI thread.
-    QCoro::Task<std::optional<QString>> storedSessionCookie();
+    QCoro::Task<std::optional<QString>> storedSessionCookie() override;
 
     // The computer's name as the key's label: the host name, else "this computer".
     static QString deviceLabel();

@@ -19,6 +19,8 @@ public:
     virtual const Published<bool>& isMinting() const = 0;
     // The account refused the key: the user has to sign in again.
     virtual const Published<bool>& sessionExpired() const = 0;
+    // The identity cookie of the sign-in page, while known.
+    virtual const Published<std::optional<QString>>& sessionCookie() const = 0;
 
 protected:
     ~GatewaySessionReading() = default;

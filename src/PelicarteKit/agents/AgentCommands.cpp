@@ -15,7 +15,8 @@
 #include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 
-#include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/account/GatewaySessionAsking.h"
+#include "PelicarteKit/account/GatewaySessionReading.h"
 #include "PelicarteKit/account/SessionExpiry.h"
 
 #include "PelicarteCore/concurrency/WhileAlive.h"
@@ -161,7 +162,7 @@ QCoro::Task<DispatchHistoryEntry> AgentCommands::runDispatch(QString request,
         if (ConnectionErrors::isCancellation(failure))
             co_return failedEntry(original, {}, cancelled);
         if (const std::optional<QString> expired = sessionExpiredMessage(failure)) {
-            m_sources.session->noteSessionExpired();
+            m_sources.sessionAsking->noteSessionExpired();
             co_return record(failedEntry(original, {}, *expired));
         }
         co_return record(failedEntry(original, {}, failureText(failure)));

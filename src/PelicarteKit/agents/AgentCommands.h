@@ -30,7 +30,8 @@ class GatewayClientsAsking;
 class CurationReading;
 class FavoritesReading;
 class AgentDeliveryAsking;
-class GatewaySession;
+class GatewaySessionAsking;
+class GatewaySessionReading;
 class SSHConnection;
 class SessionCreationAsking;
 class SessionLabelsReading;
@@ -63,7 +64,9 @@ public:
         SessionNotificationsAsking& notifications;
         // Starts an agent in a new session for new work.
         SessionCreationAsking& creation;
-        std::shared_ptr<GatewaySession> session;
+        // Its key is read; a 401 marks it expired.
+        std::shared_ptr<const GatewaySessionReading> session;
+        std::shared_ptr<GatewaySessionAsking> sessionAsking;
         // Dispatch's router client, made with the signed-in key for one request.
         GatewayClientsAsking& gateway;
         Sleeping& commandPollingSleep;

@@ -1,7 +1,8 @@
 // The settings backup in the user's account: "Back up now", "Restore" and the automatic backup.
 #include "PelicarteKit/backup/CloudBackup.h"
 
-#include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/account/GatewaySessionAsking.h"
+#include "PelicarteKit/account/GatewaySessionReading.h"
 #include "PelicarteKit/account/SessionExpiry.h"
 #include "PelicarteKit/account/SettingsSyncFetching.h"
 #include "PelicarteKit/backup/SettingsDocument.h"
@@ -76,7 +77,7 @@ void CloudBackup::loadLastCloudSyncAt() {
 
 void CloudBackup::showCloudSyncFailure(const std::exception_ptr& failure) {
     if (const auto expired = sessionExpiredMessage(failure)) {
-        m_sources.session->noteSessionExpired();
+        m_sources.sessionAsking->noteSessionExpired();
         m_cloudSyncStatus.set(*expired);
         return;
     }
@@ -185,7 +186,7 @@ QCoro::Task<void> CloudBackup::autoBackUpToCloud() {
         co_return;
     }
     if (errorIndicatesSessionExpired(failure))
-        m_sources.session->noteSessionExpired();
+        m_sources.sessionAsking->noteSessionExpired();
 }
 
 // A failed push throws and records nothing.
@@ -206,7 +207,7 @@ QCoro::Task<void> CloudBackup::retryAutoBackupAfterMerge(QString apiKey) {
         co_await pushAutoBackup(client, payload, apiKey);
     } catch (...) {
         if (alive && errorIndicatesSessionExpired(std::current_exception()))
-            m_sources.session->noteSessionExpired();
+            m_sources.sessionAsking->noteSessionExpired();
     }
 }
 

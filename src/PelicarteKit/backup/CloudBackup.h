@@ -21,7 +21,8 @@
 namespace pelicarte {
 
 class DefaultsStore;
-class GatewaySession;
+class GatewaySessionAsking;
+class GatewaySessionReading;
 class SettingsDocument;
 class SettingsSyncFetching;
 
@@ -40,7 +41,8 @@ public:
         // The published values are its children.
         QObject* model = nullptr;
         // Its key is read; a 401 marks it expired.
-        std::shared_ptr<GatewaySession> session;
+        std::shared_ptr<const GatewaySessionReading> session;
+        std::shared_ptr<GatewaySessionAsking> sessionAsking;
         std::shared_ptr<SettingsSyncFetching> settingsSyncClient;
         std::shared_ptr<DefaultsStore> standardDefaults;
         const Clock& clock;

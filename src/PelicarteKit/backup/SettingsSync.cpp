@@ -1,6 +1,7 @@
 #include "PelicarteKit/backup/SettingsSync.h"
 
-#include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/account/GatewaySessionAsking.h"
+#include "PelicarteKit/account/GatewaySessionReading.h"
 #include "PelicarteKit/account/SessionExpiry.h"
 #include "PelicarteKit/account/SettingsSyncFetching.h"
 #include "PelicarteKit/backup/CloudBackup.h"
@@ -8,7 +9,7 @@
 #include "PelicarteKit/curation/CurationReading.h"
 #include "PelicarteKit/discovery/SessionDiscoveryReading.h"
 #include "PelicarteKit/events/Sleeping.h"
-#include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/preferences/LaunchersAtLaunch.h"
 #include "PelicarteKit/preferences/PreferencesAsking.h"
 #include "PelicarteKit/preferences/PreferencesReading.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
@@ -198,7 +199,7 @@ void SettingsSync::applySyncedSettings(const SettingsSyncPayload& payload,
         "cannedPrompts", m_sources.curation.cannedPrompts().get(), payload.cannedPrompts);
     const QList<SteeringPrompt> steeringPrompts = restoredOr(
         "steeringPrompts", m_sources.steering.steeringPrompts().get(), payload.steeringPrompts);
-    Preferences::LaunchersAtLaunch launchers;
+    LaunchersAtLaunch launchers;
     if (!payload.terminalLaunchers.isEmpty()) {
         const std::optional<QUuid> named = json::uuidFromText(payload.defaultLauncherId);
         const bool known =
@@ -208,7 +209,7 @@ void SettingsSync::applySyncedSettings(const SettingsSyncPayload& payload,
         launchers = {payload.terminalLaunchers,
                      known ? named : std::optional(payload.terminalLaunchers.first().id)};
     } else {
-        launchers = Preferences::resolveLaunchersAtLaunch(
+        launchers = LaunchersAtLaunch::resolved(
             {.savedListData = std::nullopt,
              .savedDefaultIdString = std::nullopt,
              .legacyDefaultCommand = payload.defaultNewTerminalCommand,
@@ -351,7 +352,7 @@ QCoro::Task<void> SettingsSync::autoSyncFromCloudOnLaunch() {
         co_return;
     if (failure) {
         if (httpStatusForSessionExpiry(failure) == sessionExpiryHTTPStatus)
-            m_sources.session->noteSessionExpired();
+            m_sources.sessionAsking->noteSessionExpired();
         co_return;
     }
     const std::optional<SettingsSyncPayload>& payload = snapshot->payload;

@@ -29,7 +29,8 @@ namespace pelicarte {
 class CloudBackup;
 class CurationAsking;
 class CurationReading;
-class GatewaySession;
+class GatewaySessionAsking;
+class GatewaySessionReading;
 class PreferencesAsking;
 class PreferencesReading;
 class SavedServersReading;
@@ -61,7 +62,8 @@ public:
         // Keeps the account's version and the time of the last sync, and runs the backup.
         CloudBackup& cloudBackup;
         // Its key is read; a 401 marks it expired.
-        std::shared_ptr<GatewaySession> session;
+        std::shared_ptr<const GatewaySessionReading> session;
+        std::shared_ptr<GatewaySessionAsking> sessionAsking;
         std::shared_ptr<SettingsSyncFetching> settingsSyncClient;
         const Clock& clock;
         Sleeping& loopSleep;

@@ -1,7 +1,7 @@
 // Model-written titles for unnamed detached conversations, and whether each looks unfinished.
 #include "PelicarteKit/detached/DetachedAssists.h"
 #include "PelicarteKit/account/GatewayClientsAsking.h"
-#include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/account/GatewaySessionReading.h"
 #include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/detached/OrganizerChatting.h"
 #include "PelicarteKit/titles/SessionTitlesAsking.h"
@@ -24,7 +24,7 @@ namespace detached_assists {
 constexpr qsizetype minimumTranscriptLength = 40;
 const QString unnamedPrefix = QStringLiteral("(unnamed)");
 
-std::optional<QString> usableKey(const GatewaySession& session) {
+std::optional<QString> usableKey(const GatewaySessionReading& session) {
     const std::optional<QString>& key = session.apiKey().get();
     if (!key || key->isEmpty())
         return std::nullopt;

@@ -27,7 +27,7 @@ namespace pelicarte {
 
 class GatewayClientsAsking;
 class DetachedConversations;
-class GatewaySession;
+class GatewaySessionReading;
 class OpenAIChatClienting;
 class OrganizerChatting;
 class SSHConnection;
@@ -54,7 +54,7 @@ public:
         const DetachedConversations& conversations;
         const SessionTitlesReading& titles;
         SessionTitlesAsking& titlesAsking;
-        std::shared_ptr<GatewaySession> gatewaySession;
+        std::shared_ptr<const GatewaySessionReading> gatewaySession;
         std::shared_ptr<ProvisionalTitlesStoring> provisionalTitlesStore;
         // The resume checks' client ("pelicarte.resume-check"), made on first use and kept.
         GatewayClientsAsking& gateway;

@@ -1,7 +1,7 @@
 #include "PelicarteKit/diagnostics/Diagnostics.h"
 
 #include "PelicarteKit/account/DeviceKeyService.h"
-#include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/account/GatewaySessionReading.h"
 #include "PelicarteKit/diagnostics/ProblemReportUploading.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
 
@@ -86,7 +86,7 @@ QString Diagnostics::deviceName() {
 }
 
 QString Diagnostics::withoutOwnSecrets(QString text) const {
-    const GatewaySession& gateway = *m_sources.session;
+    const GatewaySessionReading& gateway = *m_sources.session;
     for (const QString& secret : {gateway.apiKey().get().value_or(QString()),
                                   gateway.sessionCookie().get().value_or(QString()),
                                   RemoteControlProtocol::expectedSecret()})

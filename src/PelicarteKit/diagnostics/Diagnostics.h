@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/diagnostics/DiagnosticsAsking.h"
+#include "PelicarteKit/diagnostics/DiagnosticsReading.h"
 #include "PelicarteKit/diagnostics/ProblemReport.h"
 #include "PelicarteCore/model/Clock.h"
 
@@ -21,13 +22,13 @@ namespace pelicarte {
 
 class DeviceKeyService;
 class DiagnosticLog;
-class GatewaySession;
+class GatewaySessionReading;
 class ProblemReportUploading;
 class SavedServersReading;
 
 // The problem report: the facts of this installation, its text without this installation's own
 // secrets, the owner's note and its delivery to the maker's intake.
-class Diagnostics : public QObject, public DiagnosticsAsking {
+class Diagnostics : public QObject, public DiagnosticsReading, public DiagnosticsAsking {
     Q_OBJECT
 
 public:
@@ -38,7 +39,7 @@ public:
         // Its public line.
         const DeviceKeyService& deviceKey;
         // Its key and cookie are cut out of every text that leaves the device.
-        std::shared_ptr<GatewaySession> session;
+        std::shared_ptr<const GatewaySessionReading> session;
         DiagnosticLog& log;
         const Clock& clock;
         std::shared_ptr<ProblemReportUploading> problemReportUpload;
@@ -56,9 +57,8 @@ public:
     // "<version> (<build>)" from the build's information entries, "?" for a missing one.
     static QString appVersionString(const QVariantMap& bundleEntries);
 
-    QList<DiagnosticsServerSummary> serverSummaries() const;
-    // The facts with the scrubbed log and the report's text for that time.
-    AppStateSnapshot diagnosticsReport(const QDateTime& generatedAt) const;
+    QList<DiagnosticsServerSummary> serverSummaries() const override;
+    AppStateSnapshot diagnosticsReport(const QDateTime& generatedAt) const override;
 
 private:
     // Removes this installation's own secrets (gateway key, identity cookie, local-control secret)

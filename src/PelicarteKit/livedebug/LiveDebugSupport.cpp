@@ -1,9 +1,10 @@
 #include "PelicarteKit/livedebug/LiveDebugSupport.h"
 
 #include "PelicarteKit/account/CredentialGateAsking.h"
-#include "PelicarteKit/account/GatewaySession.h"
-#include "PelicarteKit/account/SignInPresenting.h"
-#include "PelicarteKit/diagnostics/Diagnostics.h"
+#include "PelicarteKit/account/GatewaySessionAsking.h"
+#include "PelicarteKit/account/GatewaySessionReading.h"
+#include "PelicarteKit/account/SignInOpening.h"
+#include "PelicarteKit/diagnostics/DiagnosticsReading.h"
 #include "PelicarteKit/events/Sleeping.h"
 #include "PelicarteKit/livedebug/LiveDebugSessioning.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
@@ -232,10 +233,9 @@ QCoro::Task<LiveDebugSupport::LiveDebugStartOutcome> LiveDebugSupport::startLive
     const QPointer<LiveDebugSupport> self(this);
     if (!co_await liveDebugEnsureSignedIn() || !self)
         co_return LiveDebugStartOutcome::notSignedIn;
-    const std::shared_ptr<GatewaySession> gateway = m_sources.gatewaySession;
-    std::optional<QString> stored = gateway->sessionCookie().get();
+    std::optional<QString> stored = m_sources.gatewaySession->sessionCookie().get();
     if (!stored) {
-        auto reading = gateway->storedSessionCookie();
+        auto reading = m_sources.gatewaySessionAsking->storedSessionCookie();
         stored = co_await std::move(reading);
         if (!self)
             co_return LiveDebugStartOutcome::notSignedIn;
@@ -255,14 +255,14 @@ QCoro::Task<LiveDebugSupport::LiveDebugStartOutcome> LiveDebugSupport::startLive
 QCoro::Task<bool> LiveDebugSupport::liveDebugEnsureSignedIn() {
     if (m_sources.gatewaySession->apiKey().get())
         co_return true;
-    m_sources.signIn.show(*m_sources.gatewaySession);
+    m_sources.signIn.openSignIn();
     co_return co_await waitForSignIn();
 }
 
 // Polls the key four times a second until the deadline; a service that goes away answers false.
 QCoro::Task<bool> LiveDebugSupport::waitForSignIn() {
     const QPointer<LiveDebugSupport> self(this);
-    const std::shared_ptr<GatewaySession> session = m_sources.gatewaySession;
+    const std::shared_ptr<const GatewaySessionReading> session = m_sources.gatewaySession;
     // The model's, which outlives this: read only while this is alive.
     const Clock& clock = m_sources.clock;
     const QDateTime deadline = clock.now().addSecs(signInWaitLimit.count());

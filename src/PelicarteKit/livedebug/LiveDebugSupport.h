@@ -27,11 +27,12 @@ namespace pelicarte {
 
 class CredentialGateAsking;
 class DiagnosticLog;
-class Diagnostics;
-class GatewaySession;
+class DiagnosticsReading;
+class GatewaySessionAsking;
+class GatewaySessionReading;
 class LiveDebugSessioning;
 class ServerConnectionsReading;
-class SignInPresenting;
+class SignInOpening;
 class Sleeping;
 struct Server;
 class SavedServersAsking;
@@ -55,15 +56,16 @@ public:
         CredentialGateAsking& credentialGate;
         // The problem report's facts, its scrubbed log and text included, and the servers'
         // summaries.
-        const Diagnostics& diagnostics;
+        const DiagnosticsReading& diagnostics;
         const ServerConnectionsReading& serverConnections;
         const StatusSamplingReading& statusSampling;
-        std::shared_ptr<GatewaySession> gatewaySession;
+        std::shared_ptr<const GatewaySessionReading> gatewaySession;
+        std::shared_ptr<GatewaySessionAsking> gatewaySessionAsking;
         LiveDebugSessionMaking& sessionFactory;
         const Clock& clock;
         Sleeping& loopSleep;
         // Asked when starting needs a sign-in first.
-        SignInPresenting& signIn;
+        SignInOpening& signIn;
         DiagnosticLog& log;
     };
 

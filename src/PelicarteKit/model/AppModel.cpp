@@ -281,6 +281,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                             .promptStore = m_dependencies.steeringPromptStore,
                             .configStore = m_dependencies.steeringConfigStore,
                             .session = m_dependencies.gatewaySession,
+                            .sessionAsking = m_dependencies.gatewaySession,
                             .statusSampling = *m_statusSampling,
                             .storageNotices = *m_storageNotices,
                             .storageNoticesAsking = *m_storageNotices,
@@ -330,6 +331,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
       m_cloudBackup(std::make_unique<CloudBackup>(
           CloudBackup::Sources{.model = this,
                                .session = m_dependencies.gatewaySession,
+                               .sessionAsking = m_dependencies.gatewaySession,
                                .settingsSyncClient = m_dependencies.settingsSyncClient,
                                .standardDefaults = m_dependencies.standardDefaults,
                                .clock = *m_dependencies.clock})),
@@ -517,6 +519,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                 .preferencesAsking = *m_preferences,
                                 .cloudBackup = *m_cloudBackup,
                                 .session = m_dependencies.gatewaySession,
+                                .sessionAsking = m_dependencies.gatewaySession,
                                 .settingsSyncClient = m_dependencies.settingsSyncClient,
                                 .clock = *m_dependencies.clock,
                                 .loopSleep = *m_dependencies.loopSleep,
@@ -535,6 +538,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                  .notifications = *m_sessionNotifications,
                                  .creation = *m_sessionCreation,
                                  .session = m_dependencies.gatewaySession,
+                                 .sessionAsking = m_dependencies.gatewaySession,
                                  .gateway = *m_gatewayClients,
                                  .commandPollingSleep = *m_dependencies.commandPollingSleep})),
       m_performanceSnapshots(std::make_unique<PerformanceSnapshots>(
@@ -635,6 +639,8 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                   .clock = *m_dependencies.clock,
                                   .log = *m_dependencies.diagnosticLog,
                                   .loopSleep = *m_dependencies.loopSleep})),
+      m_sessionSignIn(std::make_unique<SessionSignIn>(*m_dependencies.signIn,
+                                                      *m_dependencies.gatewaySession)),
       m_liveDebugSupport(std::make_unique<LiveDebugSupport>(
           LiveDebugSupport::Sources{.model = this,
                                     .savedServers = *m_savedServers,
@@ -644,13 +650,12 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                     .serverConnections = *m_serverConnections,
                                     .statusSampling = *m_statusSampling,
                                     .gatewaySession = m_dependencies.gatewaySession,
+                                    .gatewaySessionAsking = m_dependencies.gatewaySession,
                                     .sessionFactory = *m_dependencies.liveDebugSessionFactory,
                                     .clock = *m_dependencies.clock,
                                     .loopSleep = *m_dependencies.loopSleep,
-                                    .signIn = *m_dependencies.signIn,
-                                    .log = *m_dependencies.diagnosticLog})),
-      m_sessionSignIn(std::make_unique<SessionSignIn>(*m_dependencies.signIn,
-                                                      *m_dependencies.gatewaySession)) {
+                                    .signIn = *m_sessionSignIn,
+                                    .log = *m_dependencies.diagnosticLog})) {
     auto& d = m_dependencies;
     m_profileAvatar = std::make_unique<ProfileAvatar>(this, d.gatewaySession, *d.identityService);
 

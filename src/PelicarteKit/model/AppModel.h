@@ -424,8 +424,8 @@ private:
     // ---- Background work and observers ----
     void tearDownBackgroundWork();
     DiagnosticLog& log() const;
-    const std::unique_ptr<LiveDebugSupport> m_liveDebugSupport;
     const std::unique_ptr<SessionSignIn> m_sessionSignIn;
+    const std::unique_ptr<LiveDebugSupport> m_liveDebugSupport;
 };
 
 } // namespace pelicarte

@@ -3,6 +3,7 @@
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 
+#include <QHash>
 #include <QString>
 #include <QUuid>
 #include <QVariant>
@@ -41,5 +42,22 @@ QString preferenceKey(const char* property);
 
 // Sets property to the stored Boolean when the store holds the key.
 void readSwitch(Published<bool>& property, const DefaultsStore& store, const char* name);
+
+// A saved map of texts whose values are raw values of V: ignored whole when any value is not
+// text; values that name no V are skipped.
+template <typename V, typename Decode>
+QHash<QString, V> rawValueMap(const DefaultsStore& defaults, const QString& key, Decode decode) {
+    QHash<QString, V> result;
+    const std::optional<QVariantMap> stored = defaults.dictionary(key);
+    if (!stored)
+        return result;
+    for (auto it = stored->cbegin(); it != stored->cend(); ++it) {
+        if (it.value().typeId() != QMetaType::QString)
+            return {};
+        if (const std::optional<V> value = decode(it.value().toString()))
+            result.insert(it.key(), *value);
+    }
+    return result;
+}
 
 } // namespace pelicarte::DefaultsBinding

@@ -1,13 +1,10 @@
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/preferences/DefaultsBinding.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
-
-#include "PelicarteCore/json/JsonCoding.h"
+#include "PelicarteKit/preferences/LaunchersAtLaunch.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-
-#include <algorithm>
 
 namespace pelicarte {
 
@@ -27,45 +24,9 @@ const QString focusStreakKey = QStringLiteral("pelicarte.focusStreak");
 const QString dictationSilenceTimeoutKey =
     QStringLiteral("pelicarte.dictationSilenceTimeoutMinutes");
 const QString themeOverridesKey = QStringLiteral("pelicarte.terminalThemeOverrides");
-const QString sessionViewModesKey = QStringLiteral("pelicarte.sessionViewModes");
 const QString launchersKey = QStringLiteral("pelicarte.terminalLaunchers");
 const QString legacyCommandKey = QStringLiteral("pelicarte.defaultNewTerminalCommand");
 const QString legacyAlternatesKey = QStringLiteral("pelicarte.alternateNewTerminalCommands");
-
-// A saved map of texts whose values are raw values of V: ignored whole when any value is not
-// text; values that name no V are skipped.
-template <typename V, typename Decode>
-QHash<QString, V> loadRawValueMap(const DefaultsStore& defaults, const QString& key,
-                                  Decode decode) {
-    QHash<QString, V> result;
-    const std::optional<QVariantMap> stored = defaults.dictionary(key);
-    if (!stored)
-        return result;
-    for (auto it = stored->cbegin(); it != stored->cend(); ++it) {
-        if (it.value().typeId() != QMetaType::QString)
-            return {};
-        if (const std::optional<V> value = decode(it.value().toString()))
-            result.insert(it.key(), *value);
-    }
-    return result;
-}
-
-std::optional<QList<TerminalLauncher>> decodedLaunchers(const QByteArray& data) {
-    const QJsonDocument document = QJsonDocument::fromJson(data);
-    if (!document.isArray())
-        return std::nullopt;
-    QList<TerminalLauncher> launchers;
-    try {
-        for (const QJsonValue& element : document.array()) {
-            if (!element.isObject())
-                return std::nullopt;
-            launchers.append(TerminalLauncher::fromJson(element.toObject()));
-        }
-    } catch (const json::DecodeError&) {
-        return std::nullopt;
-    }
-    return launchers;
-}
 
 } // namespace
 
@@ -237,58 +198,11 @@ void Preferences::persistTerminalThemeOverrides() {
 
 QHash<QString, TerminalTheme>
 Preferences::loadTerminalThemeOverrides(const DefaultsStore& defaults) {
-    return loadRawValueMap<TerminalTheme>(defaults, themeOverridesKey,
-                                          TerminalThemes::fromStoredValue);
-}
-
-QHash<QString, SessionViewMode> Preferences::loadSessionViewModes(const DefaultsStore& defaults) {
-    return loadRawValueMap<SessionViewMode>(defaults, sessionViewModesKey, sessionViewModeFromText);
-}
-
-void Preferences::saveSessionViewModes(DefaultsStore& defaults,
-                                       const QHash<QString, SessionViewMode>& modes) {
-    QVariantMap stored;
-    for (auto it = modes.cbegin(); it != modes.cend(); ++it)
-        stored.insert(it.key(), sessionViewModeText(it.value()));
-    defaults.set(sessionViewModesKey, stored);
+    return DefaultsBinding::rawValueMap<TerminalTheme>(defaults, themeOverridesKey,
+                                                       TerminalThemes::fromStoredValue);
 }
 
 // ---- Launchers ----
-
-Preferences::LaunchersAtLaunch
-Preferences::resolveLaunchersAtLaunch(const SavedLauncherSettings& saved) {
-    if (saved.savedListData) {
-        if (const auto list = decodedLaunchers(*saved.savedListData); list && !list->isEmpty()) {
-            const QUuid parsed = QUuid::fromString(saved.savedDefaultIdString.value_or(QString()));
-            const auto savedId = parsed.isNull() ? std::nullopt : std::optional(parsed);
-            const bool known = savedId && std::any_of(list->cbegin(), list->cend(),
-                                                      [&](const TerminalLauncher& launcher) {
-                                                          return launcher.id == *savedId;
-                                                      });
-            return {*list, known ? savedId : std::optional(list->first().id)};
-        }
-    }
-    const QStringList alternates = saved.legacyAlternateCommands.value_or(QStringList());
-    if (!saved.legacyDefaultCommand && alternates.isEmpty()) {
-        QList<TerminalLauncher> builtIn = TerminalLauncher::defaultLaunchers();
-        const auto first = builtIn.isEmpty() ? std::nullopt : std::optional(builtIn.first().id);
-        return {std::move(builtIn), first};
-    }
-    const QString primary =
-        saved.legacyDefaultCommand.value_or(QString::fromLatin1(defaultNewTerminalCommandValue))
-            .trimmed();
-    QList<TerminalLauncher> launchers{{QUuid::createUuid(), QStringLiteral("Claude"), primary}};
-    for (const QString& alternate : alternates) {
-        const QString command = alternate.trimmed();
-        const bool repeated = std::any_of(
-            launchers.cbegin(), launchers.cend(),
-            [&](const TerminalLauncher& launcher) { return launcher.command == command; });
-        if (!command.isEmpty() && !repeated)
-            launchers.append(
-                {QUuid::createUuid(), TerminalLauncher::inferredLabel(command), command});
-    }
-    return {launchers, launchers.first().id};
-}
 
 void Preferences::loadTerminalLaunchers() {
     const DefaultsStore& standard = *m_stores.standard;
@@ -296,12 +210,12 @@ void Preferences::loadTerminalLaunchers() {
     if (standard.contains(legacyCommandKey))
         legacyCommand = standard.string(legacyCommandKey)
                             .value_or(QString::fromLatin1(defaultNewTerminalCommandValue));
-    const SavedLauncherSettings saved{
+    const LaunchersAtLaunch::Saved saved{
         .savedListData = standard.data(launchersKey),
         .savedDefaultIdString = standard.string(QString::fromLatin1(defaultLauncherKey)),
         .legacyDefaultCommand = legacyCommand,
         .legacyAlternateCommands = standard.stringArray(legacyAlternatesKey)};
-    const LaunchersAtLaunch resolved = resolveLaunchersAtLaunch(saved);
+    const LaunchersAtLaunch resolved = LaunchersAtLaunch::resolved(saved);
     m_terminalLaunchers.set(resolved.launchers);
     m_defaultLauncherId.set(resolved.defaultId);
     if (!saved.savedListData)

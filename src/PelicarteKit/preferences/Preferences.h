@@ -106,26 +106,12 @@ public:
     TerminalTheme effectiveTerminalTheme(const QString& paneId) const override;
     void setTerminalThemeOverride(std::optional<TerminalTheme> theme, const QString& paneId);
     static QHash<QString, TerminalTheme> loadTerminalThemeOverrides(const DefaultsStore& defaults);
-    static QHash<QString, SessionViewMode> loadSessionViewModes(const DefaultsStore& defaults);
-    static void saveSessionViewModes(DefaultsStore& defaults,
-                                     const QHash<QString, SessionViewMode>& modes);
 
     std::optional<TerminalLauncher> defaultLauncher() const override;
     QString defaultNewTerminalCommand() const;
     void setDefaultNewTerminalCommand(const QString& command);
     void replaceTerminalLaunchers(QList<TerminalLauncher> launchers) override;
     void chooseDefaultLauncher(std::optional<QUuid> id) override;
-    struct LaunchersAtLaunch {
-        QList<TerminalLauncher> launchers;
-        std::optional<QUuid> defaultId;
-    };
-    struct SavedLauncherSettings {
-        std::optional<QByteArray> savedListData;
-        std::optional<QString> savedDefaultIdString;
-        std::optional<QString> legacyDefaultCommand;
-        std::optional<QStringList> legacyAlternateCommands;
-    };
-    static LaunchersAtLaunch resolveLaunchersAtLaunch(const SavedLauncherSettings& saved);
 
 private:
     struct SwitchEntry;

@@ -140,14 +140,9 @@ public:
                               std::optional<QString> socketName, std::optional<QUuid> fileInto,
                               std::optional<ProviderSessionRef> providerRef,
                               AppModelTaskScope scope = {}) override;
-    struct OneClickRecoverHint {
-        QString value;
-        OneClickRecoverResult::Strategy strategy;
-        bool operator==(const OneClickRecoverHint&) const = default;
-    };
     std::optional<OneClickRecoverHint>
     oneClickRecoverHint(const QUuid& serverId, const QString& sessionName,
-                        const std::optional<QString>& socketName) const;
+                        const std::optional<QString>& socketName) const override;
 
 private:
     // Runs the listing over one connection to the saved server; empty for an unsaved server.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/events/Published.h"
+#include "PelicarteKit/recovery/OneClickRecoverResult.h"
 #include "PelicarteKit/recovery/QuickRecoveryTarget.h"
 
 #include <QSet>
@@ -20,6 +21,15 @@ public:
     // One-click recovery of an ended session from what the model knows of its conversation.
     virtual QuickRecoveryTarget
     quickRecoveryTarget(const QUuid& serverId, const QString& sessionName,
+                        const std::optional<QString>& socketName) const = 0;
+    // What a one-click recovery of the session would search for, and how.
+    struct OneClickRecoverHint {
+        QString value;
+        OneClickRecoverResult::Strategy strategy;
+        bool operator==(const OneClickRecoverHint&) const = default;
+    };
+    virtual std::optional<OneClickRecoverHint>
+    oneClickRecoverHint(const QUuid& serverId, const QString& sessionName,
                         const std::optional<QString>& socketName) const = 0;
 
 protected:

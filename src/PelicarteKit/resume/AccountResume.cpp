@@ -8,7 +8,7 @@
 #include "PelicarteKit/notifications/SessionNotificationsReading.h"
 #include "PelicarteKit/notifications/StandingAssistantSession.h"
 #include "PelicarteKit/preferences/PreferencesReading.h"
-#include "PelicarteKit/recovery/SessionRecovery.h"
+#include "PelicarteKit/recovery/SessionRecoveryReading.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/ConnectionErrors.h"
@@ -233,7 +233,7 @@ AccountResume::resumeOnAnotherAccountError(const QUuid& serverId, const QString&
 }
 
 std::optional<QString> AccountResume::recoverableConversationId(const SessionStateKey& key) const {
-    const std::optional<SessionRecovery::OneClickRecoverHint> hint =
+    const std::optional<SessionRecoveryReading::OneClickRecoverHint> hint =
         m_sources.recovery.oneClickRecoverHint(key.serverId, key.sessionName, key.socketName);
     return hint ? std::optional(hint->value) : std::nullopt;
 }

@@ -32,7 +32,7 @@ class PreferencesReading;
 class ServerConnectionsReading;
 class SessionLabelsReading;
 class SessionNotificationsReading;
-class SessionRecovery;
+class SessionRecoveryReading;
 class DiagnosticLog;
 class SSHConnection;
 class Sleeping;
@@ -59,7 +59,7 @@ public:
         // conversation and its provider's session.
         const SessionLabelsReading& labels;
         // The conversation a one-click recovery of the session would bring back, if any.
-        const SessionRecovery& recovery;
+        const SessionRecoveryReading& recovery;
         const SessionNotificationsReading& notifications;
         // Waits for the agent of a resumed session to be ready.
         AgentDeliveryAsking& delivery;

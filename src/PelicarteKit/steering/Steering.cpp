@@ -1,6 +1,7 @@
 #include "PelicarteKit/steering/Steering.h"
 
-#include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/account/GatewaySessionAsking.h"
+#include "PelicarteKit/account/GatewaySessionReading.h"
 #include "PelicarteKit/account/SessionExpiry.h"
 #include "PelicarteKit/curation/CuratedLists.h"
 #include "PelicarteKit/preferences/DefaultsBinding.h"
@@ -140,7 +141,7 @@ Steering::Steering(Sources sources) : m_sources(std::move(sources)) {
 }
 
 void Steering::followSessionKey() {
-    GatewaySession& session = *m_sources.session;
+    const GatewaySessionReading& session = *m_sources.session;
     // Every delivery is queued to a later turn of the event loop, never inside the change.
     const auto later = [this](auto call) {
         QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
@@ -176,7 +177,7 @@ void Steering::keepPreferencesIn(const std::shared_ptr<DefaultsStore>& standard)
 }
 
 bool Steering::signedInWithUsableKey() const {
-    const GatewaySession& session = *m_sources.session;
+    const GatewaySessionReading& session = *m_sources.session;
     return !session.apiKey().get().value_or(QString()).isEmpty() && !session.sessionExpired().get();
 }
 
@@ -185,7 +186,7 @@ void Steering::refreshSteeringCredentialFlag() {
 }
 
 std::optional<QString> Steering::loadOpenAIAPIKey() const {
-    const GatewaySession& session = *m_sources.session;
+    const GatewaySessionReading& session = *m_sources.session;
     if (session.sessionExpired().get())
         return std::nullopt;
     return session.apiKey().get();
@@ -539,7 +540,7 @@ void Steering::showSteeringFailure(const QString& key, const std::exception_ptr&
                                    const SteeringRun* run) {
     std::optional<QString> text = sessionExpiredMessage(failure);
     if (text)
-        m_sources.session->noteSessionExpired();
+        m_sources.sessionAsking->noteSessionExpired();
     else
         text = ss::failureDescription(failure);
     if (!run || steeringStillApplies(*run))

@@ -31,7 +31,8 @@
 namespace pelicarte {
 
 class DefaultsStore;
-class GatewaySession;
+class GatewaySessionAsking;
+class GatewaySessionReading;
 class StatusSamplingReading;
 class SteeringRunning;
 class StorageNoticesAsking;
@@ -55,7 +56,8 @@ public:
         std::shared_ptr<SteeringPromptStoring> promptStore;
         std::shared_ptr<SteeringConfigStoring> configStore;
         // Its key and expiry are read; a 401 marks it expired.
-        std::shared_ptr<GatewaySession> session;
+        std::shared_ptr<const GatewaySessionReading> session;
+        std::shared_ptr<GatewaySessionAsking> sessionAsking;
         // The screens suggestions on demand are made from, and the samples that steer.
         const StatusSamplingReading& statusSampling;
         const StorageNoticesReading& storageNotices;

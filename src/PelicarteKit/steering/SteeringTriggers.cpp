@@ -1,6 +1,6 @@
 #include "PelicarteKit/steering/SteeringTriggers.h"
 
-#include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/account/GatewaySessionReading.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/steering/WaitingSummaryAsking.h"

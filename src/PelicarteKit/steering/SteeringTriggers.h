@@ -24,7 +24,7 @@
 
 namespace pelicarte {
 
-class GatewaySession;
+class GatewaySessionReading;
 class OpenAIChatClienting;
 class StatusSamplingReading;
 class Steering;
@@ -44,7 +44,7 @@ public:
     struct Sources {
         QObject* model = nullptr;
         // Its key is read; no request while there is none.
-        std::shared_ptr<GatewaySession> session;
+        std::shared_ptr<const GatewaySessionReading> session;
         // The sessions' recent scrollback tails.
         const StatusSamplingReading& statusSampling;
         // The session's steering context note, by steering key, and the model asked.

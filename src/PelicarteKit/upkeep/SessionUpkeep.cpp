@@ -1,7 +1,7 @@
 #include "PelicarteKit/upkeep/SessionUpkeep.h"
 #include "PelicarteKit/account/GatewayClientsAsking.h"
 
-#include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/account/GatewaySessionReading.h"
 #include "PelicarteKit/background/SessionRefreshing.h"
 #include "PelicarteKit/delivery/AgentDeliveryAsking.h"
 #include "PelicarteKit/discovery/SessionDiscoveryReading.h"

@@ -28,7 +28,7 @@ namespace pelicarte {
 
 class GatewayClientsAsking;
 class AgentDeliveryAsking;
-class GatewaySession;
+class GatewaySessionReading;
 class OpenAIChatClienting;
 class PreferencesReading;
 class SSHConnection;
@@ -74,7 +74,7 @@ public:
         // The one display name of a listed session.
         const SessionLabelsReading& labels;
         // Its key is read at the start of each run.
-        std::shared_ptr<GatewaySession> gatewaySession;
+        std::shared_ptr<const GatewaySessionReading> gatewaySession;
         // Its "pelicarte.organizing" client, made on first use and kept.
         GatewayClientsAsking& gateway;
         // The clean-up's connections: only their leases.

@@ -3,7 +3,7 @@
 #include "PelicarteKit/creation/SessionCreationAsking.h"
 #include "PelicarteKit/favorites/FavoritesAsking.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
-#include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/preferences/SessionViewModes.h"
 #include "PelicarteKit/sampling/StatusSamplingAsking.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/storage/StorageNoticesReading.h"
@@ -145,8 +145,7 @@ bool SessionViewing::isComposingReply(const QString& paneIdentity) const {
 
 void SessionViewing::loadStoredViewModes() {
     if (!m_sources.storageNotices.storageIsEphemeral())
-        m_persistedSessionViewModes =
-            Preferences::loadSessionViewModes(*m_sources.standardDefaults);
+        m_persistedSessionViewModes = SessionViewModes::load(*m_sources.standardDefaults);
 }
 
 void SessionViewing::recordSessionViewMode(const QString& identity, SessionViewMode mode) {
@@ -201,7 +200,7 @@ void SessionViewing::pruneSessionViewModes(const QUuid& serverId,
 void SessionViewing::persistSessionViewModes() {
     if (m_sources.storageNotices.storageIsEphemeral())
         return;
-    Preferences::saveSessionViewModes(*m_sources.standardDefaults, m_persistedSessionViewModes);
+    SessionViewModes::save(*m_sources.standardDefaults, m_persistedSessionViewModes);
 }
 
 } // namespace pelicarte

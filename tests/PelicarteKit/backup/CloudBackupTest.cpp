@@ -91,6 +91,7 @@ struct Rig {
         DefaultsStore::inFile(folder.filePath(QStringLiteral("defaults.ini")));
     CloudBackup backup{{.model = &model,
                         .session = session,
+                        .sessionAsking = session,
                         .settingsSyncClient = account,
                         .standardDefaults = defaults,
                         .clock = nowClock}};
@@ -122,6 +123,7 @@ TEST(CloudBackup, BackUpAndRestoreGoThroughTheSettingsDocumentAndPublishTheirOut
     // The time of the last sync is back in the next run.
     CloudBackup nextRun{{.model = &rig.model,
                          .session = rig.session,
+                         .sessionAsking = rig.session,
                          .settingsSyncClient = rig.account,
                          .standardDefaults = rig.defaults,
                          .clock = nowClock}};

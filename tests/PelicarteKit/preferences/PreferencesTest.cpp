@@ -1,5 +1,6 @@
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
+#include "PelicarteKit/preferences/LaunchersAtLaunch.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
 
@@ -237,25 +238,24 @@ TEST(PreferencesLaunchers, ResolutionAtLaunch) {
     for (const TerminalLauncher& launcher : saved)
         array.append(launcher.toJson());
     const QByteArray data = QJsonDocument(array).toJson();
-    using Saved = Preferences::SavedLauncherSettings;
+    using Saved = LaunchersAtLaunch::Saved;
 
     // A saved list wins; its default must name one of its launchers.
-    auto resolved = Preferences::resolveLaunchersAtLaunch(
+    auto resolved = LaunchersAtLaunch::resolved(
         Saved{data, json::uuidText(saved[1].id), "old", QStringList{"older"}});
     EXPECT_EQ(resolved.launchers, saved);
     EXPECT_EQ(resolved.defaultId, saved[1].id);
     for (const QString& unknown : {json::uuidText(QUuid::createUuid()), QString("not a uuid")})
-        EXPECT_EQ(Preferences::resolveLaunchersAtLaunch(Saved{data, unknown, {}, {}}).defaultId,
-                  saved[0].id);
+        EXPECT_EQ(LaunchersAtLaunch::resolved(Saved{data, unknown, {}, {}}).defaultId, saved[0].id);
 
     // A corrupt or empty saved list counts as none.
     for (const QByteArray& unusable : {QByteArray("{corrupt"), QByteArray("[]")}) {
-        resolved = Preferences::resolveLaunchersAtLaunch(Saved{unusable, {}, {}, {}});
+        resolved = LaunchersAtLaunch::resolved(Saved{unusable, {}, {}, {}});
         EXPECT_EQ(resolved.launchers.size(), 5);
         EXPECT_EQ(resolved.defaultId, resolved.launchers.first().id);
     }
     // Only alternates: the primary runs "kc next".
-    resolved = Preferences::resolveLaunchersAtLaunch(Saved{{}, {}, {}, QStringList{"gemini"}});
+    resolved = LaunchersAtLaunch::resolved(Saved{{}, {}, {}, QStringList{"gemini"}});
     ASSERT_EQ(resolved.launchers.size(), 2);
     EXPECT_EQ(resolved.launchers[0].command, "kc next");
     EXPECT_EQ(resolved.launchers[1].label, "Gemini");

@@ -3,6 +3,7 @@
 #include "PelicarteKit/model/ManualSleeper.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/preferences/ReduceMotionSetting.h"
+#include "PelicarteKit/preferences/SessionViewModes.h"
 #include "PelicarteKit/reading/ReadingReportError.h"
 #include "PelicarteKit/reading/ReadingViewRecords.h"
 #include "PelicarteKit/reading/views/RawTranscriptTextView.h"
@@ -653,9 +654,8 @@ TEST_F(ToolReadingOverlayGuiTest,
     shown->findChild<QPushButton*>(QStringLiteral("detailedView"))->click();
     const SessionStateKey key{overlayServer, QStringLiteral("work"), std::nullopt};
     EXPECT_FALSE(fixture.statusSampling().sessionsHidingToolActivity().get().contains(key));
-    EXPECT_EQ(
-        Preferences::loadSessionViewModes(*fixture.standardDefaults()).value(pane->paneIdentity()),
-        SessionViewMode::terminal);
+    EXPECT_EQ(SessionViewModes::load(*fixture.standardDefaults()).value(pane->paneIdentity()),
+              SessionViewMode::terminal);
     EXPECT_TRUE(testing::waitUntil([&] { return !pane->readableOverlay(); }));
     // The pane goes before the contributions it was made with.
     delete pane;

@@ -84,6 +84,7 @@ protected:
                                         .promptStore = nullptr,
                                         .configStore = nullptr,
                                         .session = fixture.dependencies.gatewaySession,
+                                        .sessionAsking = fixture.dependencies.gatewaySession,
                                         .statusSampling = model->statusSampling(),
                                         .storageNotices = model->storageNotices(),
                                         .storageNoticesAsking = model->storageNoticesService(),

@@ -43,6 +43,7 @@ TEST(Steering, TheKeyFlagFollowsTheSessionsKeyAndExpiryOnALaterTurn) {
                        .promptStore = nullptr,
                        .configStore = nullptr,
                        .session = gateway.session(),
+                       .sessionAsking = gateway.session(),
                        .statusSampling = sampling,
                        .storageNotices = notices,
                        .storageNoticesAsking = notices,

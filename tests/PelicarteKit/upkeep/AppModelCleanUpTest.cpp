@@ -3,6 +3,7 @@
 #include "../model/SessionEntries.h"
 
 #include "PelicarteKit/account/GatewayClients.h"
+#include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/background/SessionRefreshing.h"
 #include "PelicarteKit/delivery/AgentDelivery.h"
 #include "PelicarteKit/preferences/Preferences.h"

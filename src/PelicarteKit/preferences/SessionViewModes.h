@@ -1,0 +1,20 @@
+#pragma once
+
+#include "PelicarteCore/presentation/SessionViewMode.h"
+
+#include <QHash>
+#include <QString>
+
+namespace pelicarte {
+
+class DefaultsStore;
+
+// Each session's chosen view, keyed by pane id, as the user defaults keep it.
+namespace SessionViewModes {
+
+QHash<QString, SessionViewMode> load(const DefaultsStore& defaults);
+void save(DefaultsStore& defaults, const QHash<QString, SessionViewMode>& modes);
+
+} // namespace SessionViewModes
+
+} // namespace pelicarte
