@@ -47,8 +47,8 @@ void stateAnswerForTwoThousandSessions(benchmark::State& state) {
     qsizetype bytes = 0;
     for (auto _ : state) {
         const RemoteControlResult result = RemoteControlResponder::stateResult(
-            "ID", {model->remoteControl(), model->readingViewRecords(),
-                   model->sessionViewing(), model->sessionViewingAsking()});
+            "ID", {model->remoteControl(), model->readingViewRecords(), model->sessionViewing(),
+                   model->sessionViewingAsking()});
         bytes = RemoteControlProtocol::encode(result).size();
         benchmark::DoNotOptimize(bytes);
     }

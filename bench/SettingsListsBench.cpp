@@ -69,7 +69,9 @@ void publishIntoOpenTab(benchmark::State& state, void (*publish)(AppModel&, QLis
 void tagsPublicationRefreshesTheOpenTab(benchmark::State& state) {
     publishIntoOpenTab<TagsTab, Tag>(
         state,
-        [](AppModel& model, QList<Tag> tags) { model.curationService().replaceTags(std::move(tags)); },
+        [](AppModel& model, QList<Tag> tags) {
+            model.curationService().replaceTags(std::move(tags));
+        },
         benchTags(), &Tag::name);
 }
 BENCHMARK(tagsPublicationRefreshesTheOpenTab)->Unit(benchmark::kMillisecond);

@@ -79,7 +79,8 @@ ReadingViewState longConversationOnAPrompt() {
 void BM_PublishedSummaryRedrawsTheGist(benchmark::State& state) {
     QTemporaryDir folder;
     auto model = ephemeralModel(folder);
-    testing::StandaloneSummaries summaries(model->statusSamplingService(), model->steeringService());
+    testing::StandaloneSummaries summaries(model->statusSamplingService(),
+                                           model->steeringService());
     pelicarte::testing::KeptDraft draft;
     const QUuid server = QUuid::createUuid();
     ToolReadingOverlay overlay({server,

@@ -69,7 +69,8 @@ void WaitingCardRefreshOnPublication(benchmark::State& state) {
     publish(*model, fleet);
     const SessionStateKey key{fleet.server.id, fleet.sessions[0].name, std::nullopt};
     // The summary first: the screen it was asked over gives way to the one the card reads.
-    testing::StandaloneSummaries summaries(model->statusSamplingService(), model->steeringService());
+    testing::StandaloneSummaries summaries(model->statusSamplingService(),
+                                           model->steeringService());
     if (!summaries.land(key, {QStringLiteral("Asks to clean the build folder and rebuild."),
                               QString(), QStringLiteral("It only rebuilds"), 1})) {
         state.SkipWithError("the summary did not land");

@@ -3,9 +3,9 @@
 #include "PelicarteCore/concurrency/BlockingCall.h"
 #include "PelicarteCore/diagnostics/ConnectionDiagnostics.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
+#include "PelicarteCore/model/SystemClock.h"
 #include "PelicarteCore/ssh/DeviceKey.h"
 #include "PelicarteCore/ssh/DeviceKeyFolder.h"
-#include "PelicarteCore/model/SystemClock.h"
 #include "PelicarteCore/ssh/SSHError.h"
 #include "PelicarteCore/ssh/StandardSSHTransports.h"
 

@@ -3,6 +3,7 @@
 #include "PelicarteCore/concurrency/CancellationToken.h"
 #include "PelicarteCore/concurrency/TakingTurns.h"
 #include "PelicarteCore/diagnostics/TelemetryEvent.h"
+#include "PelicarteCore/model/SystemClock.h"
 #include "PelicarteKit/account/AccountDisplayState.h"
 #include "PelicarteKit/account/GatewayClientLifecycle.h"
 #include "PelicarteKit/account/GatewayCredentialStoring.h"
@@ -11,7 +12,6 @@
 #include "PelicarteKit/account/GatewaySessionReading.h"
 #include "PelicarteKit/account/SignInFailureReporting.h"
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteCore/model/SystemClock.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PelicarteKit/backup/SettingsDocument.h"
 #include "PelicarteCore/model/Clock.h"
+#include "PelicarteKit/backup/SettingsDocument.h"
 
 #include "PelicarteCore/concurrency/CancellationToken.h"
 #include "PelicarteCore/concurrency/TaskHandle.h"

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "PelicarteCore/model/Clock.h"
 #include "PelicarteKit/creation/DuplicateSessionRunning.h"
 #include "PelicarteKit/creation/MissingLauncherHint.h"
 #include "PelicarteKit/creation/SessionCreationAsking.h"
 #include "PelicarteKit/creation/SessionCreationReading.h"
-#include "PelicarteCore/model/Clock.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/servers/ConnectionStateAttempt.h"
 #include "PelicarteKit/servers/ServerConnecting.h"

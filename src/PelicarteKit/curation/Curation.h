@@ -1,8 +1,8 @@
 #pragma once
 
+#include "PelicarteCore/model/Clock.h"
 #include "PelicarteKit/curation/CurationAsking.h"
 #include "PelicarteKit/curation/CurationReading.h"
-#include "PelicarteCore/model/Clock.h"
 #include "PelicarteKit/events/Published.h"
 
 #include "PelicarteCore/model/CannedPrompt.h"

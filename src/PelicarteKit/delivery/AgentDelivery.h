@@ -1,11 +1,11 @@
 #pragma once
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
+#include "PelicarteCore/model/Clock.h"
 #include "PelicarteCore/model/Server.h"
 #include "PelicarteCore/status/AwaitingState.h"
 #include "PelicarteCore/tmux/AgentProfile.h"
 #include "PelicarteKit/delivery/AgentDeliveryAsking.h"
-#include "PelicarteCore/model/Clock.h"
 #include "PelicarteKit/servers/ServerConnecting.h"
 
 #include <QDateTime>

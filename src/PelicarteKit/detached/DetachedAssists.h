@@ -1,10 +1,10 @@
 #pragma once
 
+#include "PelicarteCore/model/Clock.h"
 #include "PelicarteKit/detached/DetachedAssistsAsking.h"
 #include "PelicarteKit/detached/DetachedAssistsReading.h"
 #include "PelicarteKit/detached/DetachedConversationRef.h"
 #include "PelicarteKit/detached/DetachedTranscriptReading.h"
-#include "PelicarteCore/model/Clock.h"
 #include "PelicarteKit/events/Published.h"
 
 #include "PelicarteCore/dispatch/OpenAIChatRequest.h"

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "PelicarteCore/model/Clock.h"
 #include "PelicarteKit/diagnostics/DiagnosticsAsking.h"
 #include "PelicarteKit/diagnostics/DiagnosticsReading.h"
 #include "PelicarteKit/diagnostics/ProblemReport.h"
-#include "PelicarteCore/model/Clock.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticsServerSummary.h"
 #include "PelicarteCore/services/AppStateSnapshot.h"

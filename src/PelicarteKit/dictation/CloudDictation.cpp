@@ -22,9 +22,8 @@ QUrl cloudDictationStreamURL() {
 
 CloudDictation::CloudDictation(const PreferencesReading& preferences,
                                std::shared_ptr<const GatewaySession> session)
-    : m_preferences(preferences),
-      m_preferencesAlive(
-          &preferences.switchValue(PreferencesReading::Switch::preferCloudDictation)),
+    : m_preferences(preferences), m_preferencesAlive(&preferences.switchValue(
+                                      PreferencesReading::Switch::preferCloudDictation)),
       m_session(std::move(session)) {}
 
 std::optional<dictation::CloudDictationSession> CloudDictation::cloudSession() const {

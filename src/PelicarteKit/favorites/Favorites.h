@@ -1,9 +1,9 @@
 #pragma once
 
+#include "PelicarteCore/model/Clock.h"
 #include "PelicarteKit/curation/CoalescedListSave.h"
 #include "PelicarteKit/curation/SavedList.h"
 #include "PelicarteKit/discovery/SessionRef.h"
-#include "PelicarteCore/model/Clock.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/favorites/FavoritesAsking.h"
 #include "PelicarteKit/favorites/FavoritesReading.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PelicarteKit/discovery/SessionRef.h"
 #include "PelicarteCore/model/Clock.h"
+#include "PelicarteKit/discovery/SessionRef.h"
 #include "PelicarteKit/focus/FocusRunAsking.h"
 
 #include <QDateTime>

@@ -1,5 +1,6 @@
 #include "PelicarteKit/model/AppModel.h"
 
+#include "PelicarteCore/model/SystemClock.h"
 #include "PelicarteKit/account/ConfiguredIdentityService.h"
 #include "PelicarteKit/account/CredentialGate.h"
 #include "PelicarteKit/account/DeviceKeyService.h"
@@ -33,7 +34,6 @@
 #include "PelicarteKit/discovery/SessionDirectory.h"
 #include "PelicarteKit/discovery/StaleSnapshots.h"
 #include "PelicarteKit/discovery/service/SessionDiscovery.h"
-#include "PelicarteCore/model/SystemClock.h"
 #include "PelicarteKit/events/SystemSleep.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/focus/FocusRun.h"
@@ -639,8 +639,8 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                   .clock = *m_dependencies.clock,
                                   .log = *m_dependencies.diagnosticLog,
                                   .loopSleep = *m_dependencies.loopSleep})),
-      m_sessionSignIn(std::make_unique<SessionSignIn>(*m_dependencies.signIn,
-                                                      *m_dependencies.gatewaySession)),
+      m_sessionSignIn(
+          std::make_unique<SessionSignIn>(*m_dependencies.signIn, *m_dependencies.gatewaySession)),
       m_liveDebugSupport(std::make_unique<LiveDebugSupport>(
           LiveDebugSupport::Sources{.model = this,
                                     .savedServers = *m_savedServers,

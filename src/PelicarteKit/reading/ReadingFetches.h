@@ -1,8 +1,8 @@
 #pragma once
 
+#include "PelicarteCore/model/Clock.h"
 #include "PelicarteCore/model/LiveTitleKey.h"
 #include "PelicarteCore/model/SessionStateKey.h"
-#include "PelicarteCore/model/Clock.h"
 #include "PelicarteKit/reading/ReadingFetchInputs.h"
 #include "PelicarteKit/reading/ReadingFetchesAsking.h"
 #include "PelicarteKit/reading/ReadingFreshLook.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteCore/model/Clock.h"
+#include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/reading/ReadingFreshLook.h"
 #include "PelicarteKit/reading/ReadingIdentityAsking.h"
 #include "PelicarteKit/servers/ServerConnecting.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteCore/model/Clock.h"
+#include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/reading/ReadingRemoteSummary.h"
 #include "PelicarteKit/reading/ReadingViewRecordsAsking.h"
 #include "PelicarteKit/reading/ReadingViewRecordsReading.h"

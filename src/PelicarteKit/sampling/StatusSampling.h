@@ -1,8 +1,8 @@
 #pragma once
 
+#include "PelicarteCore/model/Clock.h"
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteCore/model/TmuxSession.h"
-#include "PelicarteCore/model/Clock.h"
 #include "PelicarteKit/events/KeyedChanges.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/sampling/StatusSamplingAsking.h"

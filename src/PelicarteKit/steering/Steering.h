@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteCore/model/Clock.h"
+#include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/steering/SteeringAsking.h"
 #include "PelicarteKit/steering/SteeringReading.h"

@@ -14,8 +14,8 @@ namespace pelicarte {
 
 WelcomeTourPresenter::WelcomeTourPresenter(const PreferencesReading& preferences,
                                            PreferencesAsking& asking,
-                                           const SplashControllerReading& splash,
-                                           QWidget& content, DelayedActionScheduling& scheduling)
+                                           const SplashControllerReading& splash, QWidget& content,
+                                           DelayedActionScheduling& scheduling)
     : QObject(&content), m_preferences(preferences), m_preferencesAsking(asking), m_splash(splash),
       m_content(content), m_scheduling(scheduling) {
     connect(&AppEventBus::shared(), &AppEventBus::showWelcomeTour, this,

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteCore/model/Clock.h"
+#include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/workspacelist/WorkspaceListAsking.h"
 #include "PelicarteKit/workspacelist/WorkspaceListReading.h"

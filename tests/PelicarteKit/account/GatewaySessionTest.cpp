@@ -7,8 +7,8 @@
 #include "PelicarteKit/account/IdentityClient.h"
 
 #include "fakes/FakeIdentityService.h"
-#include "support/RunTask.h"
 #include "support/FollowedClock.h"
+#include "support/RunTask.h"
 #include "support/model/IsolatedGatewaySession.h"
 #include "support/model/RecordedSignInFailures.h"
 

@@ -16,10 +16,10 @@
 #include "PelicarteCore/persistence/InMemorySecretStore.h"
 #include "PelicarteCore/persistence/InMemoryServerStore.h"
 
+#include "support/FollowedClock.h"
 #include "support/RunTask.h"
 #include "support/WaitUntil.h"
 #include "support/model/AppModelFixture.h"
-#include "support/FollowedClock.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

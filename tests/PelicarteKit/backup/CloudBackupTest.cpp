@@ -6,8 +6,8 @@
 
 #include "PelicarteCore/model/SettingsSyncError.h"
 
-#include "support/RunTask.h"
 #include "support/FollowedClock.h"
+#include "support/RunTask.h"
 #include "support/model/IsolatedGatewaySession.h"
 
 #include <QTemporaryDir>

@@ -274,9 +274,10 @@ TEST(AddServerIntegration, AnAliasSignsInThroughTheSystemSSHOnceItsNewKeyIsTrust
     // ssh reads the account's own configuration, not $HOME's: the fixture's connection points it
     // at the server's, and ends its sharing master with the connection.
     const QString alias = QStringLiteral("fixture");
-    rig.connections.transports = std::make_shared<testing::ScriptedSystemSSH>([&server](QString) -> QCoro::Task<std::shared_ptr<SSHConnection>> {
-        co_return systemSshConnection(server);
-    });
+    rig.connections.transports = std::make_shared<testing::ScriptedSystemSSH>(
+        [&server](QString) -> QCoro::Task<std::shared_ptr<SSHConnection>> {
+            co_return systemSshConnection(server);
+        });
     rig.sshConfigFile = server.writeClientConfig(alias);
     rig.sshConfigHosts = {
         SSHConfigHost{alias, server.host(), server.port(), server.keyUser(), std::nullopt, false}};
@@ -380,9 +381,10 @@ TEST(AddServerIntegration, AnAliasTestEndsWithinItsBounds) {
     SilentSSHPort silent;
     {
         AddServerRig rig;
-        rig.connections.transports = std::make_shared<testing::ScriptedSystemSSH>([&silent](QString) -> QCoro::Task<std::shared_ptr<SSHConnection>> {
-            co_return silent.connection();
-        });
+        rig.connections.transports = std::make_shared<testing::ScriptedSystemSSH>(
+            [&silent](QString) -> QCoro::Task<std::shared_ptr<SSHConnection>> {
+                co_return silent.connection();
+            });
         rig.commandLimit = std::chrono::seconds(2);
         QElapsedTimer clock;
         clock.start();
@@ -397,11 +399,12 @@ TEST(AddServerIntegration, AnAliasTestEndsWithinItsBounds) {
     {
         AddServerRig rig;
         auto lateOpenEnded = std::make_shared<bool>(false);
-        rig.connections.transports = std::make_shared<testing::ScriptedSystemSSH>([&silent, lateOpenEnded](QString) -> QCoro::Task<std::shared_ptr<SSHConnection>> {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(1500));
-            *lateOpenEnded = true;
-            co_return silent.connection();
-        });
+        rig.connections.transports = std::make_shared<testing::ScriptedSystemSSH>(
+            [&silent, lateOpenEnded](QString) -> QCoro::Task<std::shared_ptr<SSHConnection>> {
+                co_await QCoro::sleepFor(std::chrono::milliseconds(1500));
+                *lateOpenEnded = true;
+                co_return silent.connection();
+            });
         rig.connectLimit = std::chrono::milliseconds(300);
         const InstallResult result = aliasTestResult(rig, silent.host());
         EXPECT_FALSE(*lateOpenEnded);

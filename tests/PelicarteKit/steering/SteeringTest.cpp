@@ -1,7 +1,7 @@
 #include "PelicarteKit/steering/Steering.h"
+#include "PelicarteCore/model/SystemClock.h"
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/discovery/SessionDirectory.h"
-#include "PelicarteCore/model/SystemClock.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"

@@ -3,9 +3,9 @@
 #include "FakeLiveDebugSession.h"
 #include "FakeLiveDebugSessions.h"
 
+#include "PelicarteCore/model/SystemClock.h"
 #include "PelicarteKit/account/DeviceKeyService.h"
 #include "PelicarteKit/account/GatewaySession.h"
-#include "PelicarteCore/model/SystemClock.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
@@ -17,9 +17,9 @@
 #include "PelicarteCore/persistence/StarredSessionsStore.h"
 #include "PelicarteCore/ssh/DeviceKeyFolder.h"
 
+#include "support/FollowedClock.h"
 #include "support/WaitUntil.h"
 #include "support/model/AnsweringOwner.h"
-#include "support/FollowedClock.h"
 
 #include <QFile>
 

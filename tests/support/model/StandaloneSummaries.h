@@ -2,8 +2,8 @@
 
 #include "PelicarteKit/steering/SteeringTriggers.h"
 
-#include "support/HeldChatClient.h"
 #include "support/FollowedClock.h"
+#include "support/HeldChatClient.h"
 #include "support/model/IsolatedGatewaySession.h"
 
 #include <QDateTime>

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "PelicarteCore/model/Clock.h"
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/background/SessionRefreshing.h"
 #include "PelicarteKit/discovery/SessionAliveness.h"
 #include "PelicarteKit/discovery/SessionDiscoveryAsking.h"
-#include "PelicarteCore/model/Clock.h"
 #include "PelicarteKit/sampling/ServerFreshness.h"
 #include "PelicarteKit/servers/ConnectionStateAttempt.h"
 

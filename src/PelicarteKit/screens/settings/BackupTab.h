@@ -33,8 +33,8 @@ public:
     // Without dialogs, Qt's own.
     BackupTab(const CloudBackupReading& cloudBackup, CloudBackupAsking& cloudBackupAsking,
               const GatewaySessionReading& session, const WorkspaceListReading& workspaceList,
-              WorkspaceListAsking& workspaceListAsking,
-              std::shared_ptr<BackupDialogs> dialogs = {}, QWidget* parent = nullptr);
+              WorkspaceListAsking& workspaceListAsking, std::shared_ptr<BackupDialogs> dialogs = {},
+              QWidget* parent = nullptr);
 
     const std::optional<QString>& importStatus() const { return m_importStatus; }
 

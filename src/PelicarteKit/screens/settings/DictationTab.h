@@ -20,8 +20,7 @@ class DictationTab final : public SettingsPage {
 
 public:
     DictationTab(const PreferencesReading& preferences, PreferencesAsking& asking,
-                 const GatewaySessionReading& session,
-                 const TerminalDictationHotkeyReading& hotkey,
+                 const GatewaySessionReading& session, const TerminalDictationHotkeyReading& hotkey,
                  TerminalDictationHotkeyAsking& hotkeyAsking, QWidget* parent = nullptr);
 
     QSpinBox& silenceStepper() const { return *m_stepper; }

@@ -84,12 +84,11 @@ SidebarView::SidebarView(Services services, WindowEventBus& windowEvents, Window
     m_selectBar = new SidebarSelectBar(
         m_services.labels, m_services.windowsAsking, m_selection,
         [this](const SessionWindowKey& key) { m_openWindow(key); }, content);
-    m_newTerminalRow = new NewTerminalRow(*this,
-                                          {m_services.savedServers, m_services.savedServersAsking,
-                                           m_services.preferences, m_services.preferencesAsking,
-                                           m_services.tokenAccounts,
-                                           m_services.tokenAccountsAsking},
-                                          content);
+    m_newTerminalRow = new NewTerminalRow(
+        *this,
+        {m_services.savedServers, m_services.savedServersAsking, m_services.preferences,
+         m_services.preferencesAsking, m_services.tokenAccounts, m_services.tokenAccountsAsking},
+        content);
     m_newTerminalSection = m_newTerminalRow;
     m_servers = new ServersSection(*this, m_services.connections, m_services.connectionsAsking,
                                    m_services.savedServers, m_services.savedServersAsking,
@@ -100,11 +99,10 @@ SidebarView::SidebarView(Services services, WindowEventBus& windowEvents, Window
     m_groups = new SpecialGroupsSection(
         *this,
         {m_services.favorites, m_services.favoritesAsking, m_services.favoriteReconnection,
-         m_services.labels,
-         m_services.windows, m_services.windowsAsking, m_services.statusSampling,
-         m_services.staleSnapshots,
-         m_services.workspaces, m_services.workspacesAsking, m_services.groups, m_windowEvents,
-         m_windowFocus, m_selection, m_openWindow, m_rowPlaceHold},
+         m_services.labels, m_services.windows, m_services.windowsAsking, m_services.statusSampling,
+         m_services.staleSnapshots, m_services.workspaces, m_services.workspacesAsking,
+         m_services.groups, m_windowEvents, m_windowFocus, m_selection, m_openWindow,
+         m_rowPlaceHold},
         {m_services.groups, m_services.detachedConversations,
          m_services.detachedConversationsAsking, m_services.detachedAssists,
          m_services.detachedAssistsAsking, m_services.titles, m_services.preferences,
@@ -115,10 +113,9 @@ SidebarView::SidebarView(Services services, WindowEventBus& windowEvents, Window
     m_workspaces = new WorkspacesSection(
         *this,
         {m_services.workspaces, m_services.workspacesAsking, m_services.groups,
-         m_services.statusSampling, m_services.labels,
-         m_services.curation, m_services.curationAsking, m_services.favorites,
-         m_services.favoritesAsking, m_services.windows,
-         m_services.windowsAsking, m_services.creation,
+         m_services.statusSampling, m_services.labels, m_services.curation,
+         m_services.curationAsking, m_services.favorites, m_services.favoritesAsking,
+         m_services.windows, m_services.windowsAsking, m_services.creation,
          m_services.creationAsking, m_services.upkeep, groupInputs()},
         m_windowEvents, m_windowFocus, content);
 
