@@ -49,7 +49,7 @@ void BM_KeystrokeSaveWith500Configs(benchmark::State& state) {
         model->steering().steeringConfigs().get();
     model->steeringService().updateSteeringPrompts({SteeringPrompt::seedBuiltIn()});
     const PerSessionSteeringConfig first = configs.cbegin().value();
-    SteerPopover popover(model->steering(), model->steeringAsking(), *model->gatewaySession(),
+    SteerPopover popover(model->steering(), model->steeringAsking(), model->signInOpening(),
                          {first.serverId, first.sessionName, first.socketName});
     QPlainTextEdit& extras = popover.extrasEditor();
     for (auto _ : state) {

@@ -1,7 +1,7 @@
 #include "PelicarteKit/dictation/CloudDictation.h"
 
 #include "DictationKit/backend/CloudDictationSession.h"
-#include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/account/GatewaySessionReading.h"
 #include "PelicarteKit/preferences/PreferencesReading.h"
 
 #include "CloudDictationSetting.h"
@@ -21,7 +21,7 @@ QUrl cloudDictationStreamURL() {
 } // namespace
 
 CloudDictation::CloudDictation(const PreferencesReading& preferences,
-                               std::shared_ptr<const GatewaySession> session)
+                               std::shared_ptr<const GatewaySessionReading> session)
     : m_preferences(preferences), m_preferencesAlive(&preferences.switchValue(
                                       PreferencesReading::Switch::preferCloudDictation)),
       m_session(std::move(session)) {}

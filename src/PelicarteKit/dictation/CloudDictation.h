@@ -8,7 +8,7 @@
 
 namespace pelicarte {
 
-class GatewaySession;
+class GatewaySessionReading;
 class PreferencesReading;
 class PublishedNotifier;
 
@@ -19,7 +19,7 @@ class PublishedNotifier;
 class CloudDictation final : public CloudDictationSource {
 public:
     CloudDictation(const PreferencesReading& preferences,
-                   std::shared_ptr<const GatewaySession> session);
+                   std::shared_ptr<const GatewaySessionReading> session);
 
     std::optional<dictation::CloudDictationSession> cloudSession() const override;
 
@@ -27,7 +27,7 @@ private:
     const PreferencesReading& m_preferences;
     // The published switch is a QObject that goes with the preferences.
     const QPointer<const PublishedNotifier> m_preferencesAlive;
-    const std::shared_ptr<const GatewaySession> m_session;
+    const std::shared_ptr<const GatewaySessionReading> m_session;
 };
 
 } // namespace pelicarte

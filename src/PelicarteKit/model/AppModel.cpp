@@ -904,6 +904,10 @@ LiveDebugSupportAsking& AppModel::liveDebugSupportAsking() {
     return *m_liveDebugSupport;
 }
 
+std::shared_ptr<const GatewaySessionReading> AppModel::gatewaySession() const {
+    return m_dependencies.gatewaySession;
+}
+
 const GatewaySessionReading& AppModel::gatewaySessionReading() const {
     return *m_dependencies.gatewaySession;
 }

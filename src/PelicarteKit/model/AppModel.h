@@ -311,7 +311,9 @@ public:
     QCoro::Task<void> bootstrap();
 
     const QDateTime& runStartedAt() const { return m_runStartedAt; }
-    const std::shared_ptr<GatewaySession>& gatewaySession() const {
+    // Shared: a view that holds it may outlive the model.
+    std::shared_ptr<const GatewaySessionReading> gatewaySession() const;
+    const std::shared_ptr<GatewaySession>& gatewaySessionService() const {
         return m_dependencies.gatewaySession;
     }
     const GatewaySessionReading& gatewaySessionReading() const;

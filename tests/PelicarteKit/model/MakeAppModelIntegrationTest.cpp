@@ -121,8 +121,8 @@ TEST_F(MakeAppModelIntegrationTest, ARememberedSignInSurvivesTheInMemoryStores) 
     const PrivateHomes homes(PrivateHomes::DataHome::regularFile);
     const auto model = makeAppModel();
     ASSERT_TRUE(model->storageNotices().storageIsEphemeral());
-    testing::runTask(model->gatewaySession()->restoreStoredState());
-    EXPECT_TRUE(model->gatewaySession()->isSignedIn());
+    testing::runTask(model->gatewaySessionService()->restoreStoredState());
+    EXPECT_TRUE(model->gatewaySessionService()->isSignedIn());
     EXPECT_EQ(model->gatewaySession()->apiKey().get(), "remembered-key");
 }
 

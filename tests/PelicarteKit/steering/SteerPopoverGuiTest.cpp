@@ -1,8 +1,9 @@
 #include "SteeringTestSupport.h"
 
-#include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/LoginWindow.h"
 #include "PelicarteKit/account/LoginWindowController.h"
+#include "PelicarteKit/account/SignInOpening.h"
+#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/steering/views/ManageSteeringPromptsSheet.h"
 #include "PelicarteKit/steering/views/SteerPopover.h"
@@ -34,6 +35,14 @@ namespace {
 const QUuid popoverServer =
     QUuid::fromString(QStringLiteral("7f3a4b5c-6d7e-4f80-a192-a3b4c5d6e7f8"));
 
+// Counts the sign-in windows asked for instead of showing one.
+class CountingSignIn final : public SignInOpening {
+public:
+    void openSignIn() override { ++opens; }
+
+    int opens = 0;
+};
+
 // The popover anchored to a plain button, over a model on in-memory stores whose library holds
 // the built-in prompt, a prompt that only suggests and one that may auto-submit.
 class SteerPopoverGuiTest : public ::testing::Test {
@@ -53,9 +62,8 @@ protected:
     }
 
     SteerPopover& open() {
-        popover = new SteerPopover(
-            fixture.steering(), fixture.steeringAsking(), *fixture.gatewaySession(),
-            {popoverServer, QStringLiteral("work"), std::nullopt}, &anchor, [this] { ++signIns; });
+        popover = new SteerPopover(fixture.steering(), fixture.steeringAsking(), signIns,
+                                   {popoverServer, QStringLiteral("work"), std::nullopt}, &anchor);
         popover->setAttribute(Qt::WA_DeleteOnClose);
         popover->showUnder(anchor);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(popover));
@@ -90,7 +98,7 @@ protected:
     testing::AppModelFixture fixture;
     QPushButton anchor;
     QPointer<SteerPopover> popover;
-    int signIns = 0;
+    CountingSignIn signIns;
 };
 
 TEST_F(SteerPopoverGuiTest, ASessionWithoutSettingsOpensOffOnTheFirstPrompt) {
@@ -195,16 +203,16 @@ TEST_F(SteerPopoverGuiTest, SignInOpensTheWindowAndTheRowGoesOnceAKeyIsThere) {
     EXPECT_TRUE(view.signInRow().isVisible());
     shot("steer-popover-sign-in");
     view.signInButton().click();
-    EXPECT_EQ(signIns, 1);
+    EXPECT_EQ(signIns.opens, 1);
     fixture.gateway.signIn();
     fixture.steeringAsking().refreshSteeringCredentialFlag();
     EXPECT_FALSE(view.signInRow().isVisible());
     EXPECT_TRUE(view.modeButton(SteeringMode::suggest).isEnabled());
 }
 
-TEST_F(SteerPopoverGuiTest, TheDefaultSignInIsTheSharedSignInWindow) {
+TEST_F(SteerPopoverGuiTest, TheModelsSignInIsTheSharedSignInWindow) {
     const QPointer<SteerPopover> real =
-        new SteerPopover(fixture.steering(), fixture.steeringAsking(), *fixture.gatewaySession(),
+        new SteerPopover(fixture.steering(), fixture.steeringAsking(), fixture.signInOpening(),
                          {popoverServer, "work", std::nullopt}, &anchor);
     real->setAttribute(Qt::WA_DeleteOnClose);
     real->showUnder(anchor);
@@ -217,6 +225,12 @@ TEST_F(SteerPopoverGuiTest, TheDefaultSignInIsTheSharedSignInWindow) {
     EXPECT_TRUE(testing::waitUntil([&] { return window.isNull(); }));
     if (real)
         real->close();
+}
+
+TEST_F(SteerPopoverGuiTest, ThePopoverClosesWhenTheModelGoes) {
+    open();
+    fixture.model.reset();
+    EXPECT_TRUE(testing::waitUntil([&] { return popover.isNull(); }));
 }
 
 // A prompt deleted in the library switches the session off; the popover reloads rather than

@@ -357,8 +357,11 @@ LiveDebugSupport& AppModelFixture::liveDebugSupport() const {
     return model->liveDebugSupport();
 }
 
-const std::shared_ptr<GatewaySession>& AppModelFixture::gatewaySession() const {
+std::shared_ptr<const GatewaySessionReading> AppModelFixture::gatewaySession() const {
     return dependencies.gatewaySession;
+}
+SignInOpening& AppModelFixture::signInOpening() const {
+    return model->signInOpening();
 }
 
 const std::shared_ptr<DefaultsStore>& AppModelFixture::standardDefaults() const {

@@ -54,7 +54,7 @@ class FavoritesReading;
 class FavoriteReconnectionAsking;
 class FocusRun;
 class FocusRunAsking;
-class GatewaySession;
+class GatewaySessionReading;
 class LiveDebugSupport;
 class PerformanceSnapshots;
 class Preferences;
@@ -101,6 +101,7 @@ class SessionViewingReading;
 class SessionWindows;
 class SessionWindowsAsking;
 class SessionWindowsReading;
+class SignInOpening;
 class StaleSnapshots;
 class StaleSnapshotsReading;
 class StatusSampling;
@@ -238,7 +239,8 @@ public:
     ReadingFetches& readingFetches() const;
     ReadingFetchesAsking& readingFetchesAsking() const;
     LiveDebugSupport& liveDebugSupport() const;
-    const std::shared_ptr<GatewaySession>& gatewaySession() const;
+    std::shared_ptr<const GatewaySessionReading> gatewaySession() const;
+    SignInOpening& signInOpening() const;
     // The standard defaults, open from the first model on.
     const std::shared_ptr<DefaultsStore>& standardDefaults() const;
     QCoro::Task<void> bootstrap() const;

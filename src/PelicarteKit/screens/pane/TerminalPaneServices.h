@@ -14,7 +14,7 @@ class AccountResumeAsking;
 class FavoritesAsking;
 class FavoritesReading;
 class FocusRunAsking;
-class GatewaySession;
+class GatewaySessionReading;
 class PreferencesReading;
 class ProfileAvatarReading;
 struct ReadingOverlayServices;
@@ -33,6 +33,7 @@ class SessionRecoveryReading;
 class SessionViewingAsking;
 class SessionWindowsAsking;
 class SessionWindowsReading;
+class SignInOpening;
 class StatusSamplingReading;
 class SteeringAsking;
 class SteeringReading;
@@ -84,7 +85,8 @@ struct TerminalPaneServices {
     const SessionRecoveryReading& recovery;
     SessionRecoveryAsking& recoveryAsking;
     AgentCommandsAsking& agentCommands;
-    std::shared_ptr<GatewaySession> gatewaySession;
+    std::shared_ptr<const GatewaySessionReading> gatewaySession;
+    SignInOpening& signIn;
 };
 
 // The services out of the one holder of them all, the application model, which the pane does not
@@ -126,7 +128,8 @@ template <typename Holder> TerminalPaneServices terminalPaneServicesOf(Holder& h
             holder.sessionRecovery(),
             holder.sessionRecoveryAsking(),
             holder.agentCommandsAsking(),
-            holder.gatewaySession()};
+            holder.gatewaySession(),
+            holder.signInOpening()};
 }
 
 // What a readable overlay reads and changes of these.

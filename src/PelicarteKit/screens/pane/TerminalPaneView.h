@@ -254,7 +254,7 @@ public:
     const Published<bool>& reconnectLoopActive() const override;
     const SteeringReading& steering() const override;
     SteeringAsking& steeringAsking() const override;
-    GatewaySession& gatewaySession() const override;
+    SignInOpening& signInOpening() const override;
     const StatusSamplingReading& sampling() const override;
     const Published<std::optional<MissingLauncherHint>>& missingLauncherHint() const override;
     const Published<bool>& steeringSendInFlight() const override { return m_steeringSendInFlight; }

@@ -34,8 +34,8 @@ SteeringAsking& TerminalPaneView::steeringAsking() const {
     return m_services.steeringAsking;
 }
 
-GatewaySession& TerminalPaneView::gatewaySession() const {
-    return *m_services.gatewaySession;
+SignInOpening& TerminalPaneView::signInOpening() const {
+    return m_services.signIn;
 }
 
 void TerminalPaneView::clearSteeringSuggestion() {

@@ -16,7 +16,7 @@ class QToolButton;
 namespace pelicarte {
 
 class DictationControlling;
-class GatewaySession;
+class GatewaySessionReading;
 class PreferencesReading;
 class SteeringAsking;
 class SteeringReading;
@@ -35,7 +35,7 @@ public:
         const StorageNoticesReading& storageNotices;
         // The cloud stream's credentials, for a dictation controller of its own.
         const PreferencesReading& preferences;
-        std::shared_ptr<GatewaySession> gatewaySession;
+        std::shared_ptr<const GatewaySessionReading> gatewaySession;
     };
 
     // A dictation controller of its own unless the embedder passes one.

@@ -19,7 +19,7 @@ class AccountResumeReading;
 class DiagnosticLog;
 class FavoritesReading;
 class FavoriteReconnectionAsking;
-class GatewaySession;
+class GatewaySessionReading;
 class PreferencesReading;
 class SavedServersReading;
 class SessionDiscoveryReading;
@@ -64,7 +64,7 @@ struct WaitingCardEnvironment {
     // With the steering, what the detailed card's editor of the session's context note reads.
     const StorageNoticesReading* storageNotices = nullptr;
     const PreferencesReading* preferences = nullptr;
-    std::shared_ptr<GatewaySession> gatewaySession;
+    std::shared_ptr<const GatewaySessionReading> gatewaySession;
     // The window's own bus: "Open" asks only this window to show the session.
     WindowEventBus* windowEvents = nullptr;
     // Opens (or brings forward) the session window of a key.

@@ -1,7 +1,6 @@
 #include "PelicarteKit/steering/views/SteerPopover.h"
 
-#include "PelicarteKit/account/LoginWindow.h"
-#include "PelicarteKit/account/LoginWindowController.h"
+#include "PelicarteKit/account/SignInOpening.h"
 #include "PelicarteKit/steering/SteeringAsking.h"
 #include "PelicarteKit/steering/SteeringReading.h"
 #include "PelicarteKit/steering/views/ManageSteeringPromptsSheet.h"
@@ -44,15 +43,13 @@ QLabel* sectionLabel(const QString& text, QWidget* parent) {
 } // namespace
 
 SteerPopover::SteerPopover(const SteeringReading& steering, SteeringAsking& asking,
-                           GatewaySession& account, Session session, QWidget* parent, SignIn signIn)
+                           SignInOpening& signIn, Session session, QWidget* parent)
     : QFrame(parent, Qt::Popup), m_steering(steering), m_asking(asking),
-      m_session(std::move(session)), m_signInAction(std::move(signIn)) {
+      m_session(std::move(session)), m_signInOpening(signIn) {
     setObjectName(QStringLiteral("steerPopover"));
     setAccessibleName(tr("Steer this session"));
     setFrameShape(QFrame::StyledPanel);
     setMinimumWidth(360);
-    if (!m_signInAction)
-        m_signInAction = [&account] { LoginWindowController::shared().show(account); };
     auto* const column = popoverColumn(this, 12);
     column->setContentsMargins(16, 16, 16, 16);
     column->addWidget(buildTitle());
@@ -76,12 +73,14 @@ SteerPopover::SteerPopover(const SteeringReading& steering, SteeringAsking& aski
     column->addWidget(buildButtons());
     followModel();
     hydrateLocalsFromModel();
+    // The pane may outlive the model: the popover closes with it rather than ask gone services.
+    connect(&m_steering.hasSteeringAPIKey(), &QObject::destroyed, this, &QWidget::close);
 }
 
 QWidget* SteerPopover::makeForPane(const SteeringPane& pane, QWidget* anchor) {
     const SessionStateKey key = pane.stateKey();
     auto* const popover =
-        new SteerPopover(pane.steering(), pane.steeringAsking(), pane.gatewaySession(),
+        new SteerPopover(pane.steering(), pane.steeringAsking(), pane.signInOpening(),
                          {key.serverId, key.sessionName, key.socketName}, anchor);
     popover->setAttribute(Qt::WA_DeleteOnClose);
     if (anchor)
@@ -129,7 +128,7 @@ QWidget* SteerPopover::buildSignIn() {
     row->addWidget(text, 1);
     m_signIn = new QPushButton(tr("Sign in"), m_signInRow);
     m_signIn->setObjectName(QStringLiteral("steeringSignIn"));
-    connect(m_signIn, &QPushButton::clicked, this, [this] { m_signInAction(); });
+    connect(m_signIn, &QPushButton::clicked, this, [this] { m_signInOpening.openSignIn(); });
     row->addWidget(m_signIn);
     return m_signInRow;
 }

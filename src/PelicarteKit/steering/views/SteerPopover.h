@@ -8,7 +8,6 @@
 #include <QUuid>
 
 #include <array>
-#include <functional>
 #include <optional>
 
 class QComboBox;
@@ -19,8 +18,8 @@ class QPushButton;
 
 namespace pelicarte {
 
-class GatewaySession;
 class ManageSteeringPromptsSheet;
+class SignInOpening;
 class SteeringAsking;
 class SteeringReading;
 class SteeringPane;
@@ -38,13 +37,10 @@ public:
         QString sessionName;
         std::optional<QString> socketName;
     };
-    // Opens the sign-in window; absent: the shared one with the account's gateway session.
-    using SignIn = std::function<void()>;
-
     static constexpr int idealWidth = 400;
 
-    SteerPopover(const SteeringReading& steering, SteeringAsking& asking, GatewaySession& account,
-                 Session session, QWidget* parent = nullptr, SignIn signIn = {});
+    SteerPopover(const SteeringReading& steering, SteeringAsking& asking, SignInOpening& signIn,
+                 Session session, QWidget* parent = nullptr);
 
     // Opens under the anchor for a pane's session; closes and deletes itself when done.
     static QWidget* makeForPane(const SteeringPane& pane, QWidget* anchor);
@@ -93,7 +89,7 @@ private:
     const SteeringReading& m_steering;
     SteeringAsking& m_asking;
     Session m_session;
-    SignIn m_signInAction;
+    SignInOpening& m_signInOpening;
     SteeringMode m_localMode = SteeringMode::off;
     std::optional<QUuid> m_localPromptId;
     QString m_localExtras;
