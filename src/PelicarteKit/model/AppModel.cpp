@@ -334,7 +334,8 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                .session = m_dependencies.gatewaySession,
                                .sessionAsking = m_dependencies.gatewaySession,
                                .settingsSyncClient = m_dependencies.settingsSyncClient,
-                               .standardDefaults = m_dependencies.standardDefaults,
+                               .standardDefaults = *m_dependencies.standardDefaults,
+                               .standardDefaultsAsking = *m_dependencies.standardDefaults,
                                .clock = *m_dependencies.clock})),
       m_focusRun(
           std::make_unique<FocusRun>(FocusRun::Sources{.statusSampling = *m_statusSampling,
