@@ -665,8 +665,8 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                                 *d.memoryFootprint);
     m_savedServers->restoreHiddenServers();
 
-    m_steering->keepPreferencesIn(d.standardDefaults);
-    workspaceListService().keepActiveWorkspaceIn(d.preferenceDefaults);
+    m_steering->keepPreferencesIn(*d.standardDefaults, *d.standardDefaults);
+    workspaceListService().keepActiveWorkspaceIn(*d.preferenceDefaults);
     m_preferences->loadStored();
     m_sessionViewing->loadStoredViewModes();
     if (!storageNotices().storageIsEphemeral())
