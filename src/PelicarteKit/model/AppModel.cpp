@@ -566,7 +566,8 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                   .favorites = *m_favorites,
                                   .storageNotices = *m_storageNotices,
                                   .creation = *m_sessionCreation,
-                                  .standardDefaults = m_dependencies.standardDefaults,
+                                  .standardDefaults = *m_dependencies.standardDefaults,
+                                  .standardDefaultsAsking = *m_dependencies.standardDefaults,
                                   .clock = *m_dependencies.clock})),
       m_remoteControl(std::make_unique<RemoteControlRequests>(
           RemoteControlRequests::Sources{.model = this,
