@@ -9,7 +9,7 @@
 #include "PelicarteKit/desktop/SystemNotificationCenter.h"
 #include "PelicarteKit/dictation/DictationSessionModel.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/preferences/DefaultsStore.h"
+#include "PelicarteKit/preferences/DefaultsStoreAsking.h"
 #include "PelicarteKit/reading/views/ToolReadingOverlay.h"
 #include "PelicarteKit/recovery/views/EndedConversationBanner.h"
 #include "PelicarteKit/remoterequests/views/RemoteControlResponder.h"
@@ -72,14 +72,14 @@ std::optional<int> AppFeatures::runRemoteControlClient(const QStringList& argume
 std::unique_ptr<ShellFeatures::Responder>
 AppFeatures::makeSelfScreenshotResponder(double pollInterval, const ModelProvider&) const {
     return std::unique_ptr<Responder>(
-        SelfScreenshotResponder::make(pollInterval, DefaultsStore::standard()));
+        SelfScreenshotResponder::make(pollInterval, DefaultsStoreAsking::standard()));
 }
 
 std::unique_ptr<ShellFeatures::Responder>
 AppFeatures::makeRemoteControlResponder(double pollInterval, const ModelProvider& models) const {
     return std::unique_ptr<Responder>(RemoteControlResponder::make(
         pollInterval, std::make_shared<AttachedRemoteControlServices>(models),
-        DefaultsStore::standard()));
+        DefaultsStoreAsking::standard()));
 }
 
 void AppFeatures::applyDictationHotkey() const {

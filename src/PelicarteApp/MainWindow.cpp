@@ -8,7 +8,8 @@
 
 #include "PelicarteKit/desktop/SessionNotificationCoordinator.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/preferences/DefaultsStore.h"
+#include "PelicarteKit/preferences/DefaultsStoreAsking.h"
+#include "PelicarteKit/preferences/DefaultsStoreReading.h"
 #include "PelicarteKit/screens/mainwindow/RootView.h"
 #include "PelicarteKit/shell/MainWindowCapture.h"
 #include "PelicarteKit/shell/ShellFeatures.h"
@@ -35,7 +36,8 @@ MainWindow::MainWindow(AppModel& model, AppDelegate& delegate, const ShellFeatur
                        WorkspaceTransfer& transfer, std::optional<int> sceneSlot, QWidget* parent)
     : QMainWindow(parent), m_model(model), m_delegate(delegate), m_bus(new WindowEventBus(this)),
       m_focus(new WindowFocus(this)),
-      m_sceneStorage(std::make_shared<WindowSceneStorage>(DefaultsStore::standard(), sceneSlot)) {
+      m_sceneStorage(std::make_shared<WindowSceneStorage>(
+          DefaultsStoreReading::standard(), DefaultsStoreAsking::standard(), sceneSlot)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Pelicarte"));
     setAccessibleName(QStringLiteral("Pelicarte"));

@@ -13,7 +13,7 @@
 
 #include "PelicarteKit/agents/views/DispatchWindowView.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/preferences/DefaultsStore.h"
+#include "PelicarteKit/preferences/DefaultsStoreAsking.h"
 #include "PelicarteKit/screens/mainwindow/SettingsViewServices.h"
 #include "PelicarteKit/screens/sessionwindow/NotificationSessionOpener.h"
 #include "PelicarteKit/screens/sessionwindow/SessionWindowRestorer.h"
@@ -142,7 +142,7 @@ MainWindow* PelicarteApplication::openMainWindow(std::optional<int> sceneSlot) {
 
 QList<MainWindow*> PelicarteApplication::openKeptMainWindows() {
     // No desktop restores the windows for us.
-    const QList<int> kept = WindowSceneStorage::storedSlots(*DefaultsStore::standard());
+    const QList<int> kept = WindowSceneStorage::storedSlots(DefaultsStoreAsking::standard());
     if (kept.isEmpty())
         return {openMainWindow()};
     QList<MainWindow*> opened;

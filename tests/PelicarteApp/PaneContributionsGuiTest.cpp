@@ -81,8 +81,9 @@ protected:
     WindowEventBus bus;
     WindowFocus focus;
     testing::DictationHarness dictation;
-    TerminalDictationHotkey hotkey{
-        DefaultsStore::inFile(fixture.standardPath() + QStringLiteral(".hotkey")), nullptr};
+    const std::shared_ptr<DefaultsStore> hotkeyDefaults =
+        DefaultsStore::inFile(fixture.standardPath() + QStringLiteral(".hotkey"));
+    TerminalDictationHotkey hotkey{*hotkeyDefaults, *hotkeyDefaults, nullptr};
     QMainWindow window;
 };
 

@@ -77,7 +77,8 @@ protected:
         fixture.dependencies.standardDefaults = DefaultsStore::inFile(fixture.standardPath());
         // A launch decision of the test's own, on its new settings: the process's own may have
         // been made by an earlier test.
-        splash = std::make_unique<SplashController>(fixture.dependencies.standardDefaults);
+        DefaultsStore& defaults = *fixture.dependencies.standardDefaults;
+        splash = std::make_unique<SplashController>(defaults, defaults);
     }
 
     std::unique_ptr<SplashController> splash;

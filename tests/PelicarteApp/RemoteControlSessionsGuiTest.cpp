@@ -37,7 +37,7 @@ public:
     std::unique_ptr<Responder>
     makeRemoteControlResponder(double pollInterval, const ModelProvider& models) const override {
         return std::unique_ptr<Responder>(RemoteControlResponder::make(
-            pollInterval, std::make_shared<AttachedRemoteControlServices>(models), m_defaults));
+            pollInterval, std::make_shared<AttachedRemoteControlServices>(models), *m_defaults));
     }
 
 private:

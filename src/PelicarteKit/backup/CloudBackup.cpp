@@ -6,7 +6,8 @@
 #include "PelicarteKit/account/SessionExpiry.h"
 #include "PelicarteKit/account/SettingsSyncFetching.h"
 #include "PelicarteKit/backup/SettingsDocument.h"
-#include "PelicarteKit/preferences/DefaultsStore.h"
+#include "PelicarteKit/preferences/DefaultsStoreAsking.h"
+#include "PelicarteKit/preferences/DefaultsStoreReading.h"
 
 #include "PelicarteCore/concurrency/WhileAlive.h"
 #include "PelicarteCore/model/SettingsSyncError.h"
@@ -51,25 +52,25 @@ CloudBackup::CloudBackup(Sources sources) : m_sources(std::move(sources)) {}
 
 std::optional<qint64> CloudBackup::expectedCloudSyncVersion() const {
     const qint64 stored =
-        m_sources.standardDefaults->integerValue(QLatin1String(CloudBackup::versionKey));
+        m_sources.standardDefaults.integerValue(QLatin1String(CloudBackup::versionKey));
     return stored == 0 ? std::nullopt : std::optional(stored);
 }
 
 void CloudBackup::storeCloudSyncVersion(qint64 version) {
-    m_sources.standardDefaults->set(QLatin1String(CloudBackup::versionKey), version);
+    m_sources.standardDefaultsAsking.set(QLatin1String(CloudBackup::versionKey), version);
     m_versionKnownThisRun = true;
 }
 
 void CloudBackup::markCloudSynced() {
     const QDateTime now = m_sources.clock.now();
     m_lastCloudSyncAt.set(now);
-    m_sources.standardDefaults->set(QLatin1String(CloudBackup::syncedAtKey),
-                                    static_cast<double>(now.toMSecsSinceEpoch()) / 1000.0);
+    m_sources.standardDefaultsAsking.set(QLatin1String(CloudBackup::syncedAtKey),
+                                         static_cast<double>(now.toMSecsSinceEpoch()) / 1000.0);
 }
 
 void CloudBackup::loadLastCloudSyncAt() {
     const double syncedAt =
-        m_sources.standardDefaults->doubleValue(QLatin1String(CloudBackup::syncedAtKey));
+        m_sources.standardDefaults.doubleValue(QLatin1String(CloudBackup::syncedAtKey));
     if (syncedAt > 0)
         m_lastCloudSyncAt.set(
             QDateTime::fromMSecsSinceEpoch(std::llround(syncedAt * 1000), Qt::UTC));

@@ -20,7 +20,8 @@
 
 namespace pelicarte {
 
-class DefaultsStore;
+class DefaultsStoreAsking;
+class DefaultsStoreReading;
 class GatewaySessionAsking;
 class GatewaySessionReading;
 class SettingsDocument;
@@ -44,7 +45,8 @@ public:
         std::shared_ptr<const GatewaySessionReading> session;
         std::shared_ptr<GatewaySessionAsking> sessionAsking;
         std::shared_ptr<SettingsSyncFetching> settingsSyncClient;
-        std::shared_ptr<DefaultsStore> standardDefaults;
+        const DefaultsStoreReading& standardDefaults;
+        DefaultsStoreAsking& standardDefaultsAsking;
         const Clock& clock;
     };
 

@@ -199,7 +199,8 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
           SavedServers::Stores{.model = this,
                                .serverStore = m_dependencies.serverStore,
                                .secretStore = m_dependencies.secretStore,
-                               .standardDefaults = m_dependencies.standardDefaults},
+                               .standardDefaults = *m_dependencies.standardDefaults,
+                               .standardDefaultsAsking = *m_dependencies.standardDefaults},
           *m_storageNotices)),
       m_sessionDirectory(std::make_unique<SessionDirectory>(this)),
       m_staleSnapshots(std::make_unique<StaleSnapshots>(this)),
@@ -333,7 +334,8 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                .session = m_dependencies.gatewaySession,
                                .sessionAsking = m_dependencies.gatewaySession,
                                .settingsSyncClient = m_dependencies.settingsSyncClient,
-                               .standardDefaults = m_dependencies.standardDefaults,
+                               .standardDefaults = *m_dependencies.standardDefaults,
+                               .standardDefaultsAsking = *m_dependencies.standardDefaults,
                                .clock = *m_dependencies.clock})),
       m_focusRun(
           std::make_unique<FocusRun>(FocusRun::Sources{.statusSampling = *m_statusSampling,
@@ -564,7 +566,8 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                   .favorites = *m_favorites,
                                   .storageNotices = *m_storageNotices,
                                   .creation = *m_sessionCreation,
-                                  .standardDefaults = m_dependencies.standardDefaults,
+                                  .standardDefaults = *m_dependencies.standardDefaults,
+                                  .standardDefaultsAsking = *m_dependencies.standardDefaults,
                                   .clock = *m_dependencies.clock})),
       m_remoteControl(std::make_unique<RemoteControlRequests>(
           RemoteControlRequests::Sources{.model = this,
@@ -663,8 +666,8 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                                 *d.memoryFootprint);
     m_savedServers->restoreHiddenServers();
 
-    m_steering->keepPreferencesIn(d.standardDefaults);
-    workspaceListService().keepActiveWorkspaceIn(d.preferenceDefaults);
+    m_steering->keepPreferencesIn(*d.standardDefaults, *d.standardDefaults);
+    workspaceListService().keepActiveWorkspaceIn(*d.preferenceDefaults);
     m_preferences->loadStored();
     m_sessionViewing->loadStoredViewModes();
     if (!storageNotices().storageIsEphemeral())

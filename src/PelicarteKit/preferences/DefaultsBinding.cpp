@@ -12,7 +12,7 @@ QString preferenceKey(const char* property) {
     return QStringLiteral("pelicarte.") + QLatin1String(property);
 }
 
-void readSwitch(Published<bool>& property, const DefaultsStore& store, const char* name) {
+void readSwitch(Published<bool>& property, const DefaultsStoreReading& store, const char* name) {
     const QString key = preferenceKey(name);
     if (store.contains(key))
         property.set(store.boolValue(key));

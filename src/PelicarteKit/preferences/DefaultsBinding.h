@@ -1,14 +1,14 @@
 #pragma once
 
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/preferences/DefaultsStore.h"
+#include "PelicarteKit/preferences/DefaultsStoreAsking.h"
+#include "PelicarteKit/preferences/DefaultsStoreReading.h"
 
 #include <QHash>
 #include <QString>
 #include <QUuid>
 #include <QVariant>
 
-#include <memory>
 #include <optional>
 
 // Ties a published value to its key in a user-defaults domain: read once, written on each change.
@@ -17,18 +17,17 @@ namespace pelicarte::DefaultsBinding {
 // Writes property under key whenever its value really changes; an invalid encoding removes the
 // key.
 template <typename T, typename Encode>
-void persistOnChange(Published<T>& property, std::shared_ptr<DefaultsStore> store, QString key,
+void persistOnChange(Published<T>& property, DefaultsStoreAsking& store, QString key,
                      Encode encode) {
-    property.observe(
-        [&property, store = std::move(store), key = std::move(key), encode](const T& old) {
-            if (property.get() == old)
-                return;
-            const QVariant value = encode(property.get());
-            if (value.isValid())
-                store->set(key, value);
-            else
-                store->remove(key);
-        });
+    property.observe([&property, &store, key = std::move(key), encode](const T& old) {
+        if (property.get() == old)
+            return;
+        const QVariant value = encode(property.get());
+        if (value.isValid())
+            store.set(key, value);
+        else
+            store.remove(key);
+    });
 }
 
 QVariant plain(const auto& value) {
@@ -41,12 +40,13 @@ QVariant uuidOrNothing(const std::optional<QUuid>& id);
 QString preferenceKey(const char* property);
 
 // Sets property to the stored Boolean when the store holds the key.
-void readSwitch(Published<bool>& property, const DefaultsStore& store, const char* name);
+void readSwitch(Published<bool>& property, const DefaultsStoreReading& store, const char* name);
 
 // A saved map of texts whose values are raw values of V: ignored whole when any value is not
 // text; values that name no V are skipped.
 template <typename V, typename Decode>
-QHash<QString, V> rawValueMap(const DefaultsStore& defaults, const QString& key, Decode decode) {
+QHash<QString, V> rawValueMap(const DefaultsStoreReading& defaults, const QString& key,
+                              Decode decode) {
     QHash<QString, V> result;
     const std::optional<QVariantMap> stored = defaults.dictionary(key);
     if (!stored)

@@ -19,6 +19,14 @@ std::shared_ptr<DefaultsStore> DefaultsStore::standard() {
     return store;
 }
 
+const DefaultsStoreReading& DefaultsStoreReading::standard() {
+    return *DefaultsStore::standard();
+}
+
+DefaultsStoreAsking& DefaultsStoreAsking::standard() {
+    return *DefaultsStore::standard();
+}
+
 std::shared_ptr<DefaultsStore> DefaultsStore::inFile(const QString& path) {
     return std::make_shared<DefaultsStore>(std::make_unique<QSettings>(path, QSettings::IniFormat));
 }

@@ -11,6 +11,9 @@ namespace pelicarte {
 // settings.
 class DefaultsStoreAsking {
 public:
+    // The process's own domain.
+    static DefaultsStoreAsking& standard();
+
     virtual void set(const QString& key, const QVariant& value) = 0;
     virtual void remove(const QString& key) = 0;
     // Writes pending changes to the file (QSettings otherwise writes them later).

@@ -13,6 +13,9 @@ namespace pelicarte {
 // reads as false or 0.
 class DefaultsStoreReading {
 public:
+    // The process's own domain.
+    static const DefaultsStoreReading& standard();
+
     virtual bool contains(const QString& key) const = 0;
     virtual bool boolValue(const QString& key) const = 0;
     virtual qint64 integerValue(const QString& key) const = 0;

@@ -92,7 +92,7 @@ void Preferences::resetFocusStreak() {
 // ---- Reading and writing the defaults ----
 
 void Preferences::persistChanges() {
-    persistOnChange(m_terminalTheme, m_stores.theme, themeKey, [](TerminalTheme theme) {
+    persistOnChange(m_terminalTheme, *m_stores.theme, themeKey, [](TerminalTheme theme) {
         return QVariant(TerminalThemes::storedValue(theme));
     });
     // An ephemeral run leaves no other trace.
@@ -100,14 +100,14 @@ void Preferences::persistChanges() {
         return;
     for (std::size_t index = 0; index < switchCount; ++index) {
         const SwitchEntry& switchEntry = entry(Switch(index));
-        persistOnChange(this->*switchEntry.value, storeOf(switchEntry),
+        persistOnChange(this->*switchEntry.value, *storeOf(switchEntry),
                         preferenceKey(switchEntry.name), plain<bool>);
     }
-    persistOnChange(m_dictationSilenceTimeoutMinutes, m_stores.standard, dictationSilenceTimeoutKey,
-                    plain<qint64>);
-    persistOnChange(m_focusStreak, m_stores.standard, focusStreakKey, plain<qint64>);
-    persistOnChange(m_defaultLauncherId, m_stores.standard, QString::fromLatin1(defaultLauncherKey),
-                    DefaultsBinding::uuidOrNothing);
+    persistOnChange(m_dictationSilenceTimeoutMinutes, *m_stores.standard,
+                    dictationSilenceTimeoutKey, plain<qint64>);
+    persistOnChange(m_focusStreak, *m_stores.standard, focusStreakKey, plain<qint64>);
+    persistOnChange(m_defaultLauncherId, *m_stores.standard,
+                    QString::fromLatin1(defaultLauncherKey), DefaultsBinding::uuidOrNothing);
     m_terminalLaunchers.observe([this](const QList<TerminalLauncher>& old) {
         if (m_terminalLaunchers.get() != old)
             persistTerminalLaunchers();
@@ -197,7 +197,7 @@ void Preferences::persistTerminalThemeOverrides() {
 }
 
 QHash<QString, TerminalTheme>
-Preferences::loadTerminalThemeOverrides(const DefaultsStore& defaults) {
+Preferences::loadTerminalThemeOverrides(const DefaultsStoreReading& defaults) {
     return DefaultsBinding::rawValueMap<TerminalTheme>(defaults, themeOverridesKey,
                                                        TerminalThemes::fromStoredValue);
 }

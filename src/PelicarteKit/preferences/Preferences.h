@@ -22,6 +22,7 @@
 namespace pelicarte {
 
 class DefaultsStore;
+class DefaultsStoreReading;
 
 // The user's preferences: themes, launchers, notifications, automation, reading, dictation,
 // shared servers and the focus game, with the launchers, the per-terminal themes and the view
@@ -105,7 +106,8 @@ public:
     // Per-terminal themes, keyed by pane id (a session's identity string).
     TerminalTheme effectiveTerminalTheme(const QString& paneId) const override;
     void setTerminalThemeOverride(std::optional<TerminalTheme> theme, const QString& paneId);
-    static QHash<QString, TerminalTheme> loadTerminalThemeOverrides(const DefaultsStore& defaults);
+    static QHash<QString, TerminalTheme>
+    loadTerminalThemeOverrides(const DefaultsStoreReading& defaults);
 
     std::optional<TerminalLauncher> defaultLauncher() const override;
     QString defaultNewTerminalCommand() const;

@@ -1,7 +1,6 @@
 #include "PelicarteKit/preferences/SessionViewModes.h"
 
 #include "PelicarteKit/preferences/DefaultsBinding.h"
-#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include <QVariantMap>
 
@@ -13,12 +12,12 @@ const QString sessionViewModesKey = QStringLiteral("pelicarte.sessionViewModes")
 
 } // namespace
 
-QHash<QString, SessionViewMode> load(const DefaultsStore& defaults) {
+QHash<QString, SessionViewMode> load(const DefaultsStoreReading& defaults) {
     return DefaultsBinding::rawValueMap<SessionViewMode>(defaults, sessionViewModesKey,
                                                          sessionViewModeFromText);
 }
 
-void save(DefaultsStore& defaults, const QHash<QString, SessionViewMode>& modes) {
+void save(DefaultsStoreAsking& defaults, const QHash<QString, SessionViewMode>& modes) {
     QVariantMap stored;
     for (auto it = modes.cbegin(); it != modes.cend(); ++it)
         stored.insert(it.key(), sessionViewModeText(it.value()));

@@ -7,13 +7,14 @@
 
 namespace pelicarte {
 
-class DefaultsStore;
+class DefaultsStoreAsking;
+class DefaultsStoreReading;
 
 // Each session's chosen view, keyed by pane id, as the user defaults keep it.
 namespace SessionViewModes {
 
-QHash<QString, SessionViewMode> load(const DefaultsStore& defaults);
-void save(DefaultsStore& defaults, const QHash<QString, SessionViewMode>& modes);
+QHash<QString, SessionViewMode> load(const DefaultsStoreReading& defaults);
+void save(DefaultsStoreAsking& defaults, const QHash<QString, SessionViewMode>& modes);
 
 } // namespace SessionViewModes
 

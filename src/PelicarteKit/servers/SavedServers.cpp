@@ -7,7 +7,8 @@
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/persistence/SecretStoring.h"
 #include "PelicarteCore/persistence/ServerStoring.h"
-#include "PelicarteKit/preferences/DefaultsStore.h"
+#include "PelicarteKit/preferences/DefaultsStoreAsking.h"
+#include "PelicarteKit/preferences/DefaultsStoreReading.h"
 
 #include "PelicarteCore/concurrency/BlockingCall.h"
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -164,7 +165,7 @@ void SavedServers::setServerHidden(const QUuid& serverId, bool hidden) {
     QStringList texts;
     for (const QUuid& id : m_hiddenServerIds.get())
         texts.append(json::uuidText(id));
-    m_stores.standardDefaults->set(hiddenServersKey, texts);
+    m_stores.standardDefaultsAsking.set(hiddenServersKey, texts);
 }
 
 bool SavedServers::isServerHidden(const QUuid& serverId) const {
@@ -174,7 +175,7 @@ bool SavedServers::isServerHidden(const QUuid& serverId) const {
 void SavedServers::restoreHiddenServers() {
     QSet<QUuid> hidden;
     for (const QString& text :
-         m_stores.standardDefaults->stringArray(hiddenServersKey).value_or(QStringList()))
+         m_stores.standardDefaults.stringArray(hiddenServersKey).value_or(QStringList()))
         if (const QUuid id = QUuid::fromString(text); !id.isNull())
             hidden.insert(id);
     m_hiddenServerIds.setQuietly(hidden);

@@ -16,7 +16,8 @@
 
 namespace pelicarte {
 
-class DefaultsStore;
+class DefaultsStoreAsking;
+class DefaultsStoreReading;
 class SecretStoring;
 class ServerListNotices;
 class ServerStoring;
@@ -33,7 +34,8 @@ public:
         std::shared_ptr<ServerStoring> serverStore;
         std::shared_ptr<SecretStoring> secretStore;
         // Holds the hidden servers.
-        std::shared_ptr<DefaultsStore> standardDefaults;
+        const DefaultsStoreReading& standardDefaults;
+        DefaultsStoreAsking& standardDefaultsAsking;
     };
 
     SavedServers(Stores stores, ServerListNotices& notices);

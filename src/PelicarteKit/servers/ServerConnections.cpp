@@ -1,7 +1,6 @@
 #include "PelicarteKit/servers/ServerConnections.h"
 
 #include "PelicarteKit/events/PublishedChanges.h"
-#include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/ConnectionErrors.h"
 #include "PelicarteKit/servers/SavedServersReading.h"

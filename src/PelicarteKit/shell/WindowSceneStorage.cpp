@@ -1,6 +1,7 @@
 #include "PelicarteKit/shell/WindowSceneStorage.h"
 
-#include "PelicarteKit/preferences/DefaultsStore.h"
+#include "PelicarteKit/preferences/DefaultsStoreAsking.h"
+#include "PelicarteKit/preferences/DefaultsStoreReading.h"
 
 #include <QHash>
 #include <QSet>
@@ -15,17 +16,17 @@ namespace {
 const QString sceneStorageGroup = QStringLiteral("mainWindows");
 
 // The slots live windows hold, per defaults domain.
-QHash<const DefaultsStore*, QSet<int>>& sceneStorageTakenSlots() {
-    static QHash<const DefaultsStore*, QSet<int>> taken;
+QHash<const DefaultsStoreAsking*, QSet<int>>& sceneStorageTakenSlots() {
+    static QHash<const DefaultsStoreAsking*, QSet<int>> taken;
     return taken;
 }
 
 } // namespace
 
-WindowSceneStorage::WindowSceneStorage(std::shared_ptr<DefaultsStore> defaults,
-                                       std::optional<int> slot)
-    : m_defaults(std::move(defaults)) {
-    QSet<int>& taken = sceneStorageTakenSlots()[m_defaults.get()];
+WindowSceneStorage::WindowSceneStorage(const DefaultsStoreReading& defaults,
+                                       DefaultsStoreAsking& defaultsAsking, std::optional<int> slot)
+    : m_defaults(defaults), m_defaultsAsking(defaultsAsking) {
+    QSet<int>& taken = sceneStorageTakenSlots()[&m_defaultsAsking];
     if (slot && *slot >= 0 && !taken.contains(*slot))
         m_slot = *slot;
     while (taken.contains(m_slot))
@@ -35,32 +36,32 @@ WindowSceneStorage::WindowSceneStorage(std::shared_ptr<DefaultsStore> defaults,
 
 WindowSceneStorage::~WindowSceneStorage() {
     auto& taken = sceneStorageTakenSlots();
-    const auto found = taken.find(m_defaults.get());
+    const auto found = taken.find(&m_defaultsAsking);
     found->remove(m_slot);
     if (found->isEmpty())
         taken.erase(found);
 }
 
 QString WindowSceneStorage::text(const QString& key) const {
-    return m_defaults->string(slotPrefix() + key).value_or(QString());
+    return m_defaults.string(slotPrefix() + key).value_or(QString());
 }
 
 void WindowSceneStorage::setText(const QString& key, const QString& text) {
     if (m_frozen)
         return;
     if (text.isEmpty())
-        m_defaults->remove(slotPrefix() + key);
+        m_defaultsAsking.remove(slotPrefix() + key);
     else
-        m_defaults->set(slotPrefix() + key, text);
+        m_defaultsAsking.set(slotPrefix() + key, text);
 }
 
 void WindowSceneStorage::discard() {
     if (m_frozen)
         return;
-    m_defaults->remove(sceneStorageGroup + u'/' + QString::number(m_slot));
+    m_defaultsAsking.remove(sceneStorageGroup + u'/' + QString::number(m_slot));
 }
 
-QList<int> WindowSceneStorage::storedSlots(DefaultsStore& defaults) {
+QList<int> WindowSceneStorage::storedSlots(DefaultsStoreAsking& defaults) {
     QSettings& settings = defaults.settings();
     settings.beginGroup(sceneStorageGroup);
     const QStringList groups = settings.childGroups();

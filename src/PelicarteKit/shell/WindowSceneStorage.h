@@ -3,12 +3,12 @@
 #include <QList>
 #include <QString>
 
-#include <memory>
 #include <optional>
 
 namespace pelicarte {
 
-class DefaultsStore;
+class DefaultsStoreAsking;
+class DefaultsStoreReading;
 
 // A main window's own little store of texts, kept across launches under "mainWindows/<slot>/" in
 // the defaults. Each live window holds one slot: the one asked for when no other live window holds
@@ -16,8 +16,8 @@ class DefaultsStore;
 // one. GUI thread only.
 class WindowSceneStorage {
 public:
-    explicit WindowSceneStorage(std::shared_ptr<DefaultsStore> defaults,
-                                std::optional<int> slot = std::nullopt);
+    WindowSceneStorage(const DefaultsStoreReading& defaults, DefaultsStoreAsking& defaultsAsking,
+                       std::optional<int> slot = std::nullopt);
     // Frees the slot and keeps its texts, for the window that takes it next.
     ~WindowSceneStorage();
     WindowSceneStorage(const WindowSceneStorage&) = delete;
@@ -36,12 +36,13 @@ public:
     void freeze() { m_frozen = true; }
 
     // The slots that hold texts, lowest first.
-    static QList<int> storedSlots(DefaultsStore& defaults);
+    static QList<int> storedSlots(DefaultsStoreAsking& defaults);
 
 private:
     QString slotPrefix() const;
 
-    std::shared_ptr<DefaultsStore> m_defaults;
+    const DefaultsStoreReading& m_defaults;
+    DefaultsStoreAsking& m_defaultsAsking;
     int m_slot = 0;
     bool m_frozen = false;
 };

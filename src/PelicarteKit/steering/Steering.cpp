@@ -5,7 +5,7 @@
 #include "PelicarteKit/account/SessionExpiry.h"
 #include "PelicarteKit/curation/CuratedLists.h"
 #include "PelicarteKit/preferences/DefaultsBinding.h"
-#include "PelicarteKit/preferences/DefaultsStore.h"
+#include "PelicarteKit/preferences/DefaultsStoreReading.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
 #include "PelicarteKit/steering/SteeringRunning.h"
 #include "PelicarteKit/storage/StorageNoticesAsking.h"
@@ -164,16 +164,17 @@ void Steering::applySteeringKeyAvailability(const std::optional<QString>& apiKey
         m_hasSteeringAPIKey.set(available);
 }
 
-void Steering::keepPreferencesIn(const std::shared_ptr<DefaultsStore>& standard) {
+void Steering::keepPreferencesIn(const DefaultsStoreReading& standard,
+                                 DefaultsStoreAsking& standardAsking) {
     // An ephemeral run leaves no trace.
     if (m_sources.storageNotices.storageIsEphemeral())
         return;
-    persistOnChange(m_steeringModelName, standard, steeringModelKey, plain<QString>);
-    persistOnChange(m_steeringEscalationEnabled, standard, preferenceKey(steeringEscalationName),
-                    plain<bool>);
-    if (const auto model = standard->string(steeringModelKey); model && !model->isEmpty())
+    persistOnChange(m_steeringModelName, standardAsking, steeringModelKey, plain<QString>);
+    persistOnChange(m_steeringEscalationEnabled, standardAsking,
+                    preferenceKey(steeringEscalationName), plain<bool>);
+    if (const auto model = standard.string(steeringModelKey); model && !model->isEmpty())
         m_steeringModelName.set(*model);
-    DefaultsBinding::readSwitch(m_steeringEscalationEnabled, *standard, steeringEscalationName);
+    DefaultsBinding::readSwitch(m_steeringEscalationEnabled, standard, steeringEscalationName);
 }
 
 bool Steering::signedInWithUsableKey() const {

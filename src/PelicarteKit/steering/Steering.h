@@ -30,7 +30,8 @@
 
 namespace pelicarte {
 
-class DefaultsStore;
+class DefaultsStoreAsking;
+class DefaultsStoreReading;
 class GatewaySessionAsking;
 class GatewaySessionReading;
 class StatusSamplingReading;
@@ -132,7 +133,8 @@ public:
     void loadSteeringConfigs();
     // Reads the model name and the escalation switch from the defaults and writes each change
     // back; an ephemeral run neither reads nor writes them.
-    void keepPreferencesIn(const std::shared_ptr<DefaultsStore>& standard);
+    void keepPreferencesIn(const DefaultsStoreReading& standard,
+                           DefaultsStoreAsking& standardAsking);
 
     // Steering suggestions: the latest, whether one is being made, the last problem.
     std::optional<SteeringSuggestion>

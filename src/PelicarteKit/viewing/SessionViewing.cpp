@@ -2,7 +2,6 @@
 
 #include "PelicarteKit/creation/SessionCreationAsking.h"
 #include "PelicarteKit/favorites/FavoritesAsking.h"
-#include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/preferences/SessionViewModes.h"
 #include "PelicarteKit/sampling/StatusSamplingAsking.h"
 #include "PelicarteKit/sampling/StatusSamplingReading.h"
@@ -145,7 +144,7 @@ bool SessionViewing::isComposingReply(const QString& paneIdentity) const {
 
 void SessionViewing::loadStoredViewModes() {
     if (!m_sources.storageNotices.storageIsEphemeral())
-        m_persistedSessionViewModes = SessionViewModes::load(*m_sources.standardDefaults);
+        m_persistedSessionViewModes = SessionViewModes::load(m_sources.standardDefaults);
 }
 
 void SessionViewing::recordSessionViewMode(const QString& identity, SessionViewMode mode) {
@@ -200,7 +199,7 @@ void SessionViewing::pruneSessionViewModes(const QUuid& serverId,
 void SessionViewing::persistSessionViewModes() {
     if (m_sources.storageNotices.storageIsEphemeral())
         return;
-    SessionViewModes::save(*m_sources.standardDefaults, m_persistedSessionViewModes);
+    SessionViewModes::save(m_sources.standardDefaultsAsking, m_persistedSessionViewModes);
 }
 
 } // namespace pelicarte

@@ -23,7 +23,8 @@
 
 namespace pelicarte {
 
-class DefaultsStore;
+class DefaultsStoreAsking;
+class DefaultsStoreReading;
 class FavoritesAsking;
 class SessionWindowsAsking;
 class SessionWindowsReading;
@@ -54,7 +55,8 @@ public:
         const StorageNoticesReading& storageNotices;
         // Files an unfiled session on screen into the active workspace, if any.
         SessionCreationAsking& creation;
-        std::shared_ptr<DefaultsStore> standardDefaults;
+        const DefaultsStoreReading& standardDefaults;
+        DefaultsStoreAsking& standardDefaultsAsking;
         const Clock& clock;
     };
 

@@ -1,13 +1,15 @@
 #include "PelicarteKit/welcome/SplashController.h"
 
-#include "PelicarteKit/preferences/DefaultsStore.h"
+#include "PelicarteKit/preferences/DefaultsStoreAsking.h"
+#include "PelicarteKit/preferences/DefaultsStoreReading.h"
 #include "PelicarteKit/welcome/SplashPlan.h"
 
 namespace pelicarte {
 
 SplashController& SplashController::shared() {
     static SplashController* const instance =
-        new SplashController(DefaultsStore::standard()); // lives as long as the process
+        new SplashController(DefaultsStoreReading::standard(),
+                             DefaultsStoreAsking::standard()); // lives as long as the process
     return *instance;
 }
 
@@ -15,8 +17,9 @@ const SplashControllerReading& SplashControllerReading::shared() {
     return SplashController::shared();
 }
 
-SplashController::SplashController(std::shared_ptr<DefaultsStore> defaults, QObject* parent)
-    : QObject(parent), m_defaults(std::move(defaults)) {}
+SplashController::SplashController(const DefaultsStoreReading& defaults,
+                                   DefaultsStoreAsking& defaultsAsking, QObject* parent)
+    : QObject(parent), m_defaults(defaults), m_defaultsAsking(defaultsAsking) {}
 
 SplashController::~SplashController() = default;
 
@@ -24,9 +27,9 @@ void SplashController::presentIfNeeded(const QString& currentVersion) {
     if (m_decided)
         return;
     m_decided = true;
-    m_mode.set(SplashPlan::mode(m_defaults->string(lastSeenVersionKey), currentVersion));
-    m_defaults->set(lastSeenVersionKey, currentVersion);
-    m_defaults->sync();
+    m_mode.set(SplashPlan::mode(m_defaults.string(lastSeenVersionKey), currentVersion));
+    m_defaultsAsking.set(lastSeenVersionKey, currentVersion);
+    m_defaultsAsking.sync();
     m_isPresented.set(true);
 }
 

@@ -8,11 +8,11 @@
 #include <QObject>
 
 #include <chrono>
-#include <memory>
 
 namespace pelicarte {
 
-class DefaultsStore;
+class DefaultsStoreAsking;
+class DefaultsStoreReading;
 
 // The launch decision, once per process: reads and records the running version and publishes
 // which splash shows and whether it shows. GUI thread only.
@@ -30,7 +30,8 @@ public:
     // The process's one controller, on the standard defaults; made on first use.
     static SplashController& shared();
 
-    explicit SplashController(std::shared_ptr<DefaultsStore> defaults, QObject* parent = nullptr);
+    SplashController(const DefaultsStoreReading& defaults, DefaultsStoreAsking& defaultsAsking,
+                     QObject* parent = nullptr);
     ~SplashController() override;
 
     const Published<SplashMode>& mode() const override { return m_mode; }
@@ -44,7 +45,8 @@ public:
     void dismiss();
 
 private:
-    const std::shared_ptr<DefaultsStore> m_defaults;
+    const DefaultsStoreReading& m_defaults;
+    DefaultsStoreAsking& m_defaultsAsking;
     bool m_decided = false;
     Published<SplashMode> m_mode{this, SplashMode::brief};
     Published<bool> m_isPresented{this, false};

@@ -3,7 +3,7 @@
 #include "PelicarteKit/discovery/SessionDiscoveryReading.h"
 #include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/preferences/DefaultsBinding.h"
-#include "PelicarteKit/preferences/DefaultsStore.h"
+#include "PelicarteKit/preferences/DefaultsStoreReading.h"
 #include "PelicarteKit/servers/SavedServersAsking.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
 #include "PelicarteKit/storage/WorkspaceListNotices.h"
@@ -368,14 +368,14 @@ void WorkspaceList::restoreActiveWorkspace(const std::optional<QUuid>& stored) {
         m_activeWorkspaceId.set(list.isEmpty() ? std::nullopt : std::optional(list.first().id));
 }
 
-void WorkspaceList::keepActiveWorkspaceIn(const std::shared_ptr<DefaultsStore>& preferences) {
+void WorkspaceList::keepActiveWorkspaceIn(DefaultsStoreAsking& preferences) {
     if (m_sources.notices.storageIsEphemeral())
         return;
     DefaultsBinding::persistOnChange(m_activeWorkspaceId, preferences, activeWorkspaceKey,
                                      DefaultsBinding::uuidOrNothing);
 }
 
-void WorkspaceList::restoreActiveWorkspace(const DefaultsStore& preferences) {
+void WorkspaceList::restoreActiveWorkspace(const DefaultsStoreReading& preferences) {
     std::optional<QUuid> stored;
     if (!m_sources.notices.storageIsEphemeral())
         stored = uuidFrom(preferences.string(activeWorkspaceKey).value_or(QString()));

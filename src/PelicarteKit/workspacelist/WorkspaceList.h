@@ -24,7 +24,8 @@
 
 namespace pelicarte {
 
-class DefaultsStore;
+class DefaultsStoreAsking;
+class DefaultsStoreReading;
 class KnownHostsStoring;
 class OtherTerminalsMembership;
 class SavedServersAsking;
@@ -128,8 +129,8 @@ public:
     void restoreActiveWorkspace(const std::optional<QUuid>& stored);
     // The active workspace kept in the defaults: written on each change, restored from them
     // (none read in an ephemeral run, which writes nothing either).
-    void keepActiveWorkspaceIn(const std::shared_ptr<DefaultsStore>& preferences);
-    void restoreActiveWorkspace(const DefaultsStore& preferences);
+    void keepActiveWorkspaceIn(DefaultsStoreAsking& preferences);
+    void restoreActiveWorkspace(const DefaultsStoreReading& preferences);
     // Repair and saving. Items compare by endpoint, so twins of one saved server are one.
     Workspace::ServerKey endpointServerKey() const override;
     void saveWorkspaces() override;

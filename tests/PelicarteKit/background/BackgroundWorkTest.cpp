@@ -111,12 +111,14 @@ protected:
     const FollowedClock clock{now};
     DiagnosticLog log{50, std::nullopt, 1};
     StorageNotices notices{{.model = &model, .storageIsEphemeral = false}};
-    SavedServers saved{
-        {.model = &model,
-         .serverStore = std::make_shared<InMemoryServerStore>(),
-         .secretStore = std::make_shared<InMemorySecretStore>(),
-         .standardDefaults = DefaultsStore::inFile(folder.filePath(QStringLiteral("d.ini")))},
-        notices};
+    std::shared_ptr<DefaultsStore> defaults =
+        DefaultsStore::inFile(folder.filePath(QStringLiteral("d.ini")));
+    SavedServers saved{{.model = &model,
+                        .serverStore = std::make_shared<InMemoryServerStore>(),
+                        .secretStore = std::make_shared<InMemorySecretStore>(),
+                        .standardDefaults = *defaults,
+                        .standardDefaultsAsking = *defaults},
+                       notices};
     ServerConnections connections{saved,
                                   {.model = &model,
                                    .secretStore = std::make_shared<InMemorySecretStore>(),

@@ -93,7 +93,8 @@ struct Rig {
                         .session = session,
                         .sessionAsking = session,
                         .settingsSyncClient = account,
-                        .standardDefaults = defaults,
+                        .standardDefaults = *defaults,
+                        .standardDefaultsAsking = *defaults,
                         .clock = nowClock}};
     FakeDocument document{backup, *account};
 };
@@ -125,7 +126,8 @@ TEST(CloudBackup, BackUpAndRestoreGoThroughTheSettingsDocumentAndPublishTheirOut
                          .session = rig.session,
                          .sessionAsking = rig.session,
                          .settingsSyncClient = rig.account,
-                         .standardDefaults = rig.defaults,
+                         .standardDefaults = *rig.defaults,
+                         .standardDefaultsAsking = *rig.defaults,
                          .clock = nowClock}};
     nextRun.loadLastCloudSyncAt();
     EXPECT_EQ(nextRun.lastCloudSyncAt().get(), now);

@@ -1,6 +1,7 @@
 #include "ReadingTestDoubles.h"
 
 #include "PelicarteKit/model/ManualSleeper.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/preferences/ReduceMotionSetting.h"
 #include "PelicarteKit/preferences/SessionViewModes.h"

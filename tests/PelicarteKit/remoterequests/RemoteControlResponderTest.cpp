@@ -41,7 +41,7 @@ protected:
             {{first.id, {listed("dup"), listed("sock", QString("kc")), listed("plain")}},
              {second.id, {listed("dup")}}});
         setInput(true);
-        responder = RemoteControlResponder::make(0.6, source, fixture.standardDefaults());
+        responder = RemoteControlResponder::make(0.6, source, *fixture.standardDefaults());
     }
     ~RemoteControlResponderTest() override { qunsetenv("PELICARTE_REMOTECTRL_SECRET"); }
 
@@ -281,7 +281,7 @@ TEST_F(RemoteControlResponderTest, StartsOnlyWithTheSurfaceOnAndResumesInARemade
     EXPECT_FALSE(responder->isRunning());
     EXPECT_FALSE(QFile::exists(folder() + "/app-heartbeat"));
 
-    auto running = RemoteControlResponder::make(0.05, source, fixture.standardDefaults());
+    auto running = RemoteControlResponder::make(0.05, source, *fixture.standardDefaults());
     running->start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(folder() + "/app-heartbeat"); }));
     ASSERT_TRUE(QDir(folder()).removeRecursively());

@@ -33,7 +33,7 @@ protected:
     SelfScreenshotResponderGuiTest() : m_previousDataHome(qgetenv("XDG_DATA_HOME")) {
         qputenv("XDG_DATA_HOME", m_home.filePath("data").toUtf8());
         qputenv("PELICARTE_SELFSHOT_SECRET", secret.toUtf8());
-        responder = SelfScreenshotResponder::make(0.6, defaults);
+        responder = SelfScreenshotResponder::make(0.6, *defaults);
         alpha.setWindowTitle("Alpha Main");
         alpha.menuBar()->addMenu("File");
         alpha.setCentralWidget(new QLabel("content of alpha"));
@@ -186,7 +186,7 @@ TEST_F(SelfScreenshotResponderGuiTest, TheSettingDecidesPollingAtStartAndAnswers
     defaults->set(SelfScreenshotProtocol::enabledKey, false);
     EXPECT_EQ(ask(shot(output("x.png"))).error, "self-screenshot feature is turned off");
 
-    auto idle = SelfScreenshotResponder::make(0.6, defaults);
+    auto idle = SelfScreenshotResponder::make(0.6, *defaults);
     idle->start();
     EXPECT_FALSE(idle->isRunning());
 }

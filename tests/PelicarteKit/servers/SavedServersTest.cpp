@@ -70,7 +70,8 @@ protected:
         saved.emplace(SavedServers::Stores{.model = &model,
                                            .serverStore = store,
                                            .secretStore = secrets,
-                                           .standardDefaults = defaults},
+                                           .standardDefaults = *defaults,
+                                           .standardDefaultsAsking = *defaults},
                       notices);
         return *saved;
     }

@@ -56,12 +56,14 @@ protected:
     DiagnosticLog log{50, std::nullopt, 1};
     std::shared_ptr<InMemoryKnownHostsStore> knownHosts =
         std::make_shared<InMemoryKnownHostsStore>();
-    SavedServers saved{
-        {.model = &model,
-         .serverStore = std::make_shared<InMemoryServerStore>(),
-         .secretStore = std::make_shared<InMemorySecretStore>(),
-         .standardDefaults = DefaultsStore::inFile(folder.filePath(QStringLiteral("d.ini")))},
-        notices};
+    std::shared_ptr<DefaultsStore> defaults =
+        DefaultsStore::inFile(folder.filePath(QStringLiteral("d.ini")));
+    SavedServers saved{{.model = &model,
+                        .serverStore = std::make_shared<InMemoryServerStore>(),
+                        .secretStore = std::make_shared<InMemorySecretStore>(),
+                        .standardDefaults = *defaults,
+                        .standardDefaultsAsking = *defaults},
+                       notices};
     ServerConnections connections{saved,
                                   {.model = &model,
                                    .secretStore = std::make_shared<InMemorySecretStore>(),

@@ -81,15 +81,15 @@ TEST(WindowSceneStorageTest, WindowsTakeTheSlotAskedForOrTheLowestFreeAndTextsOu
                                             .socketName = QStringLiteral("s=1")};
     {
         auto defaults = DefaultsStore::inFile(file);
-        auto first = std::make_unique<WindowSceneStorage>(defaults);
-        WindowSceneStorage second(defaults);
+        auto first = std::make_unique<WindowSceneStorage>(*defaults, *defaults);
+        WindowSceneStorage second(*defaults, *defaults);
         EXPECT_EQ(first->slot(), 0);
         EXPECT_EQ(second.slot(), 1);
         second.setText(RestorableTerminalSelection::sceneStorageKey,
                        shown.encodedForSceneStorage());
         first->setText(RestorableTerminalSelection::sceneStorageKey, QStringLiteral("x"));
         first.reset();
-        WindowSceneStorage third(defaults);
+        WindowSceneStorage third(*defaults, *defaults);
         EXPECT_EQ(third.slot(), 0);
         EXPECT_EQ(third.text(RestorableTerminalSelection::sceneStorageKey), "x");
         third.discard();
@@ -99,10 +99,10 @@ TEST(WindowSceneStorageTest, WindowsTakeTheSlotAskedForOrTheLowestFreeAndTextsOu
     // The next launch: the same domain read afresh, its window asking for the slot it takes up.
     auto relaunched = DefaultsStore::inFile(file);
     EXPECT_EQ(WindowSceneStorage::storedSlots(*relaunched), QList<int>{1});
-    WindowSceneStorage one(relaunched, 1);
-    WindowSceneStorage zero(relaunched);
+    WindowSceneStorage one(*relaunched, *relaunched, 1);
+    WindowSceneStorage zero(*relaunched, *relaunched);
     // A slot a live window holds is not handed out twice.
-    WindowSceneStorage two(relaunched, 1);
+    WindowSceneStorage two(*relaunched, *relaunched, 1);
     EXPECT_EQ((QList<int>{one.slot(), zero.slot(), two.slot()}), (QList<int>{1, 0, 2}));
     EXPECT_EQ(zero.text(RestorableTerminalSelection::sceneStorageKey), "");
     EXPECT_EQ(

@@ -120,8 +120,9 @@ protected:
     testing::DictationHarness dictation;
     const PaneViewOf<SteeringSuggestionBanner> steeringBanner;
     PaneContributions contributions;
-    TerminalDictationHotkey hotkey{
-        DefaultsStore::inFile(fixture.standardPath() + QStringLiteral(".hotkey")), nullptr};
+    const std::shared_ptr<DefaultsStore> hotkeyDefaults =
+        DefaultsStore::inFile(fixture.standardPath() + QStringLiteral(".hotkey"));
+    TerminalDictationHotkey hotkey{*hotkeyDefaults, *hotkeyDefaults, nullptr};
     std::vector<std::unique_ptr<QMainWindow>> windows;
     TerminalPaneView* pane = nullptr;
 };

@@ -30,12 +30,13 @@ TEST(Steering, TheKeyFlagFollowsTheSessionsKeyAndExpiryOnALaterTurn) {
     StorageNotices notices({.model = &model, .storageIsEphemeral = true});
     const SystemClock clock;
     QTemporaryDir folder;
-    const SavedServers saved(
-        {.model = &model,
-         .serverStore = std::make_shared<InMemoryServerStore>(),
-         .secretStore = std::make_shared<InMemorySecretStore>(),
-         .standardDefaults = DefaultsStore::inFile(folder.filePath(QStringLiteral("d.ini")))},
-        notices);
+    const auto defaults = DefaultsStore::inFile(folder.filePath(QStringLiteral("d.ini")));
+    const SavedServers saved({.model = &model,
+                              .serverStore = std::make_shared<InMemoryServerStore>(),
+                              .secretStore = std::make_shared<InMemorySecretStore>(),
+                              .standardDefaults = *defaults,
+                              .standardDefaultsAsking = *defaults},
+                             notices);
     const SessionDirectory directory(&model);
     const StatusSampling sampling(
         {.model = &model, .clock = clock, .directory = directory, .savedServers = saved});

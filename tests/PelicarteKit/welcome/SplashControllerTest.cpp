@@ -50,7 +50,8 @@ TEST(SplashController, ChoosesTheModeFromTheStoredVersionAndStoresTheRunningOne)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const SplashDefaults defaults(c.stored);
-        SplashController controller(defaults.open());
+        const auto controllerStore = defaults.open();
+        SplashController controller(*controllerStore, *controllerStore);
         QList<bool> presented;
         QObject context;
         controller.isPresented().subscribe(&context, [&](bool value) {
@@ -73,19 +74,22 @@ TEST(SplashController, ChoosesTheModeFromTheStoredVersionAndStoresTheRunningOne)
 TEST(SplashController, AnEmptyRunningVersionMakesTheNextLaunchAFirstInstall) {
     const SplashDefaults defaults(QStringLiteral("2.4.0"));
     {
-        SplashController launch(defaults.open());
+        const auto launchStore = defaults.open();
+        SplashController launch(*launchStore, *launchStore);
         launch.presentIfNeeded(QString());
         EXPECT_EQ(launch.mode().get(), SplashMode::brief);
     }
     EXPECT_EQ(defaults.storedAfterwards(), QString());
-    SplashController next(defaults.open());
+    const auto nextStore = defaults.open();
+    SplashController next(*nextStore, *nextStore);
     next.presentIfNeeded(QStringLiteral("2.4.0"));
     EXPECT_EQ(next.mode().get(), SplashMode::firstInstall);
 }
 
 TEST(SplashController, DecidesOncePerProcessAlsoAfterDismiss) {
     const SplashDefaults defaults(std::nullopt);
-    SplashController controller(defaults.open());
+    const auto controllerStore = defaults.open();
+    SplashController controller(*controllerStore, *controllerStore);
     controller.presentIfNeeded(QStringLiteral("1.0"));
     controller.presentIfNeeded(QStringLiteral("2.0"));
     EXPECT_TRUE(controller.isPresented().get());
@@ -101,7 +105,8 @@ TEST(SplashController, DecidesOncePerProcessAlsoAfterDismiss) {
 
 TEST(SplashController, DismissBeforeAnyDecisionStoresNothing) {
     const SplashDefaults defaults(std::nullopt);
-    SplashController controller(defaults.open());
+    const auto controllerStore = defaults.open();
+    SplashController controller(*controllerStore, *controllerStore);
     controller.dismiss();
     EXPECT_FALSE(controller.isPresented().get());
     EXPECT_FALSE(controller.decided());

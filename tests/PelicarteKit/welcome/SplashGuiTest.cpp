@@ -40,8 +40,8 @@ protected:
             QSettings seeded(m_folder.filePath("standard.ini"), QSettings::IniFormat);
             seeded.setValue(SplashController::lastSeenVersionKey, "1.0");
         }
-        controller = std::make_unique<SplashController>(
-            DefaultsStore::inFile(m_folder.filePath("standard.ini")));
+        defaults = DefaultsStore::inFile(m_folder.filePath("standard.ini"));
+        controller = std::make_unique<SplashController>(*defaults, *defaults);
         window.setWindowTitle("Pelicarte");
         window.resize(1280, 800);
         host = new SplashHost(*controller, window, clock);
@@ -58,6 +58,7 @@ protected:
 
     QTemporaryDir m_folder;
     testing::ManualDelayedActions clock;
+    std::shared_ptr<DefaultsStore> defaults;
     std::unique_ptr<SplashController> controller;
     QWidget window;
     SplashHost* host = nullptr;

@@ -36,7 +36,9 @@ protected:
 
     QTemporaryDir folder;
     testing::AppModelFixture fixture;
-    SplashController splash{DefaultsStore::inFile(folder.filePath("splash.ini"))};
+    const std::shared_ptr<DefaultsStore> splashDefaults =
+        DefaultsStore::inFile(folder.filePath("splash.ini"));
+    SplashController splash{*splashDefaults, *splashDefaults};
     testing::ManualDelayedActions clock;
     QWidget window;
     WelcomeTourPresenter* presenter = nullptr;

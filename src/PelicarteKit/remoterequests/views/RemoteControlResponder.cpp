@@ -1,6 +1,6 @@
 #include "PelicarteKit/remoterequests/views/RemoteControlResponder.h"
 
-#include "PelicarteKit/preferences/DefaultsStore.h"
+#include "PelicarteKit/preferences/DefaultsStoreAsking.h"
 #include "PelicarteKit/reading/ReadingViewRecordsReading.h"
 #include "PelicarteKit/remoterequests/RemoteControlRequests.h"
 #include "PelicarteKit/shell/MainWindowRegistry.h"
@@ -114,10 +114,10 @@ using namespace remotecontrolresponder;
 
 std::unique_ptr<RemoteControlResponder>
 RemoteControlResponder::make(double pollInterval, std::shared_ptr<const ServicesSource> source,
-                             std::shared_ptr<DefaultsStore> defaults) {
+                             DefaultsStoreAsking& defaults) {
     try {
-        return std::make_unique<RemoteControlResponder>(
-            RemoteControlProtocol::folder(), pollInterval, std::move(source), std::move(defaults));
+        return std::make_unique<RemoteControlResponder>(RemoteControlProtocol::folder(),
+                                                        pollInterval, std::move(source), defaults);
     } catch (const FileError&) {
         return nullptr;
     }
@@ -125,8 +125,8 @@ RemoteControlResponder::make(double pollInterval, std::shared_ptr<const Services
 
 RemoteControlResponder::RemoteControlResponder(FileExchangeFolder folder, double pollInterval,
                                                std::shared_ptr<const ServicesSource> source,
-                                               std::shared_ptr<DefaultsStore> defaults)
-    : m_folder(std::move(folder)), m_source(std::move(source)), m_defaults(std::move(defaults)) {
+                                               DefaultsStoreAsking& defaults)
+    : m_folder(std::move(folder)), m_source(std::move(source)), m_defaults(defaults) {
     m_timer.setInterval(int(pollInterval * 1000));
     connect(&m_timer, &QTimer::timeout, this, &RemoteControlResponder::drain);
 }
@@ -134,8 +134,8 @@ RemoteControlResponder::RemoteControlResponder(FileExchangeFolder folder, double
 RemoteControlResponder::~RemoteControlResponder() = default;
 
 void RemoteControlResponder::start() {
-    m_defaults->sync();
-    if (!RemoteControlConfig::isEnabled(m_defaults->settings()))
+    m_defaults.sync();
+    if (!RemoteControlConfig::isEnabled(m_defaults.settings()))
         return;
     if (!m_heartbeat) {
         m_heartbeat = std::make_unique<RemoteControlHeartbeat>(m_folder);
@@ -153,8 +153,8 @@ void RemoteControlResponder::stop() {
 // application counts from the next one.
 std::optional<QString>
 RemoteControlResponder::rejection(const RemoteControlRequest& request) const {
-    m_defaults->sync();
-    const QSettings& settings = m_defaults->settings();
+    m_defaults.sync();
+    const QSettings& settings = m_defaults.settings();
     return RemoteControlProtocol::decide(
                request, RemoteControlConfig::secret(QProcessEnvironment::systemEnvironment()),
                RemoteControlConfig::isEnabled(settings),

@@ -15,7 +15,7 @@
 
 namespace pelicarte {
 
-class DefaultsStore;
+class DefaultsStoreAsking;
 class ReadingViewRecordsReading;
 class RemoteControlRequests;
 class SessionViewingAsking;
@@ -50,10 +50,10 @@ public:
     // None when the folder cannot be made.
     static std::unique_ptr<RemoteControlResponder>
     make(double pollInterval, std::shared_ptr<const ServicesSource> source,
-         std::shared_ptr<DefaultsStore> defaults);
+         DefaultsStoreAsking& defaults);
     RemoteControlResponder(FileExchangeFolder folder, double pollInterval,
                            std::shared_ptr<const ServicesSource> source,
-                           std::shared_ptr<DefaultsStore> defaults);
+                           DefaultsStoreAsking& defaults);
     ~RemoteControlResponder() override;
 
     void start() override;
@@ -71,7 +71,7 @@ private:
 
     const FileExchangeFolder m_folder;
     const std::shared_ptr<const ServicesSource> m_source;
-    const std::shared_ptr<DefaultsStore> m_defaults;
+    DefaultsStoreAsking& m_defaults;
     QTimer m_timer;
     std::unique_ptr<RemoteControlHeartbeat> m_heartbeat;
 };

@@ -1,6 +1,6 @@
 #include "PelicarteKit/remoterequests/views/SelfScreenshotResponder.h"
 
-#include "PelicarteKit/preferences/DefaultsStore.h"
+#include "PelicarteKit/preferences/DefaultsStoreAsking.h"
 #include "PelicarteKit/shell/MainWindowRegistry.h"
 
 #include "PelicarteCore/persistence/AtomicJSONFile.h"
@@ -63,18 +63,18 @@ QWidget* contentOf(QWidget& window) {
 using namespace selfscreenshotresponder;
 
 std::unique_ptr<SelfScreenshotResponder>
-SelfScreenshotResponder::make(double pollInterval, std::shared_ptr<DefaultsStore> defaults) {
+SelfScreenshotResponder::make(double pollInterval, DefaultsStoreAsking& defaults) {
     try {
         return std::make_unique<SelfScreenshotResponder>(SelfScreenshotProtocol::folder(),
-                                                         pollInterval, std::move(defaults));
+                                                         pollInterval, defaults);
     } catch (const FileError&) {
         return nullptr;
     }
 }
 
 SelfScreenshotResponder::SelfScreenshotResponder(FileExchangeFolder folder, double pollInterval,
-                                                 std::shared_ptr<DefaultsStore> defaults)
-    : m_folder(std::move(folder)), m_defaults(std::move(defaults)) {
+                                                 DefaultsStoreAsking& defaults)
+    : m_folder(std::move(folder)), m_defaults(defaults) {
     m_timer.setInterval(int(pollInterval * 1000));
     connect(&m_timer, &QTimer::timeout, this, &SelfScreenshotResponder::drain);
     qApp->installEventFilter(this);
@@ -83,8 +83,8 @@ SelfScreenshotResponder::SelfScreenshotResponder(FileExchangeFolder folder, doub
 SelfScreenshotResponder::~SelfScreenshotResponder() = default;
 
 void SelfScreenshotResponder::start() {
-    m_defaults->sync();
-    if (SelfScreenshotConfig::isEnabled(m_defaults->settings()))
+    m_defaults.sync();
+    if (SelfScreenshotConfig::isEnabled(m_defaults.settings()))
         m_timer.start();
 }
 
@@ -147,10 +147,10 @@ void SelfScreenshotResponder::writeFile(const QString& path, const QByteArray& b
 }
 
 std::optional<QString> SelfScreenshotResponder::rejection(const SelfShotRequest& request) const {
-    m_defaults->sync();
+    m_defaults.sync();
     return SelfScreenshotProtocol::decide(
                request, SelfScreenshotConfig::secret(QProcessEnvironment::systemEnvironment()),
-               SelfScreenshotConfig::isEnabled(m_defaults->settings()))
+               SelfScreenshotConfig::isEnabled(m_defaults.settings()))
         .rejection;
 }
 

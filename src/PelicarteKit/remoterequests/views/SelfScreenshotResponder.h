@@ -17,7 +17,7 @@
 
 namespace pelicarte {
 
-class DefaultsStore;
+class DefaultsStoreAsking;
 
 // The running application's end of the self-screenshot channel: polls the "selfshot" folder on
 // the GUI thread and answers each request with the list of its windows or a PNG of one of them.
@@ -29,9 +29,9 @@ class SelfScreenshotResponder : public QObject, public ShellFeatures::Responder 
 public:
     // None when the folder cannot be made.
     static std::unique_ptr<SelfScreenshotResponder> make(double pollInterval,
-                                                         std::shared_ptr<DefaultsStore> defaults);
+                                                         DefaultsStoreAsking& defaults);
     SelfScreenshotResponder(FileExchangeFolder folder, double pollInterval,
-                            std::shared_ptr<DefaultsStore> defaults);
+                            DefaultsStoreAsking& defaults);
     ~SelfScreenshotResponder() override;
 
     void start() override;
@@ -63,7 +63,7 @@ private:
     SelfShotResult captureWindow(QWidget& window, const SelfShotRequest& request) const;
 
     const FileExchangeFolder m_folder;
-    const std::shared_ptr<DefaultsStore> m_defaults;
+    DefaultsStoreAsking& m_defaults;
     QTimer m_timer;
     QList<QPointer<QWidget>> m_activationOrder;
 };

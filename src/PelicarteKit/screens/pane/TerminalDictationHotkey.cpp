@@ -1,19 +1,21 @@
 #include "PelicarteKit/screens/pane/TerminalDictationHotkey.h"
 
-#include "PelicarteKit/preferences/DefaultsStore.h"
+#include "PelicarteKit/preferences/DefaultsStoreAsking.h"
+#include "PelicarteKit/preferences/DefaultsStoreReading.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 
 namespace pelicarte {
 
-TerminalDictationHotkey::TerminalDictationHotkey(std::shared_ptr<DefaultsStore> defaults,
+TerminalDictationHotkey::TerminalDictationHotkey(const DefaultsStoreReading& defaults,
+                                                 DefaultsStoreAsking& defaultsAsking,
                                                  std::unique_ptr<GlobalHotkeyMonitor> monitor,
                                                  QObject* parent)
-    : QObject(parent), m_defaults(std::move(defaults)) {
+    : QObject(parent), m_defaults(defaults), m_defaultsAsking(defaultsAsking) {
     const QString enabled = QString::fromLatin1(enabledKey);
-    m_isEnabled.setQuietly(m_defaults->contains(enabled) && m_defaults->boolValue(enabled));
-    if (const std::optional<QString> id = m_defaults->string(QString::fromLatin1(hotkeyIdKey)))
+    m_isEnabled.setQuietly(m_defaults.contains(enabled) && m_defaults.boolValue(enabled));
+    if (const std::optional<QString> id = m_defaults.string(QString::fromLatin1(hotkeyIdKey)))
         m_selectedHotkey.setQuietly(HotkeyOption::withId(*id));
     installMonitor(std::move(monitor));
 }
@@ -22,8 +24,8 @@ TerminalDictationHotkey::~TerminalDictationHotkey() = default;
 
 TerminalDictationHotkey& TerminalDictationHotkey::shared() {
     static auto* const instance = new TerminalDictationHotkey(
-        DefaultsStore::standard(), std::make_unique<GlobalHotkeyMonitor>(),
-        QCoreApplication::instance());
+        DefaultsStoreReading::standard(), DefaultsStoreAsking::standard(),
+        std::make_unique<GlobalHotkeyMonitor>(), QCoreApplication::instance());
     return *instance;
 }
 
@@ -46,13 +48,13 @@ void TerminalDictationHotkey::installMonitor(std::unique_ptr<GlobalHotkeyMonitor
 
 void TerminalDictationHotkey::setEnabled(bool enabled) {
     m_isEnabled.set(enabled);
-    m_defaults->set(QString::fromLatin1(enabledKey), enabled);
+    m_defaultsAsking.set(QString::fromLatin1(enabledKey), enabled);
     applyRegistration();
 }
 
 void TerminalDictationHotkey::setHotkey(const HotkeyOption& option) {
     m_selectedHotkey.set(option);
-    m_defaults->set(QString::fromLatin1(hotkeyIdKey), option.id);
+    m_defaultsAsking.set(QString::fromLatin1(hotkeyIdKey), option.id);
     if (m_isEnabled.get() && m_monitor)
         m_monitor->registerOption(option);
 }

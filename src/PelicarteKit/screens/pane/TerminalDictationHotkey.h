@@ -15,7 +15,8 @@
 
 namespace pelicarte {
 
-class DefaultsStore;
+class DefaultsStoreAsking;
+class DefaultsStoreReading;
 using dictation::GlobalHotkeyMonitor;
 using dictation::HotkeyOption;
 
@@ -31,7 +32,8 @@ public:
     static constexpr const char* enabledKey = "pelicarte.dictationHotkeyEnabled";
     static constexpr const char* hotkeyIdKey = "pelicarte.dictationHotkeyId";
 
-    TerminalDictationHotkey(std::shared_ptr<DefaultsStore> defaults,
+    TerminalDictationHotkey(const DefaultsStoreReading& defaults,
+                            DefaultsStoreAsking& defaultsAsking,
                             std::unique_ptr<GlobalHotkeyMonitor> monitor,
                             QObject* parent = nullptr);
     ~TerminalDictationHotkey() override;
@@ -57,7 +59,8 @@ private:
 
     Published<bool> m_isEnabled{this, false};
     Published<HotkeyOption> m_selectedHotkey{this, HotkeyOption::defaultOption()};
-    std::shared_ptr<DefaultsStore> m_defaults;
+    const DefaultsStoreReading& m_defaults;
+    DefaultsStoreAsking& m_defaultsAsking;
     std::unique_ptr<GlobalHotkeyMonitor> m_monitor;
     std::function<void()> m_activeToggle;
     std::optional<QString> m_activeId;

@@ -74,7 +74,9 @@ public:
     QTemporaryDir folder;
     AppModelFixture fixture;
     AppModel& model;
-    SplashController splash{DefaultsStore::inFile(folder.filePath("splash.ini"))};
+    const std::shared_ptr<DefaultsStore> splashDefaults =
+        DefaultsStore::inFile(folder.filePath("splash.ini"));
+    SplashController splash{*splashDefaults, *splashDefaults};
     ManualDelayedActions clock;
     QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
     // Nothing of other features in the windows' panes.

@@ -23,7 +23,7 @@ protected:
     TerminalDictationHotkey& make() {
         auto twin = std::make_unique<HotkeyMonitorTwin>();
         monitor = twin.get();
-        hotkey = std::make_unique<TerminalDictationHotkey>(defaults, std::move(twin));
+        hotkey = std::make_unique<TerminalDictationHotkey>(*defaults, *defaults, std::move(twin));
         return *hotkey;
     }
     void press() {

@@ -287,8 +287,9 @@ protected:
     WindowFocus focus;
     // Made before the window: its pane uses them until the window, going first, hides it.
     testing::DictationHarness dictation;
-    TerminalDictationHotkey hotkey{
-        DefaultsStore::inFile(fixture.standardPath() + QStringLiteral(".hotkey")), nullptr};
+    const std::shared_ptr<DefaultsStore> hotkeyDefaults =
+        DefaultsStore::inFile(fixture.standardPath() + QStringLiteral(".hotkey"));
+    TerminalDictationHotkey hotkey{*hotkeyDefaults, *hotkeyDefaults, nullptr};
     QMainWindow window;
     TerminalPaneView* pane = nullptr;
     std::shared_ptr<testing::HeldConnections> heldStarts;

@@ -2,6 +2,7 @@
 #include "support/OnboardingScreenshots.h"
 
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/screens/pane/TerminalDictationHotkey.h"
 #include "PelicarteKit/screens/settings/DictationShortcutCard.h"
@@ -42,7 +43,8 @@ public:
 
     void open() {
         window.reset();
-        hotkey = std::make_unique<TerminalDictationHotkey>(fixture.dependencies.standardDefaults,
+        DefaultsStore& defaults = *fixture.dependencies.standardDefaults;
+        hotkey = std::make_unique<TerminalDictationHotkey>(defaults, defaults,
                                                            std::make_unique<GlobalHotkeyMonitor>());
         hotkey->applyRegistration();
         hotkey->setActiveToggle(QStringLiteral("viewed-pane"), [this] { ++toggles; });
