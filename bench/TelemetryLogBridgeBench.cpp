@@ -5,6 +5,8 @@
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/telemetry/TelemetryReporter.h"
 
+#include "support/FixedTelemetryPlaces.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -48,9 +50,10 @@ void SweepLogBridge(benchmark::State& state) {
     options.uploader = [](QByteArray) -> QCoro::Task<TelemetryUploadOutcome> {
         co_return TelemetryUploadOutcome::delivered;
     };
-    options.logFileProvider = [path] { return std::optional(path); };
-    options.logDirectoryProvider = [] { return std::optional<QString>(); };
-    options.savedIdentitiesProvider = [] { return QList<TelemetryReporter::SavedIdentity>(); };
+    const auto places = std::make_shared<pelicarte::testing::FixedTelemetryPlaces>();
+    places->logFile = path;
+    options.logLocations = places;
+    options.savedIdentities = places;
     options.log = &log;
     TelemetryReporter reporter(options);
     reporter.sweepLogBridge();

@@ -16,6 +16,7 @@
 
 #include "fakes/FakeProblemReportIntake.h"
 #include "support/AccessibilityAudit.h"
+#include "support/FixedTelemetryPlaces.h"
 #include "support/model/AppModelFixture.h"
 
 #include <QApplication>
@@ -67,9 +68,9 @@ protected:
         options.uploader = [](QByteArray) -> QCoro::Task<TelemetryUploadOutcome> {
             co_return TelemetryUploadOutcome::delivered;
         };
-        options.logFileProvider = [] { return std::optional<QString>(); };
-        options.logDirectoryProvider = [] { return std::optional<QString>(); };
-        options.savedIdentitiesProvider = [] { return QList<TelemetryReporter::SavedIdentity>(); };
+        const auto places = std::make_shared<pelicarte::testing::FixedTelemetryPlaces>();
+        options.logLocations = places;
+        options.savedIdentities = places;
         options.log = &fixture.log;
         reporter = std::make_unique<TelemetryReporter>(options);
     }
