@@ -2,6 +2,7 @@
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/services/LiveDebugResponse.h"
+#include "support/FollowedClock.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,6 +14,7 @@
 
 using namespace pelicarte;
 using namespace std::chrono_literals;
+using pelicarte::testing::FollowedClock;
 
 namespace live_debug_session_test {
 
@@ -31,6 +33,10 @@ struct RecordingTransport final : LiveDebugTransport {
     int closes = 0;
 };
 
+struct EmptySnapshots final : LiveDebugSnapshotting {
+    AppStateSnapshot liveDebugSnapshot() const override { return {}; }
+};
+
 struct Made {
     QUrl url;
     QString token;
@@ -42,7 +48,7 @@ public:
     explicit SessionRig(std::chrono::milliseconds ttl = 1800s,
                         QString relay = QStringLiteral("wss://relay.example/api/live-debug/device"))
         : session({.sessionTTL = ttl,
-                   .snapshotProvider = [] { return AppStateSnapshot{}; },
+                   .snapshots = std::make_shared<EmptySnapshots>(),
                    .onMutationProposal =
                        [this](const LiveDebugMutationProposal& p) { proposals.append(p); }},
                   {.relayAddress = std::move(relay),
@@ -51,7 +57,7 @@ public:
                            made.append({url, token, std::make_shared<RecordingTransport>()});
                            return made.last().transport;
                        },
-                   .clock = [this] { return now; },
+                   .clock = clock,
                    .log = &log,
                    .countdownInterval = 10ms}) {}
 
@@ -72,6 +78,7 @@ public:
     }
 
     QDateTime now = QDateTime::fromSecsSinceEpoch(1'700'000'000, QTimeZone::utc());
+    const FollowedClock clock{now};
     DiagnosticLog log{100, std::nullopt, 1};
     QList<LiveDebugMutationProposal> proposals;
     QList<Made> made;

@@ -36,8 +36,7 @@ LiveDebugSession::LiveDebugSession(Callbacks callbacks, Environment environment)
                                              QString::fromUtf8(setting::liveDebugRelayURL))),
       m_transportFactory(environment.transportFactory ? std::move(environment.transportFactory)
                                                       : &LiveDebugSession::standardTransport),
-      m_clock(environment.clock ? std::move(environment.clock)
-                                : [] { return QDateTime::currentDateTimeUtc(); }),
+      m_clock(environment.clock),
       m_log(environment.log ? *environment.log : DiagnosticLog::shared()),
       m_countdownInterval(environment.countdownInterval) {
     m_expiryTimer.setSingleShot(true);
@@ -113,7 +112,7 @@ void LiveDebugSession::start(QString sessionToken) {
     }
     m_transport = m_transportFactory(*url, m_sessionToken);
     setActive(true);
-    m_expiresAt = m_clock().addMSecs(m_callbacks.sessionTTL.count());
+    m_expiresAt = m_clock.now().addMSecs(m_callbacks.sessionTTL.count());
     setSecondsRemaining(qint64(std::ceil(double(m_callbacks.sessionTTL.count()) / 1000.0)));
     startTimers();
 
@@ -170,7 +169,8 @@ void LiveDebugSession::cancelTimers() {
 void LiveDebugSession::tickCountdown() {
     if (!m_expiresAt)
         return;
-    setSecondsRemaining(std::max<qint64>(0, liveDebugWholeSecondsUntil(m_clock(), *m_expiresAt)));
+    setSecondsRemaining(
+        std::max<qint64>(0, liveDebugWholeSecondsUntil(m_clock.now(), *m_expiresAt)));
 }
 
 void LiveDebugSession::expire() {
@@ -211,7 +211,7 @@ void LiveDebugSession::handleRequestData(const QByteArray& bytes) {
     if (!request || !belongsHere(request->session, request->v))
         return;
     const LiveDebugResponse response =
-        LiveDebugResponder::respond(*request, m_callbacks.snapshotProvider());
+        LiveDebugResponder::respond(*request, m_callbacks.snapshots->liveDebugSnapshot());
     // Answering may take long enough for the link to go: only a live one gets the answer.
     if (m_transport)
         send(response.toJson());

@@ -3,6 +3,8 @@
 #include "PelicarteKit/livedebug/LiveDebugSessioning.h"
 #include "PelicarteKit/livedebug/views/LiveDebugTransport.h"
 
+#include "PelicarteCore/model/SystemClock.h"
+
 #include <QDateTime>
 #include <QTimer>
 #include <QUrl>
@@ -26,11 +28,11 @@ public:
         std::function<std::shared_ptr<LiveDebugTransport>(const QUrl& url, const QString& token)>;
 
     // Where the session connects and what it runs on. Absent members get the build's relay
-    // address, the standard transport, the system clock and the shared log.
+    // address, the standard transport and the shared log.
     struct Environment {
         std::optional<QString> relayAddress;
         TransportFactory transportFactory;
-        std::function<QDateTime()> clock;
+        std::reference_wrapper<const Clock> clock{SystemClock::shared()};
         DiagnosticLog* log = nullptr;
         std::chrono::milliseconds countdownInterval{1000};
     };
@@ -72,7 +74,7 @@ private:
     Callbacks m_callbacks;
     QString m_relayAddress;
     TransportFactory m_transportFactory;
-    std::function<QDateTime()> m_clock;
+    const Clock& m_clock;
     DiagnosticLog& m_log;
     std::chrono::milliseconds m_countdownInterval;
     QString m_sessionId;
