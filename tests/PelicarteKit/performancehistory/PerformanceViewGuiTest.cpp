@@ -51,7 +51,7 @@ protected:
                                      .defaults = fixture.standardDefaults().get(),
                                      .defaultsAsking = fixture.standardDefaults().get(),
                                      .groupInputs = SessionGroupInputs::of(fixture)},
-            [this] { return fixture.now; });
+            fixture.nowClock);
         view->resize(900, 1100);
         view->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));

@@ -83,9 +83,8 @@ std::optional<qsizetype> firstAddedSnapshot(const QList<PerformanceSnapshot>& ol
 
 } // namespace
 
-PerformanceView::PerformanceView(Sources sources, Clock clock, QWidget* parent)
-    : QScrollArea(parent), m_sources(std::move(sources)),
-      m_clock(clock ? std::move(clock) : Clock(&QDateTime::currentDateTimeUtc)) {
+PerformanceView::PerformanceView(Sources sources, const Clock& clock, QWidget* parent)
+    : QScrollArea(parent), m_sources(std::move(sources)), m_clock(clock) {
     setObjectName(QStringLiteral("performanceView"));
     setWindowTitle(tr("Performance"));
     setAccessibleName(tr("Performance"));
@@ -127,7 +126,7 @@ QString PerformanceView::hiddenTrendSeriesRaw() const {
 
 ChartSeries PerformanceView::chartSeries() const {
     return ChartSeries::build(m_sources.history->performanceSnapshots().get(), m_window,
-                              TrendSeriesVisibility::parse(hiddenTrendSeriesRaw()), m_clock());
+                              TrendSeriesVisibility::parse(hiddenTrendSeriesRaw()), m_clock.now());
 }
 
 const ChartSeries& PerformanceView::currentSeries(const QList<PerformanceSnapshot>& snapshots,
@@ -150,7 +149,7 @@ const ChartSeries& PerformanceView::currentSeries(const QList<PerformanceSnapsho
 
 void PerformanceView::redraw() {
     const QList<PerformanceSnapshot>& snapshots = m_sources.history->performanceSnapshots().get();
-    const QDateTime now = m_clock();
+    const QDateTime now = m_clock.now();
     const QString hiddenRaw = hiddenTrendSeriesRaw();
     const QSet<QString> hidden = TrendSeriesVisibility::parse(hiddenRaw);
     m_kpiGrid->setFigures(m_sources.history->liveSessionCounts(), snapshots, now);

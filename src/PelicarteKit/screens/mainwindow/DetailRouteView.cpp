@@ -122,8 +122,8 @@ QWidget* DetailRouteView::makeContent(AppModel& model, WindowEventBus& windowEve
         return m_pane;
     }
     case Case::server:
-        return new SessionListView(*m_selection.id(), sessionListServices(model), windowEvents, {},
-                                   this);
+        return new SessionListView(*m_selection.id(), sessionListServices(model), windowEvents,
+                                   SystemClock::shared(), this);
     case Case::workspace: {
         auto* const canvas = new WorkspaceCanvasView(
             *m_selection.id(), canvasSources(model, focus, contributions), windowEvents, this);
@@ -151,7 +151,7 @@ QWidget* DetailRouteView::makeContent(AppModel& model, WindowEventBus& windowEve
                                     .defaults = &model.standardDefaults(),
                                     .defaultsAsking = &model.standardDefaultsAsking(),
                                     .groupInputs = SessionGroupInputs::of(model)},
-                                   {}, this);
+                                   SystemClock::shared(), this);
     case Case::waitingForYouSummary:
         return new WaitingForYouSummaryView(waitingCardEnvironment(model, windowEvents),
                                             {.groups = &model.sessionGroups(),

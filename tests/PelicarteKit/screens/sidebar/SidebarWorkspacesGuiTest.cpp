@@ -609,7 +609,7 @@ TEST_F(SidebarWorkspacesGuiTest, ExpansionFollowsTheWindowsSessionAndANewSidebar
     settle();
     WindowFocus second;
     second.set(server.id, "three", std::nullopt);
-    SidebarView other(RootView::sidebarServices(model), bus, second);
+    SidebarView other(RootView::sidebarServices(model), bus, second, {});
     other.resize(300, 400);
     other.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
