@@ -47,7 +47,7 @@ protected:
 
     PerformanceView& open() {
         view = std::make_unique<PerformanceView>(
-            PerformanceView::Sources{.history = &*recorded,
+            PerformanceView::Sources{.history = *recorded,
                                      .defaults = fixture.standardDefaults().get(),
                                      .defaultsAsking = fixture.standardDefaults().get(),
                                      .groupInputs = SessionGroupInputs::of(fixture)},

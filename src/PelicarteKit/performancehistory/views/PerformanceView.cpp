@@ -115,7 +115,7 @@ PerformanceView::PerformanceView(Sources sources, const Clock& clock, QWidget* p
     connect(m_trend, &TrendSection::windowChosen, this, &PerformanceView::chooseWindow);
     connect(m_trend, &TrendSection::legendClicked, this, &PerformanceView::toggleSeries);
     auto* const later = new NextTurnRedraw([this] { redraw(); }, this);
-    later->follow(m_sources.history->performanceSnapshots());
+    later->follow(m_sources.history.performanceSnapshots());
     m_sources.groupInputs.changes.follow(*later);
     redraw();
 }
@@ -125,7 +125,7 @@ QString PerformanceView::hiddenTrendSeriesRaw() const {
 }
 
 ChartSeries PerformanceView::chartSeries() const {
-    return ChartSeries::build(m_sources.history->performanceSnapshots().get(), m_window,
+    return ChartSeries::build(m_sources.history.performanceSnapshots().get(), m_window,
                               TrendSeriesVisibility::parse(hiddenTrendSeriesRaw()), m_clock.now());
 }
 
@@ -148,11 +148,11 @@ const ChartSeries& PerformanceView::currentSeries(const QList<PerformanceSnapsho
 }
 
 void PerformanceView::redraw() {
-    const QList<PerformanceSnapshot>& snapshots = m_sources.history->performanceSnapshots().get();
+    const QList<PerformanceSnapshot>& snapshots = m_sources.history.performanceSnapshots().get();
     const QDateTime now = m_clock.now();
     const QString hiddenRaw = hiddenTrendSeriesRaw();
     const QSet<QString> hidden = TrendSeriesVisibility::parse(hiddenRaw);
-    m_kpiGrid->setFigures(m_sources.history->liveSessionCounts(), snapshots, now);
+    m_kpiGrid->setFigures(m_sources.history.liveSessionCounts(), snapshots, now);
     m_trend->present(currentSeries(snapshots, hiddenRaw, hidden, now), hidden, m_window);
     m_strip->present(snapshots, m_window, now);
 }

@@ -33,7 +33,7 @@ public:
     // The history with its live counts, the defaults that keep the hidden lines, and the values
     // the live counts are worked out from.
     struct Sources {
-        const PerformanceHistoryReading* history = nullptr;
+        const PerformanceHistoryReading& history;
         const DefaultsStoreReading* defaults = nullptr;
         DefaultsStoreAsking* defaultsAsking = nullptr;
         SessionGroupInputs groupInputs;

@@ -38,8 +38,8 @@ WaitingCardEnvironment waitingCardEnvironment(AppModel& model, WindowEventBus& w
 }
 
 WorkspaceOverviewView::Sources overviewSources(AppModel& model) {
-    return {.groups = &model.sessionGroups(),
-            .workspaces = &model.workspaceList(),
+    return {.groups = model.sessionGroups(),
+            .workspaces = model.workspaceList(),
             .groupInputs = SessionGroupInputs::of(model)};
 }
 
@@ -147,18 +147,18 @@ QWidget* DetailRouteView::makeContent(AppModel& model, WindowEventBus& windowEve
                                            SessionGroupInputs::of(model)},
                                           windowEvents, this);
     case Case::performance:
-        return new PerformanceView({.history = &model.performanceSnapshots(),
+        return new PerformanceView({.history = model.performanceSnapshots(),
                                     .defaults = &model.standardDefaults(),
                                     .defaultsAsking = &model.standardDefaultsAsking(),
                                     .groupInputs = SessionGroupInputs::of(model)},
                                    SystemClock::shared(), this);
     case Case::waitingForYouSummary:
         return new WaitingForYouSummaryView(waitingCardEnvironment(model, windowEvents),
-                                            {.groups = &model.sessionGroups(),
+                                            {.groups = model.sessionGroups(),
                                              .groupInputs = SessionGroupInputs::of(model),
-                                             .preferences = &model.preferences(),
-                                             .preferencesAsking = &model.preferencesAsking(),
-                                             .focusRun = &model.focusRun()},
+                                             .preferences = model.preferences(),
+                                             .preferencesAsking = model.preferencesAsking(),
+                                             .focusRun = model.focusRun()},
                                             this);
     }
     return new QWidget(this);

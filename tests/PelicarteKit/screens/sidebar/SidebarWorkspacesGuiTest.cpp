@@ -1075,8 +1075,8 @@ TEST_F(SidebarWorkspacesGuiTest, AShellMovedOutOfTheOtherTerminalsShowsWhereItWe
     environment.windowEvents = &bus;
     environment.animated = false;
     WorkspaceOverviewView page(WorkspaceOverviewView::Source::workspace(billing.id), environment,
-                               {.groups = &model.sessionGroups(),
-                                .workspaces = &model.workspaceList(),
+                               {.groups = model.sessionGroups(),
+                                .workspaces = model.workspaceList(),
                                 .groupInputs = SessionGroupInputs::of(model)});
     page.resize(760, 520);
     page.show();
