@@ -43,6 +43,20 @@ struct Made {
     std::shared_ptr<RecordingTransport> transport;
 };
 
+// Hands out recording transports and keeps each with the address and token it was made for.
+class RecordingTransports final : public LiveDebugTransportMaking {
+public:
+    explicit RecordingTransports(QList<Made>& made) : m_made(made) {}
+    std::shared_ptr<LiveDebugTransport> makeTransport(const QUrl& url,
+                                                      const QString& token) override {
+        m_made.append({url, token, std::make_shared<RecordingTransport>()});
+        return m_made.last().transport;
+    }
+
+private:
+    QList<Made>& m_made;
+};
+
 class SessionRig {
 public:
     explicit SessionRig(std::chrono::milliseconds ttl = 1800s,
@@ -52,11 +66,7 @@ public:
                    .onMutationProposal =
                        [this](const LiveDebugMutationProposal& p) { proposals.append(p); }},
                   {.relayAddress = std::move(relay),
-                   .transportFactory =
-                       [this](const QUrl& url, const QString& token) {
-                           made.append({url, token, std::make_shared<RecordingTransport>()});
-                           return made.last().transport;
-                       },
+                   .transports = std::make_shared<RecordingTransports>(made),
                    .clock = clock,
                    .log = &log,
                    .countdownInterval = 10ms}) {}

@@ -29,13 +29,22 @@ qint64 liveDebugWholeSecondsUntil(const QDateTime& now, const QDateTime& then) {
     return qint64(std::ceil(double(now.msecsTo(then)) / 1000.0));
 }
 
+// The relay connection the product opens.
+class StandardTransports final : public LiveDebugTransportMaking {
+public:
+    std::shared_ptr<LiveDebugTransport> makeTransport(const QUrl& url,
+                                                      const QString& sessionToken) override {
+        return LiveDebugSession::standardTransport(url, sessionToken);
+    }
+};
+
 } // namespace
 
 LiveDebugSession::LiveDebugSession(Callbacks callbacks, Environment environment)
     : m_callbacks(std::move(callbacks)), m_relayAddress(environment.relayAddress.value_or(
                                              QString::fromUtf8(setting::liveDebugRelayURL))),
-      m_transportFactory(environment.transportFactory ? std::move(environment.transportFactory)
-                                                      : &LiveDebugSession::standardTransport),
+      m_transports(environment.transports ? std::move(environment.transports)
+                                          : std::make_shared<StandardTransports>()),
       m_clock(environment.clock),
       m_log(environment.log ? *environment.log : DiagnosticLog::shared()),
       m_countdownInterval(environment.countdownInterval) {
@@ -110,7 +119,7 @@ void LiveDebugSession::start(QString sessionToken) {
         reset();
         return;
     }
-    m_transport = m_transportFactory(*url, m_sessionToken);
+    m_transport = m_transports->makeTransport(*url, m_sessionToken);
     setActive(true);
     m_expiresAt = m_clock.now().addMSecs(m_callbacks.sessionTTL.count());
     setSecondsRemaining(qint64(std::ceil(double(m_callbacks.sessionTTL.count()) / 1000.0)));
