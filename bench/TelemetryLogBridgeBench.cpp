@@ -5,6 +5,7 @@
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/telemetry/TelemetryReporter.h"
 
+#include "support/CountingUploads.h"
 #include "support/FixedTelemetryPlaces.h"
 
 #include <QDir>
@@ -47,9 +48,8 @@ void SweepLogBridge(benchmark::State& state) {
     options.defaults =
         std::make_shared<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat);
     options.spoolFileURL = dir.filePath("spool.json");
-    options.uploader = [](QByteArray) -> QCoro::Task<TelemetryUploadOutcome> {
-        co_return TelemetryUploadOutcome::delivered;
-    };
+    int uploads = 0;
+    options.uploader = std::make_shared<pelicarte::testing::CountingUploads>(uploads);
     const auto places = std::make_shared<pelicarte::testing::FixedTelemetryPlaces>();
     places->logFile = path;
     options.logLocations = places;

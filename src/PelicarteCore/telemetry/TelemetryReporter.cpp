@@ -13,6 +13,7 @@
 #include "PelicarteCore/telemetry/TelemetryPayload.h"
 #include "PelicarteCore/telemetry/TelemetryQueue.h"
 #include "PelicarteCore/telemetry/TelemetryTuning.h"
+#include "PelicarteCore/telemetry/TelemetryUploader.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -160,7 +161,7 @@ TelemetryReporter::TelemetryReporter(Options options, QObject* parent)
     m_spoolFileURL = options.spoolFileURL ? options.spoolFileURL : defaultSpoolFileURL();
     m_uploader = options.uploader
                      ? std::move(options.uploader)
-                     : TelemetryUploader::function(TelemetryTuning::endpoint(*m_defaults));
+                     : std::make_shared<TelemetryUploader>(TelemetryTuning::endpoint(*m_defaults));
     loadSpool();
     if (options.deviceName)
         m_sanitizer.addPlaceholder(*options.deviceName, QStringLiteral("this-device"));
@@ -367,7 +368,8 @@ QCoro::Task<> TelemetryReporter::flushNow() {
     const auto chunks = TelemetryQueue::uploadChunks(m_pending, TelemetryQueue::maxChunkEvents,
                                                      TelemetryQueue::maxChunkBytes);
     m_isUploading = true;
-    const TelemetryUploader::Function uploader = m_uploader;
+    // Kept for the whole drain, which the reporter may not outlive.
+    const std::shared_ptr<TelemetryUploading> uploader = m_uploader;
     const QPointer<TelemetryReporter> self(this);
     for (const QList<TelemetryEvent>& chunk : chunks) {
         if (!isEnabled())
@@ -378,7 +380,7 @@ QCoro::Task<> TelemetryReporter::flushNow() {
                                        TelemetryPayload::currentBuild(),
                                        TelemetryPayload::currentOSVersion(),
                                        chunk};
-        const TelemetryUploadOutcome outcome = co_await uploader(payload.encoded());
+        const TelemetryUploadOutcome outcome = co_await uploader->upload(payload.encoded());
         if (!self)
             co_return;
         if (outcome == TelemetryUploadOutcome::delivered ||

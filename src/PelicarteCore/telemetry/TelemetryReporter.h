@@ -4,7 +4,7 @@
 #include "PelicarteCore/model/SystemClock.h"
 #include "PelicarteCore/telemetry/SavedIdentity.h"
 #include "PelicarteCore/telemetry/TelemetrySanitizer.h"
-#include "PelicarteCore/telemetry/TelemetryUploader.h"
+#include "PelicarteCore/telemetry/TelemetryUploading.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -36,7 +36,7 @@ public:
     struct Options {
         std::shared_ptr<QSettings> defaults;
         std::optional<QString> spoolFileURL;
-        TelemetryUploader::Function uploader;
+        std::shared_ptr<TelemetryUploading> uploader;
         std::shared_ptr<const TelemetryLogLocating> logLocations;
         std::shared_ptr<const SavedIdentityListing> savedIdentities;
         std::optional<QString> deviceName;
@@ -105,7 +105,7 @@ private:
     const std::shared_ptr<QSettings> m_defaults;
     std::optional<double> m_previousRunPeakFootprintGB;
     std::optional<QString> m_spoolFileURL;
-    TelemetryUploader::Function m_uploader;
+    std::shared_ptr<TelemetryUploading> m_uploader;
     const std::shared_ptr<const TelemetryLogLocating> m_logLocations;
     const std::shared_ptr<const SavedIdentityListing> m_savedIdentities;
     const std::shared_ptr<const Clock> m_clock;

@@ -9,6 +9,7 @@
 #include "PelicarteCore/telemetry/TelemetryPayload.h"
 #include "PelicarteCore/telemetry/TelemetryTuning.h"
 #include "fakes/FakeTelemetryIntake.h"
+#include "support/CountingUploads.h"
 #include "support/FixedTelemetryPlaces.h"
 #include "support/FollowedClock.h"
 
@@ -26,6 +27,7 @@
 
 using namespace pelicarte;
 using fakes::FakeTelemetryIntake;
+using pelicarte::testing::CountingUploads;
 using pelicarte::testing::FixedTelemetryPlaces;
 using pelicarte::testing::FollowedClock;
 
@@ -44,10 +46,7 @@ protected:
         TelemetryReporter::Options o;
         o.defaults = settings;
         o.spoolFileURL = spoolPath();
-        o.uploader = [this](QByteArray) -> QCoro::Task<TelemetryUploadOutcome> {
-            ++uploads;
-            co_return TelemetryUploadOutcome::delivered;
-        };
+        o.uploader = std::make_shared<CountingUploads>(uploads);
         const auto places = std::make_shared<FixedTelemetryPlaces>();
         places->logFile = logFile;
         places->directory = dir.filePath("logs");
@@ -62,7 +61,7 @@ protected:
     TelemetryReporter::Options optionsFor(const FakeTelemetryIntake& intake) {
         auto o = options();
         settings->setValue(TelemetryTuning::intakeAddressKey, intake.address());
-        o.uploader = {};
+        o.uploader = nullptr;
         return o;
     }
 
@@ -314,11 +313,10 @@ TEST_F(TelemetryReporterTest, BusyOrUnavailableKeepsEverythingAndHoldsAMinute) {
 TEST_F(TelemetryReporterTest, AnOutageBacksOffToAnHourAndIsToldOnce) {
     auto o = options();
     bool online = false;
-    o.uploader = [&](QByteArray) -> QCoro::Task<TelemetryUploadOutcome> {
-        ++uploads;
-        co_return online ? TelemetryUploadOutcome::delivered
-                         : TelemetryUploadOutcome::transientFailure;
-    };
+    o.uploader = std::make_shared<CountingUploads>(uploads, [&] {
+        return online ? TelemetryUploadOutcome::delivered
+                      : TelemetryUploadOutcome::transientFailure;
+    });
     TelemetryReporter reporter(std::move(o));
     reporter.record(event());
     const QList<int> holds{60, 120, 240, 480, 960, 1920, 3600, 3600};
@@ -358,11 +356,10 @@ TEST_F(TelemetryReporterTest, ThreeChunksWhereTheSecondFails) {
 TEST_F(TelemetryReporterTest, ConsentOffDuringAnUploadStopsTheDrain) {
     auto o = options();
     TelemetryReporter* self = nullptr;
-    o.uploader = [&](QByteArray) -> QCoro::Task<TelemetryUploadOutcome> {
-        ++uploads;
+    o.uploader = std::make_shared<CountingUploads>(uploads, [&] {
         self->setEnabled(false);
-        co_return TelemetryUploadOutcome::delivered;
-    };
+        return TelemetryUploadOutcome::delivered;
+    });
     TelemetryReporter reporter(std::move(o));
     self = &reporter;
     for (int i = 0; i < 150; ++i)
