@@ -100,7 +100,7 @@ void groupsRefreshOnAPublication(benchmark::State& state, bool compact) {
     GroupsBenchSessions sessions = fillGroupsBenchModel(*model, stores);
     WindowEventBus bus;
     WindowFocus focus;
-    SidebarView view(RootView::sidebarServices(*model), bus, focus);
+    SidebarView view(RootView::sidebarServices(*model), bus, focus, {});
     if (compact)
         view.compactGroups().tapChip(PseudoWorkspaceKind::inProgress);
     view.resize(320, 900);
@@ -135,7 +135,7 @@ void groupsListRefreshAlone(benchmark::State& state) {
     GroupsBenchSessions sessions = fillGroupsBenchModel(*model, stores);
     WindowEventBus bus;
     WindowFocus focus;
-    SidebarView view(RootView::sidebarServices(*model), bus, focus);
+    SidebarView view(RootView::sidebarServices(*model), bus, focus, {});
     view.resize(320, 900);
     view.show();
     QCoreApplication::processEvents();

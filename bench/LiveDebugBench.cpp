@@ -41,6 +41,19 @@ struct BenchTransport final : LiveDebugTransport {
     QByteArray lastSent;
 };
 
+// Makes a fresh stand-in for each session and points the rig's at it.
+class BenchTransports final : public LiveDebugTransportMaking {
+public:
+    explicit BenchTransports(std::shared_ptr<BenchTransport>& made) : m_made(made) {}
+    std::shared_ptr<LiveDebugTransport> makeTransport(const QUrl&, const QString&) override {
+        m_made = std::make_shared<BenchTransport>();
+        return m_made;
+    }
+
+private:
+    std::shared_ptr<BenchTransport>& m_made;
+};
+
 struct BenchRig {
     BenchRig() {
         AppModelDependencies d;
@@ -54,10 +67,7 @@ struct BenchRig {
         d.recoveryTriggers = std::make_shared<RecoveryTriggerSources>();
         LiveDebugSession::Environment environment;
         environment.relayAddress = QStringLiteral("ws://127.0.0.1:9/api/live-debug/device");
-        environment.transportFactory = [this](const QUrl&, const QString&) {
-            transport = std::make_shared<BenchTransport>();
-            return transport;
-        };
+        environment.transports = std::make_shared<BenchTransports>(transport);
         d.liveDebugSessionFactory =
             std::make_shared<LiveDebugRelaySessions>(std::move(environment));
         model = std::make_unique<AppModel>(d);

@@ -18,6 +18,7 @@
 #include "PelicarteCore/persistence/AtomicJSONFile.h"
 #include "PelicarteCore/services/PerformanceTracker.h"
 
+#include "support/FollowedClock.h"
 #include "support/model/RecordedPerformanceHistory.h"
 
 #include <QApplication>
@@ -46,13 +47,13 @@ QList<PerformanceSnapshot> history(qint64 count, qint64 stepSeconds) {
 
 // The model's page at a laptop screen's size, with the last day shown.
 std::unique_ptr<PerformanceView> dayPage(AppModel& model, const PerformanceHistoryReading& history,
-                                         PerformanceView::Clock clock) {
+                                         const Clock& clock) {
     auto view = std::make_unique<PerformanceView>(
-        PerformanceView::Sources{.history = &history,
+        PerformanceView::Sources{.history = history,
                                  .defaults = &model.standardDefaults(),
                                  .defaultsAsking = &model.standardDefaultsAsking(),
                                  .groupInputs = SessionGroupInputs::of(model)},
-        std::move(clock));
+        clock);
     view->resize(1000, 900);
     view->show();
     QCoreApplication::processEvents();
@@ -70,7 +71,8 @@ void chartSeriesAndRepaint(benchmark::State& state, bool newSnapshots) {
     testing::RecordedPerformanceHistory recorded(model->performanceSnapshots());
     recorded.history().set(snapshots);
     QDateTime clock = now;
-    const auto view = dayPage(*model, recorded, [&clock] { return clock; });
+    const testing::FollowedClock followed(clock);
+    const auto view = dayPage(*model, recorded, followed);
     for (qint64 index = 0; state.KeepRunning(); ++index) {
         if (newSnapshots) {
             state.PauseTiming();

@@ -65,7 +65,7 @@ void sidebarWorkspacesRefreshOnAPublication(benchmark::State& state) {
     testing::SampledValues(model->statusSamplingService()).states(states);
     WindowEventBus bus;
     WindowFocus focus;
-    SidebarView view(RootView::sidebarServices(*model), bus, focus);
+    SidebarView view(RootView::sidebarServices(*model), bus, focus, {});
     for (const Workspace& workspace : workspaces)
         view.setWorkspaceExpanded(workspace.id, true);
     view.resize(320, 900);
@@ -112,7 +112,7 @@ void specialGroupsRowsOnASample(benchmark::State& state) {
     model->standardDefaultsAsking().set(QStringLiteral("pelicarte.compactSpecialGroups"), false);
     WindowEventBus bus;
     WindowFocus focus;
-    SidebarView view(RootView::sidebarServices(*model), bus, focus);
+    SidebarView view(RootView::sidebarServices(*model), bus, focus, {});
     view.setPseudoExpansion(PseudoWorkspaceKind::inProgress, true);
     view.specialGroups().refresh();
     view.resize(320, 900);

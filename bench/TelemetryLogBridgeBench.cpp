@@ -5,6 +5,9 @@
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/telemetry/TelemetryReporter.h"
 
+#include "support/CountingUploads.h"
+#include "support/FixedTelemetryPlaces.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -45,12 +48,12 @@ void SweepLogBridge(benchmark::State& state) {
     options.defaults =
         std::make_shared<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat);
     options.spoolFileURL = dir.filePath("spool.json");
-    options.uploader = [](QByteArray) -> QCoro::Task<TelemetryUploadOutcome> {
-        co_return TelemetryUploadOutcome::delivered;
-    };
-    options.logFileProvider = [path] { return std::optional(path); };
-    options.logDirectoryProvider = [] { return std::optional<QString>(); };
-    options.savedIdentitiesProvider = [] { return QList<TelemetryReporter::SavedIdentity>(); };
+    int uploads = 0;
+    options.uploader = std::make_shared<pelicarte::testing::CountingUploads>(uploads);
+    const auto places = std::make_shared<pelicarte::testing::FixedTelemetryPlaces>();
+    places->logFile = path;
+    options.logLocations = places;
+    options.savedIdentities = places;
     options.log = &log;
     TelemetryReporter reporter(options);
     reporter.sweepLogBridge();

@@ -78,10 +78,11 @@ void dashboardUpdatesOnAPublication(benchmark::State& state) {
     WaitingCardEnvironment environment = waitingCardServices(*model);
     environment.windowEvents = &bus;
     environment.animated = false;
-    WaitingForYouSummaryView view(environment, {.groups = &model->sessionGroups(),
+    WaitingForYouSummaryView view(environment, {.groups = model->sessionGroups(),
                                                 .groupInputs = SessionGroupInputs::of(*model),
-                                                .preferences = &model->preferences(),
-                                                .focusRun = &model->focusRun()});
+                                                .preferences = model->preferences(),
+                                                .preferencesAsking = model->preferencesAsking(),
+                                                .focusRun = model->focusRun()});
     view.resize(1200, 900);
     view.show();
     QCoreApplication::processEvents();
@@ -146,8 +147,8 @@ void overviewFollowsOneSessionsChange(benchmark::State& state) {
     environment.windowEvents = &bus;
     environment.animated = false;
     WorkspaceOverviewView view(WorkspaceOverviewView::Source::workspace(workspace), environment,
-                               {.groups = &model->sessionGroups(),
-                                .workspaces = &model->workspaceList(),
+                               {.groups = model->sessionGroups(),
+                                .workspaces = model->workspaceList(),
                                 .groupInputs = SessionGroupInputs::of(*model)});
     view.resize(1200, 900);
     view.show();

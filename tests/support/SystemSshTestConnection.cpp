@@ -1,5 +1,6 @@
 #include "support/SystemSshTestConnection.h"
 
+#include "support/ConfiguredExecutions.h"
 #include "support/SshServer.h"
 
 #include <QProcess>
@@ -8,13 +9,6 @@
 namespace pelicarte::testing {
 
 namespace {
-
-SystemSSHConnection::ExecutionFactory withConfig(const QString& program, const QString& config) {
-    return [program, config](const QStringList& arguments) {
-        return SystemCommandExecution::foundation(
-            program, QStringList{QStringLiteral("-F"), config} + arguments);
-    };
-}
 
 // The sharing folder of one connection. Its master outlives every command by design, and would
 // keep the test's output pipe open for its whole persist time: it is told to exit with the folder.
@@ -54,8 +48,8 @@ std::shared_ptr<SystemSSHConnection> systemSshConnection(const SshServer& server
                                                          SystemSSHConnection::Options options) {
     const QString alias = QStringLiteral("fixture");
     const QString config = server.writeClientConfig(alias);
-    options.uploadExecutionFactory =
-        withConfig(QString::fromLatin1(SystemSSHConnection::scpExecutable), config);
+    options.uploadExecutions = std::make_shared<ConfiguredExecutions>(
+        QString::fromLatin1(SystemSSHConnection::scpExecutable), config);
     options.terminalLaunch.leadingArguments = {QStringLiteral("-F"), config};
     if (!options.terminalLaunch.controlDirectory) {
         // A private sharing folder, so commands reuse one login instead of a handshake each. Its

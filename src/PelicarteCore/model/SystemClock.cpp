@@ -2,6 +2,11 @@
 
 namespace pelicarte {
 
+const SystemClock& SystemClock::shared() {
+    static const SystemClock clock;
+    return clock;
+}
+
 QDateTime SystemClock::now() const {
     return QDateTime::currentDateTimeUtc();
 }

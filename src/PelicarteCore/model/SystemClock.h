@@ -7,6 +7,9 @@ namespace pelicarte {
 // The system's time in UTC.
 class SystemClock final : public Clock {
 public:
+    // The one a holder falls back on when given none.
+    static const SystemClock& shared();
+
     QDateTime now() const override;
 };
 

@@ -86,8 +86,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The name's addresses in the resolver's order, each once.
-std::vector<QString> systemAddresses(const QString& hostname) {
+// The name's addresses in the system resolver's order, each once.
+class SystemAddresses final : public HostAddressResolving {
+public:
+    std::vector<QString> addresses(const QString& hostname) const override;
+};
+
+std::vector<QString> SystemAddresses::addresses(const QString& hostname) const {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -167,15 +172,13 @@ std::shared_ptr<SSHSessionWorker> freshWorker() {
     return std::make_shared<SSHSessionWorker>(std::move(session));
 }
 
-using Resolver = std::function<std::vector<QString>(const QString&)>;
-
 // Connects to the name's addresses in turn, each on a fresh session, until one answers, and logs
 // in there: the worker of that session, or the failure of the last address tried.
-QCoro::Task<std::shared_ptr<SSHSessionWorker>> connectAtFirstAnsweringAddress(Login login,
-                                                                              Resolver resolve) {
+QCoro::Task<std::shared_ptr<SSHSessionWorker>>
+connectAtFirstAnsweringAddress(Login login, std::shared_ptr<const HostAddressResolving> resolver) {
     auto worker = freshWorker();
-    auto resolving = worker->run([resolve, hostname = login.parameters.hostname](ssh_session) {
-        std::vector<QString> addresses = resolve(hostname);
+    auto resolving = worker->run([resolver, hostname = login.parameters.hostname](ssh_session) {
+        std::vector<QString> addresses = resolver->addresses(hostname);
         // A name that does not resolve goes to the library as it stands, which says why.
         if (addresses.empty())
             addresses.push_back(hostname);
@@ -311,7 +314,8 @@ InProcessSSHConnection::open(SSHConnectionParameters parameters,
     std::exception_ptr failure;
     try {
         auto connecting = connectAtFirstAnsweringAddress(
-            login, options.resolveAddresses ? options.resolveAddresses : systemAddresses);
+            login, options.addressResolver ? options.addressResolver
+                                           : std::make_shared<SystemAddresses>());
         worker = co_await std::move(connecting);
     } catch (...) {
         failure = std::current_exception();

@@ -5,6 +5,7 @@
 #include "PelicarteCore/persistence/KnownHostsStoring.h"
 #include "PelicarteCore/ssh/BoundedSSHConnection.h"
 #include "PelicarteCore/ssh/CommandShells.h"
+#include "PelicarteCore/ssh/HostAddressResolving.h"
 #include "PelicarteCore/ssh/LibsshHandles.h"
 #include "PelicarteCore/ssh/SSHConnectionParameters.h"
 #include "PelicarteCore/ssh/SSHError.h"
@@ -34,9 +35,8 @@ struct InProcessSSHConnectionOptions {
     // what has come, unless the reply ends first: a shorter reply wakes the caller's thread once,
     // a longer one once for each such span.
     double replyGatherSeconds = 0.1;
-    // The numeric addresses of a server name, in the order to try them; empty when the name does
-    // not resolve. Unset means the system's resolver.
-    std::function<std::vector<QString>(const QString& hostname)> resolveAddresses = {};
+    // Where a server name's addresses come from; the system's resolver when unset.
+    std::shared_ptr<const HostAddressResolving> addressResolver = {};
 };
 
 // A connection speaking SSH in process through libssh. Every libssh call of its session runs on

@@ -273,8 +273,8 @@ SystemSSHConnection::uploadLifecycle(const QString& localPath, const QString& re
         localPath, remotePath, m_hostAlias, m_port, m_options.terminalLaunch.controlDirectory(),
         m_options.terminalLaunch.controlLane);
     SystemCommandExecution execution =
-        m_options.uploadExecutionFactory
-            ? m_options.uploadExecutionFactory(arguments)
+        m_options.uploadExecutions
+            ? m_options.uploadExecutions->execution(arguments)
             : SystemCommandExecution::foundation(QString::fromLatin1(scpExecutable), arguments);
     return makeLifecycle(
         std::move(execution),

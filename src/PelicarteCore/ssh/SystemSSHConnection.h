@@ -6,6 +6,7 @@
 #include "PelicarteCore/ssh/BoundedSSHConnection.h"
 #include "PelicarteCore/ssh/CommandShells.h"
 #include "PelicarteCore/ssh/StartedWork.h"
+#include "PelicarteCore/ssh/SystemCommandExecutionMaking.h"
 #include "PelicarteCore/ssh/SystemCommandLifecycle.h"
 #include "PelicarteCore/ssh/SystemSSHTerminalChannel.h"
 
@@ -26,7 +27,6 @@ class SystemSSHConnection : public BoundedSSHConnection,
                             public SSHConnectionTerminalFailureMessageControlling,
                             public SSHConnectionLaneSelecting {
 public:
-    using ExecutionFactory = std::function<SystemCommandExecution(const QStringList& arguments)>;
     using QuarantineObserver = std::function<void(SystemCommandQuarantineReason)>;
     using ControlMasterTeardown = std::function<void()>;
 
@@ -38,8 +38,8 @@ public:
     static constexpr const char* masterRefusal = "Session open refused by peer";
 
     struct Options {
-        // Absent, the production child of /usr/bin/scp.
-        ExecutionFactory uploadExecutionFactory;
+        // How uploads start scp; absent, the production child of /usr/bin/scp.
+        std::shared_ptr<const SystemCommandExecutionMaking> uploadExecutions;
         std::shared_ptr<SystemCommandDeadlineScheduling> commandScheduler;
         QuarantineObserver commandQuarantineObserver;
         // Called when ssh fails under a commands' shell (status 255); by default ends the master.

@@ -5,12 +5,15 @@
 #include "PelicarteCore/persistence/AppPaths.h"
 #include "PelicarteCore/persistence/AtomicJSONFile.h"
 #include "PelicarteCore/persistence/ServerStore.h"
+#include "PelicarteCore/telemetry/SavedIdentityListing.h"
 #include "PelicarteCore/telemetry/TelemetryCrashSweep.h"
 #include "PelicarteCore/telemetry/TelemetryJson.h"
 #include "PelicarteCore/telemetry/TelemetryLogBridge.h"
+#include "PelicarteCore/telemetry/TelemetryLogLocating.h"
 #include "PelicarteCore/telemetry/TelemetryPayload.h"
 #include "PelicarteCore/telemetry/TelemetryQueue.h"
 #include "PelicarteCore/telemetry/TelemetryTuning.h"
+#include "PelicarteCore/telemetry/TelemetryUploader.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -104,17 +107,32 @@ std::optional<QString> readEventLines(const QString& path) {
     return lines;
 }
 
-QList<TelemetryReporter::SavedIdentity> savedServerIdentities() {
-    try {
-        ServerStore store;
-        QList<TelemetryReporter::SavedIdentity> identities;
-        for (const Server& server : store.loadWithRecovery().servers)
-            identities.append({server.hostname, server.username});
-        return identities;
-    } catch (...) {
-        return {};
+// The shared log's file and the standard log folder.
+class SharedLogLocations final : public TelemetryLogLocating {
+public:
+    std::optional<QString> currentLogFile() const override {
+        return DiagnosticLog::shared().currentLogFileURL();
     }
-}
+    std::optional<QString> logDirectory() const override {
+        return DiagnosticLog::defaultLogDirectory();
+    }
+};
+
+// The servers in the user's servers file.
+class StoredServerIdentities final : public SavedIdentityListing {
+public:
+    QList<SavedIdentity> savedIdentities() const override {
+        try {
+            ServerStore store;
+            QList<SavedIdentity> identities;
+            for (const Server& server : store.loadWithRecovery().servers)
+                identities.append({server.hostname, server.username});
+            return identities;
+        } catch (...) {
+            return {};
+        }
+    }
+};
 
 std::optional<QString> defaultSpoolFileURL() {
     try {
@@ -128,8 +146,13 @@ std::optional<QString> defaultSpoolFileURL() {
 } // namespace
 
 TelemetryReporter::TelemetryReporter(Options options, QObject* parent)
-    : QObject(parent), m_defaults(std::move(options.defaults)), m_clock(std::move(options.clock)),
-      m_flushLoopInterval(options.flushLoopInterval), m_log(options.log) {
+    : QObject(parent), m_defaults(std::move(options.defaults)),
+      m_logLocations(options.logLocations ? std::move(options.logLocations)
+                                          : std::make_shared<SharedLogLocations>()),
+      m_savedIdentities(options.savedIdentities ? std::move(options.savedIdentities)
+                                                : std::make_shared<StoredServerIdentities>()),
+      m_clock(std::move(options.clock)), m_flushLoopInterval(options.flushLoopInterval),
+      m_log(options.log) {
     const double peak = m_defaults->value(peakFootprintKey, 0.0).toDouble();
     if (peak > 0)
         m_previousRunPeakFootprintGB = peak;
@@ -138,15 +161,7 @@ TelemetryReporter::TelemetryReporter(Options options, QObject* parent)
     m_spoolFileURL = options.spoolFileURL ? options.spoolFileURL : defaultSpoolFileURL();
     m_uploader = options.uploader
                      ? std::move(options.uploader)
-                     : TelemetryUploader::function(TelemetryTuning::endpoint(*m_defaults));
-    m_logFileProvider = options.logFileProvider ? std::move(options.logFileProvider) : [] {
-        return DiagnosticLog::shared().currentLogFileURL();
-    };
-    m_logDirectoryProvider = options.logDirectoryProvider ? std::move(options.logDirectoryProvider)
-                                                          : &DiagnosticLog::defaultLogDirectory;
-    m_savedIdentitiesProvider = options.savedIdentitiesProvider
-                                    ? std::move(options.savedIdentitiesProvider)
-                                    : &savedServerIdentities;
+                     : std::make_shared<TelemetryUploader>(TelemetryTuning::endpoint(*m_defaults));
     loadSpool();
     if (options.deviceName)
         m_sanitizer.addPlaceholder(*options.deviceName, QStringLiteral("this-device"));
@@ -353,7 +368,8 @@ QCoro::Task<> TelemetryReporter::flushNow() {
     const auto chunks = TelemetryQueue::uploadChunks(m_pending, TelemetryQueue::maxChunkEvents,
                                                      TelemetryQueue::maxChunkBytes);
     m_isUploading = true;
-    const TelemetryUploader::Function uploader = m_uploader;
+    // Kept for the whole drain, which the reporter may not outlive.
+    const std::shared_ptr<TelemetryUploading> uploader = m_uploader;
     const QPointer<TelemetryReporter> self(this);
     for (const QList<TelemetryEvent>& chunk : chunks) {
         if (!isEnabled())
@@ -364,7 +380,7 @@ QCoro::Task<> TelemetryReporter::flushNow() {
                                        TelemetryPayload::currentBuild(),
                                        TelemetryPayload::currentOSVersion(),
                                        chunk};
-        const TelemetryUploadOutcome outcome = co_await uploader(payload.encoded());
+        const TelemetryUploadOutcome outcome = co_await uploader->upload(payload.encoded());
         if (!self)
             co_return;
         if (outcome == TelemetryUploadOutcome::delivered ||
@@ -390,7 +406,7 @@ QCoro::Task<> TelemetryReporter::flushNow() {
 void TelemetryReporter::sweepLogBridge() {
     if (!isEnabled())
         return;
-    const std::optional<QString> logFile = m_logFileProvider();
+    const std::optional<QString> logFile = m_logLocations->currentLogFile();
     if (!logFile)
         return;
     const std::optional<QString> text = readEventLines(*logFile);
@@ -421,9 +437,9 @@ void TelemetryReporter::sweepLogBridge() {
 void TelemetryReporter::sweepCrashMarkers() {
     if (!isEnabled())
         return;
-    for (const SavedIdentity& identity : m_savedIdentitiesProvider())
+    for (const SavedIdentity& identity : m_savedIdentities->savedIdentities())
         registerSensitiveIdentity(identity.hostname, identity.username);
-    const std::optional<QString> directory = m_logDirectoryProvider();
+    const std::optional<QString> directory = m_logLocations->logDirectory();
     if (!directory)
         return;
     const auto watermark = TelemetryLogBridge::storedWatermark(*m_defaults, crashWatermarkKey);

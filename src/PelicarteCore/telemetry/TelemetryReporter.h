@@ -2,8 +2,9 @@
 
 #include "PelicarteCore/diagnostics/TelemetryEvent.h"
 #include "PelicarteCore/model/SystemClock.h"
+#include "PelicarteCore/telemetry/SavedIdentity.h"
 #include "PelicarteCore/telemetry/TelemetrySanitizer.h"
-#include "PelicarteCore/telemetry/TelemetryUploader.h"
+#include "PelicarteCore/telemetry/TelemetryUploading.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -15,13 +16,14 @@
 #include <QCoroTask>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 
 namespace pelicarte {
 
 class DiagnosticLog;
+class SavedIdentityListing;
+class TelemetryLogLocating;
 
 // The one way telemetry leaves the device: consent, device id, a per-type hourly budget,
 // scrubbing, a spooled queue and its upload in chunks. Confined to the main thread.
@@ -29,22 +31,14 @@ class TelemetryReporter : public QObject {
     Q_OBJECT
 
 public:
-    struct SavedIdentity {
-        QString hostname;
-        QString username;
-    };
-    using PathProvider = std::function<std::optional<QString>()>;
-    using IdentitiesProvider = std::function<QList<SavedIdentity>()>;
-
     // Absent members take the defaults: the spool in the product folder, the uploader to the
     // configured intake, the shared diagnostic log's open file and folder, the saved servers.
     struct Options {
         std::shared_ptr<QSettings> defaults;
         std::optional<QString> spoolFileURL;
-        TelemetryUploader::Function uploader;
-        PathProvider logFileProvider;
-        PathProvider logDirectoryProvider;
-        IdentitiesProvider savedIdentitiesProvider;
+        std::shared_ptr<TelemetryUploading> uploader;
+        std::shared_ptr<const TelemetryLogLocating> logLocations;
+        std::shared_ptr<const SavedIdentityListing> savedIdentities;
         std::optional<QString> deviceName;
         bool automaticFlush = false;
         std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>();
@@ -111,10 +105,9 @@ private:
     const std::shared_ptr<QSettings> m_defaults;
     std::optional<double> m_previousRunPeakFootprintGB;
     std::optional<QString> m_spoolFileURL;
-    TelemetryUploader::Function m_uploader;
-    PathProvider m_logFileProvider;
-    PathProvider m_logDirectoryProvider;
-    IdentitiesProvider m_savedIdentitiesProvider;
+    std::shared_ptr<TelemetryUploading> m_uploader;
+    const std::shared_ptr<const TelemetryLogLocating> m_logLocations;
+    const std::shared_ptr<const SavedIdentityListing> m_savedIdentities;
     const std::shared_ptr<const Clock> m_clock;
     const std::chrono::milliseconds m_flushLoopInterval;
     DiagnosticLog* const m_log;

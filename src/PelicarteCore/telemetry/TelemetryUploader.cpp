@@ -45,10 +45,4 @@ TelemetryUploadOutcome TelemetryUploader::outcomeForStatus(int status) {
     return TelemetryUploadOutcome::transientFailure;
 }
 
-TelemetryUploader::Function TelemetryUploader::function(QUrl endpoint,
-                                                        std::chrono::milliseconds timeout) {
-    auto uploader = std::make_shared<TelemetryUploader>(std::move(endpoint), timeout);
-    return [uploader](QByteArray payload) { return uploader->upload(std::move(payload)); };
-}
-
 } // namespace pelicarte

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteCore/telemetry/TelemetryUploadOutcome.h"
+#include "PelicarteCore/telemetry/TelemetryUploading.h"
 
 #include <QByteArray>
 #include <QNetworkAccessManager>
@@ -9,26 +9,20 @@
 #include <QCoroTask>
 
 #include <chrono>
-#include <functional>
 
 namespace pelicarte {
 
 // Posts one encoded payload to the intake and judges the reply by its status alone. Redirects
 // are never followed, so nothing reaches any host but the configured one.
-class TelemetryUploader {
+class TelemetryUploader final : public TelemetryUploading {
 public:
-    using Function = std::function<QCoro::Task<TelemetryUploadOutcome>(QByteArray)>;
-
     explicit TelemetryUploader(QUrl endpoint,
                                std::chrono::milliseconds timeout = std::chrono::seconds(15));
 
-    QCoro::Task<TelemetryUploadOutcome> upload(QByteArray payload);
+    QCoro::Task<TelemetryUploadOutcome> upload(QByteArray payload) override;
 
     // 0 stands for a reply that was not HTTP.
     static TelemetryUploadOutcome outcomeForStatus(int status);
-    // Keeps the uploader alive for as long as any copy of the function lives.
-    static Function function(QUrl endpoint,
-                             std::chrono::milliseconds timeout = std::chrono::seconds(15));
 
 private:
     const QUrl m_endpoint;

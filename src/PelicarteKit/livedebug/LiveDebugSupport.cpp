@@ -61,6 +61,18 @@ AppStateSnapshot snapshotWithoutModel() {
 
 } // namespace
 
+// The support's snapshots while it lives, an idle one after: the session may outlive it.
+class LiveDebugSupport::GuardedSnapshots final : public LiveDebugSnapshotting {
+public:
+    explicit GuardedSnapshots(const LiveDebugSupport& support) : m_support(&support) {}
+    AppStateSnapshot liveDebugSnapshot() const override {
+        return m_support ? m_support->liveDebugSnapshot() : snapshotWithoutModel();
+    }
+
+private:
+    const QPointer<const LiveDebugSupport> m_support;
+};
+
 LiveDebugSupport::LiveDebugSupport(Sources sources) : m_sources(std::move(sources)) {}
 
 LiveDebugSupport::~LiveDebugSupport() = default;
@@ -69,13 +81,11 @@ void LiveDebugSupport::installSession() {
     const QPointer<LiveDebugSupport> self(this);
     m_liveDebug = m_sources.sessionFactory.makeSession(
         {.sessionTTL = liveDebugSessionTTL,
-         .snapshotProvider =
-             [self] { return self ? self->liveDebugSnapshot() : snapshotWithoutModel(); },
-         .onMutationProposal =
-             [self](const LiveDebugMutationProposal& proposal) {
-                 if (self)
-                     self->handleLiveDebugProposal(proposal);
-             }});
+         .snapshots = std::make_shared<GuardedSnapshots>(*this),
+         .onMutationProposal = [self](const LiveDebugMutationProposal& proposal) {
+             if (self)
+                 self->handleLiveDebugProposal(proposal);
+         }});
     m_liveDebug->isActive().subscribe(this, [this](bool active) {
         if (active)
             return;

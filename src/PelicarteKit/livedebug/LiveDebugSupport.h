@@ -96,6 +96,8 @@ public:
     QCoro::Task<bool> liveDebugEnsureSignedIn();
 
 private:
+    class GuardedSnapshots;
+
     QCoro::Task<bool> waitForSignIn();
     // Applies an approved change to its saved server; false when the server is gone.
     bool applyLiveDebugPlan(const LiveDebugMutationPlanner::Plan& plan);

@@ -72,13 +72,19 @@ protected:
         return login;
     }
 
-    static InProcessSSHConnection::Options ipv6First() {
-        InProcessSSHConnection::Options options;
-        options.resolveAddresses = [](const QString& hostname) {
+    // Resolves the test's name to ::1 first, then 127.0.0.1.
+    class Ipv6FirstResolver final : public HostAddressResolving {
+    public:
+        std::vector<QString> addresses(const QString& hostname) const override {
             return hostname == name
                        ? std::vector<QString>{QStringLiteral("::1"), QStringLiteral("127.0.0.1")}
                        : std::vector<QString>{};
-        };
+        }
+    };
+
+    static InProcessSSHConnection::Options ipv6First() {
+        InProcessSSHConnection::Options options;
+        options.addressResolver = std::make_shared<Ipv6FirstResolver>();
         return options;
     }
 

@@ -1,6 +1,7 @@
 #include "PelicarteCore/ssh/SystemSSHConnection.h"
 
 #include "PelicarteCore/ssh/SSHError.h"
+#include "support/ConfiguredExecutions.h"
 #include "support/RunTask.h"
 #include "support/SshServer.h"
 
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 using namespace pelicarte;
+using pelicarte::testing::ConfiguredExecutions;
 using pelicarte::testing::runTask;
 using pelicarte::testing::SshServer;
 
@@ -38,17 +40,10 @@ protected:
                                   QStringLiteral("box"), std::nullopt, controlFolder.path()));
     }
 
-    // ssh reads the configuration of the account's home, not $HOME: point it at the test's own.
-    static SystemSSHConnection::ExecutionFactory withConfig(const QString& program) {
-        return [program](const QStringList& arguments) {
-            return SystemCommandExecution::foundation(
-                program, QStringList{QStringLiteral("-F"), config} + arguments);
-        };
-    }
-
     std::shared_ptr<SystemSSHConnection> connect(const QString& alias) {
         SystemSSHConnection::Options options;
-        options.uploadExecutionFactory = withConfig(QStringLiteral("/usr/bin/scp"));
+        options.uploadExecutions =
+            std::make_shared<ConfiguredExecutions>(QStringLiteral("/usr/bin/scp"), config);
         options.commandControlMasterTeardown = [this] { ++teardowns; };
         options.terminalLaunch.leadingArguments = {QStringLiteral("-F"), config};
         const QString folder = controlFolder.path();

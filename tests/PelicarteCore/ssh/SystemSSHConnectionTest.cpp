@@ -57,19 +57,26 @@ struct Scripted {
     std::shared_ptr<ScriptedProcess> process = std::make_shared<ScriptedProcess>();
     QList<QStringList> arguments;
 
-    SystemSSHConnection::ExecutionFactory factory() {
-        return [this](const QStringList& args) {
-            arguments << args;
-            SystemCommandExecution execution;
-            execution.process = process;
-            execution.reapOutput = [this] {
-                process->setTerminationHandler(nullptr);
-                return output;
-            };
-            execution.detachPipes = [this] { process->setTerminationHandler(nullptr); };
-            return execution;
+    SystemCommandExecution make(const QStringList& args) {
+        arguments << args;
+        SystemCommandExecution execution;
+        execution.process = process;
+        execution.reapOutput = [this] {
+            process->setTerminationHandler(nullptr);
+            return output;
         };
+        execution.detachPipes = [this] { process->setTerminationHandler(nullptr); };
+        return execution;
     }
+};
+
+// Starts every child as the script says.
+struct ScriptedExecutions final : SystemCommandExecutionMaking {
+    explicit ScriptedExecutions(Scripted& script) : scripted(script) {}
+    SystemCommandExecution execution(const QStringList& arguments) const override {
+        return scripted.make(arguments);
+    }
+    Scripted& scripted;
 };
 
 class RecordingScheduler : public SystemCommandDeadlineScheduling {
@@ -92,7 +99,7 @@ struct Harness {
                      const QString& ssh = QStringLiteral("exec sh"),
                      QString controlFolder = QString()) {
         SystemSSHConnection::Options options;
-        options.uploadExecutionFactory = uploads.factory();
+        options.uploadExecutions = std::make_shared<ScriptedExecutions>(uploads);
         options.commandScheduler = scheduler;
         options.commandQuarantineObserver = [this](SystemCommandQuarantineReason reason) {
             quarantines.push_back(reason);

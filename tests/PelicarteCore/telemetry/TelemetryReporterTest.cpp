@@ -9,6 +9,8 @@
 #include "PelicarteCore/telemetry/TelemetryPayload.h"
 #include "PelicarteCore/telemetry/TelemetryTuning.h"
 #include "fakes/FakeTelemetryIntake.h"
+#include "support/CountingUploads.h"
+#include "support/FixedTelemetryPlaces.h"
 #include "support/FollowedClock.h"
 
 #include <QDir>
@@ -25,6 +27,8 @@
 
 using namespace pelicarte;
 using fakes::FakeTelemetryIntake;
+using pelicarte::testing::CountingUploads;
+using pelicarte::testing::FixedTelemetryPlaces;
 using pelicarte::testing::FollowedClock;
 
 namespace {
@@ -37,17 +41,17 @@ protected:
         QDir(dir.path()).mkpath("logs");
     }
 
-    TelemetryReporter::Options options() {
+    // With no saved servers and the test's log folder; a log file only when given.
+    TelemetryReporter::Options options(const std::optional<QString>& logFile = std::nullopt) {
         TelemetryReporter::Options o;
         o.defaults = settings;
         o.spoolFileURL = spoolPath();
-        o.uploader = [this](QByteArray) -> QCoro::Task<TelemetryUploadOutcome> {
-            ++uploads;
-            co_return TelemetryUploadOutcome::delivered;
-        };
-        o.logFileProvider = [] { return std::optional<QString>(); };
-        o.logDirectoryProvider = [this] { return std::optional(dir.filePath("logs")); };
-        o.savedIdentitiesProvider = [] { return QList<TelemetryReporter::SavedIdentity>(); };
+        o.uploader = std::make_shared<CountingUploads>(uploads);
+        const auto places = std::make_shared<FixedTelemetryPlaces>();
+        places->logFile = logFile;
+        places->directory = dir.filePath("logs");
+        o.logLocations = places;
+        o.savedIdentities = places;
         o.clock = std::make_shared<FollowedClock>(now);
         o.log = &log;
         return o;
@@ -57,7 +61,7 @@ protected:
     TelemetryReporter::Options optionsFor(const FakeTelemetryIntake& intake) {
         auto o = options();
         settings->setValue(TelemetryTuning::intakeAddressKey, intake.address());
-        o.uploader = {};
+        o.uploader = nullptr;
         return o;
     }
 
@@ -309,11 +313,10 @@ TEST_F(TelemetryReporterTest, BusyOrUnavailableKeepsEverythingAndHoldsAMinute) {
 TEST_F(TelemetryReporterTest, AnOutageBacksOffToAnHourAndIsToldOnce) {
     auto o = options();
     bool online = false;
-    o.uploader = [&](QByteArray) -> QCoro::Task<TelemetryUploadOutcome> {
-        ++uploads;
-        co_return online ? TelemetryUploadOutcome::delivered
-                         : TelemetryUploadOutcome::transientFailure;
-    };
+    o.uploader = std::make_shared<CountingUploads>(uploads, [&] {
+        return online ? TelemetryUploadOutcome::delivered
+                      : TelemetryUploadOutcome::transientFailure;
+    });
     TelemetryReporter reporter(std::move(o));
     reporter.record(event());
     const QList<int> holds{60, 120, 240, 480, 960, 1920, 3600, 3600};
@@ -353,11 +356,10 @@ TEST_F(TelemetryReporterTest, ThreeChunksWhereTheSecondFails) {
 TEST_F(TelemetryReporterTest, ConsentOffDuringAnUploadStopsTheDrain) {
     auto o = options();
     TelemetryReporter* self = nullptr;
-    o.uploader = [&](QByteArray) -> QCoro::Task<TelemetryUploadOutcome> {
-        ++uploads;
+    o.uploader = std::make_shared<CountingUploads>(uploads, [&] {
         self->setEnabled(false);
-        co_return TelemetryUploadOutcome::delivered;
-    };
+        return TelemetryUploadOutcome::delivered;
+    });
     TelemetryReporter reporter(std::move(o));
     self = &reporter;
     for (int i = 0; i < 150; ++i)
@@ -404,11 +406,7 @@ TEST_F(TelemetryReporterTest, FlushLoopRoundSendsAgedQueue) {
 
 TEST_F(TelemetryReporterTest, LogBridgeQueuesEachLineOnceAcrossARestart) {
     DiagnosticLog fileLog(500, dir.filePath("logs"), 14);
-    auto withLog = [&] {
-        auto o = options();
-        o.logFileProvider = [&] { return fileLog.currentLogFileURL(); };
-        return o;
-    };
+    auto withLog = [&] { return options(fileLog.currentLogFileURL()); };
     fileLog.info("app", "started");
     TelemetryEvents::emitLine(FleetEventType::rosterStale, "status-poll", {{"misses", "3"}},
                               fileLog);
@@ -457,8 +455,7 @@ QString crashLine(int second) {
 
 TEST_F(TelemetryReporterTest, LogBridgeReadsNothingOfALogThatIsNotUtf8Anywhere) {
     const QString path = dir.filePath("logs/pelicarte-2025-03-04.log");
-    auto withLog = options();
-    withLog.logFileProvider = [path] { return std::optional(path); };
+    auto withLog = options(path);
     const QByteArray eventLine = "2025-03-04T09:00:01.000Z WARNING [status-poll] "
                                  "PLT-EVENT|roster_stale|status-poll|{}\n";
     // The bad byte sits on a later line that holds no event.
@@ -478,8 +475,7 @@ TEST_F(TelemetryReporterTest, LogBridgeReadsNothingOfALogThatIsNotUtf8Anywhere) 
 // last line counts without its newline.
 TEST_F(TelemetryReporterTest, LogBridgeFindsTheEventLinesOfALongLogWhereverTheyLie) {
     const QString path = dir.filePath("logs/pelicarte-2025-03-04.log");
-    auto withLog = options();
-    withLog.logFileProvider = [path] { return std::optional(path); };
+    auto withLog = options(path);
     const auto eventLine = [](int second) {
         return QStringLiteral("2025-03-04T09:00:%1.000Z WARNING [status-poll] "
                               "PLT-EVENT|roster_stale|status-poll|{\"n\":\"%2\"}\n")
@@ -568,7 +564,7 @@ TEST_F(TelemetryReporterTest, CrashSweepScrubsSavedServersNames) {
               "2025-03-04T09:00:00.000Z INFO [ssh] connecting alice@build.example.org\n"
               "=== Pelicarte CRASH signal 6\n");
     auto o = options();
-    o.savedIdentitiesProvider = {};
+    o.savedIdentities = nullptr;
     TelemetryReporter reporter(std::move(o));
     reporter.sweepCrashMarkers();
     qunsetenv("XDG_DATA_HOME");

@@ -31,7 +31,7 @@ protected:
     LiveDebugRelay() {
         LiveDebugSession::Environment environment;
         environment.relayAddress = relay.url().toString();
-        environment.clock = [this] { return fixture.now; };
+        environment.clock = fixture.nowClock;
         environment.log = &fixture.log;
         fixture.dependencies.liveDebugSessionFactory =
             std::make_shared<LiveDebugRelaySessions>(std::move(environment));

@@ -2,6 +2,7 @@
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/services/LiveDebugResponse.h"
+#include "support/FollowedClock.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,6 +14,7 @@
 
 using namespace pelicarte;
 using namespace std::chrono_literals;
+using pelicarte::testing::FollowedClock;
 
 namespace live_debug_session_test {
 
@@ -31,10 +33,28 @@ struct RecordingTransport final : LiveDebugTransport {
     int closes = 0;
 };
 
+struct EmptySnapshots final : LiveDebugSnapshotting {
+    AppStateSnapshot liveDebugSnapshot() const override { return {}; }
+};
+
 struct Made {
     QUrl url;
     QString token;
     std::shared_ptr<RecordingTransport> transport;
+};
+
+// Hands out recording transports and keeps each with the address and token it was made for.
+class RecordingTransports final : public LiveDebugTransportMaking {
+public:
+    explicit RecordingTransports(QList<Made>& made) : m_made(made) {}
+    std::shared_ptr<LiveDebugTransport> makeTransport(const QUrl& url,
+                                                      const QString& token) override {
+        m_made.append({url, token, std::make_shared<RecordingTransport>()});
+        return m_made.last().transport;
+    }
+
+private:
+    QList<Made>& m_made;
 };
 
 class SessionRig {
@@ -42,16 +62,12 @@ public:
     explicit SessionRig(std::chrono::milliseconds ttl = 1800s,
                         QString relay = QStringLiteral("wss://relay.example/api/live-debug/device"))
         : session({.sessionTTL = ttl,
-                   .snapshotProvider = [] { return AppStateSnapshot{}; },
+                   .snapshots = std::make_shared<EmptySnapshots>(),
                    .onMutationProposal =
                        [this](const LiveDebugMutationProposal& p) { proposals.append(p); }},
                   {.relayAddress = std::move(relay),
-                   .transportFactory =
-                       [this](const QUrl& url, const QString& token) {
-                           made.append({url, token, std::make_shared<RecordingTransport>()});
-                           return made.last().transport;
-                       },
-                   .clock = [this] { return now; },
+                   .transports = std::make_shared<RecordingTransports>(made),
+                   .clock = clock,
                    .log = &log,
                    .countdownInterval = 10ms}) {}
 
@@ -72,6 +88,7 @@ public:
     }
 
     QDateTime now = QDateTime::fromSecsSinceEpoch(1'700'000'000, QTimeZone::utc());
+    const FollowedClock clock{now};
     DiagnosticLog log{100, std::nullopt, 1};
     QList<LiveDebugMutationProposal> proposals;
     QList<Made> made;

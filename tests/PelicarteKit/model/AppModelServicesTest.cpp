@@ -105,7 +105,7 @@ TEST(AppModelServices, TheLiveDebugSessionServesTheModelWhileItLives) {
     CallLog::make(fixture);
     const LiveDebugSessionCallbacks& callbacks = fixture.liveDebug->callbacks;
     EXPECT_EQ(callbacks.sessionTTL, 1800s);
-    EXPECT_EQ(callbacks.snapshotProvider().connectionState, "idle");
+    EXPECT_EQ(callbacks.snapshots->liveDebugSnapshot().connectionState, "idle");
 
     LiveDebugMutationProposal proposal;
     proposal.id = QStringLiteral("p1");
@@ -117,8 +117,8 @@ TEST(AppModelServices, TheLiveDebugSessionServesTheModelWhileItLives) {
     // Once the model is gone the session answers from an empty snapshot and drops proposals.
     const LiveDebugSessionCallbacks kept = callbacks;
     fixture.model.reset();
-    EXPECT_EQ(kept.snapshotProvider().connectionState, "idle");
-    EXPECT_TRUE(kept.snapshotProvider().servers.isEmpty());
+    EXPECT_EQ(kept.snapshots->liveDebugSnapshot().connectionState, "idle");
+    EXPECT_TRUE(kept.snapshots->liveDebugSnapshot().servers.isEmpty());
     kept.onMutationProposal(proposal);
 }
 

@@ -6,6 +6,7 @@
 #include "PelicarteKit/screens/pane/PaneTestSupport.h"
 #include "PelicarteKit/screens/pane/TerminalSessionModel.h"
 
+#include "support/FollowedClock.h"
 #include "support/RunTask.h"
 
 #include <QDateTime>
@@ -34,7 +35,7 @@ public:
         dependencies.tmuxTiming = TmuxService::Timing{50ms, 10000ms, 20ms, {}};
         dependencies.log = &m_log;
         dependencies.sleep = m_sleeper.function();
-        dependencies.clock = [this] { return m_clock; };
+        dependencies.clock = m_followedClock;
         dependencies.neighbours = neighbours;
         m_panes.push_back(std::make_unique<TerminalSessionModel>(std::move(dependencies)));
         TerminalSessionModel& pane = *m_panes.back();
@@ -49,6 +50,7 @@ public:
 private:
     DiagnosticLog& m_log;
     QDateTime m_clock = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+    const FollowedClock m_followedClock{m_clock};
     ManualSleeper m_sleeper{m_clock};
     std::list<EngineRenderer> m_renderers;
     std::vector<std::unique_ptr<TerminalSessionModel>> m_panes;

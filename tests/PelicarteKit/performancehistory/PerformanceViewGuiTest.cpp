@@ -47,11 +47,11 @@ protected:
 
     PerformanceView& open() {
         view = std::make_unique<PerformanceView>(
-            PerformanceView::Sources{.history = &*recorded,
+            PerformanceView::Sources{.history = *recorded,
                                      .defaults = fixture.standardDefaults().get(),
                                      .defaultsAsking = fixture.standardDefaults().get(),
                                      .groupInputs = SessionGroupInputs::of(fixture)},
-            [this] { return fixture.now; });
+            fixture.nowClock);
         view->resize(900, 1100);
         view->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));

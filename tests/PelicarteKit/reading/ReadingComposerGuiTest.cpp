@@ -137,7 +137,7 @@ protected:
         dependencies.upload = uploads.uploader();
         dependencies.appStoreBuild = storeBuild;
         dependencies.sleep = sleeper.function();
-        dependencies.clock = [this] { return fixture.now; };
+        dependencies.clock = fixture.nowClock;
         dependencies.log = &fixture.log;
         dependencies.owner = &owner;
         overlay = new ToolReadingOverlay(

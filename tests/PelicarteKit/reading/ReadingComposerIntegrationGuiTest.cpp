@@ -7,6 +7,7 @@
 #include "PelicarteKit/ui/WindowFocus.h"
 #include <QCoreApplication>
 
+#include "support/FollowedClock.h"
 #include "support/LoopbackConnectionFactory.h"
 #include "support/StandInAgent.h"
 #include "support/SuiteWindowManager.h"
@@ -66,8 +67,7 @@ protected:
         TerminalPaneView::Seams seams;
         seams.uploadTools.leadingArguments = {QStringLiteral("-F"), config()};
         seams.appStoreBuild = false;
-        // Both uploads fall in one second.
-        seams.clock = [] { return QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5)); };
+        seams.clock = uploadClock;
         seams.log = &fixture.log;
         seams.sessionModel.log = &fixture.log;
         pane = std::make_unique<TerminalPaneView>(
@@ -112,6 +112,9 @@ protected:
     static inline testing::SshServer*& sshd = server;
     Server& remote = box;
     QTemporaryDir local;
+    // Both uploads fall in one second.
+    const QDateTime uploadTime{QDate(2025, 1, 2), QTime(3, 4, 5)};
+    const testing::FollowedClock uploadClock{uploadTime};
     testing::StandInAgent agents{*server};
     // The overlay is made by hand, not through the pane.
     const PaneContributions contributions;

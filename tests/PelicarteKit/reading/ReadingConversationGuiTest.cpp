@@ -9,6 +9,7 @@
 #include "PelicarteCore/tmux/TmuxPrograms.h"
 
 #include "support/AccessibilityAudit.h"
+#include "support/FollowedClock.h"
 #include "support/SuiteWindowManager.h"
 #include "support/WaitUntil.h"
 
@@ -30,6 +31,7 @@ namespace pelicarte {
 namespace {
 
 const QDateTime pinnedNow(QDate(2026, 3, 4), QTime(15, 0), Qt::UTC);
+const testing::FollowedClock pinnedClock(pinnedNow);
 
 ReadingMessage message(ReadingRole role, const QString& text, qint64 id = 0) {
     ReadingMessage made;
@@ -123,7 +125,7 @@ protected:
         inputs.expanded = expanded;
         inputs.expandedToolActivity = expandedTools;
         inputs.numberedCache = &cache;
-        inputs.clock = [] { return pinnedNow; };
+        inputs.clock = pinnedClock;
         lastMessages = inputs.messages;
         lastLight = isLight;
         QPalette colours = window.palette();

@@ -42,7 +42,7 @@ protected:
         ToolReadingOverlay::Dependencies dependencies;
         dependencies.fetches = &fetch;
         dependencies.sleep = sleeper.function();
-        dependencies.clock = [this] { return fixture.now; };
+        dependencies.clock = fixture.nowClock;
         dependencies.log = &fixture.log;
         dependencies.owner = &owner;
         overlay =

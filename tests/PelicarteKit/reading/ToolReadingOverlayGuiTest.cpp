@@ -82,7 +82,7 @@ protected:
         dependencies.paths = &paths;
         dependencies.openExternally = [this](const QUrl& link) { openedExternally.append(link); };
         dependencies.sleep = sleeper.function();
-        dependencies.clock = [this] { return fixture.now; };
+        dependencies.clock = fixture.nowClock;
         dependencies.log = &fixture.log;
         dependencies.owner = &owner;
         overlay = new ToolReadingOverlay(

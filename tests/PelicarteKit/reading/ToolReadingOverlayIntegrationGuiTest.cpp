@@ -75,7 +75,7 @@ protected:
         ToolReadingOverlay::Dependencies dependencies;
         dependencies.fetches = &recordedFetches;
         dependencies.sleep = sleeper.function();
-        dependencies.clock = [this] { return fixture.now; };
+        dependencies.clock = fixture.nowClock;
         dependencies.log = &fixture.log;
         auto& window = *windows.emplace_back(std::make_unique<QMainWindow>());
         auto* const overlay = new ToolReadingOverlay({remote.id,

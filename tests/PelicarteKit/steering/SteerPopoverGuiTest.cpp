@@ -181,7 +181,7 @@ TEST_F(SteerPopoverGuiTest, OffRemovesTheBannerAndTheRedLineAtOnce) {
     QWidget host;
     SteeringSuggestionBanner banner(
         fixture.steering(), fixture.steeringAsking(), {popoverServer, "work", std::nullopt},
-        [](const SteeringSuggestion&) {}, {}, &host);
+        [](const SteeringSuggestion&) {}, SystemClock::shared(), &host);
     SteeringSuggestion suggestion;
     suggestion.producedAt = fixture.now;
     suggestion.text = QStringLiteral("go on");

@@ -48,8 +48,7 @@ protected:
         banner = new SteeringSuggestionBanner(
             fixture.steering(), fixture.steeringAsking(),
             {bannerServer, QStringLiteral("work"), std::nullopt},
-            [this](const SteeringSuggestion& s) { sent.append(s); }, [this] { return fixture.now; },
-            &window);
+            [this](const SteeringSuggestion& s) { sent.append(s); }, fixture.nowClock, &window);
         column->addWidget(banner);
         terminal = new QLineEdit(&window);
         terminal->setAccessibleName(QStringLiteral("Terminal"));

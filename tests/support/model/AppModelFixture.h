@@ -10,6 +10,7 @@
 #include "PelicarteCore/persistence/InMemoryServerStore.h"
 #include "PelicarteCore/persistence/InMemoryWorkspaceStore.h"
 
+#include "support/FollowedClock.h"
 #include "support/RunTask.h"
 #include "support/model/IsolatedGatewaySession.h"
 
@@ -255,6 +256,8 @@ public:
     std::unique_ptr<QSettings> writtenStandard() const;
 
     QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+    // Tells now, for the views a test builds beside the model.
+    const FollowedClock nowClock{now};
     std::shared_ptr<InMemoryServerStore> servers = std::make_shared<InMemoryServerStore>();
     std::shared_ptr<InMemoryWorkspaceStore> workspaces = std::make_shared<InMemoryWorkspaceStore>();
     std::shared_ptr<InMemorySecretStore> secretStore = std::make_shared<InMemorySecretStore>();

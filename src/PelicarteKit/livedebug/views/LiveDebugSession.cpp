@@ -29,15 +29,23 @@ qint64 liveDebugWholeSecondsUntil(const QDateTime& now, const QDateTime& then) {
     return qint64(std::ceil(double(now.msecsTo(then)) / 1000.0));
 }
 
+// The relay connection the product opens.
+class StandardTransports final : public LiveDebugTransportMaking {
+public:
+    std::shared_ptr<LiveDebugTransport> makeTransport(const QUrl& url,
+                                                      const QString& sessionToken) override {
+        return LiveDebugSession::standardTransport(url, sessionToken);
+    }
+};
+
 } // namespace
 
 LiveDebugSession::LiveDebugSession(Callbacks callbacks, Environment environment)
     : m_callbacks(std::move(callbacks)), m_relayAddress(environment.relayAddress.value_or(
                                              QString::fromUtf8(setting::liveDebugRelayURL))),
-      m_transportFactory(environment.transportFactory ? std::move(environment.transportFactory)
-                                                      : &LiveDebugSession::standardTransport),
-      m_clock(environment.clock ? std::move(environment.clock)
-                                : [] { return QDateTime::currentDateTimeUtc(); }),
+      m_transports(environment.transports ? std::move(environment.transports)
+                                          : std::make_shared<StandardTransports>()),
+      m_clock(environment.clock),
       m_log(environment.log ? *environment.log : DiagnosticLog::shared()),
       m_countdownInterval(environment.countdownInterval) {
     m_expiryTimer.setSingleShot(true);
@@ -111,9 +119,9 @@ void LiveDebugSession::start(QString sessionToken) {
         reset();
         return;
     }
-    m_transport = m_transportFactory(*url, m_sessionToken);
+    m_transport = m_transports->makeTransport(*url, m_sessionToken);
     setActive(true);
-    m_expiresAt = m_clock().addMSecs(m_callbacks.sessionTTL.count());
+    m_expiresAt = m_clock.now().addMSecs(m_callbacks.sessionTTL.count());
     setSecondsRemaining(qint64(std::ceil(double(m_callbacks.sessionTTL.count()) / 1000.0)));
     startTimers();
 
@@ -170,7 +178,8 @@ void LiveDebugSession::cancelTimers() {
 void LiveDebugSession::tickCountdown() {
     if (!m_expiresAt)
         return;
-    setSecondsRemaining(std::max<qint64>(0, liveDebugWholeSecondsUntil(m_clock(), *m_expiresAt)));
+    setSecondsRemaining(
+        std::max<qint64>(0, liveDebugWholeSecondsUntil(m_clock.now(), *m_expiresAt)));
 }
 
 void LiveDebugSession::expire() {
@@ -211,7 +220,7 @@ void LiveDebugSession::handleRequestData(const QByteArray& bytes) {
     if (!request || !belongsHere(request->session, request->v))
         return;
     const LiveDebugResponse response =
-        LiveDebugResponder::respond(*request, m_callbacks.snapshotProvider());
+        LiveDebugResponder::respond(*request, m_callbacks.snapshots->liveDebugSnapshot());
     // Answering may take long enough for the link to go: only a live one gets the answer.
     if (m_transport)
         send(response.toJson());

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "PelicarteKit/livedebug/LiveDebugSessioning.h"
-#include "PelicarteKit/livedebug/views/LiveDebugTransport.h"
+#include "PelicarteKit/livedebug/views/LiveDebugTransportMaking.h"
+
+#include "PelicarteCore/model/SystemClock.h"
 
 #include <QDateTime>
 #include <QTimer>
@@ -22,15 +24,12 @@ class LiveDebugSession final : public LiveDebugSessioning {
     Q_OBJECT
 
 public:
-    using TransportFactory =
-        std::function<std::shared_ptr<LiveDebugTransport>(const QUrl& url, const QString& token)>;
-
     // Where the session connects and what it runs on. Absent members get the build's relay
-    // address, the standard transport, the system clock and the shared log.
+    // address, the standard transport and the shared log.
     struct Environment {
         std::optional<QString> relayAddress;
-        TransportFactory transportFactory;
-        std::function<QDateTime()> clock;
+        std::shared_ptr<LiveDebugTransportMaking> transports;
+        std::reference_wrapper<const Clock> clock{SystemClock::shared()};
         DiagnosticLog* log = nullptr;
         std::chrono::milliseconds countdownInterval{1000};
     };
@@ -71,8 +70,8 @@ private:
 
     Callbacks m_callbacks;
     QString m_relayAddress;
-    TransportFactory m_transportFactory;
-    std::function<QDateTime()> m_clock;
+    const std::shared_ptr<LiveDebugTransportMaking> m_transports;
+    const Clock& m_clock;
     DiagnosticLog& m_log;
     std::chrono::milliseconds m_countdownInterval;
     QString m_sessionId;

@@ -83,9 +83,8 @@ std::optional<qsizetype> firstAddedSnapshot(const QList<PerformanceSnapshot>& ol
 
 } // namespace
 
-PerformanceView::PerformanceView(Sources sources, Clock clock, QWidget* parent)
-    : QScrollArea(parent), m_sources(std::move(sources)),
-      m_clock(clock ? std::move(clock) : Clock(&QDateTime::currentDateTimeUtc)) {
+PerformanceView::PerformanceView(Sources sources, const Clock& clock, QWidget* parent)
+    : QScrollArea(parent), m_sources(std::move(sources)), m_clock(clock) {
     setObjectName(QStringLiteral("performanceView"));
     setWindowTitle(tr("Performance"));
     setAccessibleName(tr("Performance"));
@@ -116,7 +115,7 @@ PerformanceView::PerformanceView(Sources sources, Clock clock, QWidget* parent)
     connect(m_trend, &TrendSection::windowChosen, this, &PerformanceView::chooseWindow);
     connect(m_trend, &TrendSection::legendClicked, this, &PerformanceView::toggleSeries);
     auto* const later = new NextTurnRedraw([this] { redraw(); }, this);
-    later->follow(m_sources.history->performanceSnapshots());
+    later->follow(m_sources.history.performanceSnapshots());
     m_sources.groupInputs.changes.follow(*later);
     redraw();
 }
@@ -126,8 +125,8 @@ QString PerformanceView::hiddenTrendSeriesRaw() const {
 }
 
 ChartSeries PerformanceView::chartSeries() const {
-    return ChartSeries::build(m_sources.history->performanceSnapshots().get(), m_window,
-                              TrendSeriesVisibility::parse(hiddenTrendSeriesRaw()), m_clock());
+    return ChartSeries::build(m_sources.history.performanceSnapshots().get(), m_window,
+                              TrendSeriesVisibility::parse(hiddenTrendSeriesRaw()), m_clock.now());
 }
 
 const ChartSeries& PerformanceView::currentSeries(const QList<PerformanceSnapshot>& snapshots,
@@ -149,11 +148,11 @@ const ChartSeries& PerformanceView::currentSeries(const QList<PerformanceSnapsho
 }
 
 void PerformanceView::redraw() {
-    const QList<PerformanceSnapshot>& snapshots = m_sources.history->performanceSnapshots().get();
-    const QDateTime now = m_clock();
+    const QList<PerformanceSnapshot>& snapshots = m_sources.history.performanceSnapshots().get();
+    const QDateTime now = m_clock.now();
     const QString hiddenRaw = hiddenTrendSeriesRaw();
     const QSet<QString> hidden = TrendSeriesVisibility::parse(hiddenRaw);
-    m_kpiGrid->setFigures(m_sources.history->liveSessionCounts(), snapshots, now);
+    m_kpiGrid->setFigures(m_sources.history.liveSessionCounts(), snapshots, now);
     m_trend->present(currentSeries(snapshots, hiddenRaw, hidden, now), hidden, m_window);
     m_strip->present(snapshots, m_window, now);
 }

@@ -4,10 +4,11 @@
 #include "PelicarteKit/performancehistory/views/TrendWindow.h"
 #include "PelicarteKit/sessiongroups/views/SessionGroupInputs.h"
 
+#include "PelicarteCore/model/SystemClock.h"
+
 #include <QDateTime>
 #include <QScrollArea>
 
-#include <functional>
 #include <optional>
 
 namespace pelicarte {
@@ -28,18 +29,18 @@ class PerformanceView : public QScrollArea {
 
 public:
     static constexpr const char* hiddenTrendSeriesKey = "pelicarte.performance.hiddenTrendSeries";
-    using Clock = std::function<QDateTime()>;
 
     // The history with its live counts, the defaults that keep the hidden lines, and the values
     // the live counts are worked out from.
     struct Sources {
-        const PerformanceHistoryReading* history = nullptr;
+        const PerformanceHistoryReading& history;
         const DefaultsStoreReading* defaults = nullptr;
         DefaultsStoreAsking* defaultsAsking = nullptr;
         SessionGroupInputs groupInputs;
     };
 
-    explicit PerformanceView(Sources sources, Clock clock = {}, QWidget* parent = nullptr);
+    explicit PerformanceView(Sources sources, const Clock& clock = SystemClock::shared(),
+                             QWidget* parent = nullptr);
 
     TrendWindow window() const { return m_window; }
     QString hiddenTrendSeriesRaw() const;
@@ -72,7 +73,7 @@ private:
                                      const QDateTime& now);
 
     const Sources m_sources;
-    Clock m_clock;
+    const Clock& m_clock;
     TrendWindow m_window = TrendWindow::lastHour;
     KpiGrid* m_kpiGrid;
     TrendSection* m_trend;

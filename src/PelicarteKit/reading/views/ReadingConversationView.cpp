@@ -148,7 +148,7 @@ MessageRow::Inputs ReadingConversationView::rowInputs(qsizetype index) const {
     inputs.isExpanded = m_inputs.expanded.contains(key);
     inputs.isToolActivityExpanded = m_inputs.expandedToolActivity.contains(key);
     inputs.onLink = m_inputs.onLink;
-    inputs.now = m_inputs.clock ? m_inputs.clock() : QDateTime::currentDateTime();
+    inputs.now = m_inputs.clock.get().now();
     return inputs;
 }
 

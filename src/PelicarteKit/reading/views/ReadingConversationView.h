@@ -5,6 +5,8 @@
 #include "PelicarteKit/reading/views/MessageRowLayout.h"
 #include "PelicarteKit/reading/views/NumberedRowsCache.h"
 
+#include "PelicarteCore/model/SystemClock.h"
+
 #include <QAbstractScrollArea>
 #include <QDateTime>
 #include <QImage>
@@ -38,7 +40,7 @@ public:
         // When absent the rows are numbered on every change.
         NumberedRowsCache* numberedCache = nullptr;
         MarkdownTextBlock::LinkHandler onLink;
-        std::function<QDateTime()> clock;
+        std::reference_wrapper<const Clock> clock{SystemClock::shared()};
         // Trailing rows after the messages: the working agent's typing row, then the queue.
         bool showTyping = false;
         QStringList queuedMessages;

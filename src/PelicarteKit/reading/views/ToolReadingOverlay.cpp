@@ -62,8 +62,6 @@ ToolReadingOverlay::Dependencies completed(ToolReadingOverlay::Dependencies depe
         dependencies.upload = &uploadWithoutConnection;
     if (!dependencies.sleep)
         dependencies.sleep = &cancellableSleep;
-    if (!dependencies.clock)
-        dependencies.clock = &QDateTime::currentDateTimeUtc;
     if (!dependencies.log)
         dependencies.log = &DiagnosticLog::shared();
     if (!dependencies.owner)
@@ -467,7 +465,7 @@ SessionStateKey ToolReadingOverlay::exactKey() const {
 }
 
 QDateTime ToolReadingOverlay::now() const {
-    return m_dependencies.clock();
+    return m_dependencies.clock.get().now();
 }
 
 DiagnosticLog& ToolReadingOverlay::log() const {

@@ -15,6 +15,7 @@
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/dispatch/WaitingDecisionSummary.h"
 #include "PelicarteCore/model/Server.h"
+#include "PelicarteCore/model/SystemClock.h"
 #include "PelicarteCore/reading/ReadingContentHysteresis.h"
 #include "PelicarteCore/reading/ReadingSalvagedRecord.h"
 #include "PelicarteCore/reading/ReadingViewState.h"
@@ -100,7 +101,7 @@ public:
         // Absent: the build's own (AppDistribution).
         std::optional<bool> appStoreBuild;
         Sleeper sleep;
-        std::function<QDateTime()> clock;
+        std::reference_wrapper<const Clock> clock{SystemClock::shared()};
         DiagnosticLog* log = nullptr;
         ReadingRefreshOwner* owner = nullptr;
     };

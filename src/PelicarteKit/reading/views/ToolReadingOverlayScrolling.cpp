@@ -45,7 +45,7 @@ void ToolReadingOverlay::renderConversation(const ReadingViewContent::Messages& 
     inputs.expandedToolActivity = expandedToolActivity;
     inputs.numberedCache = &numberedRowsCache;
     inputs.onLink = [this](const QUrl& link) { handleLink(link); };
-    inputs.clock = [this] { return now(); };
+    inputs.clock = m_dependencies.clock;
     inputs.showTyping = showTyping();
     inputs.queuedMessages = state.queuedMessages;
     m_conversation->setInputs(std::move(inputs));

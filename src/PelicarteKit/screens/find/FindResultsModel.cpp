@@ -45,9 +45,9 @@ QList<int> findChangedRoles(const FindResultsModel::Entry& was, const FindResult
 
 } // namespace
 
-FindResultsModel::FindResultsModel(const FindSessionSearch::Sources& sources,
-                                   std::function<QDateTime()> clock, QObject* parent)
-    : KeyedListModel(parent), m_sources(sources), m_clock(std::move(clock)) {
+FindResultsModel::FindResultsModel(const FindSessionSearch::Sources& sources, const Clock& clock,
+                                   QObject* parent)
+    : KeyedListModel(parent), m_sources(sources), m_clock(clock) {
     followSources();
     sync();
 }
@@ -93,7 +93,8 @@ void FindResultsModel::setScope(FindSessionSourceScope scope) {
 }
 
 QList<UnifiedResult> FindResultsModel::search(const QString& query) {
-    return FindSessionSearch(m_sources, m_scope, &m_foldedTails).unifiedResults(query, m_clock());
+    return FindSessionSearch(m_sources, m_scope, &m_foldedTails)
+        .unifiedResults(query, m_clock.now());
 }
 
 void FindResultsModel::sync() {

@@ -3,9 +3,9 @@
 #include "PelicarteKit/events/KeyedListModel.h"
 #include "PelicarteKit/screens/find/FindSessionSearch.h"
 
-#include <QDateTime>
+#include "PelicarteCore/model/Clock.h"
 
-#include <functional>
+#include <QDateTime>
 
 namespace pelicarte {
 
@@ -35,7 +35,7 @@ public:
         QString secondLine;
     };
 
-    FindResultsModel(const FindSessionSearch::Sources& sources, std::function<QDateTime()> clock,
+    FindResultsModel(const FindSessionSearch::Sources& sources, const Clock& clock,
                      QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -59,7 +59,7 @@ private:
     Entry entryFor(const UnifiedResult& result) const;
 
     const FindSessionSearch::Sources m_sources;
-    const std::function<QDateTime()> m_clock;
+    const Clock& m_clock;
     QString m_query;
     FindSessionSourceScope m_scope = FindSessionSourceScope::both;
     // Each search reuses the folds of the screen tails that stayed the same.

@@ -58,11 +58,7 @@ FindSessionsView::FindSessionsView(const FindSessionSearch::Sources& sources,
                                           : DelayedActionScheduling::timers()),
       m_modifiers(environment.modifiers ? std::move(environment.modifiers)
                                         : [] { return QGuiApplication::keyboardModifiers(); }),
-      m_results(new FindResultsModel(
-          sources,
-          environment.clock ? std::move(environment.clock)
-                            : [] { return QDateTime::currentDateTimeUtc(); },
-          this)),
+      m_results(new FindResultsModel(sources, environment.clock, this)),
       m_hintRedraw(new NextTurnRedraw([this] { showResultsOrHint(); }, this)) {
     setObjectName(QStringLiteral("findSheet"));
     setWindowTitle(tr("Find Session"));

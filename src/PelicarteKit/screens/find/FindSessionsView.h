@@ -3,6 +3,8 @@
 #include "PelicarteKit/screens/find/FindSessionSearch.h"
 #include "PelicarteKit/screens/find/FindSessionsEmptyHint.h"
 
+#include "PelicarteCore/model/SystemClock.h"
+
 #include <QDateTime>
 #include <QDialog>
 
@@ -45,7 +47,7 @@ public:
 
     struct Environment {
         DelayedActionScheduling* scheduling = nullptr; // the event loop's timers when none
-        std::function<QDateTime()> clock;              // the current UTC time when none
+        std::reference_wrapper<const Clock> clock{SystemClock::shared()};
         // The modifiers held now, for Return, row commands and menus; the application's when none.
         std::function<Qt::KeyboardModifiers()> modifiers;
     };

@@ -176,7 +176,7 @@ void DetailContainerView::rebuildRoot() {
     m_rootServerId = first;
     if (first) {
         m_root = new SessionListView(*first, DetailRouteView::sessionListServices(m_model), m_bus,
-                                     {}, m_pages);
+                                     SystemClock::shared(), m_pages);
     } else {
         m_root = new EmptyStateView(addServerServices(m_model), m_bus, m_pages);
     }
@@ -393,7 +393,7 @@ void DetailContainerView::attemptRestoreIfNeeded() {
     const auto selection = RestorableTerminalSelection::decode(m_environment.savedSelection.read());
     if (!selection)
         return;
-    m_restoreFirstAttemptAt = m_environment.now();
+    m_restoreFirstAttemptAt = m_environment.clock.get().now();
     performRestoreAttempt(*selection, detailServerListWaits);
 }
 
@@ -407,7 +407,7 @@ void DetailContainerView::retryRestoreIfPending() {
     }
     if (m_model.serverConnections().authRetryPausedServerIds().get().contains(selection->serverId))
         return;
-    const QDateTime now = m_environment.now();
+    const QDateTime now = m_environment.clock.get().now();
     m_restoreAwaitingRetry = false;
     if (!launchRestoreRetryPolicy.shouldRetry(m_restoreRetriesMade,
                                               m_restoreFirstAttemptAt.value_or(now), now))

@@ -6,13 +6,13 @@
 #include "PelicarteKit/screens/mainwindow/SceneTextSlot.h"
 
 #include "PelicarteCore/model/SessionIdentity.h"
+#include "PelicarteCore/model/SystemClock.h"
 #include "PelicarteCore/policy/LaunchRestoreRetryPolicy.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class QAbstractButton;
@@ -46,7 +46,7 @@ public:
         // The JSON of the terminal last shown, under "Pelicarte.openTerminal.v1".
         SceneTextSlot savedSelection = SceneTextSlot::inMemory();
         DelayedActionScheduling* scheduling = nullptr; // the event loop's timers when none
-        std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
+        std::reference_wrapper<const Clock> clock{SystemClock::shared()};
     };
 
     // The destinations' panes are made with contributions, which outlive the view.

@@ -38,8 +38,8 @@ WaitingCardEnvironment waitingCardEnvironment(AppModel& model, WindowEventBus& w
 }
 
 WorkspaceOverviewView::Sources overviewSources(AppModel& model) {
-    return {.groups = &model.sessionGroups(),
-            .workspaces = &model.workspaceList(),
+    return {.groups = model.sessionGroups(),
+            .workspaces = model.workspaceList(),
             .groupInputs = SessionGroupInputs::of(model)};
 }
 
@@ -122,8 +122,8 @@ QWidget* DetailRouteView::makeContent(AppModel& model, WindowEventBus& windowEve
         return m_pane;
     }
     case Case::server:
-        return new SessionListView(*m_selection.id(), sessionListServices(model), windowEvents, {},
-                                   this);
+        return new SessionListView(*m_selection.id(), sessionListServices(model), windowEvents,
+                                   SystemClock::shared(), this);
     case Case::workspace: {
         auto* const canvas = new WorkspaceCanvasView(
             *m_selection.id(), canvasSources(model, focus, contributions), windowEvents, this);
@@ -147,18 +147,18 @@ QWidget* DetailRouteView::makeContent(AppModel& model, WindowEventBus& windowEve
                                            SessionGroupInputs::of(model)},
                                           windowEvents, this);
     case Case::performance:
-        return new PerformanceView({.history = &model.performanceSnapshots(),
+        return new PerformanceView({.history = model.performanceSnapshots(),
                                     .defaults = &model.standardDefaults(),
                                     .defaultsAsking = &model.standardDefaultsAsking(),
                                     .groupInputs = SessionGroupInputs::of(model)},
-                                   {}, this);
+                                   SystemClock::shared(), this);
     case Case::waitingForYouSummary:
         return new WaitingForYouSummaryView(waitingCardEnvironment(model, windowEvents),
-                                            {.groups = &model.sessionGroups(),
+                                            {.groups = model.sessionGroups(),
                                              .groupInputs = SessionGroupInputs::of(model),
-                                             .preferences = &model.preferences(),
-                                             .preferencesAsking = &model.preferencesAsking(),
-                                             .focusRun = &model.focusRun()},
+                                             .preferences = model.preferences(),
+                                             .preferencesAsking = model.preferencesAsking(),
+                                             .focusRun = model.focusRun()},
                                             this);
     }
     return new QWidget(this);

@@ -215,9 +215,9 @@ void RootView::showDoSomethingForMeSheet() {
 void RootView::showFindSheet() {
     if (m_findSheet)
         return;
-    m_findSheet = new FindSessionsView(
-        FindSessionSearch::Sources::of(m_model), m_model.sessionWindowsAsking(), m_bus,
-        {.scheduling = &m_scheduling, .clock = {}, .modifiers = {}}, this);
+    m_findSheet = new FindSessionsView(FindSessionSearch::Sources::of(m_model),
+                                       m_model.sessionWindowsAsking(), m_bus,
+                                       {.scheduling = &m_scheduling, .modifiers = {}}, this);
     m_findSheet->open();
 }
 

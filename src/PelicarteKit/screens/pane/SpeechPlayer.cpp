@@ -4,8 +4,8 @@
 
 namespace pelicarte {
 
-SpeechPlayer::SpeechPlayer(SpeechSynthesizing& synthesizer, std::function<QDateTime()> clock)
-    : m_synthesizer(synthesizer), m_clock(std::move(clock)) {}
+SpeechPlayer::SpeechPlayer(SpeechSynthesizing& synthesizer, const Clock& clock)
+    : m_synthesizer(synthesizer), m_clock(clock) {}
 
 SpeechPlayer& SpeechPlayer::shared() {
     // Never destroyed: a speech engine torn down at exit may still be playing.
@@ -18,7 +18,7 @@ void SpeechPlayer::speak(const QString& text) {
     const QString t = text.trimmed();
     if (t.isEmpty())
         return;
-    const QDateTime now = m_clock();
+    const QDateTime now = m_clock.now();
     if (m_lastSpoken == t && m_lastSpokenAt.msecsTo(now) <
                                   std::chrono::milliseconds(repeatSuppressionWindow).count())
         return;

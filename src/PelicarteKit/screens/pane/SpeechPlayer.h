@@ -2,11 +2,12 @@
 
 #include "PelicarteKit/screens/pane/SpeechSynthesizing.h"
 
+#include "PelicarteCore/model/SystemClock.h"
+
 #include <QDateTime>
 #include <QString>
 
 #include <chrono>
-#include <functional>
 #include <optional>
 
 namespace pelicarte {
@@ -18,7 +19,7 @@ public:
     static constexpr std::chrono::seconds repeatSuppressionWindow{8};
 
     explicit SpeechPlayer(SpeechSynthesizing& synthesizer,
-                          std::function<QDateTime()> clock = &QDateTime::currentDateTimeUtc);
+                          const Clock& clock = SystemClock::shared());
 
     // The process's player over the system synthesiser, made on first use.
     static SpeechPlayer& shared();
@@ -28,7 +29,7 @@ public:
 
 private:
     SpeechSynthesizing& m_synthesizer;
-    std::function<QDateTime()> m_clock;
+    const Clock& m_clock;
     std::optional<QString> m_lastSpoken;
     QDateTime m_lastSpokenAt = QDateTime::fromSecsSinceEpoch(0, Qt::UTC);
 };

@@ -940,7 +940,7 @@ void TerminalPaneView::hideEvent(QHideEvent* event) {
 }
 
 QDateTime TerminalPaneView::now() const {
-    return m_seams.clock ? m_seams.clock() : QDateTime::currentDateTimeUtc();
+    return m_seams.clock.get().now();
 }
 
 DiagnosticLog& TerminalPaneView::log() const {

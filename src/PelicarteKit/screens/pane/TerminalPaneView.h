@@ -19,6 +19,7 @@
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/model/ProviderSessionRef.h"
 #include "PelicarteCore/model/SteeringSuggestion.h"
+#include "PelicarteCore/model/SystemClock.h"
 #include "PelicarteCore/model/TerminalTheme.h"
 #include "PelicarteCore/model/TokenAccount.h"
 #include "PelicarteCore/tmux/ExternalTerminalLaunch.h"
@@ -99,7 +100,7 @@ public:
         DictationSessionModel::Environment dictation;
         // The shortcut's controller; absent: the shared one.
         TerminalDictationHotkey* dictationHotkey = nullptr;
-        std::function<QDateTime()> clock;
+        std::reference_wrapper<const Clock> clock{SystemClock::shared()};
         DiagnosticLog* log = nullptr;
         // The session model's own but its neighbours, which are the pane's.
         TerminalSessionModel::Dependencies sessionModel;

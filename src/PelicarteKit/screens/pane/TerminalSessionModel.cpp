@@ -27,8 +27,6 @@ TerminalSessionModel::Dependencies withDefaults(TerminalSessionModel::Dependenci
         dependencies.transientRetrySleep = &cancellableSleep;
     if (!dependencies.sleep)
         dependencies.sleep = &cancellableSleep;
-    if (!dependencies.clock)
-        dependencies.clock = &QDateTime::currentDateTimeUtc;
     if (!dependencies.jitter)
         dependencies.jitter = [](qint64 bound) {
             return static_cast<qint64>(QRandomGenerator::system()->bounded(quint64(bound) + 1));
@@ -67,7 +65,7 @@ const QByteArray& TerminalSessionModel::clearTerminalDisplayBytes() {
 }
 
 QDateTime TerminalSessionModel::now() const {
-    return m_dependencies.clock();
+    return m_dependencies.clock.get().now();
 }
 
 DiagnosticLog& TerminalSessionModel::log() const {

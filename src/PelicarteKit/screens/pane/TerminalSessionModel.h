@@ -21,6 +21,7 @@
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/diagnostics/ConnectionDiagnostic.h"
 #include "PelicarteCore/model/AttachGenerationGate.h"
+#include "PelicarteCore/model/SystemClock.h"
 #include "PelicarteCore/policy/AutoReconnectPolicy.h"
 #include "PelicarteCore/policy/ConnectionRecoveryPolicy.h"
 #include "PelicarteCore/policy/DisplaySelfHealPolicy.h"
@@ -82,7 +83,7 @@ public:
         // The clock of the pump's echo window; read on the reader thread too. Absent: the
         // steady clock.
         TerminalPumpWake::Clock echoClock;
-        std::function<QDateTime()> clock;
+        std::reference_wrapper<const Clock> clock{SystemClock::shared()};
         // A uniform draw from 0 to the bound inclusive.
         std::function<qint64(qint64 bound)> jitter;
         DiagnosticLog* log = nullptr;

@@ -76,10 +76,9 @@ void takeEntry(SessionRow::Inputs& in, const SessionListModel::Entry& entry,
 } // namespace
 
 SessionListView::SessionListView(const QUuid& serverId, Services services,
-                                 WindowEventBus& windowEvents, SessionRow::Clock now,
-                                 QWidget* parent)
+                                 WindowEventBus& windowEvents, const Clock& clock, QWidget* parent)
     : QWidget(parent), m_serverId(serverId), m_services(std::move(services)),
-      m_windowEvents(windowEvents), m_now(std::move(now)), m_toolbar(new QToolBar(this)),
+      m_windowEvents(windowEvents), m_clock(clock), m_toolbar(new QToolBar(this)),
       m_banners(new QWidget(this)), m_bannerLayout(new QVBoxLayout(m_banners)),
       m_rowLayout(new QVBoxLayout), m_notFound(new QLabel(tr("Server not found."), this)),
       m_footer(new QLabel(this)),
@@ -359,7 +358,7 @@ void SessionListView::insertRows(int first, int last) {
     for (int i = first; i <= last; ++i) {
         SessionRow::Inputs in;
         takeEntry(in, m_listModel->entry(i), {});
-        auto* const row = new SessionRow(in, m_now, this);
+        auto* const row = new SessionRow(in, m_clock, this);
         row->installEventFilter(this);
         markSelection(*row);
         m_rowOrder.insert(i, row);

@@ -4,6 +4,7 @@
 #include "PelicarteKit/screens/sessions/SessionRow.h"
 
 #include "PelicarteCore/model/SessionNavigationTarget.h"
+#include "PelicarteCore/model/SystemClock.h"
 #include "PelicarteCore/model/TmuxSession.h"
 
 #include <QHash>
@@ -92,7 +93,7 @@ public:
     };
 
     SessionListView(const QUuid& serverId, Services services, WindowEventBus& windowEvents,
-                    SessionRow::Clock now = {}, QWidget* parent = nullptr);
+                    const Clock& clock = SystemClock::shared(), QWidget* parent = nullptr);
 
     // Listed sessions of this server, not among shown, that a workspace other than the active
     // one holds.
@@ -162,7 +163,7 @@ private:
     QUuid m_serverId;
     const Services m_services;
     WindowEventBus& m_windowEvents;
-    SessionRow::Clock m_now;
+    const Clock& m_clock;
     bool m_refreshPending = false;
     bool m_rowDragActive = false;
     bool m_rowsOutOfStep = false;

@@ -58,9 +58,8 @@ SessionRow::Inputs sessionRowDrawnInputs(SessionRow::Inputs inputs) {
 
 } // namespace
 
-SessionRow::SessionRow(const Inputs& inputs, Clock now, QWidget* parent)
-    : QFrame(parent), m_inputs(inputs),
-      m_now(now ? std::move(now) : [] { return QDateTime::currentDateTimeUtc(); }) {
+SessionRow::SessionRow(const Inputs& inputs, const Clock& clock, QWidget* parent)
+    : QFrame(parent), m_inputs(inputs), m_clock(clock) {
     setObjectName(QStringLiteral("sessionRow"));
     setFocusPolicy(Qt::StrongFocus);
     m_ageTimer = new QTimer(this);
@@ -275,7 +274,7 @@ QString SessionRow::shownAge() const {
 void SessionRow::refreshAge() {
     m_ageTimer->stop();
     const auto& createdAt = m_inputs.session.createdAt;
-    const QDateTime now = m_now();
+    const QDateTime now = m_clock.now();
     const QString age = ageText(createdAt, now);
     m_age->setText(age);
     m_age->setHidden(age.isEmpty());

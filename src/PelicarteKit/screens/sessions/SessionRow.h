@@ -1,13 +1,13 @@
 #pragma once
 
 #include "PelicarteCore/model/AgentKind.h"
+#include "PelicarteCore/model/SystemClock.h"
 #include "PelicarteCore/model/TmuxSession.h"
 #include "PelicarteCore/status/AwaitingState.h"
 
 #include <QDateTime>
 #include <QFrame>
 
-#include <functional>
 #include <optional>
 
 class QHBoxLayout;
@@ -41,9 +41,8 @@ public:
         std::optional<QDateTime> staleSince;
         bool operator==(const Inputs&) const = default;
     };
-    using Clock = std::function<QDateTime()>;
-
-    explicit SessionRow(const Inputs& inputs, Clock now = {}, QWidget* parent = nullptr);
+    explicit SessionRow(const Inputs& inputs, const Clock& clock = SystemClock::shared(),
+                        QWidget* parent = nullptr);
 
     void setInputs(const Inputs& inputs);
     const Inputs& inputs() const { return m_inputs; }
@@ -86,7 +85,7 @@ private:
     void applySocketBadge();
 
     Inputs m_inputs;
-    Clock m_now;
+    const Clock& m_clock;
     QHBoxLayout* m_firstLine = nullptr;
     StatusDot* m_dot = nullptr;
     ElidingLabel* m_label = nullptr;

@@ -93,9 +93,6 @@ SidebarView::SidebarView(Services services, WindowEventBus& windowEvents, Window
     m_servers = new ServersSection(*this, m_services.connections, m_services.connectionsAsking,
                                    m_services.savedServers, m_services.savedServersAsking,
                                    m_services.staleSnapshots, content);
-    std::function<QDateTime()> now = m_environment.now;
-    if (!now)
-        now = [] { return QDateTime::currentDateTimeUtc(); };
     m_groups = new SpecialGroupsSection(
         *this,
         {m_services.favorites, m_services.favoritesAsking, m_services.favoriteReconnection,
@@ -107,7 +104,7 @@ SidebarView::SidebarView(Services services, WindowEventBus& windowEvents, Window
          m_services.detachedConversationsAsking, m_services.detachedAssists,
          m_services.detachedAssistsAsking, m_services.titles, m_services.preferences,
          m_services.groupChanges},
-        std::move(now), content);
+        m_environment.clock, content);
     m_specialGroups = makeSection(tr("Session groups"), m_groups);
     m_specialGroups->setObjectName(QStringLiteral("sidebarSpecialGroups"));
     m_workspaces = new WorkspacesSection(

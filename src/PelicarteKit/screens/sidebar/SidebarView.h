@@ -19,6 +19,7 @@
 #include "PelicarteCore/model/Server.h"
 #include "PelicarteCore/model/SessionNavigationTarget.h"
 #include "PelicarteCore/model/SessionWindowKey.h"
+#include "PelicarteCore/model/SystemClock.h"
 #include "PelicarteCore/model/Workspace.h"
 
 #include <QMessageBox>
@@ -99,8 +100,8 @@ public:
         // absent: 0.2 s.
         std::optional<std::chrono::milliseconds> toastTransition;
         AddServerEnvironment addServer;
-        // The time the recents' windows are measured from; absent: the system clock.
-        std::function<QDateTime()> now;
+        // The time the recents' windows are measured from.
+        std::reference_wrapper<const Clock> clock{SystemClock::shared()};
     };
 
     // The features the sidebar and its sections read and change.
@@ -145,7 +146,7 @@ public:
     };
 
     SidebarView(Services services, WindowEventBus& windowEvents, WindowFocus& windowFocus,
-                Environment environment = {}, QWidget* parent = nullptr);
+                Environment environment, QWidget* parent = nullptr);
     ~SidebarView() override;
 
     // The sheets and the confirmation: setting a value presents, closing resets it.

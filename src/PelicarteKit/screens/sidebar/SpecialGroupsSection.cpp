@@ -35,10 +35,9 @@ bool staysARowInCompact(Kind kind) {
 
 SpecialGroupsSection::SpecialGroupsSection(SidebarView& sidebar,
                                            const PseudoWorkspaceEntryRow::Environment& environment,
-                                           Sources sources, std::function<QDateTime()> now,
-                                           QWidget* parent)
+                                           Sources sources, const Clock& clock, QWidget* parent)
     : QWidget(parent), m_sidebar(sidebar), m_environment(environment),
-      m_sources(std::move(sources)), m_now(std::move(now)),
+      m_sources(std::move(sources)), m_clock(clock),
       m_bar(new CompactSpecialGroupsBar(environment, m_sources.groups,
                                         m_sources.detachedConversations,
                                         sidebar.compactSpecialSelection, detachedActions(), this)),
@@ -236,7 +235,7 @@ void SpecialGroupsSection::redraw(const GroupEntriesModel::Reread& reread) {
     if (m_compact)
         m_bar->refresh(reread);
     const QStringList visibleRecents =
-        SidebarFavorites::recentlyUsedVisibleIds(m_sources.groups, m_now());
+        SidebarFavorites::recentlyUsedVisibleIds(m_sources.groups, m_clock.now());
     for (const Kind kind : std::as_const(m_order)) {
         PseudoWorkspaceRow* const row = m_rows.value(kind);
         bool shown = !m_compact || staysARowInCompact(kind);

@@ -6,11 +6,11 @@
 #include "PelicarteKit/sessiongroups/PseudoWorkspaceKind.h"
 #include "PelicarteKit/sessiongroups/SessionGroupChanges.h"
 
+#include "PelicarteCore/model/Clock.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QWidget>
-
-#include <functional>
 
 namespace pelicarte {
 
@@ -46,7 +46,7 @@ public:
 
     SpecialGroupsSection(SidebarView& sidebar,
                          const PseudoWorkspaceEntryRow::Environment& environment, Sources sources,
-                         std::function<QDateTime()> now, QWidget* parent = nullptr);
+                         const Clock& clock, QWidget* parent = nullptr);
 
     // Reads the groups, the preference and the favourites again; every row reads its entry again.
     void refresh();
@@ -74,7 +74,7 @@ private:
     SidebarView& m_sidebar;
     PseudoWorkspaceEntryRow::Environment m_environment;
     const Sources m_sources;
-    std::function<QDateTime()> m_now;
+    const Clock& m_clock;
     CompactSpecialGroupsBar* m_bar;
     QHash<PseudoWorkspaceKind, PseudoWorkspaceRow*> m_rows;
     QList<PseudoWorkspaceKind> m_order;

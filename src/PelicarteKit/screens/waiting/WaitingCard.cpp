@@ -244,7 +244,7 @@ std::optional<QString> WaitingCard::tail() const {
 }
 
 QDateTime WaitingCard::now() const {
-    return m_environment.clock ? m_environment.clock() : QDateTime::currentDateTimeUtc();
+    return m_environment.clock.get().now();
 }
 
 bool WaitingCard::expanded() const {

@@ -2,6 +2,7 @@
 
 #include "PelicarteCore/concurrency/CancellationToken.h"
 #include "PelicarteCore/model/SessionWindowKey.h"
+#include "PelicarteCore/model/SystemClock.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -72,8 +73,7 @@ struct WaitingCardEnvironment {
     // How outcome labels wait before clearing, cut short when the card goes; absent: the event
     // loop's timer.
     Sleeper sleep;
-    // Absent: the system clock.
-    std::function<QDateTime()> clock;
+    std::reference_wrapper<const Clock> clock{SystemClock::shared()};
     // Where failures that show nothing on the card are written; absent: the shared log.
     DiagnosticLog* log = nullptr;
     // The response area fades and slides in; tests turn it off.

@@ -32,7 +32,7 @@ WaitingForYouSummaryView::WaitingForYouSummaryView(WaitingCardEnvironment enviro
       m_picker(new QWidget(this)), m_tabs(new QButtonGroup(this)), m_pages(new QStackedLayout),
       m_cards(new GroupSessionsModel(
           GroupSessionsModel::Source::group(PseudoWorkspaceKind::waitingForYou),
-          {*m_sources.groups, m_sources.groupInputs.changes}, this)),
+          {m_sources.groups, m_sources.groupInputs.changes}, this)),
       m_gridPage(
           new WaitingCardsPage(m_environment, *m_cards, caughtUpLook(), tr("All caught up"))) {
     setObjectName(QStringLiteral("waitingForYouSummary"));
@@ -108,8 +108,8 @@ void WaitingForYouSummaryView::setTab(WaitingTab tab) {
     m_focusRun = nullptr;
     if (tab == WaitingTab::focus) {
         m_focusRun = new FocusGameView(m_environment,
-                                       {*m_sources.preferences, *m_sources.preferencesAsking,
-                                        *m_sources.focusRun, m_sources.groupInputs},
+                                       {m_sources.preferences, m_sources.preferencesAsking,
+                                        m_sources.focusRun, m_sources.groupInputs},
                                        this);
         m_pages->addWidget(m_focusRun);
         m_pages->setCurrentWidget(m_focusRun);

@@ -31,12 +31,12 @@ public:
 
     // What the view reads besides its cards' environment.
     struct Sources {
-        const SessionGroupsReading* groups = nullptr;
+        const SessionGroupsReading& groups;
         SessionGroupInputs groupInputs;
         // The focus run's streak and queue.
-        const PreferencesReading* preferences = nullptr;
-        PreferencesAsking* preferencesAsking = nullptr;
-        FocusRunAsking* focusRun = nullptr;
+        const PreferencesReading& preferences;
+        PreferencesAsking& preferencesAsking;
+        FocusRunAsking& focusRun;
     };
 
     WaitingForYouSummaryView(WaitingCardEnvironment environment, Sources sources,

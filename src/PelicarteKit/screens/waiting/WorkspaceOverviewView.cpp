@@ -75,9 +75,9 @@ NothingHereView::Look nothingHereLook() {
 
 WorkspaceOverviewView::WorkspaceOverviewView(Source source, WaitingCardEnvironment environment,
                                              Sources sources, QWidget* parent)
-    : QWidget(parent), m_source(std::move(source)), m_workspaces(*sources.workspaces),
+    : QWidget(parent), m_source(std::move(source)), m_workspaces(sources.workspaces),
       m_cards(
-          new GroupSessionsModel(m_source, {*sources.groups, sources.groupInputs.changes}, this)),
+          new GroupSessionsModel(m_source, {sources.groups, sources.groupInputs.changes}, this)),
       m_page(new WaitingCardsPage(environment, *m_cards, nothingHereLook(), tr("Nothing here yet"),
                                   this)) {
     setObjectName(QStringLiteral("workspaceOverview"));

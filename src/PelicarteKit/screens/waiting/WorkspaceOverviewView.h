@@ -23,8 +23,8 @@ public:
 
     // What the view reads besides its cards' environment.
     struct Sources {
-        const SessionGroupsReading* groups = nullptr;
-        const WorkspaceListReading* workspaces = nullptr;
+        const SessionGroupsReading& groups;
+        const WorkspaceListReading& workspaces;
         SessionGroupInputs groupInputs;
     };
 

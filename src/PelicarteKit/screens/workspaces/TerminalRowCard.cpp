@@ -16,10 +16,9 @@
 
 namespace pelicarte {
 
-TerminalRowCard::TerminalRowCard(WorkspaceItem item, const SessionLabelsReading& labels, Clock now,
-                                 QWidget* parent)
-    : QAbstractButton(parent), m_item(std::move(item)), m_labels(labels),
-      m_now(now ? std::move(now) : Clock([] { return QDateTime::currentDateTimeUtc(); })),
+TerminalRowCard::TerminalRowCard(WorkspaceItem item, const SessionLabelsReading& labels,
+                                 const Clock& clock, QWidget* parent)
+    : QAbstractButton(parent), m_item(std::move(item)), m_labels(labels), m_clock(clock),
       m_label(new ElidingLabel(Qt::ElideMiddle, this)), m_sessionName(new QLabel(this)),
       m_lastActive(new QLabel(this)) {
     setObjectName(QStringLiteral("terminalRowCard"));
@@ -74,7 +73,7 @@ void TerminalRowCard::refresh() {
         m_lastActive->setToolTip(QString());
         return;
     }
-    m_lastActive->setText(LastActiveText::relative(*lastActivity, m_now()));
+    m_lastActive->setText(LastActiveText::relative(*lastActivity, m_clock.now()));
     m_lastActive->setToolTip(Qt::convertFromPlainText(
         tr("Last active ") + LastActiveText::absolute(*lastActivity), Qt::WhiteSpaceNormal));
 }

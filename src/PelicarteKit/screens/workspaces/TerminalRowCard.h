@@ -1,10 +1,9 @@
 #pragma once
 
+#include "PelicarteCore/model/SystemClock.h"
 #include "PelicarteCore/model/WorkspaceItem.h"
 
 #include <QAbstractButton>
-
-#include <functional>
 
 class QLabel;
 
@@ -19,10 +18,8 @@ class TerminalRowCard : public QAbstractButton {
     Q_OBJECT
 
 public:
-    using Clock = std::function<QDateTime()>;
-
-    TerminalRowCard(WorkspaceItem item, const SessionLabelsReading& labels, Clock now = {},
-                    QWidget* parent = nullptr);
+    TerminalRowCard(WorkspaceItem item, const SessionLabelsReading& labels,
+                    const Clock& clock = SystemClock::shared(), QWidget* parent = nullptr);
 
     const WorkspaceItem& item() const { return m_item; }
     // Takes the item as it is now and reads the label and the last activity again.
@@ -50,7 +47,7 @@ private:
 
     WorkspaceItem m_item;
     const SessionLabelsReading& m_labels;
-    Clock m_now;
+    const Clock& m_clock;
     ElidingLabel* m_label;
     QLabel* m_sessionName;
     QLabel* m_lastActive;

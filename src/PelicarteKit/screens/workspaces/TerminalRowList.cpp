@@ -107,7 +107,7 @@ void TerminalRowList::fillBand() {
 }
 
 TerminalRowCard* TerminalRowList::makeCard(const WorkspaceItem& item) {
-    auto* const card = new TerminalRowCard(item, m_labels, {}, this);
+    auto* const card = new TerminalRowCard(item, m_labels, SystemClock::shared(), this);
     connect(card, &TerminalRowCard::openRequested, this,
             [this, card] { Q_EMIT openRequested(card->item()); });
     connect(card, &TerminalRowCard::openInNewWindowRequested, this,

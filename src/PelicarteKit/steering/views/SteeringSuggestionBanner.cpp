@@ -33,12 +33,9 @@ void setBannerSymbol(QLabel& label, const QString& name, const QColor& colour) {
 
 SteeringSuggestionBanner::SteeringSuggestionBanner(const SteeringReading& steering,
                                                    SteeringAsking& asking, Session session,
-                                                   Send onSend, std::function<QDateTime()> clock,
-                                                   QWidget* parent)
+                                                   Send onSend, const Clock& clock, QWidget* parent)
     : QFrame(parent), m_steering(steering), m_asking(asking), m_session(std::move(session)),
-      m_onSend(std::move(onSend)),
-      m_clock(clock ? std::move(clock)
-                    : std::function<QDateTime()>(&QDateTime::currentDateTimeUtc)) {
+      m_onSend(std::move(onSend)), m_clock(clock) {
     setObjectName(QStringLiteral("steeringSuggestionBanner"));
     setAccessibleName(tr("Steering suggestion"));
     setFocusPolicy(Qt::ClickFocus);
@@ -76,7 +73,7 @@ QWidget* SteeringSuggestionBanner::makeForPane(SteeringPane& pane, QWidget* pare
                 co_await pane.deliverSteeringSuggestion(suggestion);
             });
         },
-        {}, parent);
+        SystemClock::shared(), parent);
     // Each handler is handed the new value before it is stored; the other is read as it stands.
     pane.steeringSendInFlight().subscribe(banner, [banner, &pane](bool inFlight) {
         banner->setSendState(inFlight, pane.steeringSendError().get());
@@ -196,7 +193,7 @@ void SteeringSuggestionBanner::render() {
                     SteeringViewStyle::accent(*this));
     m_promptLabel->setText(u'(' + shown.promptLabel + u')');
     m_badge->setVisible(shown.usedStrongerModel);
-    m_age->setText(relativeTime(shown.producedAt, m_clock()));
+    m_age->setText(relativeTime(shown.producedAt, m_clock.now()));
     m_reason->setText(shown.reason);
     m_reason->setVisible(!shown.reason.isEmpty());
     // At most two lines of reason.

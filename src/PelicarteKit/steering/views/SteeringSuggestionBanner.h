@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteCore/model/SteeringSuggestion.h"
+#include "PelicarteCore/model/SystemClock.h"
 
 #include <QDateTime>
 #include <QFrame>
@@ -35,8 +36,8 @@ public:
     using Send = std::function<void(const SteeringSuggestion&)>;
 
     SteeringSuggestionBanner(const SteeringReading& steering, SteeringAsking& asking,
-                             Session session, Send onSend, std::function<QDateTime()> clock = {},
-                             QWidget* parent = nullptr);
+                             Session session, Send onSend,
+                             const Clock& clock = SystemClock::shared(), QWidget* parent = nullptr);
 
     // The banner of a pane's session, sending through the pane and showing its send state. The
     // parent is the pane or inside it, so the pane outlives the banner.
@@ -76,7 +77,7 @@ private:
     SteeringAsking& m_asking;
     Session m_session;
     Send m_onSend;
-    std::function<QDateTime()> m_clock;
+    const Clock& m_clock;
     std::optional<SteeringSuggestion> m_suggestion;
     bool m_inFlight = false;
     std::optional<QString> m_sendError;

@@ -163,7 +163,7 @@ TEST(FindResultsModelTest, ReportsEachChangeAsTheRowsThatChanged) {
     for (const ResultsChange& resultsChange : cases) {
         SCOPED_TRACE(resultsChange.what);
         FindResultsOfABox t;
-        FindResultsModel rows(t.sources(), [&t] { return t.fixture.now; });
+        FindResultsModel rows(t.sources(), t.fixture.nowClock);
         rows.setScope(FindSessionSourceScope::open);
         settle();
         ASSERT_EQ(T::shown(rows), QStringList({"api", "build", "docs"}));
@@ -181,7 +181,7 @@ TEST(FindResultsModelTest, ReportsEachChangeAsTheRowsThatChanged) {
 // is an open session's, and a turn of many notices is searched once.
 TEST(FindResultsModelTest, RowsShowWhatTheQueryFoundAndOneTurnIsOneSearch) {
     FindResultsOfABox t;
-    FindResultsModel rows(t.sources(), [&t] { return t.fixture.now; });
+    FindResultsModel rows(t.sources(), t.fixture.nowClock);
     settle();
     ASSERT_EQ(FindResultsOfABox::shown(rows), QStringList({"old chat", "api", "build", "docs"}));
     const auto line = [&rows](int row) {

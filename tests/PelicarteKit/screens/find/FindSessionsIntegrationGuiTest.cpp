@@ -93,10 +93,9 @@ TEST_F(FindSessionsIntegration, FindsASessionByTheTextInItsPaneAndOpensItByNumbe
                QStringList{"open|name|" + key + "notes", "open|scrollback|" + key + "build"};
     })) << shownIds("needle").join(", ").toStdString();
 
-    sheet = new FindSessionsView(sources(), model->sessionWindowsAsking(), bus,
-                                 {.scheduling = &delays,
-                                  .clock = [] { return QDateTime::currentDateTimeUtc(); },
-                                  .modifiers = [] { return Qt::KeyboardModifiers(); }});
+    sheet = new FindSessionsView(
+        sources(), model->sessionWindowsAsking(), bus,
+        {.scheduling = &delays, .modifiers = [] { return Qt::KeyboardModifiers(); }});
     sheet->show();
     sheet->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));

@@ -55,11 +55,11 @@ protected:
     // The sheet, shown and focused, on the test's clock.
     FindSessionsView& showSheet() {
         // Nothing held, whatever earlier tests left in the application's modifier state.
-        sheet = new FindSessionsView(FindSessionSearch::Sources::of(model),
-                                     model.sessionWindowsAsking(), bus,
-                                     {.scheduling = &delays,
-                                      .clock = [this] { return fixture.now; },
-                                      .modifiers = [] { return Qt::KeyboardModifiers(); }});
+        sheet = new FindSessionsView(
+            FindSessionSearch::Sources::of(model), model.sessionWindowsAsking(), bus,
+            {.scheduling = &delays, .clock = fixture.nowClock, .modifiers = [] {
+                 return Qt::KeyboardModifiers();
+             }});
         sheet->show();
         sheet->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(sheet));

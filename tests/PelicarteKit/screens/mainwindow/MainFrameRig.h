@@ -9,6 +9,7 @@
 #include "PelicarteKit/ui/WindowFocus.h"
 #include "PelicarteKit/welcome/SplashController.h"
 
+#include "support/FollowedClock.h"
 #include "support/model/AppModelFixture.h"
 
 #include <QSignalSpy>
@@ -48,7 +49,7 @@ public:
         RootView::Environment environment;
         environment.detail.savedSelection = std::move(slot);
         environment.detail.scheduling = &clock;
-        environment.detail.now = [this] { return now; };
+        environment.detail.clock = nowClock;
         environment.splash = &splash;
         environment.pendingMutation = pendingMutation;
         made->root = new RootView(model, *made->bus, *made->focus, contributions,
@@ -79,6 +80,7 @@ public:
     SplashController splash{*splashDefaults, *splashDefaults};
     ManualDelayedActions clock;
     QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+    const FollowedClock nowClock{now};
     // Nothing of other features in the windows' panes.
     const PaneContributions contributions;
     std::vector<std::unique_ptr<FrameWindow>> windows;

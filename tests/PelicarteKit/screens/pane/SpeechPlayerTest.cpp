@@ -1,5 +1,7 @@
 #include "PelicarteKit/screens/pane/SpeechPlayer.h"
 
+#include "support/FollowedClock.h"
+
 #include <gtest/gtest.h>
 
 using namespace pelicarte;
@@ -18,7 +20,8 @@ public:
 TEST(SpeechPlayerTest, ALineRepeatedWithinEightSecondsIsSpokenOnceUntilStopped) {
     RecordingSpeaker speaker;
     QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
-    SpeechPlayer player(speaker, [&now] { return now; });
+    const pelicarte::testing::FollowedClock clock(now);
+    SpeechPlayer player(speaker, clock);
 
     player.speak(QStringLiteral("  All tests pass.\n"));
     player.speak(QStringLiteral(" \n\t"));

@@ -86,7 +86,7 @@ protected:
         seams.dismiss = [this] { ++dismissals; };
         seams.dictation = dictation.environment();
         seams.dictationHotkey = &hotkey;
-        seams.clock = [this] { return fixture.now; };
+        seams.clock = fixture.nowClock;
         seams.log = &fixture.log;
         seams.sessionModel.log = &fixture.log;
         pane = new TerminalPaneView(

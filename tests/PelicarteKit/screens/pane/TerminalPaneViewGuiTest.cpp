@@ -172,7 +172,7 @@ protected:
         seams.appStoreBuild = false;
         seams.dictation = dictation.environment();
         seams.dictationHotkey = &hotkey;
-        seams.clock = [this] { return fixture.now; };
+        seams.clock = fixture.nowClock;
         seams.log = &fixture.log;
         seams.sessionModel.log = &fixture.log;
         seams.sessionModel.connectionFactoryProvider = heldStarts;

@@ -22,6 +22,7 @@
 
 #include "PelicarteCore/persistence/SecretStore.h"
 
+#include "support/FollowedClock.h"
 #include "support/FreezableTcpRelay.h"
 #include "support/LoopbackConnectionFactory.h"
 #include "support/SecretServiceBus.h"
@@ -134,7 +135,9 @@ protected:
     // Uploads take the live connection's route when set.
     std::optional<bool> storeBuild;
     RemoteFileUpload::SystemTools uploadTools;
-    std::function<QDateTime()> clock;
+    std::reference_wrapper<const Clock> clock{SystemClock::shared()};
+    const QDateTime uploadTime{QDate(2025, 1, 2), QTime(3, 4, 5)};
+    const testing::FollowedClock uploadClock{uploadTime};
     std::chrono::milliseconds backoff = 20ms;
     // The pane's own connections; the model's factory (in-process SSH) when none.
     std::shared_ptr<SSHConnectionFactoryProviding> paneConnections;
@@ -225,7 +228,7 @@ TEST_F(TerminalPaneViewLive, PastedAndDroppedFilesReachAPrivateFolderAndThePromp
     newSession(QStringLiteral("work"));
     makeModel(keyServer());
     storeBuild = true;
-    clock = [] { return QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5)); };
+    clock = uploadClock;
     TerminalPaneView& view = show(QStringLiteral("work"));
     ASSERT_TRUE(waitUntil([&] { return attachedClients("work") == 1; }, 20000));
     ASSERT_TRUE(waitUntil([&] { return view.sessionModel().channel() != nullptr; }));

@@ -11,6 +11,7 @@
 #include "PelicarteCore/concurrency/TimerTimeout.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"
 
+#include "support/FollowedClock.h"
 #include "support/FreezableTcpRelay.h"
 #include "support/SshServer.h"
 #include "support/SystemSshTestConnection.h"
@@ -175,7 +176,7 @@ protected:
         dependencies.log = &fixture.log;
         if (!dependencies.sleep)
             dependencies.sleep = sleeper.function();
-        dependencies.clock = [this] { return clock; };
+        dependencies.clock = followedClock;
         panes.push_back(std::make_unique<TerminalSessionModel>(std::move(dependencies)));
         return *panes.back();
     }
@@ -237,6 +238,7 @@ protected:
 
     static SshServer* sshd;
     QDateTime clock = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+    const FollowedClock followedClock{clock};
     ManualSleeper sleeper;
     AppModelFixture fixture;
     std::vector<std::unique_ptr<TerminalSessionModel>> panes;

@@ -12,6 +12,7 @@
 
 #include "PelicarteCore/concurrency/TimerTimeout.h"
 
+#include "support/FollowedClock.h"
 #include "support/model/AppModelFixture.h"
 #include "support/model/SampledValues.h"
 
@@ -41,7 +42,7 @@ protected:
     TerminalSessionModel& make(TerminalSessionModel::Dependencies dependencies = {}) {
         if (!dependencies.sleep)
             dependencies.sleep = sleeper.function();
-        dependencies.clock = [this] { return clock; };
+        dependencies.clock = followedClock;
         dependencies.log = &fixture.log;
         dependencies.neighbours = neighbours;
         model = std::make_unique<TerminalSessionModel>(std::move(dependencies));
@@ -89,6 +90,7 @@ protected:
     }
 
     QDateTime clock = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+    const FollowedClock followedClock{clock};
     ManualSleeper sleeper;
     AppModelFixture fixture;
     // What the model told its neighbours.

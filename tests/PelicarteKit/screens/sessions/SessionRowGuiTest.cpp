@@ -7,6 +7,7 @@
 #include "PelicarteKit/screens/sessions/SocketBadge.h"
 
 #include "support/AccessibilityAudit.h"
+#include "support/FollowedClock.h"
 #include "support/OnboardingScreenshots.h"
 
 #include <QFontInfo>
@@ -82,10 +83,8 @@ protected:
         in.displayLabel = name;
         return in;
     }
-    SessionRow::Clock clock() {
-        return [this] { return now; };
-    }
     QDateTime now = sessionRowTestEpoch.addSecs(59);
+    const testing::FollowedClock clock{now};
 };
 
 TEST_F(SessionRowGuiTest, ShowsWordTmuxNameSocketAndLastOutput) {
@@ -96,7 +95,7 @@ TEST_F(SessionRowGuiTest, ShowsWordTmuxNameSocketAndLastOutput) {
     in.session.isAttached = true;
     in.displayLabel = "Work-1";
     in.lastOutputLine = "Allow edit of main.cpp?";
-    SessionRow row(in, clock());
+    SessionRow row(in, clock);
     EXPECT_EQ(row.statusWordLabel().text(), "Waiting for your input");
     EXPECT_FALSE(row.tmuxNameLabel().isHidden());
     EXPECT_EQ(row.tmuxNameLabel().text(), "• work-1");
@@ -145,7 +144,7 @@ TEST_F(SessionRowGuiTest, ANewInputRepaintsOnlyTheBadgeThatShowsIt) {
     SessionRow::Inputs in = inputs("work-4");
     in.status = AwaitingState::agentBusy;
     in.agentKind = AgentKind::codex;
-    SessionRow row(in, clock());
+    SessionRow row(in, clock);
     row.resize(400, 60);
     row.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
@@ -182,7 +181,7 @@ TEST_F(SessionRowGuiTest, ANewInputRepaintsOnlyTheBadgeThatShowsIt) {
 TEST_F(SessionRowGuiTest, ANewStateTintsItsWordAndANewCreationTimeShowsItsAge) {
     SessionRow::Inputs in = inputs("work-5");
     in.status = AwaitingState::agentBusy;
-    SessionRow row(in, clock());
+    SessionRow row(in, clock);
     const auto wordColour = [](const SessionRow& shown) {
         return shown.statusWordLabel().palette().color(QPalette::WindowText);
     };
@@ -190,7 +189,7 @@ TEST_F(SessionRowGuiTest, ANewStateTintsItsWordAndANewCreationTimeShowsItsAge) {
     in.status = AwaitingState::agentAwaitingDecision;
     row.setInputs(in);
     EXPECT_NE(wordColour(row), busy);
-    EXPECT_EQ(wordColour(row), wordColour(SessionRow(in, clock())));
+    EXPECT_EQ(wordColour(row), wordColour(SessionRow(in, clock)));
     EXPECT_EQ(row.shownAge(), "");
     in.session.createdAt = sessionRowTestEpoch.addSecs(-120);
     row.setInputs(in);
@@ -198,7 +197,7 @@ TEST_F(SessionRowGuiTest, ANewStateTintsItsWordAndANewCreationTimeShowsItsAge) {
 }
 
 TEST_F(SessionRowGuiTest, AgeTurnsOverAtWholeMinutesOfTheSessionsAge) {
-    SessionRow row(inputs("work-2"), clock());
+    SessionRow row(inputs("work-2"), clock);
     EXPECT_EQ(row.shownAge(), "");
     now = sessionRowTestEpoch.addSecs(60);
     row.refreshAge();
@@ -209,7 +208,7 @@ TEST_F(SessionRowGuiTest, AgeTurnsOverAtWholeMinutesOfTheSessionsAge) {
 
     SessionRow::Inputs undated = inputs("work-3");
     undated.session.createdAt.reset();
-    SessionRow without(undated, clock());
+    SessionRow without(undated, clock);
     EXPECT_EQ(without.shownAge(), "");
 }
 
@@ -230,7 +229,7 @@ TEST_F(SessionRowGuiTest, RowsDrawTheirGlyphColoursAndPassTheAudit) {
             in.session.socketName = "kc";
         in.lastOutputLine = i == 4 ? std::nullopt : std::optional<QString>("$ make -j3");
         now = sessionRowTestEpoch.addSecs(3660);
-        rows << new SessionRow(in, clock(), &window);
+        rows << new SessionRow(in, clock, &window);
         layout->addWidget(rows.last());
     }
     window.resize(520, 360);
@@ -269,7 +268,7 @@ TEST_F(SessionRowGuiTest, NamesAndOutputInOtherScriptsFindAFontWithTheirGlyphs) 
     in.lastOutputLine = QStringLiteral("⎿  テストは全部通りました ✓");
     QWidget window;
     auto* const column = new QVBoxLayout(&window);
-    auto* const row = new SessionRow(in, clock(), &window);
+    auto* const row = new SessionRow(in, clock, &window);
     column->addWidget(row);
     window.resize(420, 80);
     window.show();
@@ -292,7 +291,7 @@ TEST_F(SessionRowGuiTest, OutputShowsAgentsSymbolsAsTextAndEmojiInColour) {
         in.lastOutputLine = output;
         QWidget window;
         auto* const column = new QVBoxLayout(&window);
-        auto* const row = new SessionRow(in, clock(), &window);
+        auto* const row = new SessionRow(in, clock, &window);
         if (emojiFirst) {
             QFont font = row->lastOutputLabel().font();
             font.setFamilies({QFontInfo(font).family(), QStringLiteral("Noto Color Emoji")});

@@ -16,6 +16,8 @@
 
 #include "fakes/FakeProblemReportIntake.h"
 #include "support/AccessibilityAudit.h"
+#include "support/CountingUploads.h"
+#include "support/FixedTelemetryPlaces.h"
 #include "support/model/AppModelFixture.h"
 
 #include <QApplication>
@@ -64,12 +66,10 @@ protected:
         options.defaults =
             std::make_shared<QSettings>(folder.filePath("telemetry.ini"), QSettings::IniFormat);
         options.spoolFileURL = folder.filePath("spool.json");
-        options.uploader = [](QByteArray) -> QCoro::Task<TelemetryUploadOutcome> {
-            co_return TelemetryUploadOutcome::delivered;
-        };
-        options.logFileProvider = [] { return std::optional<QString>(); };
-        options.logDirectoryProvider = [] { return std::optional<QString>(); };
-        options.savedIdentitiesProvider = [] { return QList<TelemetryReporter::SavedIdentity>(); };
+        options.uploader = std::make_shared<pt::CountingUploads>(uploads);
+        const auto places = std::make_shared<pelicarte::testing::FixedTelemetryPlaces>();
+        options.logLocations = places;
+        options.savedIdentities = places;
         options.log = &fixture.log;
         reporter = std::make_unique<TelemetryReporter>(options);
     }
@@ -98,6 +98,7 @@ protected:
     QNetworkAccessManager network;
     pt::AppModelFixture fixture;
     AppModel* model = nullptr;
+    int uploads = 0;
     std::unique_ptr<TelemetryReporter> reporter;
     std::unique_ptr<DiagnosticsTab> tab;
     bool realOwnerPrompt = false;

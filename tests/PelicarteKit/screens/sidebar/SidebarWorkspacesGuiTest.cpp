@@ -609,7 +609,7 @@ TEST_F(SidebarWorkspacesGuiTest, ExpansionFollowsTheWindowsSessionAndANewSidebar
     settle();
     WindowFocus second;
     second.set(server.id, "three", std::nullopt);
-    SidebarView other(RootView::sidebarServices(model), bus, second);
+    SidebarView other(RootView::sidebarServices(model), bus, second, {});
     other.resize(300, 400);
     other.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
@@ -1075,8 +1075,8 @@ TEST_F(SidebarWorkspacesGuiTest, AShellMovedOutOfTheOtherTerminalsShowsWhereItWe
     environment.windowEvents = &bus;
     environment.animated = false;
     WorkspaceOverviewView page(WorkspaceOverviewView::Source::workspace(billing.id), environment,
-                               {.groups = &model.sessionGroups(),
-                                .workspaces = &model.workspaceList(),
+                               {.groups = model.sessionGroups(),
+                                .workspaces = model.workspaceList(),
                                 .groupInputs = SessionGroupInputs::of(model)});
     page.resize(760, 520);
     page.show();

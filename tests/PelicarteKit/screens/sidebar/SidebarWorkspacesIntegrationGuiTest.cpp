@@ -45,7 +45,8 @@ protected:
         filing.name = QStringLiteral("Filing");
         model->workspaceListService().replaceWorkspaces({filing});
 
-        sidebar = std::make_unique<SidebarView>(RootView::sidebarServices(*model), bus, focus);
+        sidebar = std::make_unique<SidebarView>(RootView::sidebarServices(*model), bus, focus,
+                                                SidebarView::Environment{});
         sidebar->resize(300, 600);
         sidebar->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(sidebar.get()));

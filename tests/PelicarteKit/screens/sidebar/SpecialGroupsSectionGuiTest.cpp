@@ -52,7 +52,7 @@ protected:
     }
     void showSidebar() {
         SidebarView::Environment environment;
-        environment.now = [this] { return fixture.now; };
+        environment.clock = fixture.nowClock;
         sidebar = new SidebarView(RootView::sidebarServices(model), bus, focus,
                                   std::move(environment), &window);
         auto* const layout = new QVBoxLayout(&window);

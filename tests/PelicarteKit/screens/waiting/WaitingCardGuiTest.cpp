@@ -254,6 +254,21 @@ TEST_F(WaitingCardGuiTest, ASampleOfOneSessionRedrawsOnlyItsOwnCard) {
     EXPECT_EQ(counts[1].paints, 0) << "another session's sample redrew the card";
 }
 
+// The time a test keeps, counting how often it is read.
+class CountingClock final : public Clock {
+public:
+    explicit CountingClock(const QDateTime& time) : m_time(time) {}
+    QDateTime now() const override {
+        ++reads;
+        return m_time;
+    }
+
+    mutable int reads = 0;
+
+private:
+    const QDateTime& m_time;
+};
+
 // With a hundred cards, a sample of one session has only that session's card read its inputs
 // again: every read takes the card's clock once, for the last-active time.
 TEST_F(WaitingCardGuiTest, ASampleOfOneOfAHundredSessionsReadsOnlyItsOwnCard) {
@@ -267,12 +282,9 @@ TEST_F(WaitingCardGuiTest, ASampleOfOneOfAHundredSessionsReadsOnlyItsOwnCard) {
     for (int index = 0; index < 100; ++index)
         tails.append(pane(QStringLiteral("s%1").arg(index), QStringLiteral("Docs built\n")));
     h.model->statusSamplingService().applyPaneTails(tails, h.box.id);
-    int reads = 0;
+    const CountingClock clock(h.fixture.now);
     WaitingCardEnvironment environment = h.environment();
-    environment.clock = [&] {
-        ++reads;
-        return h.fixture.now;
-    };
+    environment.clock = clock;
     QWidget window;
     auto* const layout = new QVBoxLayout(&window);
     QList<WaitingCard*> cards;
@@ -282,14 +294,14 @@ TEST_F(WaitingCardGuiTest, ASampleOfOneOfAHundredSessionsReadsOnlyItsOwnCard) {
         layout->addWidget(cards.back());
     }
     WaitingCardHarness::settle();
-    reads = 0;
+    clock.reads = 0;
 
     tails[0] = pane("s0", "Two tests fail\n");
     h.model->statusSamplingService().applyPaneTails(tails, h.box.id);
     WaitingCardHarness::settle();
     const auto* quote = cards[0]->findChild<QWidget*>("waitingQuote")->findChildren<QLabel*>()[1];
     EXPECT_EQ(quote->text(), "Two tests fail");
-    EXPECT_LE(reads, 2) << "cards of other sessions read their inputs again";
+    EXPECT_LE(clock.reads, 2) << "cards of other sessions read their inputs again";
 }
 
 // Each state's colour, and the agent's last words in the quote, on a light desktop, a dark one and

@@ -62,7 +62,7 @@ public:
         made.sleep = [this](std::chrono::milliseconds duration, CancellationToken cancellation) {
             return sleeper.sleep(duration, std::move(cancellation));
         };
-        made.clock = [this] { return fixture.now; };
+        made.clock = fixture.nowClock;
         made.log = &fixture.log;
         made.animated = false;
         return made;

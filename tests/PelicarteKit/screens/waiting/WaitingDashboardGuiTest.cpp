@@ -133,17 +133,17 @@ protected:
     }
     WaitingForYouSummaryView& dashboard(QSize size = {760, 600}) {
         return host(new WaitingForYouSummaryView(environment(),
-                                                 {.groups = &model->sessionGroups(),
+                                                 {.groups = model->sessionGroups(),
                                                   .groupInputs = SessionGroupInputs::of(*model),
-                                                  .preferences = &model->preferences(),
-                                                  .preferencesAsking = &model->preferencesAsking(),
-                                                  .focusRun = &model->focusRun()}),
+                                                  .preferences = model->preferences(),
+                                                  .preferencesAsking = model->preferencesAsking(),
+                                                  .focusRun = model->focusRun()}),
                     size);
     }
     WorkspaceOverviewView& overview(const Source& source) {
         return host(new WorkspaceOverviewView(source, environment(),
-                                              {.groups = &model->sessionGroups(),
-                                               .workspaces = &model->workspaceList(),
+                                              {.groups = model->sessionGroups(),
+                                               .workspaces = model->workspaceList(),
                                                .groupInputs = SessionGroupInputs::of(*model)}));
     }
     static QStringList cardNames(const WaitingCardsPage& page) {

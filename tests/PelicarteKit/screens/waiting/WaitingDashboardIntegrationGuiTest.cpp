@@ -117,8 +117,11 @@ TEST_F(WaitingDashboardIntegration, TheRealSamplerFillsTheGridAndAStoppedServerT
     environment.animated = false;
     view = std::make_unique<WaitingForYouSummaryView>(
         environment,
-        WaitingForYouSummaryView::Sources{.groups = &model->sessionGroups(),
-                                          .groupInputs = SessionGroupInputs::of(*model)});
+        WaitingForYouSummaryView::Sources{.groups = model->sessionGroups(),
+                                          .groupInputs = SessionGroupInputs::of(*model),
+                                          .preferences = model->preferences(),
+                                          .preferencesAsking = model->preferencesAsking(),
+                                          .focusRun = model->focusRun()});
     view->resize(1000, 700);
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
