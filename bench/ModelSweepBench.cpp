@@ -16,6 +16,7 @@
 
 #include "EveryRowStated.h"
 #include "LoopbackModelBench.h"
+#include "MeasuredCores.h"
 #include "ProcessFigures.h"
 #include "ServerCpu.h"
 
@@ -138,9 +139,11 @@ void firstPass(benchmark::State& state) {
 
 // The model's CPU, all its threads, as a percentage of one core, and how often its main thread
 // woke, while its sampler sweeps a server of agents that redraw, round after round, once the
-// first rounds are over.
+// first rounds are over; under the bench lock and on its cores when the runner names them.
 void steadyCpu(benchmark::State& state) {
     SshServer& server = bench::serverWithAgents(static_cast<int>(state.range(0)));
+    bench::enterMeasurement(
+        bench::serverRoots(server, {QStringLiteral("default"), QStringLiteral("work")}));
     double percent = 0;
     double wakes = 0;
     for (auto _ : state) {

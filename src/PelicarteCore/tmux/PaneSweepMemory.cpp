@@ -34,12 +34,12 @@ bool isPaneState(const QString& state) {
 }
 
 // tmux keeps the last output in whole seconds: a capture taken in that same second may have
-// missed later output of it, so only a capture listed after that second is kept.
+// missed later output of it, so only a capture listed after that second is kept. For a state of
+// the pane's shape.
 bool capturedAfterLastOutput(const QString& state, const QString& readAt) {
     bool known = false;
     const qint64 listed = readAt.toLongLong(&known);
-    return known && isPaneState(state) &&
-           state.section(QLatin1Char('.'), 3, 3).toLongLong() < listed;
+    return known && state.section(QLatin1Char('.'), 3, 3).toLongLong() < listed;
 }
 
 // Where each line of an escaped field ("~", then each line's text and its "\n") ends.
@@ -136,13 +136,16 @@ std::optional<QStringList> PaneSweepMemory::restoreLine(QStringView line, Readin
         reading.walked = line.mid(walkedMark.size()).toString();
         return std::nullopt;
     }
-    QStringList fields = line.toString().split(sweepSeparator);
+    QStringList fields;
+    for (const QStringView field : line.split(sweepSeparator))
+        fields.append(field.toString());
     if (fields.size() <= sweepReadAtField)
         return fields;
     const std::lock_guard guard(m_lock);
     const QString state = fields[sweepStateField];
     const QString pane = state.section(QLatin1Char('.'), 0, 2);
-    const auto found = isPaneState(state) ? m_captures.constFind(pane) : m_captures.cend();
+    const bool paneState = isPaneState(state);
+    const auto found = paneState ? m_captures.constFind(pane) : m_captures.cend();
     const Captures held = found == m_captures.cend() ? Captures{} : *found;
     QString name = fields.value(sweepNameField);
     if (fields[sweepTailField] == keptCaptureMark) {
@@ -168,8 +171,8 @@ std::optional<QStringList> PaneSweepMemory::restoreLine(QStringView line, Readin
         fields[sweepLiveField] = earlier.live;
     }
     reading.processes.insert(pane, {fields[sweepTreeField], fields[sweepLiveField]});
-    const bool seen = capturedAfterLastOutput(state, fields[sweepReadAtField]);
-    if (isPaneState(state) && (seen || !name.isEmpty()))
+    const bool seen = paneState && capturedAfterLastOutput(state, fields[sweepReadAtField]);
+    if (paneState && (seen || !name.isEmpty()))
         reading.kept.insert(pane,
                             {state, fields[sweepTailField], fields[sweepBottomField], name, seen});
     fields.resize(sweepPaneFields);

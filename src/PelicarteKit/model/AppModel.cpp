@@ -469,7 +469,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                         .recovery = *m_sessionRecovery,
                                         .creation = *m_sessionCreation})),
       m_sessionNotifications(std::make_unique<SessionNotifications>(SessionNotifications::Sources{
-          .directory = *m_sessionDirectory,
+          .listedSessions = *m_listedSessionIndex,
           .savedServers = *m_savedServers,
           .windows = *m_sessionWindows,
           .preferences = *m_preferences,

@@ -1,6 +1,6 @@
 #include "PelicarteKit/notifications/SessionNotifications.h"
 
-#include "PelicarteKit/discovery/SessionDiscoveryReading.h"
+#include "PelicarteKit/discovery/ListedSessionIndexReading.h"
 #include "PelicarteKit/notifications/DoSomethingForMeUpdate.h"
 #include "PelicarteKit/notifications/StandingAssistantSession.h"
 #include "PelicarteKit/preferences/PreferencesReading.h"
@@ -84,14 +84,9 @@ void SessionNotifications::emitSessionActivityNotification(SessionActivityNotifi
             : settings.switchValue(PreferencesReading::Switch::notifyOnSessionQuestion).get();
     if (!enabled)
         return;
-    QString name = key.sessionName;
-    for (const TmuxSession& session :
-         m_sources.directory.sessionsByServerId().get().value(key.serverId))
-        if (session.name == key.sessionName && session.socketName == key.socketName) {
-            name = session.displayName();
-            break;
-        }
-    name = shortenedNotificationName(name);
+    const TmuxSession* const listed = m_sources.listedSessions.find(key);
+    const QString name =
+        shortenedNotificationName(listed ? listed->displayName() : key.sessionName);
     const std::optional<QString> headline =
         SessionStatus::activityHeadline(rawTail, notificationHeadlineLimit);
     const SessionWindowKey target{key.serverId, key.sessionName, key.socketName, name};

@@ -28,7 +28,7 @@ class SessionLabelsReading;
 class SessionWindowsReading;
 class SavedServersReading;
 class StatusSamplingReading;
-class SessionDiscoveryReading;
+class ListedSessionIndexReading;
 
 // The notices a session raises: ready, stuck, stopped or asking; the task's progress; a server
 // whose sessions vanished at once; a reply that may not have arrived. Composed here, posted
@@ -38,7 +38,8 @@ class SessionNotifications : public SessionNotificationsReading, public SessionN
 
 public:
     struct Sources {
-        const SessionDiscoveryReading& directory;
+        // The listed sessions, whose display names the notices show.
+        const ListedSessionIndexReading& listedSessions;
         const SavedServersReading& savedServers;
         const SessionWindowsReading& windows;
         const PreferencesReading& preferences;
