@@ -59,7 +59,7 @@ SessionRow::Inputs sessionRowDrawnInputs(SessionRow::Inputs inputs) {
 } // namespace
 
 SessionRow::SessionRow(const Inputs& inputs, Clock now, QWidget* parent)
-    : QFrame(parent), m_inputs(inputs),
+    : QuietRowFrame(parent), m_inputs(inputs),
       m_now(now ? std::move(now) : [] { return QDateTime::currentDateTimeUtc(); }) {
     setObjectName(QStringLiteral("sessionRow"));
     setFocusPolicy(Qt::StrongFocus);
@@ -72,7 +72,7 @@ SessionRow::SessionRow(const Inputs& inputs, Clock now, QWidget* parent)
 }
 
 void SessionRow::buildLayout() {
-    auto* const row = new QHBoxLayout(this);
+    auto* const row = new QHBoxLayout(&body());
     row->setContentsMargins(8, 6, 8, 6);
     auto* const column = new QVBoxLayout;
     column->setSpacing(2);
@@ -202,7 +202,7 @@ void SessionRow::applyStatusWordColour(const QColor& under) {
 }
 
 void SessionRow::changeEvent(QEvent* event) {
-    QFrame::changeEvent(event);
+    QuietRowFrame::changeEvent(event);
     // A selection tints the row; the captions follow (none yet while it is being built).
     if (event->type() == QEvent::PaletteChange && m_word)
         applyCaptionColours();

@@ -3,9 +3,9 @@
 #include "PelicarteCore/model/AgentKind.h"
 #include "PelicarteCore/model/TmuxSession.h"
 #include "PelicarteCore/status/AwaitingState.h"
+#include "PelicarteKit/screens/sessions/QuietRowFrame.h"
 
 #include <QDateTime>
-#include <QFrame>
 
 #include <functional>
 #include <optional>
@@ -24,8 +24,9 @@ class StatusDot;
 class TerminalPreviewButton;
 
 // One live session of a server's list: state, age, agent, socket, last output and who is
-// attached. Takes every fact as input; the list reuses it across publications with setInputs.
-class SessionRow : public QFrame {
+// attached. Takes every fact as input; the list reuses it across publications with setInputs, and
+// a new output line or state that keeps the row's size lays out nothing beyond the row.
+class SessionRow : public QuietRowFrame {
     Q_OBJECT
 
 public:
