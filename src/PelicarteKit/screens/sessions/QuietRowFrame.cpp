@@ -48,6 +48,19 @@ bool QuietRowFrame::event(QEvent* event) {
     return true;
 }
 
+bool QuietRowFrame::inView() const {
+    if (!isVisible())
+        return true;
+    QRect seen = rect();
+    for (const QWidget* w = this; !w->isWindow(); w = w->parentWidget()) {
+        seen.translate(w->pos());
+        seen &= w->parentWidget()->rect();
+        if (seen.isEmpty())
+            return false;
+    }
+    return true;
+}
+
 void QuietRowFrame::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);
     m_body->setGeometry(contentsRect());

@@ -22,6 +22,9 @@ public:
 protected:
     // Where the row's layout goes.
     QWidget& body() const { return *m_body; }
+    // Whether some of the row lies in the visible part of its window; a row not shown counts as
+    // in view, as nothing of it would be saved.
+    bool inView() const;
 
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

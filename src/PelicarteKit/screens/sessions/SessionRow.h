@@ -46,8 +46,12 @@ public:
 
     explicit SessionRow(const Inputs& inputs, Clock now = {}, QWidget* parent = nullptr);
 
+    // A row out of its list's view draws new inputs once it comes into view (its accessible name
+    // and tooltip follow at once).
     void setInputs(const Inputs& inputs);
     const Inputs& inputs() const { return m_inputs; }
+    // Draws the inputs kept while out of view, if the row is in view now.
+    void drawKept();
 
     // The word after the glyph, and its colour.
     static QString statusWord(AwaitingState state);
@@ -74,6 +78,9 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildLayout();
@@ -81,12 +88,17 @@ private:
     void applyCaptionColours();
     QColor captionUnder() const;
     void applyStatusWordColour(const QColor& under);
+    // Draws the inputs where they differ from those drawn.
+    void draw(const Inputs& drawn);
     // Shows the inputs, setting again only what differs from previous (everything without one).
     void applyInputs(const Inputs* previous);
+    void describe();
     void applyStatusWord();
     void applySocketBadge();
 
     Inputs m_inputs;
+    // What the row draws while it holds newer inputs out of view.
+    std::optional<Inputs> m_drawn;
     Clock m_now;
     QHBoxLayout* m_firstLine = nullptr;
     StatusDot* m_dot = nullptr;
