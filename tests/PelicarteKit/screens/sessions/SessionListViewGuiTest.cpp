@@ -421,10 +421,15 @@ TEST_F(SessionListViewGuiTest, ARowOutOfViewDrawsItsChangesWhenScrolledIntoView)
 
     auto* const scroll = view.findChild<QScrollArea*>();
     ASSERT_NE(scroll, nullptr);
+    const int low = below.height();
     scroll->ensureWidgetVisible(&below);
     EXPECT_EQ(below.lastOutputLabel().fullText(), "linking");
     EXPECT_EQ(below.statusWordLabel().text(), "Working…");
     EXPECT_FALSE(below.statusWordLabel().isHidden());
+    // Its output line makes it taller once the row, the list and the scroll area are laid out.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return below.height() > low; }, 5000));
+    EXPECT_EQ(below.height(), below.sizeHint().height());
+    testing::keepScreenshot(view.grab().toImage(), "session-list-scrolled-into-view");
 }
 
 // A sweep that moves every session's activity time and one session's tail and state, among a
