@@ -60,10 +60,13 @@ StatusDot::StatusDot(const Inputs& inputs, QWidget* parent) : QWidget(parent) {
 void StatusDot::setInputs(const Inputs& inputs) {
     if (inputs == m_inputs)
         return;
+    const QSize before = sizeHint();
     m_inputs = inputs;
     setToolTip(tooltip(m_inputs));
     setAccessibleName(toolTip());
-    updateGeometry();
+    // Only a badge that comes, goes or widens moves the row's parts.
+    if (sizeHint() != before)
+        updateGeometry();
     update();
 }
 

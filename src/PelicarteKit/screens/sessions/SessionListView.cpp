@@ -44,6 +44,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -125,6 +126,13 @@ SessionListView::SessionListView(const QUuid& serverId, Services services,
     contentLayout->addStretch(1);
     scroll->setWidget(content);
     outer->addWidget(scroll, 1);
+    // Rows out of view draw what changed once they are scrolled into it, or the view grows.
+    const auto drawRowsInView = [this] {
+        for (SessionRow* const row : std::as_const(m_rowOrder))
+            row->drawKept();
+    };
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, drawRowsInView);
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, drawRowsInView);
     m_notFound->setAlignment(Qt::AlignCenter);
     outer->addWidget(m_notFound);
     connect(m_ended, &EndedSessionsSection::dismissRequested, this,

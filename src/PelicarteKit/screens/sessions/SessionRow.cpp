@@ -59,7 +59,7 @@ SessionRow::Inputs sessionRowDrawnInputs(SessionRow::Inputs inputs) {
 } // namespace
 
 SessionRow::SessionRow(const Inputs& inputs, const Clock& clock, QWidget* parent)
-    : QFrame(parent), m_inputs(inputs), m_clock(clock) {
+    : QuietRowFrame(parent), m_inputs(inputs), m_clock(clock) {
     setObjectName(QStringLiteral("sessionRow"));
     setFocusPolicy(Qt::StrongFocus);
     m_ageTimer = new QTimer(this);
@@ -71,7 +71,7 @@ SessionRow::SessionRow(const Inputs& inputs, const Clock& clock, QWidget* parent
 }
 
 void SessionRow::buildLayout() {
-    auto* const row = new QHBoxLayout(this);
+    auto* const row = new QHBoxLayout(&body());
     row->setContentsMargins(8, 6, 8, 6);
     auto* const column = new QVBoxLayout;
     column->setSpacing(2);
@@ -110,13 +110,31 @@ void SessionRow::buildLayout() {
     row->addWidget(m_attachment);
 }
 
+// A list of a thousand rows shows a few: the others keep their inputs, their parts neither
+// measured nor marked for painting until they come into view.
 void SessionRow::setInputs(const Inputs& inputs) {
-    const bool redraws = sessionRowDrawnInputs(inputs) != sessionRowDrawnInputs(m_inputs);
-    const bool newTail = inputs.peekRawText != m_inputs.peekRawText;
-    const Inputs previous = std::exchange(m_inputs, inputs);
-    if (redraws)
-        applyInputs(&previous);
-    else if (newTail)
+    const Inputs drawn = m_drawn.value_or(m_inputs);
+    const bool described = sessionRowDrawnInputs(inputs) != sessionRowDrawnInputs(m_inputs);
+    m_inputs = inputs;
+    if (inView()) {
+        m_drawn.reset();
+        draw(drawn);
+        return;
+    }
+    m_drawn = drawn;
+    if (described)
+        describe();
+}
+
+void SessionRow::drawKept() {
+    if (m_drawn && inView())
+        draw(*std::exchange(m_drawn, std::nullopt));
+}
+
+void SessionRow::draw(const Inputs& drawn) {
+    if (sessionRowDrawnInputs(m_inputs) != sessionRowDrawnInputs(drawn))
+        applyInputs(&drawn);
+    else if (m_inputs.peekRawText != drawn.peekRawText)
         m_peek->setRawText(m_inputs.peekRawText);
 }
 
@@ -156,13 +174,18 @@ void SessionRow::applyInputs(const Inputs* previous) {
     m_peek->setSessionLabel(in.displayLabel);
     if (changed([](const Inputs& i) { return i.session.isAttached; }))
         m_attachment->setAttached(in.session.isAttached);
-    PresentedText::setToolTip(*this, rowHelp(in));
-    const QString state = in.status ? shownStatusWord(in) : QString();
-    setAccessibleName(state.isEmpty() ? in.displayLabel : in.displayLabel + tr(", ") + state);
+    describe();
     // The age timer turns the age over at each minute; a thousand rows restarting theirs at every
     // sweep kept the GUI thread reordering its timers.
     if (changed([](const Inputs& i) { return i.session.createdAt; }))
         refreshAge();
+}
+
+void SessionRow::describe() {
+    const Inputs& in = m_inputs;
+    PresentedText::setToolTip(*this, rowHelp(in));
+    const QString state = in.status ? shownStatusWord(in) : QString();
+    setAccessibleName(state.isEmpty() ? in.displayLabel : in.displayLabel + tr(", ") + state);
 }
 
 void SessionRow::applyStatusWord() {
@@ -201,10 +224,26 @@ void SessionRow::applyStatusWordColour(const QColor& under) {
 }
 
 void SessionRow::changeEvent(QEvent* event) {
-    QFrame::changeEvent(event);
+    QuietRowFrame::changeEvent(event);
     // A selection tints the row; the captions follow (none yet while it is being built).
     if (event->type() == QEvent::PaletteChange && m_word)
         applyCaptionColours();
+}
+
+// The list moves a row into view as rows above it come and go, and shows it again with its page.
+void SessionRow::moveEvent(QMoveEvent* event) {
+    QuietRowFrame::moveEvent(event);
+    drawKept();
+}
+
+void SessionRow::resizeEvent(QResizeEvent* event) {
+    QuietRowFrame::resizeEvent(event);
+    drawKept();
+}
+
+void SessionRow::showEvent(QShowEvent* event) {
+    QuietRowFrame::showEvent(event);
+    drawKept();
 }
 
 QString SessionRow::statusWord(AwaitingState state) {

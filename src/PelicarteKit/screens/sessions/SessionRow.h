@@ -4,9 +4,9 @@
 #include "PelicarteCore/model/SystemClock.h"
 #include "PelicarteCore/model/TmuxSession.h"
 #include "PelicarteCore/status/AwaitingState.h"
+#include "PelicarteKit/screens/sessions/QuietRowFrame.h"
 
 #include <QDateTime>
-#include <QFrame>
 
 #include <optional>
 
@@ -24,8 +24,9 @@ class StatusDot;
 class TerminalPreviewButton;
 
 // One live session of a server's list: state, age, agent, socket, last output and who is
-// attached. Takes every fact as input; the list reuses it across publications with setInputs.
-class SessionRow : public QFrame {
+// attached. Takes every fact as input; the list reuses it across publications with setInputs, and
+// a new output line or state that keeps the row's size lays out nothing beyond the row.
+class SessionRow : public QuietRowFrame {
     Q_OBJECT
 
 public:
@@ -44,8 +45,12 @@ public:
     explicit SessionRow(const Inputs& inputs, const Clock& clock = SystemClock::shared(),
                         QWidget* parent = nullptr);
 
+    // A row out of its list's view draws new inputs once it comes into view (its accessible name
+    // and tooltip follow at once).
     void setInputs(const Inputs& inputs);
     const Inputs& inputs() const { return m_inputs; }
+    // Draws the inputs kept while out of view, if the row is in view now.
+    void drawKept();
 
     // The word after the glyph, and its colour.
     static QString statusWord(AwaitingState state);
@@ -72,6 +77,9 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildLayout();
@@ -79,12 +87,17 @@ private:
     void applyCaptionColours();
     QColor captionUnder() const;
     void applyStatusWordColour(const QColor& under);
+    // Draws the inputs where they differ from those drawn.
+    void draw(const Inputs& drawn);
     // Shows the inputs, setting again only what differs from previous (everything without one).
     void applyInputs(const Inputs* previous);
+    void describe();
     void applyStatusWord();
     void applySocketBadge();
 
     Inputs m_inputs;
+    // What the row draws while it holds newer inputs out of view.
+    std::optional<Inputs> m_drawn;
     const Clock& m_clock;
     QHBoxLayout* m_firstLine = nullptr;
     StatusDot* m_dot = nullptr;

@@ -1,3 +1,4 @@
+#include "PelicarteKit/icons/StatusDot.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/screens/groups/PseudoWorkspaceRow.h"
 #include "PelicarteKit/screens/groups/SessionSelectionModel.h"
@@ -146,6 +147,63 @@ TEST_F(PseudoWorkspaceRowGuiTest, AnEmptyGroupShowsItsHintAndTheOverviewOpensThe
     EXPECT_FALSE(open);
     EXPECT_EQ(plain->countLabel()->text(), "12");
     EXPECT_TRUE(plain->rows().isEmpty());
+}
+
+// Counts the layout requests that reach the widgets above a row.
+class LayoutRequestsAbove : public QObject {
+public:
+    explicit LayoutRequestsAbove(QWidget& row) {
+        for (QWidget* above = row.parentWidget(); above; above = above->parentWidget())
+            above->installEventFilter(this);
+    }
+    int requests = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest)
+            ++requests;
+        return false;
+    }
+};
+
+// A new state of one row redraws that row and lays out none of the group; a row that becomes the
+// taller two-line kind lays the group out again.
+TEST_F(PseudoWorkspaceRowGuiTest, ANewStateLaysOutNothingATallerRowDoes) {
+    std::optional<QString> subtitle;
+    PseudoWorkspaceRow::Group group;
+    group.title = "In progress";
+    group.subtitleProvider = [&subtitle](const SessionRef& ref) {
+        return ref.sessionName == "s1" ? subtitle : std::nullopt;
+    };
+    PseudoWorkspaceRow row(testing::entryRowEnvironment(fixture, bus, focus, selection), *this,
+                           group);
+    row.resize(280, 400);
+    QList<SessionRef> refs = sessions(3);
+    row.setEntries(refs, std::nullopt);
+    row.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+    const auto settle = [] {
+        for (int turn = 0; turn < 4; ++turn)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    };
+    settle();
+    PseudoWorkspaceEntryRow& changing = *row.rows().at(1);
+    const int low = changing.minimumHeight();
+    LayoutRequestsAbove count(changing);
+
+    refs[1].state = AwaitingState::agentAwaitingDecision;
+    row.setEntries(refs, std::nullopt);
+    settle();
+    EXPECT_EQ(count.requests, 0);
+    EXPECT_EQ(changing.statusDot()->inputs().state, AwaitingState::agentAwaitingDecision);
+
+    subtitle = QString("on box");
+    row.setEntries(refs, std::nullopt, QSet<SessionStateKey>{{server, "s1", std::nullopt}});
+    settle();
+    EXPECT_GT(count.requests, 0);
+    EXPECT_TRUE(changing.subtitleLabel()->isVisible());
+    EXPECT_GT(changing.minimumHeight(), low);
+    EXPECT_GE(changing.height(), changing.minimumHeight());
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolBar>
 
@@ -390,6 +391,45 @@ TEST_F(SessionListViewGuiTest, StateWordsReadOnTheList) {
         EXPECT_NEAR(shown.hsvHue(), written.hsvHue(), 3) << row;
     }
     testing::keepScreenshot(picture, "session-list-state-words");
+}
+
+// A row out of view holds a new state and output line, named at once for assistive technology,
+// and draws them once it is scrolled into view; a row in view draws them at once.
+TEST_F(SessionListViewGuiTest, ARowOutOfViewDrawsItsChangesWhenScrolledIntoView) {
+    SessionListView view(server.id, DetailRouteView::sessionListServices(model), bus);
+    QList<TmuxSession> sessions;
+    for (int i = 0; i < 30; ++i)
+        sessions << session(QStringLiteral("work-%1").arg(i));
+    list(sessions);
+    view.resize(560, 300);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    for (const char* name : {"work-0", "work-29"})
+        model.statusSamplingService().noteScrollbackTail({server.id, name, std::nullopt},
+                                                         QStringLiteral("$ make\nlinking"));
+    testing::SampledValues(model.statusSamplingService())
+        .states({{{server.id, "work-0", std::nullopt}, AwaitingState::agentBusy},
+                 {{server.id, "work-29", std::nullopt}, AwaitingState::agentBusy}});
+    settle();
+    const SessionRow& shown = *view.rows().first();
+    SessionRow& below = *view.rows().last();
+    EXPECT_EQ(shown.lastOutputLabel().fullText(), "linking");
+    EXPECT_EQ(shown.statusWordLabel().text(), "Working…");
+    EXPECT_EQ(below.accessibleName(), "work-29, Working…");
+    EXPECT_EQ(below.lastOutputLabel().fullText(), "");
+    EXPECT_TRUE(below.statusWordLabel().isHidden());
+
+    auto* const scroll = view.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    const int low = below.height();
+    scroll->ensureWidgetVisible(&below);
+    EXPECT_EQ(below.lastOutputLabel().fullText(), "linking");
+    EXPECT_EQ(below.statusWordLabel().text(), "Working…");
+    EXPECT_FALSE(below.statusWordLabel().isHidden());
+    // Its output line makes it taller once the row, the list and the scroll area are laid out.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return below.height() > low; }, 5000));
+    EXPECT_EQ(below.height(), below.sizeHint().height());
+    testing::keepScreenshot(view.grab().toImage(), "session-list-scrolled-into-view");
 }
 
 // A sweep that moves every session's activity time and one session's tail and state, among a

@@ -12,6 +12,7 @@
 
 #include <QFontInfo>
 #include <QGlyphRun>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QRawFont>
 #include <QTest>
@@ -174,6 +175,96 @@ TEST_F(SessionRowGuiTest, ANewInputRepaintsOnlyTheBadgeThatShowsIt) {
     in.agentKind = AgentKind::gemini;
     EXPECT_TRUE(repaints(agent, in));
     EXPECT_EQ(row.agentBadge().accessibleName(), "Running Gemini");
+}
+
+// Counts the layout requests that reach the widgets it watches.
+class LayoutRequestCount : public QObject {
+public:
+    explicit LayoutRequestCount(QWidget& watched) { watched.installEventFilter(this); }
+    int requests = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest)
+            ++requests;
+        return false;
+    }
+};
+
+// Delivers the layout requests that a change posts, the row's and then the list's.
+void settleLayouts() {
+    for (int turn = 0; turn < 4; ++turn)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+TEST(StatusDot, ANewShapeLaysOutNothingAWiderBadgeDoes) {
+    QWidget window;
+    auto* const line = new QHBoxLayout(&window);
+    auto* const dot = new StatusDot({.state = AwaitingState::agentBusy}, &window);
+    line->addWidget(dot);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    settleLayouts();
+    LayoutRequestCount count(window);
+    dot->setInputs({.state = AwaitingState::agentReady});
+    settleLayouts();
+    EXPECT_EQ(count.requests, 0);
+    dot->setInputs({.state = AwaitingState::agentReady, .subagentCount = 12});
+    settleLayouts();
+    EXPECT_GT(count.requests, 0);
+    EXPECT_EQ(dot->width(), dot->sizeHint().width());
+}
+
+// A list of a thousand rows lays out again only for a row whose size moves: a new state, output
+// line or age lays out that row alone; an output line that comes or goes, shown or while the list
+// is hidden, moves the rows below.
+TEST_F(SessionRowGuiTest, OnlyARowWhoseSizeMovesLaysOutTheList) {
+    QWidget list;
+    auto* const column = new QVBoxLayout(&list);
+    QList<SessionRow*> rows;
+    for (const char* name : {"top", "changing", "below"}) {
+        SessionRow::Inputs in = inputs(name);
+        in.status = AwaitingState::agentBusy;
+        in.lastOutputLine = QStringLiteral("compiling");
+        rows.append(new SessionRow(in, clock, &list));
+        column->addWidget(rows.back());
+    }
+    column->addStretch(1);
+    list.resize(420, 400);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    settleLayouts();
+    SessionRow& row = *rows[1];
+    const int tall = row.height();
+    LayoutRequestCount count(list);
+
+    SessionRow::Inputs in = row.inputs();
+    in.status = AwaitingState::agentAwaitingDecision;
+    in.lastOutputLine = QStringLiteral("Allow edit of a much longer file name.cpp?");
+    in.session.createdAt = sessionRowTestEpoch.addSecs(-600);
+    row.setInputs(in);
+    settleLayouts();
+    EXPECT_EQ(count.requests, 0);
+    EXPECT_EQ(row.height(), tall);
+    // The row itself was laid out for its wider word.
+    EXPECT_EQ(row.statusWordLabel().width(), row.statusWordLabel().sizeHint().width());
+    EXPECT_EQ(row.lastOutputLabel().text(), *in.lastOutputLine);
+
+    in.lastOutputLine.reset();
+    row.setInputs(in);
+    settleLayouts();
+    EXPECT_GT(count.requests, 0);
+    EXPECT_LT(row.height(), tall);
+    EXPECT_EQ(rows[2]->y(), row.geometry().bottom() + 1 + column->spacing());
+
+    list.hide();
+    in.lastOutputLine = QStringLiteral("compiling again");
+    row.setInputs(in);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    settleLayouts();
+    EXPECT_EQ(row.height(), tall);
+    EXPECT_EQ(rows[2]->y(), row.geometry().bottom() + 1 + column->spacing());
 }
 
 // A row set again shows what a row built with its inputs shows: its word tinted for the new
