@@ -99,24 +99,32 @@ protected:
         });
     }
 
-    // The tmux commands, each its first word after the options, that command starts on the
-    // server, in the order they start.
-    QStringList tmuxCommandsOf(const QString& command) const {
-        const QString tools = server->directory() + "/logging-tmux";
-        const QString log = tools + "/log";
+    // What command prints on the server with a tmux of its own ahead on its PATH: body, then
+    // the real tmux with the same arguments.
+    QString withTmuxShim(const QString& name, const QString& body, const QString& command) const {
+        const QString tools = server->directory() + "/" + name;
         QDir().mkpath(tools);
-        QFile::remove(log);
         QFile shim(tools + "/tmux");
         EXPECT_TRUE(shim.open(QIODevice::WriteOnly));
-        shim.write(("#!/bin/sh\nnote() { while :; do case $1 in -u) shift ;; -L|-S) shift 2 ;; "
-                    "*) echo \"$1\" >> " +
-                    quoted(log) + "; return ;; esac; done; }\nnote \"$@\"\nexec " +
-                    QStandardPaths::findExecutable("tmux") + " \"$@\"\n")
+        shim.write(("#!/bin/sh\n" + body + "\nexec " + QStandardPaths::findExecutable("tmux") +
+                    " \"$@\"\n")
                        .toUtf8());
         shim.close();
         shim.setPermissions(shim.permissions() | QFile::ExeOwner);
-        runTask(
+        return runTask(
             connection->runCommand("PATH=" + quoted(tools) + ":$PATH; export PATH; " + command));
+    }
+
+    // The tmux commands, each its first word after the options, that command starts on the
+    // server, in the order they start.
+    QStringList tmuxCommandsOf(const QString& command) const {
+        const QString log = server->directory() + "/logging-tmux/log";
+        QFile::remove(log);
+        withTmuxShim("logging-tmux",
+                     "note() { while :; do case $1 in -u) shift ;; -L|-S) shift 2 ;; *) echo "
+                     "\"$1\" >> " +
+                         quoted(log) + "; return ;; esac; done; }\nnote \"$@\"",
+                     command);
         QFile file(log);
         return file.open(QIODevice::ReadOnly)
                    ? QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)
@@ -373,6 +381,34 @@ TEST_F(TmuxServiceIntegration, EachCaptureKeepsItsLinesWhateverItsPanesRowsAndHi
                tmux("tmux display-message -p -t '=z-long:' '#{pane_height}'").trimmed() == "6";
     }));
     sweptAsAlone(runTask(service->sampleAllPaneTails(memory)));
+}
+
+// A tmux before 3.2 runs no source-file of several files: there each chunk of captures goes in a
+// client of its own, and every pane of every chunk comes as a newer tmux gives it, where the
+// chunks of a socket share one client.
+TEST_F(TmuxServiceIntegration, AnOlderTmuxGetsEveryPaneOfEveryChunk) {
+    tmux("for i in $(seq 150); do tmux new-session -d -x 40 -y 5 -s \"s-$i\" "
+         "\"echo pane $i; exec sleep 1000\"; done");
+    ASSERT_TRUE(waitUntil([] {
+        return tmux("tmux list-panes -a -F '#{cursor_y}' | grep -cx 0; true").trimmed() == "0";
+    }));
+    const auto swept = [&](const QString& shim) {
+        return TmuxListParser::parsePaneTails(
+            withTmuxShim("older-tmux", shim, TmuxCommands::captureAllPaneTails()));
+    };
+    const QList<PaneTail> older = swept("case \" $* \" in\n"
+                                        "*\" source-file \"*) [ $# -gt 4 ] && exit 1;;\n"
+                                        "*'#{version}'*) " +
+                                        QStandardPaths::findExecutable("tmux") +
+                                        " \"$@\" | sed 's/-v [^ ]*$/-v 3.1/'; exit;;\n"
+                                        "esac");
+    ASSERT_EQ(older.size(), 150);
+    for (int i = 1; i <= 150; ++i) {
+        const PaneTail* pane = find(older, "s-" + QString::number(i));
+        ASSERT_TRUE(pane) << i;
+        EXPECT_TRUE(pane->tail.startsWith("pane " + QString::number(i) + "\n")) << i;
+    }
+    EXPECT_EQ(older, swept({}));
 }
 
 void TmuxServiceIntegration::sweepsCaptureOnlyPanesThatMovedOn() {

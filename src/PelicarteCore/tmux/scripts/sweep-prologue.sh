@@ -18,21 +18,31 @@ fi
 : > "$td/hops"; : > "$td/live"; : > "$td/map"; : > "$td/records"; : > "$td/chunks"
 US=$(printf "\037")
 # Every socket's listing goes to one awk after a line of the private folder's name and the socket,
-# which no pane can print: it keeps the active pane of each session's active window, notes the
-# time (the panes are captured after it) and prints what every pane runs, each one's process and
-# foreground command, as a checksum. A caller that last saw the same from a sweep that read the
-# process table sends it back, and the table is not read again: its liveness and process trees
-# stand as they were. Reading it dominated a sweep.
+# which no pane can print, and before one of its tmux's version: it keeps the active pane of each
+# session's active window, notes the time (the panes are captured after it) and prints what every
+# pane runs, each one's process and foreground command, as a checksum. A caller that last saw the
+# same from a sweep that read the process table sends it back, and the table is not read again:
+# its liveness and process trees stand as they were. Reading it dominated a sweep.
 mark="pl-${td##*/}"
 walked=$(for s in "$dir"/*; do
   [ -e "$s" ] || continue
   printf "%s %s\n" "$mark" "${s##*/}"
-  tmux -u -L "${s##*/}" list-panes -a -F "#{window_active}#{pane_active}$US#{session_id}$US#{session_name}$US#{pane_pid}$US#{pane_current_command}$US#{alternate_on}$US#{pid}.#{session_id}.#{pane_id}.#{window_activity}.#{pane_width}.#{pane_height}.#{history_size}$US#{=256:pane_title}" 2>/dev/null
+  tmux -u -L "${s##*/}" list-panes -a -F "#{window_active}#{pane_active}$US#{session_id}$US#{session_name}$US#{pane_pid}$US#{pane_current_command}$US#{alternate_on}$US#{pid}.#{session_id}.#{pane_id}.#{window_activity}.#{pane_width}.#{pane_height}.#{history_size}$US#{=256:pane_title}" \; display-message -p "$mark-v #{version}" 2>/dev/null
 done | LC_ALL=C awk -F "$US" -v td="$td" -v mark="$mark " "$PL_SUM_AWK"'
-  BEGIN { srand(); print srand() > (td "/tree.now") }
+  # Whether a tmux of version v waits between the files of one source-file (3.2 on), so that the
+  # captures of its socket can run in one client.
+  function joins(v,   w) {
+    if (v !~ /^[0-9]+[.][0-9]+/) return 0
+    split(v, w, "."); return w[1] + 0 > 3 || (w[1] + 0 == 3 && w[2] + 0 >= 2)
+  }
+  BEGIN { srand(); print srand() > (td "/tree.now"); vmark = substr(mark, 1, length(mark) - 1) "-v " }
   index($0, mark) == 1 {
     if (f != "") close(f)
-    f = substr($0, length(mark) + 1); f = index(f, "/") ? "" : td "/panes_" f
+    sock = substr($0, length(mark) + 1); f = index(sock, "/") ? "" : td "/panes_" sock
+    next
+  }
+  index($0, vmark) == 1 {
+    if (f != "" && joins(substr($0, length(vmark) + 1))) print sock > (td "/joined")
     next
   }
   f != "" {

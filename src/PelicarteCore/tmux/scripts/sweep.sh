@@ -93,6 +93,8 @@ set -- "$td"/panes_*
     td = ENVIRON["TD"]; kept = ENVIRON["K"] != ""; chunkpanes = 100; rows_asked()
     if (!kept) loadtree(td "/tree")
     c = split(ENVIRON["PL_SEEN"], states, " "); for (i = 1; i <= c; i++) seenstate[states[i]] = 1
+    while ((getline l < (td "/joined")) > 0) joined[l] = 1
+    close(td "/joined")
   }
   FNR == 1 { n++; s = substr(FILENAME, length(td "/panes_") + 1); caps = 0; print "S" s >> (td "/records") }
   $2 == "" || $4 ~ /[^0-9]/ { next }
@@ -122,7 +124,7 @@ set -- "$td"/panes_*
       if (caps++ % chunkpanes == 0) {
         if (cf != "") close(cf)
         cf = sprintf("%s/captures_%04d_%04d", td, n, caps)
-        print s "\037" cf >> (td "/chunks")
+        print s "\037" cf "\037" (s in joined) >> (td "/chunks")
         printf "list-panes -a -F \047%s %d #{window_active}#{pane_active} #{session_id} #{history_size} #{pane_height}\047\n", ENVIRON["M"], ++chunks > cf
       }
       print chunks, id > (td "/captured")
@@ -171,10 +173,20 @@ if [ -s "$td/hops" ]; then
 fi
 # The chunks are captured one after another, never two commands on one tmux server at once,
 # and each is printed as soon as it is read, so the caller can show its panes before the rest.
+# Each tmux client costs its server a pass over all its panes and sessions, so the chunks of a
+# socket whose tmux waits between the files of one source-file run in one: the wait between two
+# chunks lets the server send the lines of one before it captures the next.
 [ -s "$td/chunks" ] || [ -z "$kept" ] || exit 0
-while IFS="$US" read -r sock f; do
-  tmux -L "$sock" source-file "$f" 2> /dev/null < /dev/null
-done < "$td/chunks" | M="$mark" K="$kept" H="$held" PL_HELD="${PL_HELD-}" LC_ALL=C awk "$PL_LIB"'
+echo "run-shell -d 0" > "$td/wait"
+pl_capture() { [ -z "$sock" ] || tmux -L "$sock" source-file "$@" 2> /dev/null < /dev/null; }
+{
+  sock=
+  while IFS="$US" read -r s f j; do
+    if [ "$s" = "$sock" ] && [ "$j" = 1 ]; then set -- "$@" "$td/wait" "$f"
+    else pl_capture "$@"; sock=$s; set -- "$f"; fi
+  done < "$td/chunks"
+  pl_capture "$@"
+} | M="$mark" K="$kept" H="$held" PL_HELD="${PL_HELD-}" LC_ALL=C awk "$PL_LIB"'
 # The pane of a state, "server pid.$session.%pane", or none for a state of another shape.
 function panekey(st) {
   return match(st, /^[0-9]+[.][$][0-9]+[.]%[0-9]+[.]/) ? substr(st, 1, RLENGTH - 1) : ""
