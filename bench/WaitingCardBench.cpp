@@ -80,9 +80,8 @@ void WaitingCardRefreshOnPublication(benchmark::State& state) {
     testing::SampledValues(model->statusSamplingService())
         .workingDirs({{key, QStringLiteral("/srv/projects/app")}});
     WindowEventBus bus;
-    WaitingCardEnvironment environment = waitingCardServices(*model);
-    environment.steeringTriggers = &summaries.triggers();
-    environment.windowEvents = &bus;
+    WaitingCardEnvironment environment = waitingCardServices(*model, bus);
+    environment.steeringTriggers = summaries.triggers();
     environment.animated = false;
     WaitingCard card(environment,
                      {key.serverId, key.sessionName, std::nullopt,

@@ -75,8 +75,7 @@ void dashboardUpdatesOnAPublication(benchmark::State& state) {
     pelicarte::testing::listSessions(model->sessionDirectoryService(), {{server.id, listed}});
     testing::SampledValues(model->statusSamplingService()).states(states);
     WindowEventBus bus;
-    WaitingCardEnvironment environment = waitingCardServices(*model);
-    environment.windowEvents = &bus;
+    WaitingCardEnvironment environment = waitingCardServices(*model, bus);
     environment.animated = false;
     WaitingForYouSummaryView view(environment, {.groups = model->sessionGroups(),
                                                 .groupInputs = SessionGroupInputs::of(*model),
@@ -143,8 +142,7 @@ void overviewFollowsOneSessionsChange(benchmark::State& state) {
     testing::listSessions(model->sessionDirectoryService(), {{server.id, listed}});
     testing::SampledValues(model->statusSamplingService()).states(states);
     WindowEventBus bus;
-    WaitingCardEnvironment environment = waitingCardServices(*model);
-    environment.windowEvents = &bus;
+    WaitingCardEnvironment environment = waitingCardServices(*model, bus);
     environment.animated = false;
     WorkspaceOverviewView view(WorkspaceOverviewView::Source::workspace(workspace), environment,
                                {.groups = model->sessionGroups(),

@@ -34,7 +34,7 @@ public:
         TerminalSessionModel::Dependencies dependencies;
         dependencies.tmuxTiming = TmuxService::Timing{50ms, 10000ms, 20ms, {}};
         dependencies.log = &m_log;
-        dependencies.sleep = m_sleeper.function();
+        dependencies.sleep = m_sleeper.sleeping();
         dependencies.clock = m_followedClock;
         dependencies.neighbours = neighbours;
         m_panes.push_back(std::make_unique<TerminalSessionModel>(std::move(dependencies)));

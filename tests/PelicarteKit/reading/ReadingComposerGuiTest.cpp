@@ -10,6 +10,7 @@
 #include "PelicarteKit/reading/views/ReadingComposer.h"
 #include "PelicarteKit/reading/views/ReadingDropTargetCue.h"
 #include "PelicarteKit/reading/views/ReadingTodoStrip.h"
+#include "PelicarteKit/reading/views/ReadingUploading.h"
 #include "PelicarteKit/reading/views/ToolReadingOverlay.h"
 #include "support/OnboardingScreenshots.h"
 #include <QFile>
@@ -79,12 +80,10 @@ public:
 
 // An upload that answers once the test opens its gate, with the failure if one is set; it notes
 // each staged copy's name and whether the copy was there to upload.
-class UploadDouble {
+class UploadDouble final : public ReadingUploading {
 public:
-    auto uploader() {
-        return [this](QString file, QString extension, Server) {
-            return upload(this, std::move(file), std::move(extension));
-        };
+    QCoro::Task<QString> uploadForReading(QString file, QString extension, Server) override {
+        return upload(this, std::move(file), std::move(extension));
     }
     static QCoro::Task<QString> upload(UploadDouble* self, QString file, QString extension) {
         self->staged.append(file);
@@ -134,7 +133,7 @@ protected:
         ToolReadingOverlay::Dependencies dependencies;
         dependencies.fetches = &fetch;
         dependencies.instructions = &delivery;
-        dependencies.upload = uploads.uploader();
+        dependencies.uploads = &uploads;
         dependencies.appStoreBuild = storeBuild;
         dependencies.sleep = sleeper.function();
         dependencies.clock = fixture.nowClock;

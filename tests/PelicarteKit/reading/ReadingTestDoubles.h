@@ -3,6 +3,7 @@
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/reading/ReadingPathOpening.h"
 #include "PelicarteKit/reading/ReadingStateFetching.h"
+#include "PelicarteKit/reading/views/ExternalLinkOpening.h"
 #include "PelicarteKit/reading/views/ReadingWork.h"
 
 #include "PelicarteCore/concurrency/CancellationToken.h"
@@ -11,6 +12,7 @@
 
 #include <QList>
 #include <QStringList>
+#include <QUrl>
 
 #include <QCoro/QCoroTask>
 
@@ -109,6 +111,16 @@ public:
         co_return;
     }
     QStringList opened;
+};
+
+// Keeps the links handed to the desktop, in order, in the test's list.
+class RecordedLinks final : public ExternalLinkOpening {
+public:
+    explicit RecordedLinks(QList<QUrl>& opened) : m_opened(opened) {}
+    void openExternally(const QUrl& link) override { m_opened.append(link); }
+
+private:
+    QList<QUrl>& m_opened;
 };
 
 } // namespace pelicarte::testing

@@ -80,7 +80,7 @@ protected:
         ToolReadingOverlay::Dependencies dependencies;
         dependencies.fetches = &fetch;
         dependencies.paths = &paths;
-        dependencies.openExternally = [this](const QUrl& link) { openedExternally.append(link); };
+        dependencies.externalLinks = std::make_shared<testing::RecordedLinks>(openedExternally);
         dependencies.sleep = sleeper.function();
         dependencies.clock = fixture.nowClock;
         dependencies.log = &fixture.log;
@@ -640,7 +640,7 @@ TEST_F(ToolReadingOverlayGuiTest,
     window.setCentralWidget(pane);
     ASSERT_TRUE(testing::SuiteWindowManager::showExposed(window));
     fixture.sessionViewingService().toggleHideToolActivity(overlayServer, QStringLiteral("work"),
-                                                    std::nullopt);
+                                                           std::nullopt);
     ASSERT_TRUE(testing::waitUntil(
         [&] { return qobject_cast<ToolReadingOverlay*>(pane->readableOverlay()); }));
     auto* const shown = qobject_cast<ToolReadingOverlay*>(pane->readableOverlay());

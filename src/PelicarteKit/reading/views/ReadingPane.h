@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/reading/views/BriefDraftKeeping.h"
+#include "PelicarteKit/reading/views/ReadingUploading.h"
 
 #include "PelicarteCore/model/SessionStateKey.h"
 
@@ -13,12 +14,11 @@
 namespace pelicarte {
 
 struct ReadingOverlayServices;
-struct Server;
 class SessionViewingAsking;
 
 // What a readable overlay asks of the pane it lies over: the session it shows, the services the
 // overlay reads, the pane's kept draft, its uploads and the state of its connection.
-class ReadingPane : public BriefDraftKeeping {
+class ReadingPane : public BriefDraftKeeping, public ReadingUploading {
 public:
     virtual SessionStateKey stateKey() const = 0;
     // A title the pane was given for its session.
@@ -29,9 +29,6 @@ public:
     virtual const QString& paneSessionIdentity() const = 0;
     virtual const Published<bool>& connectionEnded() const = 0;
     virtual const Published<bool>& reconnectLoopActive() const = 0;
-    // Copies a local file into the pane's private folder on the server; the remote path.
-    virtual QCoro::Task<QString> uploadForReading(QString localFile, QString extension,
-                                                  Server server) = 0;
     virtual ReadingOverlayServices readingServices() const = 0;
     virtual SessionViewingAsking& viewing() const = 0;
 

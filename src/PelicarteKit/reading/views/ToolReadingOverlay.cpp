@@ -2,12 +2,12 @@
 
 #include "PelicarteKit/account/ProfileAvatarReading.h"
 #include "PelicarteKit/agents/AgentCommandsAsking.h"
-#include "PelicarteKit/attachments/RemoteFileUploadError.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/preferences/PreferencesReading.h"
 #include "PelicarteKit/reading/ReadingFetchesAsking.h"
 #include "PelicarteKit/reading/ReadingPathOpening.h"
 #include "PelicarteKit/reading/views/ComposerPasteMonitor.h"
+#include "PelicarteKit/reading/views/DesktopLinkOpener.h"
 #include "PelicarteKit/reading/views/ReadingColors.h"
 #include "PelicarteKit/reading/views/ReadingComposer.h"
 #include "PelicarteKit/reading/views/ReadingDecisionGist.h"
@@ -15,6 +15,7 @@
 #include "PelicarteKit/reading/views/ReadingPromptNotice.h"
 #include "PelicarteKit/reading/views/ReadingStripFrame.h"
 #include "PelicarteKit/reading/views/ReadingTodoStrip.h"
+#include "PelicarteKit/reading/views/UnconnectedReadingUpload.h"
 #include "PelicarteKit/servers/SharedServerViewer.h"
 #include "PelicarteKit/sessionrows/SessionLabelsReading.h"
 #include "PelicarteKit/steering/SteeringTriggersReading.h"
@@ -28,7 +29,6 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -42,24 +42,19 @@ namespace pelicarte {
 
 namespace {
 
-// Without a pane to upload through there is no connection to upload over.
-QCoro::Task<QString> uploadWithoutConnection(QString, QString, Server) {
-    throw RemoteFileUploadError::noLiveConnection();
-    co_return QString();
-}
-
 ToolReadingOverlay::Dependencies completed(ToolReadingOverlay::Dependencies dependencies,
                                            const ReadingOverlayServices& services) {
     if (!dependencies.fetches)
         dependencies.fetches = &services.readingFetches;
     if (!dependencies.paths)
         dependencies.paths = &services.readingPaths;
-    if (!dependencies.openExternally)
-        dependencies.openExternally = [](const QUrl& link) { QDesktopServices::openUrl(link); };
+    if (!dependencies.externalLinks)
+        dependencies.externalLinks = std::make_shared<DesktopLinkOpener>();
     if (!dependencies.instructions)
         dependencies.instructions = &services.agentCommands;
-    if (!dependencies.upload)
-        dependencies.upload = &uploadWithoutConnection;
+    static UnconnectedReadingUpload unconnected;
+    if (!dependencies.uploads)
+        dependencies.uploads = &unconnected;
     if (!dependencies.sleep)
         dependencies.sleep = &cancellableSleep;
     if (!dependencies.log)
@@ -364,7 +359,7 @@ void ToolReadingOverlay::handleLink(const QUrl& link) {
 
 void ToolReadingOverlay::openWithSystem(const QUrl& link) {
     if (opensWithSystem(link)) {
-        m_dependencies.openExternally(link);
+        m_dependencies.externalLinks->openExternally(link);
         return;
     }
     // Shown for what it is, never opened: text written by an agent could start any program.

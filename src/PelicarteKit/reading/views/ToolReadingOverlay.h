@@ -48,10 +48,12 @@ struct AgentProfile;
 class BriefDraftKeeping;
 class ComposerPasteMonitor;
 class DiagnosticLog;
+class ExternalLinkOpening;
 class InstructionSending;
 class ReadingPane;
 class ReadingPathOpening;
 class ReadingStateFetching;
+class ReadingUploading;
 class ReadingComposer;
 class ReadingConversationView;
 class ReadingDropTargetCue;
@@ -92,12 +94,10 @@ public:
         ReadingStateFetching* fetches = nullptr;
         ReadingPathOpening* paths = nullptr;
         // Web and mail links.
-        std::function<void(const QUrl&)> openExternally;
+        std::shared_ptr<ExternalLinkOpening> externalLinks;
         InstructionSending* instructions = nullptr;
-        // Copies a local file to the server for the agent to read; the remote path. Throws what
-        // the upload throws. Absent: no connection to upload over.
-        std::function<QCoro::Task<QString>(QString localFile, QString extension, Server server)>
-            upload;
+        // Absent: no connection to upload over.
+        ReadingUploading* uploads = nullptr;
         // Absent: the build's own (AppDistribution).
         std::optional<bool> appStoreBuild;
         Sleeper sleep;

@@ -3,6 +3,7 @@
 #include "PelicarteKit/reading/views/BriefDraftKeeping.h"
 #include "PelicarteKit/reading/views/ReadingComposer.h"
 #include "PelicarteKit/reading/views/ReadingDropTargetCue.h"
+#include "PelicarteKit/reading/views/ReadingUploading.h"
 #include "PelicarteKit/reading/views/ToolReadingOverlay.h"
 #include "PelicarteKit/servers/SavedServersReading.h"
 
@@ -104,9 +105,10 @@ QCoro::Task<void> ToolReadingOverlay::uploadAndInsert(QPointer<ToolReadingOverla
     // Not a flash: an earlier flash's timer may clear it, and the token stays.
     overlay->pasteStatus = QStringLiteral("Uploading…");
     overlay->m_composer->render();
-    // Copied: the overlay may go while the upload runs.
-    const auto upload = overlay->m_dependencies.upload;
-    const QString path = co_await upload(std::move(localFile), std::move(extension), server);
+    // Held apart: the overlay may go while the upload runs; the uploader outlives it.
+    ReadingUploading& uploads = *overlay->m_dependencies.uploads;
+    const QString path =
+        co_await uploads.uploadForReading(std::move(localFile), std::move(extension), server);
     if (overlay)
         overlay->insertAttachmentPath(path);
 }

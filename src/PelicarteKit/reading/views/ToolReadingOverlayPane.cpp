@@ -46,9 +46,7 @@ QWidget* ToolReadingOverlay::makeForPane(ReadingPane& pane, QWidget* parent) {
     };
     Dependencies dependencies;
     // Uploads share the pane's private folder on the server and its names of each second.
-    dependencies.upload = [&pane](QString localFile, QString extension, Server server) {
-        return pane.uploadForReading(std::move(localFile), std::move(extension), std::move(server));
-    };
+    dependencies.uploads = &pane;
     auto* const overlay = new ToolReadingOverlay(std::move(inputs), pane, pane.readingServices(),
                                                  std::move(dependencies), parent);
     SessionViewingAsking& viewing = pane.viewing();

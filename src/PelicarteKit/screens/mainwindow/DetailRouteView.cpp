@@ -28,8 +28,7 @@ namespace {
 
 // The cards of this window: "Open" on its own bus, new windows through the model's request.
 WaitingCardEnvironment waitingCardEnvironment(AppModel& model, WindowEventBus& windowEvents) {
-    WaitingCardEnvironment environment = waitingCardServices(model);
-    environment.windowEvents = &windowEvents;
+    WaitingCardEnvironment environment = waitingCardServices(model, windowEvents);
     environment.openWindow = [target = QPointer<AppModel>(&model)](const SessionWindowKey& key) {
         if (target)
             target->sessionWindowsAsking().publishSessionWindowOpenRequest(key);

@@ -4,30 +4,29 @@
 
 namespace pelicarte {
 
-WaitingCardEnvironment waitingCardServices(AppModel& model) {
-    WaitingCardEnvironment environment;
-    environment.statusSampling = &model.statusSampling();
-    environment.sessionLabels = &model.sessionLabels();
-    environment.savedServers = &model.savedServers();
-    environment.sessionDirectory = &model.sessionDirectory();
-    environment.staleSnapshots = &model.staleSnapshots();
-    environment.workspaceList = &model.workspaceList();
-    environment.sessionTitles = &model.sessionTitles();
-    environment.favorites = &model.favorites();
-    environment.favoriteReconnection = &model.favoriteReconnection();
-    environment.steeringTriggers = &model.steeringTriggers();
-    environment.steeringTriggersAsking = &model.steeringTriggersAsking();
-    environment.steering = &model.steering();
-    environment.steeringAsking = &model.steeringAsking();
-    environment.accountResume = &model.accountResume();
-    environment.accountResumeAsking = &model.accountResumeAsking();
-    environment.sessionRecovery = &model.sessionRecoveryAsking();
-    environment.sessionWindows = &model.sessionWindowsAsking();
-    environment.agentCommands = &model.agentCommandsAsking();
-    environment.storageNotices = &model.storageNotices();
-    environment.preferences = &model.preferences();
-    environment.gatewaySession = model.gatewaySession();
-    return environment;
+WaitingCardEnvironment waitingCardServices(AppModel& model, WindowEventBus& windowEvents) {
+    return {.statusSampling = model.statusSampling(),
+            .sessionLabels = model.sessionLabels(),
+            .savedServers = model.savedServers(),
+            .sessionDirectory = model.sessionDirectory(),
+            .staleSnapshots = model.staleSnapshots(),
+            .workspaceList = model.workspaceList(),
+            .sessionTitles = model.sessionTitles(),
+            .favorites = model.favorites(),
+            .favoriteReconnection = model.favoriteReconnection(),
+            .steeringTriggers = model.steeringTriggers(),
+            .steeringTriggersAsking = model.steeringTriggersAsking(),
+            .steering = model.steering(),
+            .steeringAsking = model.steeringAsking(),
+            .accountResume = model.accountResume(),
+            .accountResumeAsking = model.accountResumeAsking(),
+            .sessionRecovery = model.sessionRecoveryAsking(),
+            .sessionWindows = model.sessionWindowsAsking(),
+            .agentCommands = model.agentCommandsAsking(),
+            .storageNotices = model.storageNotices(),
+            .preferences = model.preferences(),
+            .gatewaySession = model.gatewaySession(),
+            .windowEvents = windowEvents};
 }
 
 } // namespace pelicarte

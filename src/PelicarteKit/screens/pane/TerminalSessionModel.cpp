@@ -1,13 +1,13 @@
 #include "PelicarteKit/screens/pane/TerminalSessionModel.h"
 
 #include "PelicarteKit/events/AppEventBus.h"
+#include "PelicarteKit/events/SystemSleep.h"
+#include "PelicarteKit/screens/pane/RandomReattachJitter.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/tmux/TmuxAttachPreambleFilter.h"
 
 #include "Kestrix/view/TerminalView.h"
-
-#include <QRandomGenerator>
 
 #include <malloc.h>
 
@@ -24,13 +24,11 @@ constexpr qsizetype burstBytesBeforeTrim = 4 * 1024 * 1024;
 
 TerminalSessionModel::Dependencies withDefaults(TerminalSessionModel::Dependencies dependencies) {
     if (!dependencies.transientRetrySleep)
-        dependencies.transientRetrySleep = &cancellableSleep;
+        dependencies.transientRetrySleep = std::make_shared<SystemSleep>();
     if (!dependencies.sleep)
-        dependencies.sleep = &cancellableSleep;
+        dependencies.sleep = std::make_shared<SystemSleep>();
     if (!dependencies.jitter)
-        dependencies.jitter = [](qint64 bound) {
-            return static_cast<qint64>(QRandomGenerator::system()->bounded(quint64(bound) + 1));
-        };
+        dependencies.jitter = std::make_shared<RandomReattachJitter>();
     if (!dependencies.log)
         dependencies.log = &DiagnosticLog::shared();
     return dependencies;
@@ -110,7 +108,7 @@ TaskHandle TerminalSessionModel::startDelayed(std::chrono::nanoseconds delay, bo
          then = std::move(then)](CancellationToken token) -> QCoro::Task<void> {
             bool cancelled = false;
             try {
-                co_await sleep(delay, token);
+                co_await sleep->sleep(delay, token);
             } catch (const CancellationError&) {
                 cancelled = true;
             }

@@ -51,6 +51,8 @@ class TerminalView;
 namespace pelicarte {
 
 class DiagnosticLog;
+class ReattachJitter;
+class Sleeping;
 
 // One pane's session engine: connects to one tmux session, attaches it on a terminal channel,
 // pumps its output into the emulator, carries text back, follows the view's size, heals a broken
@@ -60,8 +62,6 @@ class TerminalSessionModel : public QObject, public TerminalFindSearchDriving {
     Q_OBJECT
 
 public:
-    using Sleep = std::function<QCoro::Task<void>(std::chrono::nanoseconds, CancellationToken)>;
-
     static constexpr int historyLines = 10000;
     static constexpr std::int64_t coalescerCapacity = 16 * 1024 * 1024;
     static constexpr std::int64_t pumpStepBytes = 1024 * 1024;
@@ -72,20 +72,20 @@ public:
     struct Dependencies {
         // Absent: every start builds a factory from the application model's stores.
         std::shared_ptr<SSHConnectionFactoryProviding> connectionFactoryProvider;
-        // The wait between transient connect retries; throws once cancelled.
-        Sleep transientRetrySleep;
+        // The wait between transient connect retries. Absent: the event loop's timer.
+        std::shared_ptr<Sleeping> transientRetrySleep;
         // Awaited by every start right after the new reply identity was activated.
         std::function<QCoro::Task<void>(TerminalChannelIdentity)> terminalReplyActivationHook;
-        // Every other timed wait but the pump's pacing; throws once cancelled.
-        Sleep sleep;
+        // Every other timed wait but the pump's pacing. Absent: the event loop's timer.
+        std::shared_ptr<Sleeping> sleep;
         // The output pump's pause after a step that fed output.
         std::chrono::milliseconds pumpPause = pumpInterval;
         // The clock of the pump's echo window; read on the reader thread too. Absent: the
         // steady clock.
         TerminalPumpWake::Clock echoClock;
         std::reference_wrapper<const Clock> clock{SystemClock::shared()};
-        // A uniform draw from 0 to the bound inclusive.
-        std::function<qint64(qint64 bound)> jitter;
+        // Absent: the system's random generator.
+        std::shared_ptr<ReattachJitter> jitter;
         DiagnosticLog* log = nullptr;
         // Waits of the attach sequence.
         std::optional<TmuxService::Timing> tmuxTiming;

@@ -1,4 +1,6 @@
+#include "PelicarteKit/events/Sleeping.h"
 #include "PelicarteKit/screens/pane/AutomatedReattachSerializer.h"
+#include "PelicarteKit/screens/pane/ReattachJitter.h"
 #include "PelicarteKit/screens/pane/TerminalSessionModel.h"
 
 #include "PelicarteKit/servers/ServerConnectionsReading.h"
@@ -69,7 +71,7 @@ QCoro::Task<void> TerminalSessionModel::reattachLoop(SessionStart request, QDate
             break;
         qint64 delayMs = std::max(reattach.delayMs, reconnect.delayMs);
         if (delayMs >= 1)
-            delayMs += m_dependencies.jitter(delayMs / 4);
+            delayMs += m_dependencies.jitter->draw(delayMs / 4);
         // Keys that did not reach the server keep their warning up through the loop.
         if (!m_warnedKeystrokeDropThisEpisode)
             setChannelWarning(reconnectingMessage);
@@ -77,7 +79,7 @@ QCoro::Task<void> TerminalSessionModel::reattachLoop(SessionStart request, QDate
         const CancellationToken backoff = cancellation.child();
         m_reattachBackoff = backoff;
         try {
-            co_await m_dependencies.sleep(std::chrono::milliseconds(delayMs), backoff);
+            co_await m_dependencies.sleep->sleep(std::chrono::milliseconds(delayMs), backoff);
         } catch (const CancellationError&) {
             // Woken early by the server answering, unless the loop itself was cancelled.
         }

@@ -1,3 +1,4 @@
+#include "PelicarteKit/events/Sleeping.h"
 #include "PelicarteKit/screens/pane/TerminalSessionModel.h"
 #include "PelicarteKit/servers/ServerConnectionsAsking.h"
 
@@ -322,7 +323,7 @@ QCoro::Task<std::shared_ptr<SSHConnection>> TerminalSessionModel::connectWithTra
             if (!self || !isTransient(error) || attempt == waits.size())
                 throw;
         }
-        co_await sleep(waits[attempt], cancellation);
+        co_await sleep->sleep(waits[attempt], cancellation);
         if (!self)
             throw CancellationError();
     }

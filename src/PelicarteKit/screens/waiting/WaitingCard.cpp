@@ -201,10 +201,11 @@ WaitingCardInputs WaitingCard::inputs() const {
     const SessionStateKey key = sessionKey();
     WaitingCardInputs read;
     read.ref = m_ref;
-    read.dot = {m_ref.state, SessionRowKind::active,
-                m_environment.statusSampling->sessionsWithRunningSubagents().get().contains(key),
-                static_cast<int>(m_environment.sessionLabels->sessionRunningSubagentCount(
-                    m_ref.serverId, m_ref.sessionName, m_ref.socketName))};
+    read.dot = {
+        m_ref.state, SessionRowKind::active,
+        m_environment.statusSampling.get().sessionsWithRunningSubagents().get().contains(key),
+        static_cast<int>(m_environment.sessionLabels.get().sessionRunningSubagentCount(
+            m_ref.serverId, m_ref.sessionName, m_ref.socketName))};
     read.goal = goal();
     read.disconnected = isDisconnectedFavorite();
     if (read.disconnected)
@@ -213,15 +214,15 @@ WaitingCardInputs WaitingCard::inputs() const {
     read.serverName = serverName();
     read.folder = folderLabel();
     read.lastActive = lastActiveLabel();
-    read.summary = m_environment.steeringTriggers->waitingDecisionSummary(
+    read.summary = m_environment.steeringTriggers.get().waitingDecisionSummary(
         m_ref.serverId, m_ref.sessionName, m_ref.socketName);
-    read.suggestion = m_environment.steering->latestSteeringSuggestion(
+    read.suggestion = m_environment.steering.get().latestSteeringSuggestion(
         m_ref.serverId, m_ref.sessionName, m_ref.socketName);
-    read.steeringError =
-        m_environment.steering->steeringError(m_ref.serverId, m_ref.sessionName, m_ref.socketName);
+    read.steeringError = m_environment.steering.get().steeringError(
+        m_ref.serverId, m_ref.sessionName, m_ref.socketName);
     read.refreshInFlight = refreshInFlight();
     read.rateLimited = isRateLimited();
-    read.resumeError = m_environment.accountResume->resumeOnAnotherAccountError(
+    read.resumeError = m_environment.accountResume.get().resumeOnAnotherAccountError(
         m_ref.serverId, m_ref.sessionName, m_ref.socketName);
     return read;
 }
@@ -239,7 +240,7 @@ WorkspaceItem WaitingCard::transientItem() const {
 }
 
 std::optional<QString> WaitingCard::tail() const {
-    return m_environment.statusSampling->scrollbackText(
+    return m_environment.statusSampling.get().scrollbackText(
         {m_ref.serverId, m_ref.sessionName, m_ref.socketName});
 }
 
@@ -257,14 +258,14 @@ WaitingNeedSummary WaitingCard::need() const {
 }
 
 QString WaitingCard::goal() const {
-    const QString label = m_environment.sessionLabels->displayLabel(transientItem());
+    const QString label = m_environment.sessionLabels.get().displayLabel(transientItem());
     if (label == m_ref.sessionName && isDisconnectedFavorite())
-        return m_environment.favorites->rememberedFavoriteTitle(m_ref).value_or(label);
+        return m_environment.favorites.get().rememberedFavoriteTitle(m_ref).value_or(label);
     return label;
 }
 
 QString WaitingCard::bodyDetail() const {
-    const auto summary = m_environment.steeringTriggers->waitingDecisionSummary(
+    const auto summary = m_environment.steeringTriggers.get().waitingDecisionSummary(
         m_ref.serverId, m_ref.sessionName, m_ref.socketName);
     if (summary && !summary->summary.isEmpty())
         return summary->summary;
@@ -272,31 +273,31 @@ QString WaitingCard::bodyDetail() const {
 }
 
 WaitingRecommendation WaitingCard::recommendation() const {
-    return WaitingRecommendation::from(m_environment.steeringTriggers->waitingDecisionSummary(
+    return WaitingRecommendation::from(m_environment.steeringTriggers.get().waitingDecisionSummary(
                                            m_ref.serverId, m_ref.sessionName, m_ref.socketName),
-                                       m_environment.steering->latestSteeringSuggestion(
+                                       m_environment.steering.get().latestSteeringSuggestion(
                                            m_ref.serverId, m_ref.sessionName, m_ref.socketName));
 }
 
 bool WaitingCard::isDisconnectedFavorite() const {
-    const auto state = m_environment.favorites->favoriteLiveState(m_ref);
+    const auto state = m_environment.favorites.get().favoriteLiveState(m_ref);
     return state && *state != FavoriteReconnect::LiveState::connected;
 }
 
 QString WaitingCard::disconnectedFavoriteHelp() const {
     return WaitingCardLabels::disconnectedFavoriteHelp(
-        m_environment.favorites->disconnectedFavoriteLastSeen(m_ref), now());
+        m_environment.favorites.get().disconnectedFavoriteLastSeen(m_ref), now());
 }
 
 QString WaitingCard::serverName() const {
-    for (const Server& server : m_environment.savedServers->servers().get())
+    for (const Server& server : m_environment.savedServers.get().servers().get())
         if (server.id == m_ref.serverId)
             return server.displayName;
     return QStringLiteral("server");
 }
 
 std::optional<QString> WaitingCard::folderLabel() const {
-    const auto& dirs = m_environment.statusSampling->sessionWorkingDirs().get();
+    const auto& dirs = m_environment.statusSampling.get().sessionWorkingDirs().get();
     const auto found = dirs.constFind(sessionKey());
     return WaitingCardLabels::folderLabel(found == dirs.cend() ? std::nullopt
                                                                : std::optional(*found));
@@ -304,25 +305,25 @@ std::optional<QString> WaitingCard::folderLabel() const {
 
 std::optional<QString> WaitingCard::lastActiveLabel() const {
     return WaitingCardLabels::lastActiveLabel(
-        m_environment.sessionLabels->lastActivity(transientItem()), now());
+        m_environment.sessionLabels.get().lastActivity(transientItem()), now());
 }
 
 std::optional<QString> WaitingCard::steeringNote() const {
     if (hasVisibleRecommendation())
         return std::nullopt;
-    return m_environment.steering->steeringError(m_ref.serverId, m_ref.sessionName,
-                                                 m_ref.socketName);
+    return m_environment.steering.get().steeringError(m_ref.serverId, m_ref.sessionName,
+                                                      m_ref.socketName);
 }
 
 bool WaitingCard::isRateLimited() const {
-    return m_environment.statusSampling->rateLimitedSessionKeys().get().contains(sessionKey());
+    return m_environment.statusSampling.get().rateLimitedSessionKeys().get().contains(sessionKey());
 }
 
 bool WaitingCard::refreshInFlight() const {
-    return m_environment.steeringTriggers->isWaitingDecisionSummaryInFlight(
+    return m_environment.steeringTriggers.get().isWaitingDecisionSummaryInFlight(
                m_ref.serverId, m_ref.sessionName, m_ref.socketName) ||
-           m_environment.steering->isSteeringInFlight(m_ref.serverId, m_ref.sessionName,
-                                                      m_ref.socketName);
+           m_environment.steering.get().isSteeringInFlight(m_ref.serverId, m_ref.sessionName,
+                                                           m_ref.socketName);
 }
 
 // ---- Lifecycle ----
@@ -331,7 +332,7 @@ void WaitingCard::appear() {
     if (std::exchange(m_appeared, true))
         return;
     if (m_ref.state)
-        m_environment.steeringTriggersAsking->askForSummary(
+        m_environment.steeringTriggersAsking.get().askForSummary(
             {m_ref.serverId, m_ref.sessionName, m_ref.socketName}, *m_ref.state);
     m_lastRecommendedReply = recommendedReply();
     prefillIfNeeded();
@@ -341,7 +342,7 @@ void WaitingCard::setRef(const SessionRef& ref) {
     const bool stateChanged = ref.state != m_ref.state;
     m_ref = ref;
     if (stateChanged && m_appeared && m_ref.state)
-        m_environment.steeringTriggersAsking->askForSummary(
+        m_environment.steeringTriggersAsking.get().askForSummary(
             {m_ref.serverId, m_ref.sessionName, m_ref.socketName}, *m_ref.state);
     refresh();
 }
@@ -386,7 +387,7 @@ void WaitingCard::leaveEvent(QEvent* event) {
 // The card redraws on its own session's samples and on the values it reads besides them.
 void WaitingCard::followModel() {
     // The card shows every sampled fact of its session but whether its tool activity is hidden.
-    m_environment.statusSampling->sampleChanges().subscribe(
+    m_environment.statusSampling.get().sampleChanges().subscribe(
         this, [this](const StatusSamplingReading::SampleChanges::Changes& changes) {
             if (changes.value(sessionKey()) & ~StatusSamplingReading::SampleChanges::Facets(
                                                   StatusSamplingReading::SampleFacet::toolActivity))
@@ -395,21 +396,21 @@ void WaitingCard::followModel() {
     const auto follow = [this](auto& value) {
         value.subscribe(this, [this](const auto&) { scheduleRefresh(); });
     };
-    follow(m_environment.steeringTriggers->waitingDecisionSummaries());
-    follow(m_environment.steeringTriggers->waitingSummaryInFlight());
-    follow(m_environment.steering->steeringErrors());
-    follow(m_environment.steering->steeringSuggestions());
-    follow(m_environment.steering->steeringInFlight());
-    follow(m_environment.accountResume->resumeOnAnotherAccountErrors());
-    follow(m_environment.favorites->starredSessions());
-    follow(m_environment.savedServers->servers());
-    follow(m_environment.sessionDirectory->sessionsByServerId());
-    follow(m_environment.sessionDirectory->sessionLabelsByServerId());
-    follow(m_environment.sessionDirectory->remoteHostnamesByServerId());
-    follow(m_environment.workspaceList->workspaces());
-    follow(m_environment.sessionTitles->liveSessionTitles());
-    follow(m_environment.sessionTitles->restoredSessionTitles());
-    follow(m_environment.sessionTitles->provisionalTitlesBySessionId());
+    follow(m_environment.steeringTriggers.get().waitingDecisionSummaries());
+    follow(m_environment.steeringTriggers.get().waitingSummaryInFlight());
+    follow(m_environment.steering.get().steeringErrors());
+    follow(m_environment.steering.get().steeringSuggestions());
+    follow(m_environment.steering.get().steeringInFlight());
+    follow(m_environment.accountResume.get().resumeOnAnotherAccountErrors());
+    follow(m_environment.favorites.get().starredSessions());
+    follow(m_environment.savedServers.get().servers());
+    follow(m_environment.sessionDirectory.get().sessionsByServerId());
+    follow(m_environment.sessionDirectory.get().sessionLabelsByServerId());
+    follow(m_environment.sessionDirectory.get().remoteHostnamesByServerId());
+    follow(m_environment.workspaceList.get().workspaces());
+    follow(m_environment.sessionTitles.get().liveSessionTitles());
+    follow(m_environment.sessionTitles.get().restoredSessionTitles());
+    follow(m_environment.sessionTitles.get().provisionalTitlesBySessionId());
 }
 
 void WaitingCard::scheduleRefresh() {

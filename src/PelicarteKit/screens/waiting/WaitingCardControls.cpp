@@ -170,8 +170,8 @@ QCoro::Task<void> WaitingCard::runMarkDone() {
     const QPointer<WaitingCard> self(this);
     const SessionRef target = m_ref;
     const SessionRecoveryAsking::MarkDoneResult result =
-        co_await m_environment.sessionRecovery->markSessionDone(target.serverId, target.sessionName,
-                                                                target.socketName, goal());
+        co_await m_environment.sessionRecovery.get().markSessionDone(
+            target.serverId, target.sessionName, target.socketName, goal());
     if (!self)
         co_return;
     m_markingDone = false;
@@ -201,14 +201,14 @@ std::optional<QString> WaitingCard::openTitle() const {
 }
 
 void WaitingCard::postOpen(const SessionRef& target, std::optional<QString> title) {
-    Q_EMIT m_environment.windowEvents->openSession(navigationTarget(target, std::move(title)));
+    Q_EMIT m_environment.windowEvents.get().openSession(navigationTarget(target, std::move(title)));
 }
 
 void WaitingCard::openWindowFor(const SessionRef& target, std::optional<QString> title) {
     const SessionWindowKey key = windowKey(target, std::move(title));
     if (m_environment.openWindow)
         m_environment.openWindow(key);
-    m_environment.sessionWindows->requestExpandSessionWindow(key);
+    m_environment.sessionWindows.get().requestExpandSessionWindow(key);
 }
 
 void WaitingCard::openInDetail() {
@@ -244,7 +244,7 @@ QCoro::Task<void> WaitingCard::runReconnect(bool inNewWindow) {
     DiagnosticLog& log = m_environment.log ? *m_environment.log : DiagnosticLog::shared();
     std::optional<SessionRef> back;
     try {
-        back = co_await m_environment.favoriteReconnection->reconnectFavorite(m_ref);
+        back = co_await m_environment.favoriteReconnection.get().reconnectFavorite(m_ref);
     } catch (const std::exception& error) {
         log.record(DiagnosticEntry::Level::warning, QStringLiteral("favorites"),
                    QStringLiteral("Reconnecting a favorite from its card failed: ") +
@@ -314,7 +314,7 @@ void WaitingCard::refreshResume() {
     m_resumeButton->setEnabled(!m_resuming);
     m_resumeSpinner->setVisible(m_resuming);
     m_resumeConfirmation->setVisible(m_resumeStarted);
-    const auto error = m_environment.accountResume->resumeOnAnotherAccountError(
+    const auto error = m_environment.accountResume.get().resumeOnAnotherAccountError(
         m_ref.serverId, m_ref.sessionName, m_ref.socketName);
     m_resumeError->setVisible(error.has_value());
     m_resumeError->setText(error.value_or(QString()));
@@ -337,7 +337,7 @@ QCoro::Task<void> WaitingCard::runResume() {
     const QPointer<WaitingCard> self(this);
     const SessionRef target = m_ref;
     const AccountResumeAsking::ResumeOnAnotherAccountResult result =
-        co_await m_environment.accountResumeAsking->resumeOnAnotherAccount(
+        co_await m_environment.accountResumeAsking.get().resumeOnAnotherAccount(
             target.serverId, target.sessionName, target.socketName, goal(), QStringLiteral("next"));
     if (!self)
         co_return;

@@ -124,8 +124,9 @@ QWidget* WaitingCard::buildResponseArea() {
     column->addWidget(buildResumeSection(m_response));
     if (m_detailed) {
         m_contextEditor = new SessionContextEditor(
-            {*m_environment.steering, *m_environment.steeringAsking, *m_environment.storageNotices,
-             *m_environment.preferences, m_environment.gatewaySession},
+            {m_environment.steering.get(), m_environment.steeringAsking.get(),
+             m_environment.storageNotices.get(), m_environment.preferences.get(),
+             m_environment.gatewaySession},
             m_ref, nullptr, m_response);
         column->addWidget(m_contextEditor);
     }
@@ -172,7 +173,7 @@ QWidget* WaitingCard::buildTopBlocks(QWidget* parent) {
     connect(m_useRecommendation, &QPushButton::clicked, this,
             [this] { setDraft(recommendation().reply); });
     connect(m_useSuggestion, &QPushButton::clicked, this, [this] {
-        if (const auto latest = m_environment.steering->latestSteeringSuggestion(
+        if (const auto latest = m_environment.steering.get().latestSteeringSuggestion(
                 m_ref.serverId, m_ref.sessionName, m_ref.socketName))
             setDraft(latest->text);
     });
@@ -223,7 +224,7 @@ void WaitingCard::refreshResponse(const WaitingRecommendation& current) {
         m_recommendedText->setText(current.reply);
         showReason(*m_recommendedReason, current.reason);
     }
-    const auto suggestion = m_environment.steering->latestSteeringSuggestion(
+    const auto suggestion = m_environment.steering.get().latestSteeringSuggestion(
         m_ref.serverId, m_ref.sessionName, m_ref.socketName);
     if (current.block == Block::suggestion && suggestion) {
         m_suggestedText->setText(suggestion->text.isEmpty()
@@ -240,12 +241,12 @@ void WaitingCard::refreshResponse(const WaitingRecommendation& current) {
 
 void WaitingCard::regenerateSuggestion() {
     const AwaitingState state = m_ref.state.value_or(AwaitingState::agentAwaitingDecision);
-    if (m_environment.steeringTriggers->waitingDecisionSummary(m_ref.serverId, m_ref.sessionName,
-                                                               m_ref.socketName))
-        m_environment.steeringTriggersAsking->regenerateWaitingDecisionSummary(
+    if (m_environment.steeringTriggers.get().waitingDecisionSummary(
+            m_ref.serverId, m_ref.sessionName, m_ref.socketName))
+        m_environment.steeringTriggersAsking.get().regenerateWaitingDecisionSummary(
             m_ref.serverId, m_ref.sessionName, m_ref.socketName, state);
     else
-        m_environment.steeringAsking->regenerateSteeringSuggestion(
+        m_environment.steeringAsking.get().regenerateSteeringSuggestion(
             m_ref.serverId, m_ref.sessionName, m_ref.socketName, state);
 }
 
@@ -268,7 +269,7 @@ void WaitingCard::send(const QString& text) {
 QCoro::Task<void> WaitingCard::runSend(QString text, std::optional<qint64> selection) {
     const QPointer<WaitingCard> self(this);
     const SessionRef target = m_ref;
-    AgentCommandsAsking& commands = *m_environment.agentCommands;
+    AgentCommandsAsking& commands = m_environment.agentCommands.get();
     InstructionSendResult result = InstructionSendResult::cancelled;
     if (selection) {
         const SelectionDigitSendResult picked = co_await commands.sendSelectionDigit(

@@ -26,7 +26,7 @@ WaitingCardsPage::WaitingCardsPage(WaitingCardEnvironment environment,
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(16);
     column->addWidget(
-        new FleetStaleBanner(environment.staleSnapshots->staleSnapshotSince(), content));
+        new FleetStaleBanner(environment.staleSnapshots.get().staleSnapshotSince(), content));
     for (QWidget* const part : {static_cast<QWidget*>(m_header), static_cast<QWidget*>(m_grid),
                                 static_cast<QWidget*>(m_empty)}) {
         part->setParent(content);

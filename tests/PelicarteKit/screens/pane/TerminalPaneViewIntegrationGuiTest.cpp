@@ -29,6 +29,7 @@
 #include "support/SuiteWindowManager.h"
 #include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
+#include "support/model/SleepingBy.h"
 #include "support/model/WindowedModelOverSshd.h"
 
 #include <QClipboard>
@@ -91,10 +92,10 @@ protected:
         seams.clock = clock;
         seams.sessionModel.connectionFactoryProvider = paneConnections;
         // The reattach loop's back-off, shortened to keep the test quick.
-        seams.sessionModel.sleep = [wait = backoff](std::chrono::nanoseconds,
-                                                    CancellationToken cancellation) {
-            return cancellableSleep(wait, std::move(cancellation));
-        };
+        seams.sessionModel.sleep = testing::sleepingBy(
+            [wait = backoff](std::chrono::nanoseconds, CancellationToken cancellation) {
+                return cancellableSleep(wait, std::move(cancellation));
+            });
         pane = new TerminalPaneView({server.id, sessionName, std::nullopt, std::nullopt},
                                     terminalPaneServicesOf(fixture), contributions, bus, focus,
                                     std::move(seams));

@@ -4,6 +4,7 @@
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/model/ManualSleeper.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/screens/pane/ReattachJitter.h"
 #include "PelicarteKit/screens/pane/TerminalOutboundForwarding.h"
 #include "PelicarteKit/screens/pane/TerminalSessionModel.h"
 #include "PelicarteKit/servers/ServerConnections.h"
@@ -17,6 +18,7 @@
 #include "support/SystemSshTestConnection.h"
 #include "support/model/AppModelFixture.h"
 #include "support/model/SampledValues.h"
+#include "support/model/SleepingBy.h"
 
 #include <QRegularExpression>
 
@@ -27,6 +29,17 @@ using namespace pelicarte::testing;
 using namespace std::chrono_literals;
 
 namespace {
+
+// A reattach jitter the test fixes: none, or all its bound.
+class FixedJitter final : public ReattachJitter {
+public:
+    enum Share { none, whole };
+    explicit FixedJitter(Share share) : m_share(share) {}
+    qint64 draw(qint64 bound) override { return m_share == whole ? bound : 0; }
+
+private:
+    Share m_share;
+};
 
 const QString keyAccount = QStringLiteral("pane-test-key");
 
@@ -175,7 +188,7 @@ protected:
         dependencies.tmuxTiming = TmuxService::Timing{50ms, 10000ms, 20ms, {}};
         dependencies.log = &fixture.log;
         if (!dependencies.sleep)
-            dependencies.sleep = sleeper.function();
+            dependencies.sleep = sleeper.sleeping();
         dependencies.clock = followedClock;
         panes.push_back(std::make_unique<TerminalSessionModel>(std::move(dependencies)));
         return *panes.back();
@@ -467,11 +480,11 @@ TEST_F(TerminalSessionModelIntegration, TransientConnectFailuresAreRetriedAfterO
         std::vector<std::chrono::nanoseconds> waits;
         TerminalSessionModel::Dependencies dependencies;
         dependencies.connectionFactoryProvider = factory;
-        dependencies.transientRetrySleep = [&waits](std::chrono::nanoseconds wait,
-                                                    CancellationToken) -> QCoro::Task<void> {
-            waits.push_back(wait);
-            co_return;
-        };
+        dependencies.transientRetrySleep = sleepingBy(
+            [&waits](std::chrono::nanoseconds wait, CancellationToken) -> QCoro::Task<void> {
+                waits.push_back(wait);
+                co_return;
+            });
         TerminalSessionModel& model = pane(std::move(dependencies));
         runTask(model.start(request(server, "retry"), services()));
         EXPECT_EQ(factory->calls, c.calls);
@@ -495,11 +508,11 @@ TEST_F(TerminalSessionModelIntegration, APaneClosedWhileItConnectsDoesNoMoreWork
         int retrySleeps = 0;
         TerminalSessionModel::Dependencies dependencies;
         dependencies.connectionFactoryProvider = factory;
-        dependencies.transientRetrySleep = [&retrySleeps](std::chrono::nanoseconds,
-                                                          CancellationToken) -> QCoro::Task<void> {
-            ++retrySleeps;
-            co_return;
-        };
+        dependencies.transientRetrySleep = sleepingBy(
+            [&retrySleeps](std::chrono::nanoseconds, CancellationToken) -> QCoro::Task<void> {
+                ++retrySleeps;
+                co_return;
+            });
         TerminalSessionModel& model = pane(std::move(dependencies));
         QCoro::Task<void> start = model.start(request(server, "closing"), services());
         ASSERT_TRUE(waitUntil([&] { return factory->calls == 1; }));
@@ -746,7 +759,7 @@ TEST_F(TerminalSessionModelIntegration, PanesOfOneServerReattachOneAfterTheOther
     for (int index : {0, 1}) {
         TerminalSessionModel::Dependencies dependencies;
         dependencies.terminalReplyActivationHook = hookFor(index);
-        dependencies.jitter = [](qint64) { return qint64(0); };
+        dependencies.jitter = std::make_shared<FixedJitter>(FixedJitter::none);
         models[index] = &pane(std::move(dependencies));
         runTask(models[index]->start(request(server, index == 0 ? "one" : "two"), services()));
         ASSERT_TRUE(models[index]->channel());
@@ -782,7 +795,7 @@ TEST_F(TerminalSessionModelIntegration, FiveFailedReattachesGiveUpThenRecoveryRe
         std::make_shared<FlakyFactory>(fixture.serverConnectionsService().makeConnectionFactory());
     TerminalSessionModel::Dependencies dependencies;
     dependencies.connectionFactoryProvider = factory;
-    dependencies.jitter = [](qint64 bound) { return bound; };
+    dependencies.jitter = std::make_shared<FixedJitter>(FixedJitter::whole);
     TerminalSessionModel& model = pane(std::move(dependencies));
     runTask(model.start(request(server, "lost"), services()));
     ASSERT_TRUE(model.channel());

@@ -41,7 +41,7 @@ protected:
 
     TerminalSessionModel& make(TerminalSessionModel::Dependencies dependencies = {}) {
         if (!dependencies.sleep)
-            dependencies.sleep = sleeper.function();
+            dependencies.sleep = sleeper.sleeping();
         dependencies.clock = followedClock;
         dependencies.log = &fixture.log;
         dependencies.neighbours = neighbours;

@@ -1071,8 +1071,7 @@ TEST_F(SidebarWorkspacesGuiTest, AShellMovedOutOfTheOtherTerminalsShowsWhereItWe
     const auto sidebarAudit = testing::auditAccessibility(window);
     EXPECT_TRUE(sidebarAudit.passed()) << sidebarAudit.report();
 
-    WaitingCardEnvironment environment = waitingCardServices(model);
-    environment.windowEvents = &bus;
+    WaitingCardEnvironment environment = waitingCardServices(model, bus);
     environment.animated = false;
     WorkspaceOverviewView page(WorkspaceOverviewView::Source::workspace(billing.id), environment,
                                {.groups = model.sessionGroups(),

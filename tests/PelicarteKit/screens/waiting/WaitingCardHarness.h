@@ -54,10 +54,9 @@ public:
     }
 
     WaitingCardEnvironment environment() {
-        WaitingCardEnvironment made = waitingCardServices(*model);
-        made.steeringTriggers = &summaries->triggers();
-        made.steeringTriggersAsking = &summaries->triggers();
-        made.windowEvents = &bus;
+        WaitingCardEnvironment made = waitingCardServices(*model, bus);
+        made.steeringTriggers = summaries->triggers();
+        made.steeringTriggersAsking = summaries->triggers();
         made.openWindow = [this](const SessionWindowKey& key) { openedWindows.append(key); };
         made.sleep = [this](std::chrono::milliseconds duration, CancellationToken cancellation) {
             return sleeper.sleep(duration, std::move(cancellation));

@@ -75,8 +75,7 @@ protected:
         return std::nullopt;
     }
     WaitingCardEnvironment environment() {
-        WaitingCardEnvironment made = waitingCardServices(*model);
-        made.windowEvents = &bus;
+        WaitingCardEnvironment made = waitingCardServices(*model, bus);
         made.sleep = [this](std::chrono::milliseconds duration, CancellationToken cancellation) {
             return sleeper.sleep(duration, std::move(cancellation));
         };

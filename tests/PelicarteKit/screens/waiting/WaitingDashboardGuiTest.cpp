@@ -112,8 +112,7 @@ protected:
             QCoreApplication::processEvents();
     }
     WaitingCardEnvironment environment() {
-        WaitingCardEnvironment made = waitingCardServices(*model);
-        made.windowEvents = &bus;
+        WaitingCardEnvironment made = waitingCardServices(*model, bus);
         made.openWindow = [](const SessionWindowKey&) {};
         made.animated = false;
         return made;

@@ -112,8 +112,7 @@ TEST_F(WaitingDashboardIntegration, TheRealSamplerFillsTheGridAndAStoppedServerT
     second.start(QStringLiteral("working"));
     second.control(QStringLiteral("working"), QStringLiteral("busy"));
 
-    WaitingCardEnvironment environment = waitingCardServices(*model);
-    environment.windowEvents = &bus;
+    WaitingCardEnvironment environment = waitingCardServices(*model, bus);
     environment.animated = false;
     view = std::make_unique<WaitingForYouSummaryView>(
         environment,
