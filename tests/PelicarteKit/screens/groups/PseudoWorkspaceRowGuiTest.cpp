@@ -7,6 +7,7 @@
 
 #include "EntryRowEnvironment.h"
 
+#include "support/LayoutRequestsAbove.h"
 #include "support/model/AppModelFixture.h"
 
 #include <QLabel>
@@ -149,23 +150,6 @@ TEST_F(PseudoWorkspaceRowGuiTest, AnEmptyGroupShowsItsHintAndTheOverviewOpensThe
     EXPECT_TRUE(plain->rows().isEmpty());
 }
 
-// Counts the layout requests that reach the widgets above a row.
-class LayoutRequestsAbove : public QObject {
-public:
-    explicit LayoutRequestsAbove(QWidget& row) {
-        for (QWidget* above = row.parentWidget(); above; above = above->parentWidget())
-            above->installEventFilter(this);
-    }
-    int requests = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::LayoutRequest)
-            ++requests;
-        return false;
-    }
-};
-
 // A new state of one row redraws that row and lays out none of the group; a row that becomes the
 // taller two-line kind lays the group out again.
 TEST_F(PseudoWorkspaceRowGuiTest, ANewStateLaysOutNothingATallerRowDoes) {
@@ -189,7 +173,7 @@ TEST_F(PseudoWorkspaceRowGuiTest, ANewStateLaysOutNothingATallerRowDoes) {
     settle();
     PseudoWorkspaceEntryRow& changing = *row.rows().at(1);
     const int low = changing.minimumHeight();
-    LayoutRequestsAbove count(changing);
+    testing::LayoutRequestsAbove count(changing);
 
     refs[1].state = AwaitingState::agentAwaitingDecision;
     row.setEntries(refs, std::nullopt);

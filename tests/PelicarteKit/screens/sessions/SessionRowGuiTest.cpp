@@ -8,6 +8,7 @@
 
 #include "support/AccessibilityAudit.h"
 #include "support/FollowedClock.h"
+#include "support/LayoutRequestsAbove.h"
 #include "support/OnboardingScreenshots.h"
 
 #include <QFontInfo>
@@ -177,20 +178,6 @@ TEST_F(SessionRowGuiTest, ANewInputRepaintsOnlyTheBadgeThatShowsIt) {
     EXPECT_EQ(row.agentBadge().accessibleName(), "Running Gemini");
 }
 
-// Counts the layout requests that reach the widgets it watches.
-class LayoutRequestCount : public QObject {
-public:
-    explicit LayoutRequestCount(QWidget& watched) { watched.installEventFilter(this); }
-    int requests = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::LayoutRequest)
-            ++requests;
-        return false;
-    }
-};
-
 // Delivers the layout requests that a change posts, the row's and then the list's.
 void settleLayouts() {
     for (int turn = 0; turn < 4; ++turn)
@@ -205,7 +192,7 @@ TEST(StatusDot, ANewShapeLaysOutNothingAWiderBadgeDoes) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     settleLayouts();
-    LayoutRequestCount count(window);
+    testing::LayoutRequestsAbove count(*dot);
     dot->setInputs({.state = AwaitingState::agentReady});
     settleLayouts();
     EXPECT_EQ(count.requests, 0);
@@ -236,7 +223,7 @@ TEST_F(SessionRowGuiTest, OnlyARowWhoseSizeMovesLaysOutTheList) {
     settleLayouts();
     SessionRow& row = *rows[1];
     const int tall = row.height();
-    LayoutRequestCount count(list);
+    testing::LayoutRequestsAbove count(row);
 
     SessionRow::Inputs in = row.inputs();
     in.status = AwaitingState::agentAwaitingDecision;
