@@ -5,9 +5,9 @@
 #include "PelicarteKit/account/SignInOpening.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
+#include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/steering/views/ManageSteeringPromptsSheet.h"
 #include "PelicarteKit/steering/views/SteerPopover.h"
-#include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/steering/views/SteeringSuggestionBanner.h"
 #include "support/OnboardingScreenshots.h"
 
