@@ -1,6 +1,7 @@
 #include "PelicarteKit/account/OwnerCheck.h"
 
 #include "PelicarteKit/account/OwnerPasswordDialog.h"
+#include "PelicarteKit/account/SystemPasswordCheck.h"
 
 #include <QApplication>
 #include <QFuture>
@@ -131,9 +132,8 @@ QCoro::Task<bool> OwnerCheck::authorize(QString reason) {
 QCoro::Task<bool> OwnerCheck::authorizeAs(QString reason, QString user) {
     if (!canEvaluateFor(user))
         co_return false;
-    auto asking = OwnerPasswordDialog::ask(reason, user, [user](QString password) {
-        return checkPasswordInBackground(user, std::move(password));
-    });
+    auto asking =
+        OwnerPasswordDialog::ask(reason, user, std::make_shared<SystemPasswordCheck>(user));
     co_return co_await std::move(asking);
 }
 

@@ -1,5 +1,6 @@
 #include "PelicarteKit/account/OwnerPasswordDialog.h"
 
+#include "PelicarteKit/account/OwnerPasswordChecking.h"
 #include "PelicarteCore/concurrency/TaskHandle.h"
 
 #include <QDialogButtonBox>
@@ -23,7 +24,8 @@ const QColor refusalColour(0xc0, 0x25, 0x1f);
 } // namespace
 
 OwnerPasswordDialog::OwnerPasswordDialog(const QString& reason, const QString& userName,
-                                         Check check, QWidget* parent)
+                                         std::shared_ptr<OwnerPasswordChecking> check,
+                                         QWidget* parent)
     : QDialog(parent), m_password(new QLineEdit(this)), m_refusal(new QLabel(this)),
       m_buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this)),
       m_check(std::move(check)) {
@@ -62,7 +64,7 @@ void OwnerPasswordDialog::accept() {
     setChecking(true);
     TaskHandle::start([self = QPointer(this), check = m_check,
                        password = m_password->text()](CancellationToken) -> QCoro::Task<void> {
-        const OwnerCheck::PasswordCheck verdict = co_await check(password);
+        const OwnerCheck::PasswordCheck verdict = co_await check->check(password);
         if (!self)
             co_return;
         self->setChecking(false);
@@ -88,7 +90,8 @@ void OwnerPasswordDialog::refuse(const QString& refusal) {
     m_password->setFocus();
 }
 
-QCoro::Task<bool> OwnerPasswordDialog::ask(QString reason, QString userName, Check check) {
+QCoro::Task<bool> OwnerPasswordDialog::ask(QString reason, QString userName,
+                                           std::shared_ptr<OwnerPasswordChecking> check) {
     // Owned here rather than deleted on close: a deletion on close would drop the queued
     // resumption of this coroutine.
     const std::unique_ptr<OwnerPasswordDialog> dialog =

@@ -1,18 +1,18 @@
 #pragma once
 
-#include "PelicarteKit/account/OwnerCheck.h"
-
 #include <QDialog>
 
 #include <QCoro/QCoroTask>
 
-#include <functional>
+#include <memory>
 
 class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
 
 namespace pelicarte {
+
+class OwnerPasswordChecking;
 
 // The owner-authentication prompt: the reason, the user's name and a hidden password field. OK
 // checks the password while the dialog stays open: a refusal is shown under the field for
@@ -21,10 +21,8 @@ class OwnerPasswordDialog : public QDialog {
     Q_OBJECT
 
 public:
-    using Check = std::function<QCoro::Task<OwnerCheck::PasswordCheck>(QString password)>;
-
-    OwnerPasswordDialog(const QString& reason, const QString& userName, Check check,
-                        QWidget* parent = nullptr);
+    OwnerPasswordDialog(const QString& reason, const QString& userName,
+                        std::shared_ptr<OwnerPasswordChecking> check, QWidget* parent = nullptr);
 
     // What the last refused try was told; empty before any refusal.
     QString refusal() const;
@@ -34,7 +32,8 @@ public:
     void accept() override;
 
     // Shows the dialog until a password is accepted (true) or the owner cancels (false).
-    static QCoro::Task<bool> ask(QString reason, QString userName, Check check);
+    static QCoro::Task<bool> ask(QString reason, QString userName,
+                                 std::shared_ptr<OwnerPasswordChecking> check);
 
 private:
     void setChecking(bool checking);
@@ -43,7 +42,7 @@ private:
     QLineEdit* m_password;
     QLabel* m_refusal;
     QDialogButtonBox* m_buttons;
-    const Check m_check;
+    const std::shared_ptr<OwnerPasswordChecking> m_check;
     bool m_checking = false;
     bool m_confirmed = false;
 };

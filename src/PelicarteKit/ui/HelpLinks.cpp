@@ -1,6 +1,7 @@
 #include "PelicarteKit/ui/HelpLinks.h"
 
 #include "HelpLinksSetting.h"
+#include "PelicarteKit/ui/HelpLinkOpening.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -17,10 +18,10 @@ const QUrl& HelpLinks::gettingStarted() {
     return address;
 }
 
-void HelpLinks::open(const QUrl& address, QWidget* parent, const Opener& opener) {
+void HelpLinks::open(const QUrl& address, QWidget* parent, HelpLinkOpening* opener) {
     if (!opener)
         openInBrowser(address, parent);
-    else if (!opener(address))
+    else if (!opener->open(address))
         showNotOpened(address, parent);
 }
 

@@ -25,7 +25,7 @@ bool UpdateReadyCallbackAdapter::isRetryPending() const {
 }
 
 bool UpdateReadyCallbackAdapter::shouldPostponeApplicationRelaunch(
-    bool whileUserDecisionPresented, UpdateReadyModel::RetryAllowed retryAllowed,
+    bool whileUserDecisionPresented, std::shared_ptr<const UpdateRetryAllowing> retryAllowed,
     UpdateReadyModel::Action continuation) const {
     return m_model->postponeRelaunch(whileUserDecisionPresented, std::move(retryAllowed),
                                      std::move(continuation));

@@ -19,7 +19,7 @@ public:
     bool retryAvailabilityDidChange() const;
     bool isRetryPending() const;
     bool shouldPostponeApplicationRelaunch(bool whileUserDecisionPresented,
-                                           UpdateReadyModel::RetryAllowed retryAllowed,
+                                           std::shared_ptr<const UpdateRetryAllowing> retryAllowed,
                                            UpdateReadyModel::Action continuation) const;
 
 private:

@@ -1,4 +1,5 @@
 #include "PelicarteKit/update/UpdateReadyModel.h"
+#include "PelicarteKit/update/UpdateRetryAllowing.h"
 
 #include <QChar>
 #include <QPointer>
@@ -117,7 +118,7 @@ void UpdateReadyModel::invokeReadyAction(const QUuid& generation) {
     if (!ready || ready->update.generation != generation || !ready->isActionEnabled)
         return;
     const WaitingAutomaticUpdate update = ready->update;
-    if (update.retryAllowed && !update.retryAllowed()) {
+    if (update.retryAllowed && !update.retryAllowed->retryAllowed()) {
         m_phase.set(Ready{update, false});
         return;
     }
@@ -137,7 +138,8 @@ void UpdateReadyModel::beginRelaunch() {
         m_phase.set(Relaunching(*relaunching));
 }
 
-bool UpdateReadyModel::postponeRelaunch(bool whileUserDecisionPresented, RetryAllowed retryAllowed,
+bool UpdateReadyModel::postponeRelaunch(bool whileUserDecisionPresented,
+                                        std::shared_ptr<const UpdateRetryAllowing> retryAllowed,
                                         Action continuation) {
     if (!whileUserDecisionPresented)
         return false;
@@ -147,7 +149,7 @@ bool UpdateReadyModel::postponeRelaunch(bool whileUserDecisionPresented, RetryAl
     WaitingAutomaticUpdate update{QUuid::createUuid(), relaunching->update.build,
                                   relaunching->update.displayVersion, std::move(continuation),
                                   std::move(retryAllowed)};
-    const bool enabled = update.retryAllowed ? update.retryAllowed() : true;
+    const bool enabled = update.retryAllowed ? update.retryAllowed->retryAllowed() : true;
     m_phase.set(Ready{std::move(update), enabled});
     return true;
 }
@@ -157,7 +159,7 @@ bool UpdateReadyModel::refreshRetryAvailability() {
     if (!ready || !ready->update.retryAllowed)
         return isActionEnabled();
     const WaitingAutomaticUpdate update = ready->update;
-    const bool enabled = update.retryAllowed();
+    const bool enabled = update.retryAllowed->retryAllowed();
     m_phase.set(Ready{update, enabled});
     return enabled;
 }

@@ -7,10 +7,13 @@
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <variant>
 
 namespace pelicarte {
+
+class UpdateRetryAllowing;
 
 // The one update-ready state machine behind every banner, the menu item and the session windows'
 // title-bar control. It turns the updater's reports into what the windows show, keeps a press
@@ -21,14 +24,13 @@ class UpdateReadyModel : public QObject {
 
 public:
     using Action = std::function<void()>;
-    using RetryAllowed = std::function<bool()>;
 
     struct WaitingAutomaticUpdate {
         QUuid generation;
         QString build;
         std::optional<QString> displayVersion;
         Action install;
-        RetryAllowed retryAllowed; // empty for a fresh update
+        std::shared_ptr<const UpdateRetryAllowing> retryAllowed; // empty for a fresh update
     };
     enum class RelaunchOrigin { retainedAutomaticInstall, updaterLifecycle };
 
@@ -72,7 +74,8 @@ public:
     std::optional<CapturedAction> captureVisibleAction();
     void relaunchToInstall();
     void beginRelaunch();
-    bool postponeRelaunch(bool whileUserDecisionPresented, RetryAllowed retryAllowed,
+    bool postponeRelaunch(bool whileUserDecisionPresented,
+                          std::shared_ptr<const UpdateRetryAllowing> retryAllowed,
                           Action continuation);
     bool refreshRetryAvailability();
     void updaterDidAbort();

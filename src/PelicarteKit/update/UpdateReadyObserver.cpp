@@ -1,7 +1,7 @@
 #include "PelicarteKit/update/UpdateReadyObserver.h"
 
 #include "PelicarteKit/ui/DelayedActionScheduling.h"
-#include "PelicarteKit/update/DecisionDetector.h"
+#include "PelicarteKit/update/DecisionEndRetry.h"
 #include "PelicarteKit/update/SteadyClock.h"
 #include "PelicarteKit/update/SystemLog.h"
 
@@ -50,10 +50,9 @@ bool UpdateReadyObserver::automaticUpdateDidBecomeReady(
 }
 
 bool UpdateReadyObserver::shouldPostponeApplicationRelaunch(UpdateReadyModel::Action continuation) {
-    const DecisionDetector* const decisions = &m_decisions;
     const bool postponed = m_callbacks.shouldPostponeApplicationRelaunch(
-        decisions->userDecisionPresented(),
-        [decisions] { return !decisions->userDecisionPresented(); }, std::move(continuation));
+        m_decisions.userDecisionPresented(), std::make_shared<DecisionEndRetry>(m_decisions),
+        std::move(continuation));
     if (postponed && m_observesDecisionEnd)
         beginRetryAvailabilityPolling();
     return postponed;

@@ -6,6 +6,7 @@
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/servers/views/EmptyStateView.h"
 #include "PelicarteKit/storage/StorageNotices.h"
+#include "PelicarteKit/ui/RecordingHelpLinks.h"
 #include "PelicarteKit/ui/WindowEventBus.h"
 #include "support/AccessibilityAudit.h"
 #include "support/WaitUntil.h"
@@ -559,12 +560,9 @@ TEST(FirstRunCard, ShowsItselfOpensTheSheetAndTheGuide) {
     auto* const bus = new WindowEventBus(&window);
     int requests = 0;
     QObject::connect(bus, &WindowEventBus::openSidebar, [&requests] { ++requests; });
-    QList<QUrl> opened;
+    const auto helpLinks = std::make_shared<RecordingHelpLinks>();
     EmptyStateView::Environment environment;
-    environment.openUrl = [&opened](const QUrl& url) {
-        opened.append(url);
-        return true;
-    };
+    environment.openUrl = helpLinks;
     environment.sheet = rig.environment();
     auto* const layout = new QVBoxLayout(&window);
     auto* const card =
@@ -578,8 +576,8 @@ TEST(FirstRunCard, ShowsItselfOpensTheSheetAndTheGuide) {
     EXPECT_TRUE(audit.passed()) << audit.report();
 
     child<QPushButton>(card, QStringLiteral("gettingStartedLink"))->click();
-    ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened.first().path(), "/getting-started");
+    ASSERT_EQ(helpLinks->opened.size(), 1);
+    EXPECT_EQ(helpLinks->opened.first().path(), "/getting-started");
 
     child<QPushButton>(card, QStringLiteral("addFirstServerButton"))->click();
     QPointer<AddServerView> sheet = card->addServerSheet();

@@ -1,4 +1,6 @@
 #include "PelicarteKit/servers/views/GuideLinkButton.h"
+#include "PelicarteKit/ui/HelpLinks.h"
+#include "PelicarteKit/ui/RecordingHelpLinks.h"
 
 #include "support/AccessibilityAudit.h"
 
@@ -30,19 +32,16 @@ TEST(GuideLinkButton, WithoutABrowserTheGuideAddressIsShownToCopy) {
     QWidget window;
     window.setWindowTitle(QStringLiteral("Pelicarte"));
     auto* const layout = new QVBoxLayout(&window);
-    bool browserTakes = false;
-    QList<QUrl> offered;
-    auto* const link = new GuideLinkButton(&window, [&](const QUrl& url) {
-        offered.append(url);
-        return browserTakes;
-    });
+    const auto browser = std::make_shared<testing::RecordingHelpLinks>();
+    browser->takes = false;
+    auto* const link = new GuideLinkButton(&window, browser);
     layout->addWidget(link);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
     link->setFocus();
     QTest::keyClick(link, Qt::Key_Space);
-    ASSERT_EQ(offered, QList<QUrl>{HelpLinks::gettingStarted()});
+    ASSERT_EQ(browser->opened, QList<QUrl>{HelpLinks::gettingStarted()});
     QMessageBox* message = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (message = notOpenedMessage()) != nullptr; }));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(message));
@@ -60,9 +59,9 @@ TEST(GuideLinkButton, WithoutABrowserTheGuideAddressIsShownToCopy) {
     EXPECT_TRUE(QTest::qWaitFor([] { return notOpenedMessage() == nullptr; }));
 
     // A browser that takes the page leaves nothing to say.
-    browserTakes = true;
+    browser->takes = true;
     link->click();
-    EXPECT_EQ(offered.size(), 2);
+    EXPECT_EQ(browser->opened.size(), 2);
     QTest::qWait(50);
     EXPECT_EQ(notOpenedMessage(), nullptr);
 }

@@ -1,6 +1,7 @@
 #include "PelicarteKit/update/UpdateReadyModel.h"
 #include "PelicarteKit/update/UpdateReadyCallbackAdapter.h"
 #include "PelicarteKit/update/UpdateReadyScene.h"
+#include "PelicarteKit/update/UpdateRetryAllowing.h"
 #include "PelicarteKit/update/UpdateTerminationPolicy.h"
 
 #include <QSignalSpy>
@@ -13,6 +14,17 @@ namespace pelicarte {
 namespace {
 
 using State = UpdateReadyModel::State;
+
+// The updater's answer, set by the test.
+struct RetryAnswer final : UpdateRetryAllowing {
+    explicit RetryAnswer(bool answer) : allowed(answer) {}
+    bool retryAllowed() const override { return allowed; }
+    bool allowed;
+};
+
+std::shared_ptr<RetryAnswer> answering(bool allowed) {
+    return std::make_shared<RetryAnswer>(allowed);
+}
 
 class UpdateReadyModelTest : public ::testing::Test {
 protected:
@@ -127,8 +139,7 @@ TEST_F(UpdateReadyModelTest, FrameworkRelaunchPostponementAndAbortFollowTheTable
     offer();
     model.beginRelaunch();
     EXPECT_EQ(model.state(), State::relaunching());
-    EXPECT_FALSE(model.postponeRelaunch(
-        true, [] { return false; }, [] {}));
+    EXPECT_FALSE(model.postponeRelaunch(true, answering(false), [] {}));
     EXPECT_EQ(model.state(), State::relaunching());
     changes.clear();
     model.beginRelaunch(); // the same value again
@@ -141,34 +152,31 @@ TEST_F(UpdateReadyModelTest, FrameworkRelaunchPostponementAndAbortFollowTheTable
     changes.clear();
     model.beginRelaunch();
     EXPECT_EQ(changes.count(), 0);
-    EXPECT_FALSE(model.postponeRelaunch(
-        false, [] { return true; }, [] {}));
+    EXPECT_FALSE(model.postponeRelaunch(false, answering(true), [] {}));
     EXPECT_EQ(model.state(), State::relaunching());
 
-    bool decisionShows = true;
+    const auto retry = answering(false); // a decision shows
     int continued = 0;
-    EXPECT_TRUE(model.postponeRelaunch(
-        true, [&] { return !decisionShows; }, [&] { ++continued; }));
+    EXPECT_TRUE(model.postponeRelaunch(true, retry, [&] { ++continued; }));
     EXPECT_EQ(model.state(), State::ready("345", QString("2.1")));
     EXPECT_FALSE(model.isActionEnabled());
     EXPECT_TRUE(model.isRetryPending());
     EXPECT_FALSE(model.captureVisibleAction().has_value());
 
     // A postponement while ready (no press) is refused.
-    EXPECT_FALSE(model.postponeRelaunch(
-        true, [] { return false; }, [] {}));
+    EXPECT_FALSE(model.postponeRelaunch(true, answering(false), [] {}));
 
     // Refresh: the retry function decides; a press while the retry answers false disables.
     EXPECT_FALSE(model.refreshRetryAvailability());
-    decisionShows = false;
+    retry->allowed = true;
     EXPECT_TRUE(model.refreshRetryAvailability());
     const auto action = model.captureVisibleAction();
     ASSERT_TRUE(action.has_value());
-    decisionShows = true;
+    retry->allowed = false;
     action->action();
     EXPECT_EQ(continued, 0);
     EXPECT_FALSE(model.isActionEnabled());
-    decisionShows = false;
+    retry->allowed = true;
     model.refreshRetryAvailability();
     model.relaunchToInstall();
     EXPECT_EQ(continued, 1);
@@ -204,8 +212,7 @@ TEST_F(UpdateReadyModelTest, EachTitleIsClaimedOncePerGeneration) {
     EXPECT_FALSE(model.claimAccessibilityAnnouncement("Relaunching to install\u2026"));
 
     // A postponement draws a new generation: the ready title is spoken again.
-    EXPECT_TRUE(model.postponeRelaunch(
-        true, [] { return false; }, [] {}));
+    EXPECT_TRUE(model.postponeRelaunch(true, answering(false), [] {}));
     EXPECT_TRUE(model.claimAccessibilityAnnouncement(title));
 }
 

@@ -26,6 +26,7 @@
 #include "PelicarteKit/shell/SessionKeyHandover.h"
 #include "PelicarteKit/steering/SteeringReading.h"
 #include "PelicarteKit/ui/FocusedValues.h"
+#include "PelicarteKit/ui/HelpLinks.h"
 #include "PelicarteKit/ui/PaneBannerContribution.h"
 #include "PelicarteKit/ui/PaneContributions.h"
 #include "PelicarteKit/ui/PaneOverlayContribution.h"
@@ -447,7 +448,7 @@ void TerminalPaneView::updateBottomBanner() {
 }
 
 void TerminalPaneView::openLink(const QUrl& url) const {
-    HelpLinks::open(url, window(), m_seams.openUrl);
+    HelpLinks::open(url, window(), m_seams.openUrl.get());
 }
 
 QPropertyAnimation& TerminalPaneView::fadeBanner(QWidget& banner, double from, double to) {

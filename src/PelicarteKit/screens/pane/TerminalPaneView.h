@@ -14,7 +14,6 @@
 #include "PelicarteKit/screens/pane/TerminalPaneServices.h"
 #include "PelicarteKit/screens/pane/TerminalSessionModel.h"
 #include "PelicarteKit/steering/views/SteeringPane.h"
-#include "PelicarteKit/ui/HelpLinks.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/model/ProviderSessionRef.h"
@@ -50,6 +49,7 @@ class QVBoxLayout;
 namespace pelicarte {
 
 class DiagnosticLog;
+class HelpLinkOpening;
 class PaneBannerContribution;
 class PaneContributions;
 class StartupErrorBanner;
@@ -95,7 +95,7 @@ public:
         // Schedules the paste toast's hiding; absent: a single-shot timer.
         std::function<void(std::chrono::milliseconds, std::function<void()>)> after;
         // Opens a web page; absent: the user's browser.
-        HelpLinks::Opener openUrl;
+        std::shared_ptr<HelpLinkOpening> openUrl;
         // What the pane's dictation runs on (the microphone and recogniser unless replaced).
         DictationSessionModel::Environment dictation;
         // The shortcut's controller; absent: the shared one.

@@ -56,7 +56,7 @@ QPixmap accountBadge(const AccountStateLook& look) {
 AccountTab::AccountTab(SteeringAsking& steering, const ProfileAvatarReading& avatar,
                        ProfileAvatarAsking& avatarAsking, const GatewaySessionReading& session,
                        GatewaySessionAsking& sessionAsking, SignInOpening& signIn,
-                       ProfilePhotoCard::FilePicker pickFile, QWidget* parent)
+                       std::shared_ptr<PhotoFilePicking> pickFile, QWidget* parent)
     : SettingsPage(parent), m_steering(steering), m_avatar(avatar), m_avatarAsking(avatarAsking),
       m_session(session), m_sessionAsking(sessionAsking), m_signInOpening(signIn),
       m_pickFile(std::move(pickFile)) {

@@ -31,7 +31,7 @@ public:
     AccountTab(SteeringAsking& steering, const ProfileAvatarReading& avatar,
                ProfileAvatarAsking& avatarAsking, const GatewaySessionReading& session,
                GatewaySessionAsking& sessionAsking, SignInOpening& signIn,
-               ProfilePhotoCard::FilePicker pickFile = {}, QWidget* parent = nullptr);
+               std::shared_ptr<PhotoFilePicking> pickFile = {}, QWidget* parent = nullptr);
 
     int statusTick() const { return m_statusTick; }
     // The photo card while shown.
@@ -54,7 +54,7 @@ private:
     GatewaySessionAsking& m_sessionAsking;
     // Handed to the sign-in window, which signs in on it.
     SignInOpening& m_signInOpening;
-    ProfilePhotoCard::FilePicker m_pickFile;
+    const std::shared_ptr<PhotoFilePicking> m_pickFile;
     int m_statusTick = 0;
     QPointer<QWidget> m_body;
     QLabel* m_badge = nullptr;

@@ -4,11 +4,11 @@
 #include "PelicarteKit/account/ProfileAvatarAsking.h"
 #include "PelicarteKit/account/ProfileAvatarReading.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
+#include "PelicarteKit/screens/settings/PhotoFileDialog.h"
 #include "PelicarteKit/ui/SettingsStyle.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QImageWriter>
@@ -56,10 +56,10 @@ QPixmap profilePhotoPreview(const std::optional<QImage>& avatar, const QPalette&
 } // namespace
 
 ProfilePhotoCard::ProfilePhotoCard(const ProfileAvatarReading& avatar,
-                                   ProfileAvatarAsking& avatarAsking, FilePicker pickFile,
-                                   QWidget* parent)
+                                   ProfileAvatarAsking& avatarAsking,
+                                   std::shared_ptr<PhotoFilePicking> pickFile, QWidget* parent)
     : QWidget(parent), m_avatar(avatarAsking),
-      m_pickFile(pickFile ? std::move(pickFile) : fileDialogPicker()) {
+      m_pickFile(pickFile ? std::move(pickFile) : std::make_shared<PhotoFileDialog>()) {
     setObjectName(QStringLiteral("profilePhotoCard"));
     auto* const column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -182,21 +182,8 @@ QStringList ProfilePhotoCard::imageNameFilters() {
     return {tr("Images (%1)").arg(patterns.join(QLatin1Char(' ')))};
 }
 
-ProfilePhotoCard::FilePicker ProfilePhotoCard::fileDialogPicker() {
-    return [](QWidget* parent) -> std::optional<QString> {
-        QFileDialog dialog(parent);
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setNameFilters(imageNameFilters());
-        dialog.setLabelText(QFileDialog::Accept, tr("Choose"));
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return std::nullopt;
-        return dialog.selectedFiles().constFirst();
-    };
-}
-
 void ProfilePhotoCard::pickPhotoFromFiles() {
-    const std::optional<QString> path = m_pickFile(this);
+    const std::optional<QString> path = m_pickFile->pickFile(this);
     if (!path)
         return;
     std::optional<QByteArray> bytes = readPhotoFile(*path);

@@ -5,7 +5,7 @@
 #include <QCoro/QCoroTask>
 
 #include <exception>
-#include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -16,6 +16,7 @@ namespace pelicarte {
 
 class ProfileAvatarAsking;
 class ProfileAvatarReading;
+class PhotoFilePicking;
 
 // The user's profile photo in the Account tab: the current avatar, a button that picks a new
 // image, scales it to at most 512 on its longer side and uploads it as a PNG, and a line with
@@ -24,11 +25,8 @@ class ProfilePhotoCard : public QWidget {
     Q_OBJECT
 
 public:
-    // Asks the user for an image file; none when cancelled.
-    using FilePicker = std::function<std::optional<QString>(QWidget* parent)>;
-
     ProfilePhotoCard(const ProfileAvatarReading& avatar, ProfileAvatarAsking& avatarAsking,
-                     FilePicker pickFile = {}, QWidget* parent = nullptr);
+                     std::shared_ptr<PhotoFilePicking> pickFile = {}, QWidget* parent = nullptr);
 
     // Files over this are not read past it, and are not images to this card.
     static constexpr qint64 maxFileBytes = 32 * 1024 * 1024;
@@ -42,7 +40,6 @@ public:
     static std::optional<QByteArray> readPhotoFile(const QString& path);
     // The image types the picker offers.
     static QStringList imageNameFilters();
-    static FilePicker fileDialogPicker();
 
     void pickPhotoFromFiles();
     QCoro::Task<void> upload(QByteArray rawImageData);
@@ -58,7 +55,7 @@ private:
     void showStatus();
 
     ProfileAvatarAsking& m_avatar;
-    FilePicker m_pickFile;
+    const std::shared_ptr<PhotoFilePicking> m_pickFile;
     bool m_uploading = false;
     std::optional<QString> m_message;
     bool m_isError = false;

@@ -82,7 +82,7 @@ public:
         // The event loop's timers when none.
         DelayedActionScheduling* scheduling = nullptr;
         // The file dialog when none.
-        ProfilePhotoCard::FilePicker pickPhoto;
+        std::shared_ptr<PhotoFilePicking> pickPhoto;
         // Qt's file panels and question box when empty.
         std::shared_ptr<BackupDialogs> backupDialogs;
     };

@@ -6,7 +6,6 @@
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
 #include "PelicarteKit/servers/views/AddServerRules.h"
 #include "PelicarteKit/servers/views/AddServerValues.h"
-#include "PelicarteKit/ui/HelpLinks.h"
 
 #include <QDialog>
 #include <QUrl>
@@ -28,19 +27,20 @@ namespace pelicarte {
 class DefaultsStoreAsking;
 class DeviceKeyService;
 class FailureBlock;
-class SecretStoring;
+class HelpLinkOpening;
 class KnownHostsStoring;
 class QuickStartRowButton;
-class ServerConnectionsAsking;
 class SavedServersAsking;
 class SavedServersReading;
+class SecretStoring;
+class ServerConnectionsAsking;
 class StorageNoticesReading;
 class SymbolLabel;
 
 // Where the sheet reads the user's SSH configuration and who the user is.
 struct AddServerEnvironment {
     std::function<QList<SSHConfigHost>()> readSSHConfig; // absent: ~/.ssh/config
-    HelpLinks::Opener openUrl;                           // absent: the default browser
+    std::shared_ptr<HelpLinkOpening> openUrl;            // absent: the default browser
     QString loginName;                                   // empty: the current user's
     bool appStoreBuild = false;
     SSHConnectionFactory::Dependencies connections; // how tests and installs connect

@@ -1,20 +1,21 @@
 #pragma once
 
 #include "PelicarteKit/servers/views/AddServerView.h"
-#include "PelicarteKit/ui/HelpLinks.h"
 
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 namespace pelicarte {
 
+class HelpLinkOpening;
 class WindowEventBus;
 
 struct EmptyStateEnvironment {
-    HelpLinks::Opener openUrl; // absent: the default browser
+    std::shared_ptr<HelpLinkOpening> openUrl; // absent: the default browser
     AddServerEnvironment sheet;
 };
 

@@ -1,8 +1,11 @@
 #include "PelicarteKit/servers/views/GuideLinkButton.h"
 
+#include "PelicarteKit/ui/HelpLinks.h"
+
 namespace pelicarte {
 
-GuideLinkButton::GuideLinkButton(QWidget* parent, HelpLinks::Opener opener) : QPushButton(parent) {
+GuideLinkButton::GuideLinkButton(QWidget* parent, std::shared_ptr<HelpLinkOpening> opener)
+    : QPushButton(parent) {
     setObjectName(QStringLiteral("gettingStartedLink"));
     setText(tr("New to Pelicarte? See the getting-started guide"));
     setAccessibleName(text());
@@ -16,7 +19,7 @@ GuideLinkButton::GuideLinkButton(QWidget* parent, HelpLinks::Opener opener) : QP
     setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 2px; text-align: left; }"));
     setForegroundRole(QPalette::PlaceholderText);
     connect(this, &QPushButton::clicked, this, [this, opener = std::move(opener)] {
-        HelpLinks::open(HelpLinks::gettingStarted(), window(), opener);
+        HelpLinks::open(HelpLinks::gettingStarted(), window(), opener.get());
     });
 }
 

@@ -5,6 +5,7 @@
 #include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/model/ScriptedServer.h"
 #include "PelicarteKit/ui/HelpLinks.h"
+#include "PelicarteKit/ui/RecordingHelpLinks.h"
 #include "PelicarteKit/viewing/SessionViewing.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
@@ -161,10 +162,7 @@ protected:
                         : reconnectTwin);
         contributions.addBottomBanner(
             realBanners ? static_cast<const PaneBannerContribution&>(missingLauncher) : hintTwin);
-        seams.openUrl = [this](const QUrl& url) {
-            opened.append(url);
-            return true;
-        };
+        seams.openUrl = helpLinks;
         seams.after = [this](std::chrono::milliseconds wait, std::function<void()> expire) {
             EXPECT_EQ(wait, TerminalPaneView::pasteStatusDuration);
             toastTimers.append(std::move(expire));
@@ -301,7 +299,8 @@ protected:
     bool hintWanted = false;
     // The pane's own bottom banners instead of the twins.
     bool realBanners = false;
-    QList<QUrl> opened;
+    const std::shared_ptr<testing::RecordingHelpLinks> helpLinks =
+        std::make_shared<testing::RecordingHelpLinks>();
     QList<SessionStateKey> toggled;
     QStringList overlaysMade;
     testing::FakePaneContribution steeringBanner{[](TerminalPaneView&, QWidget* parent) {
@@ -433,8 +432,8 @@ TEST_F(TerminalPaneViewGuiTest, AppearanceMarksAndDisappearanceClearsOnlyItsOwn)
     EXPECT_EQ(view.paneSessionIdentity(), view.paneIdentity());
     EXPECT_EQ(fixture.sessionWindows().currentlyViewingSessionName().get(), "work");
     EXPECT_EQ(focus.sessionName().get(), "work");
-    EXPECT_FALSE(
-        fixture.sessionViewingService().consumeCleanRepaintIntent(paneServer, "work", std::nullopt));
+    EXPECT_FALSE(fixture.sessionViewingService().consumeCleanRepaintIntent(paneServer, "work",
+                                                                           std::nullopt));
     const auto actions = FocusedValues::of(&window).value<TerminalPaneActionsKey>();
     ASSERT_TRUE(actions);
     EXPECT_EQ(actions->paneId, view.paneIdentity());
@@ -938,7 +937,7 @@ TEST_F(TerminalPaneViewGuiTest, MissingLauncherHintShowsForItsSessionAndHidesEve
     auto* const link = hint.findChild<QPushButton*>(QStringLiteral("installInstructionsLink"));
     EXPECT_EQ(link->toolTip(), "Open install instructions for " + command);
     link->click();
-    EXPECT_EQ(opened, QList<QUrl>{HelpLinks::gettingStarted()});
+    EXPECT_EQ(helpLinks->opened, QList<QUrl>{HelpLinks::gettingStarted()});
     ASSERT_TRUE(waitUntil([&] { return fadedIn(hint); }));
     testing::keepScreenshot(window.grab().toImage(), "pane-missing-launcher-hint");
     const auto audit = testing::auditAccessibility(window);

@@ -20,6 +20,7 @@
 #include "PelicarteKit/screens/settings/AboutTab.h"
 #include "PelicarteKit/screens/settings/AboutVersionFormatter.h"
 #include "PelicarteKit/screens/settings/AccountTab.h"
+#include "PelicarteKit/screens/settings/PhotoFilePicking.h"
 #include "PelicarteKit/screens/settings/SecurityTab.h"
 #include "PelicarteKit/screens/settings/SettingsView.h"
 #include "PelicarteKit/screens/settings/SteeringTab.h"
@@ -75,6 +76,12 @@ QImage filled(int width, int height) {
     return image;
 }
 
+// The file the user picks, set by the test; none is a cancel.
+struct PickedPhoto final : PhotoFilePicking {
+    std::optional<QString> pickFile(QWidget*) override { return path; }
+    std::optional<QString> path;
+};
+
 // A settings view over an in-memory model and the fake identity service, in a shown window.
 class SettingsRig {
 public:
@@ -91,7 +98,7 @@ public:
         window->setWindowTitle(QStringLiteral("Settings"));
         SettingsView::Environment environment;
         environment.scheduling = &clock;
-        environment.pickPhoto = [this](QWidget*) { return pickedFile; };
+        environment.pickPhoto = pickedFile;
         view = new SettingsView(settingsViewServices(*model), std::move(environment), window.get());
         auto* const layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
@@ -119,7 +126,7 @@ public:
     QNetworkAccessManager network;
     AppModel* model = nullptr;
     ManualDelayedActions clock;
-    std::optional<QString> pickedFile;
+    const std::shared_ptr<PickedPhoto> pickedFile = std::make_shared<PickedPhoto>();
     std::unique_ptr<QWidget> window;
     SettingsView* view = nullptr;
 };
@@ -536,14 +543,14 @@ TEST(SettingsView, ProfilePhotoUploadsThroughTheIdentityService) {
     ASSERT_TRUE(text.open());
     text.write("hello");
     text.flush();
-    rig.pickedFile = text.fileName();
+    rig.pickedFile->path = text.fileName();
     card.changeButton().click();
     EXPECT_EQ(card.message(), "That image couldn’t be read. Try a PNG or JPEG.");
     EXPECT_TRUE(card.isError());
     EXPECT_EQ(patched(), 0);
 
     // A cancelled picker changes nothing.
-    rig.pickedFile.reset();
+    rig.pickedFile->path.reset();
     card.changeButton().click();
     EXPECT_EQ(card.message(), "That image couldn’t be read. Try a PNG or JPEG.");
 
@@ -552,7 +559,7 @@ TEST(SettingsView, ProfilePhotoUploadsThroughTheIdentityService) {
     ASSERT_TRUE(photo.open());
     photo.write(encoded(filled(2000, 1000), "JPEG"));
     photo.flush();
-    rig.pickedFile = photo.fileName();
+    rig.pickedFile->path = photo.fileName();
     rig.service.script("users/u1", {HttpReply{200, {{"Content-Type", "application/json"}}, "{}"},
                                     HttpReply{500, {}, "{}"}, HttpReply{401, {}, "{}"}});
     rig.service.hold("users/u1");
