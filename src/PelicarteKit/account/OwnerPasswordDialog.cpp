@@ -1,7 +1,7 @@
 #include "PelicarteKit/account/OwnerPasswordDialog.h"
 
-#include "PelicarteKit/account/OwnerPasswordChecking.h"
 #include "PelicarteCore/concurrency/TaskHandle.h"
+#include "PelicarteKit/account/OwnerPasswordChecking.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
