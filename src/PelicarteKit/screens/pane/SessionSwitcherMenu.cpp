@@ -21,12 +21,9 @@ SessionSwitcherMenu::SessionSwitcherMenu(PaneSession pane, const SavedServersRea
                                          const SessionDiscoveryReading& directory,
                                          const WorkspaceListReading& workspaceList,
                                          const SessionLabelsReading& labels,
-                                         WindowEventBus& windowEvents,
-                                         std::function<void(QUuid)> openServerSessions,
-                                         QWidget* parent)
+                                         WindowEventBus& windowEvents, QWidget* parent)
     : QMenu(parent), m_pane(std::move(pane)), m_savedServers(savedServers), m_directory(directory),
-      m_workspaceList(workspaceList), m_labels(labels), m_windowEvents(windowEvents),
-      m_openServerSessions(std::move(openServerSessions)) {
+      m_workspaceList(workspaceList), m_labels(labels), m_windowEvents(windowEvents) {
     setObjectName(QStringLiteral("sessionSwitcherMenu"));
     setAccessibleName(tr("Switch session"));
     connect(this, &QMenu::aboutToShow, this, &SessionSwitcherMenu::rebuild);
@@ -155,10 +152,7 @@ void SessionSwitcherMenu::rebuild() {
         addAction(IconCatalogue::icon(QStringLiteral("list.bullet"), palette().text().color()),
                   tr("All sessions\u2026"));
     all->setObjectName(QStringLiteral("allSessions"));
-    connect(all, &QAction::triggered, this, [this] {
-        if (m_openServerSessions)
-            m_openServerSessions(m_pane.serverId);
-    });
+    connect(all, &QAction::triggered, this, [this] { emit serverSessionsAsked(m_pane.serverId); });
 }
 
 } // namespace pelicarte

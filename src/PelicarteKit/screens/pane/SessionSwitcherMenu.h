@@ -7,8 +7,6 @@
 #include <QList>
 #include <QMenu>
 
-#include <functional>
-
 #include <optional>
 
 namespace pelicarte {
@@ -34,13 +32,11 @@ public:
         std::optional<QString> socketName;
     };
 
-    // openServerSessions posts "PelicarteOpenSidebar" with the server's selection: the
-    // selection's type lives above the pane.
     SessionSwitcherMenu(PaneSession pane, const SavedServersReading& savedServers,
                         const SessionDiscoveryReading& directory,
                         const WorkspaceListReading& workspaceList,
                         const SessionLabelsReading& labels, WindowEventBus& windowEvents,
-                        std::function<void(QUuid)> openServerSessions, QWidget* parent = nullptr);
+                        QWidget* parent = nullptr);
 
     // " · " and the server's display name; nothing for the pane's server or a nameless one.
     QString serverSuffix(const QUuid& serverId) const;
@@ -50,6 +46,11 @@ public:
     QList<SessionSwitchTarget> targets(const Workspace& workspace) const;
     QList<SessionSwitchTarget> otherSessionTargets() const;
     void rebuild();
+
+signals:
+    // "All sessions…": the host shows the server's full list (the sidebar's selection type lives
+    // above the pane).
+    void serverSessionsAsked(QUuid serverId);
 
 private:
     bool isPaneSession(const QUuid& serverId, const QString& sessionName,
@@ -62,7 +63,6 @@ private:
     const WorkspaceListReading& m_workspaceList;
     const SessionLabelsReading& m_labels;
     WindowEventBus& m_windowEvents;
-    std::function<void(QUuid)> m_openServerSessions;
 };
 
 } // namespace pelicarte

@@ -113,12 +113,11 @@ void TerminalPaneToolbar::makeSwitcher() {
     m_switcher = new SessionSwitcherMenu(
         {s.serverId, s.sessionName, s.socketName}, m_pane.services().savedServers,
         m_pane.services().directory, m_pane.services().workspaces, m_pane.services().labels,
-        m_pane.windowEvents(),
-        [pane = &m_pane](QUuid serverId) {
-            if (const PaneToolbarContribution* items = pane->contributions().toolbarItems())
-                items->openServerSessions(*pane, serverId);
-        },
-        m_title);
+        m_pane.windowEvents(), m_title);
+    connect(m_switcher, &SessionSwitcherMenu::serverSessionsAsked, this, [this](QUuid serverId) {
+        if (const PaneToolbarContribution* items = m_pane.contributions().toolbarItems())
+            items->openServerSessions(m_pane, serverId);
+    });
     m_title->setMenu(m_switcher);
 }
 

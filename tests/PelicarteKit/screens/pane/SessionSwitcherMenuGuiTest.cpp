@@ -53,8 +53,9 @@ protected:
 TEST_F(SessionSwitcherMenuGuiTest, NothingElseLeavesOnlyTheDividerAndAllSessions) {
     QList<QUuid> listed;
     SessionSwitcherMenu menu(pane(), fixture.savedServers(), fixture.sessionDirectory(),
-                             fixture.workspaceList(), fixture.sessionLabels(), bus,
-                             [&](QUuid server) { listed.append(server); });
+                             fixture.workspaceList(), fixture.sessionLabels(), bus);
+    QObject::connect(&menu, &SessionSwitcherMenu::serverSessionsAsked,
+                     [&](QUuid server) { listed.append(server); });
     EXPECT_EQ(labels(menu), (QStringList{"--", QStringLiteral("All sessions\u2026")}));
     menu.findChild<QAction*>("allSessions")->trigger();
     EXPECT_EQ(listed, QList<QUuid>{own.id});
@@ -74,7 +75,7 @@ TEST_F(SessionSwitcherMenuGuiTest, RecentRowsLeaveOutThePaneKeepSixAndNameOtherS
     showRecentlyUsed(fixture, recent);
 
     SessionSwitcherMenu menu(pane(), fixture.savedServers(), fixture.sessionDirectory(),
-                             fixture.workspaceList(), fixture.sessionLabels(), bus, {});
+                             fixture.workspaceList(), fixture.sessionLabels(), bus);
     const QList<SessionSwitchTarget> rows = menu.recentTargets();
     ASSERT_EQ(rows.size(), 6);
     EXPECT_EQ(rows[0].socketName, QStringLiteral("kc")); // same name, another socket
