@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 using namespace pelicarte;
@@ -132,6 +133,25 @@ TEST_P(CommandShellOverSshd, CommandsOneAfterAnotherShareOneShell) {
     runTask(connection->close());
     EXPECT_TRUE(waitUntil([&] { return !folder.isEmpty() && !QDir(folder).exists(); }, 2000));
     connection = connect();
+}
+
+// A shell told to end by a hang-up or a TERM while it waits for a command (the connection's end
+// sends a TERM before the end of its input) takes its scratch folder with it, which would
+// otherwise stay in the server's memory.
+TEST_P(CommandShellOverSshd, AShellEndedByASignalTakesItsScratchFolder) {
+    for (const int signal : {SIGHUP, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        const QString folder =
+            runTask(connection->runCommand(QStringLiteral("echo \"$PL_TD\""))).trimmed();
+        ASSERT_TRUE(!folder.isEmpty() && QDir(folder).exists());
+        const QStringList shells = accountProcesses("sh");
+        ASSERT_EQ(shells.size(), 1);
+        ASSERT_EQ(::kill(shells[0].toInt(), signal), 0);
+        runTask(connection->close());
+        EXPECT_TRUE(waitUntil([] { return accountProcesses("sh").isEmpty(); }, 2000));
+        EXPECT_FALSE(QDir(folder).exists());
+        connection = connect();
+    }
 }
 
 // A command stuck past the connection's bound fails with its sentence and ends with its shell,

@@ -50,7 +50,8 @@ pl_run() {
   wait "$pl_watch" 2>/dev/null
   printf '%s %s\n' "$pl_marker" "$pl_status"
 }
-# Expanded when the signal comes, so the running command's subshell is known.
+# Expanded when the signal comes, so the running command's subshell is known. The scratch folder
+# goes first, as the KILL of the shell's own group leaves no trap to remove it.
 # shellcheck disable=SC2016
-trap 'kill -KILL ${pl_end:-${pl_job:-$$}} 2>/dev/null; exit 143' HUP TERM
+trap '[ -z "$PL_TD" ] || rm -rf "$PL_TD"; kill -KILL ${pl_end:-${pl_job:-$$}} 2>/dev/null; exit 143' HUP TERM
 printf '%s %s\n' "$pl_marker" 0
