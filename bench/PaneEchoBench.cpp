@@ -6,10 +6,10 @@
 // (where a wait for the window system shows under an X server: run it with xvfb-run, the caret
 // blinking as the caret_blinking counter says). Goal: key to paint under 10 ms.
 // BM_KeyToEchoBesideCommands types the same way while commands run on the pane's own libssh
-// connection, as the sampling of a server's other sessions does. BM_CatOverSsh
-// reports how much the resident size grew with a 20 MB `cat` through the same road, three seconds
-// after it ended (goal: within 1.2x of the engine's own 50,000-line scrollback, 41 MB at 80
-// columns).
+// connection, as the sampling of a server's other sessions does; its slowest key shows an echo
+// held up behind them. BM_CatOverSsh reports how much the resident size grew with a 20 MB `cat`
+// through the same road, three seconds after it ended (goal: within 1.2x of the engine's own
+// 50,000-line scrollback, 41 MB at 80 columns).
 
 #include "ProcessFigures.h"
 #include "ShellPane.h"
@@ -137,6 +137,7 @@ void typeKeys(LivePane& pane, benchmark::State& state) {
     }
     state.counters["key_to_feed_median_ms"] = percentile(toFeed, 0.5);
     state.counters["key_to_feed_p90_ms"] = percentile(toFeed, 0.9);
+    state.counters["key_to_feed_max_ms"] = percentile(toFeed, 1);
     state.counters["key_to_paint_median_ms"] = percentile(toPaint, 0.5);
     state.counters["key_to_paint_p90_ms"] = percentile(toPaint, 0.9);
     state.counters["key_to_paint_min_ms"] = percentile(toPaint, 0);

@@ -1,5 +1,6 @@
 #include "PelicarteCore/ssh/InProcessCommandRead.h"
 
+#include "PelicarteCore/ssh/ChannelStreamsRead.h"
 #include "PelicarteCore/ssh/SSHConnection.h"
 
 #include <stdexcept>
@@ -9,19 +10,19 @@ namespace pelicarte {
 void InProcessCommandRead::step(SSHSessionWorker& worker, ssh_session session, ssh_channel channel,
                                 std::chrono::milliseconds wait) {
     char buffer[16384];
-    const auto take = [&](int count) {
+    const auto read = [&](int stream) {
+        if (bytes.size() >= maxStepBytes || ssh_channel_is_closed(channel))
+            return 0;
+        const int count = ssh_channel_read_nonblocking(channel, buffer, sizeof buffer, stream);
         if (count == SSH_ERROR && !ssh_channel_is_closed(channel))
             throw std::runtime_error(ssh_get_error(session));
-        if (count > 0)
-            bytes.append(buffer, count);
-        return count > 0 && bytes.size() < maxStepBytes;
+        return count;
     };
-    const auto takeAll = [&] {
-        for (const int stream : {0, 1})
-            while (bytes.size() < maxStepBytes && !ssh_channel_is_closed(channel) &&
-                   take(ssh_channel_read_nonblocking(channel, buffer, sizeof buffer, stream))) {
-            }
+    const auto take = [&](int count) {
+        bytes.append(buffer, count);
+        return bytes.size() < maxStepBytes;
     };
+    const auto takeAll = [&] { readChannelStreams(read, take); };
     const qsizetype before = bytes.size();
     takeAll();
     if (bytes.size() == before && !channelEnded(channel)) {

@@ -4,6 +4,7 @@
 #include "PelicarteCore/channel/HeavyTransferRegistry.h"
 #include "PelicarteCore/channel/TerminalInboundStreamPolicy.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
+#include "PelicarteCore/ssh/ChannelStreamsRead.h"
 #include "PelicarteCore/ssh/InProcessSSHConnection.h"
 #include "PelicarteCore/ssh/SSHError.h"
 #include "PelicarteCore/ssh/SessionChannelStart.h"
@@ -130,12 +131,14 @@ void endStream(State& state, TerminalCloseReason reason) {
 // the read failed.
 int readAvailable(ssh_channel channel, QByteArray& bytes) {
     char buffer[16384];
-    int count = 0;
-    for (int stream = 0; stream <= 1 && count != SSH_ERROR; ++stream) {
-        while ((count = ssh_channel_read_nonblocking(channel, buffer, sizeof buffer, stream)) > 0)
+    return readChannelStreams(
+        [&](int stream) {
+            return ssh_channel_read_nonblocking(channel, buffer, sizeof buffer, stream);
+        },
+        [&](int count) {
             bytes.append(buffer, count);
-    }
-    return count;
+            return true;
+        });
 }
 
 // Runs on the worker: when nothing has arrived, sleeps until output or another job comes, or after
