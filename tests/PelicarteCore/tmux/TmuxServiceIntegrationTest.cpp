@@ -964,11 +964,12 @@ TEST_F(TmuxServiceIntegration, AgentFilesOfUnchangedPanesAreKeptWithoutAProcessR
 }
 
 // The discovery round lists the sessions from its pane index as the listing does: one line for
-// each session, with the fields of its active pane in its active window, on every socket.
+// each session, with the fields of its active pane in its active window, on every socket, whatever
+// quotes and shell text its name holds.
 TEST_F(TmuxServiceIntegration, TheDiscoveryRoundListsTheSessionsAsTheListingDoes) {
     newSession("sp ace");
     newSession("plain", "so#ck");
-    for (const char* name : {"h#sh", "#{session_id}"})
+    for (const char* name : {"h#sh", "#{session_id}", "it's \"$(x)\" `y`"})
         tmux("tmux -L 'so#ck' new-session -d -s " + quoted(TmuxCommands::formatLiteral(name)));
     // Three windows, the second current, with two panes whose second is active and named.
     tmux("tmux new-window -t '=sp ace:' && tmux new-window -t '=sp ace:' && "
@@ -987,7 +988,8 @@ TEST_F(TmuxServiceIntegration, TheDiscoveryRoundListsTheSessionsAsTheListingDoes
     for (const TmuxSession& session : *round.listing)
         names.append(session.socketName.value_or("default") + "/" + session.name);
     EXPECT_EQ(names,
-              QStringList({"default/sp ace", "so#ck/#{session_id}", "so#ck/h#sh", "so#ck/plain"}));
+              QStringList({"default/sp ace", "so#ck/#{session_id}", "so#ck/h#sh",
+                           "so#ck/it's \"$(x)\" `y`", "so#ck/plain"}));
     const TmuxSession& spaced = round.listing->first();
     EXPECT_EQ(spaced.windowCount, 3);
     EXPECT_EQ(spaced.title, "second");

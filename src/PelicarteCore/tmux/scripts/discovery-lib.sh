@@ -62,13 +62,8 @@ pl_index() {
         *"no server running on "*|*"(No such file or directory)"*) ;;
         *) [ -n "${4-}" ] && printf "%s$US%s\n" "$4" "$_s" ;;
       esac; } 3>&1)
-    for _l in $_b; do
-      case "$_l" in
-        "${4-}$US"*) PL_LISTING="$PL_LISTING$_l$NL"; continue ;;
-        [01][01]"$US"*) pl_session_fields "$_l" "${5-}" "${3-}" ;;
-      esac
-      idx="$idx$_l$NL"
-    done
+    [ -n "$_b" ] || continue
+    eval "$(printf "%s\n" "$_b" | S="$_s" F3="${3-}" F4="${4-}" F5="${5-}" LC_ALL=C awk "$PL_INDEX_AWK")"
   done
   IFS=$_old; set +f
 }
@@ -84,28 +79,45 @@ pl_format_literal() {
   done
 }
 
-# Takes the flags and the fields of the session formats $2 and $3 off the front of the pane line
-# $1, into _l, and adds those of the active pane of the active window to PL_TITLES and PL_LISTING.
-pl_session_fields() {
-  _l=${1#*"$US"}
-  if [ -n "$2" ]; then
-    pl_format_fields "$2"
-    case "$1" in 11*) PL_TITLES="$PL_TITLES$_h$NL" ;; esac
-  fi
-  if [ -n "$3" ]; then
-    pl_format_fields "$3"
-    case "$1" in 11*) PL_LISTING="$PL_LISTING$_s$US$_h$NL" ;; esac
-  fi
+# The lines of one socket's listing (S) for pl_index, as shell assignments that add them to idx,
+# PL_TITLES and PL_LISTING, each text between single quotes: a line that starts with the failure
+# marker F4 goes to PL_LISTING; one that starts with the flags of a pane gives up those and the
+# fields of the session formats F5 and F3 in turn, which of the active pane of the active window
+# go to PL_TITLES and PL_LISTING (the latter after the socket); what is left of every other line
+# goes to idx. A shell loop over the lines cost the server more than the listing.
+PL_INDEX_AWK='
+function quoted(s) {
+  gsub(/\047/, "\047\"\047\"\047", s)
+  return "\047" s "\047"
 }
-
-# Takes the fields of the format $1 off the front of _l, into _h.
-pl_format_fields() {
-  _f=$1$US; _h=$_l
-  while :; do
-    case "$_f" in *"$US"*) _f=${_f#*"$US"}; _l=${_l#*"$US"} ;; *) break ;; esac
-  done
-  _h=${_h%"$US$_l"}
+# Takes k fields off the front of l into h; a line of fewer keeps its last field in l, and one of
+# a single field stands in both.
+function fields(k,   n, f, m, i) {
+  n = split(l, f, "\037"); m = k < n - 1 ? k : n - 1
+  if (m == 0) { h = l; return }
+  h = f[1]; for (i = 2; i <= m; i++) h = h "\037" f[i]
+  l = f[m + 1]; for (i = m + 2; i <= n; i++) l = l "\037" f[i]
 }
+BEGIN {
+  failed = ENVIRON["F4"] "\037"
+  titles = ENVIRON["F5"] == "" ? 0 : split(ENVIRON["F5"], w, "\037")
+  listed = ENVIRON["F3"] == "" ? 0 : split(ENVIRON["F3"], w, "\037")
+}
+$0 == "" { next }
+index($0, failed) == 1 { L = L $0 "\n"; next }
+/^[01][01]\037/ {
+  l = substr($0, 4); active = /^11/
+  if (titles) { fields(titles); if (active) T = T h "\n" }
+  if (listed) { fields(listed); if (active) L = L ENVIRON["S"] "\037" h "\n" }
+  I = I l "\n"
+  next
+}
+{ I = I $0 "\n" }
+END {
+  print "idx=$idx" quoted(I)
+  if (T != "") print "PL_TITLES=$PL_TITLES" quoted(T)
+  if (L != "") print "PL_LISTING=$PL_LISTING" quoted(L)
+}'
 
 # Splits a line of idx whose pane format is a unit separator, the working folder, another and the
 # state (the extras' index) into pid, sock, sess, dir and state; false for a line of another form.
