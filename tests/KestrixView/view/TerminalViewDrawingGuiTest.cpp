@@ -225,6 +225,12 @@ TEST(TerminalViewDrawingTest, RowsDrawnAgainAsTheyWereKeepTheirPixels) {
     };
     const Case cases[] = {
         {"a key into the box", agentFrame("> a"), "", agentFrame("> ab"), {1}, {0, 2}},
+        {"the same text in another colour",
+         agentFrame("> a"),
+         "",
+         agentFrame("\x1b[32m> a\x1b[0m"),
+         {1},
+         {0, 2}},
         {"reverse video", agentFrame("> a"), "", "\x1b[?5h" + agentFrame("> a"), {0, 1, 2}, {}},
         {"a row painted otherwise",
          agentFrame("> a"),
