@@ -479,7 +479,8 @@ void TerminalView::drawRow(QPainter& painter, const QRegion& dirty, int row, dou
 
 void TerminalView::drawRunAttributes(QPainter& painter, const TextAttributes& attributes,
                                      const std::vector<QPointF>& glyphPositions) const {
-    if (attributes.isEmpty()) {
+    // Most runs have a colour and no line: they save no painter state and measure no font.
+    if (!attributes.isLined()) {
         return;
     }
     painter.save();
