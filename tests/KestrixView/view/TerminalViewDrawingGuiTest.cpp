@@ -341,6 +341,29 @@ TEST(TerminalViewDrawingTest, BoxLinesJoinAndFullBlockFillsItsCell) {
     EXPECT_EQ(pixelAt(image, cw * 1.5, ch * 1.5), QColor(0, 0, 0));
 }
 
+// A rule that changes colour along its cells keeps each cell's own colour.
+TEST(TerminalViewDrawingTest, ARuleInTwoColoursKeepsEachCellsColour) {
+    auto view = shownView();
+    const QImage image =
+        feedAndGrab(*view, "\x1b[38;2;250;0;0m\u2500\u2500\x1b[38;2;0;250;0m\u2500\u2500\x1b[0m");
+    const double ratio = image.devicePixelRatio();
+    const auto lineColour = [&](int col) {
+        const int x = static_cast<int>((col + 0.5) * cw * ratio);
+        for (int y = 0; y < static_cast<int>(ch * ratio); ++y) {
+            if (image.pixelColor(x, y) != QColor(0, 0, 0)) {
+                return image.pixelColor(x, y);
+            }
+        }
+        return QColor(0, 0, 0);
+    };
+    for (int col : {0, 1}) {
+        EXPECT_EQ(lineColour(col), QColor(250, 0, 0)) << col;
+    }
+    for (int col : {2, 3}) {
+        EXPECT_EQ(lineColour(col), QColor(0, 250, 0)) << col;
+    }
+}
+
 // Rows of lit pixels in the lower part of a blank underlined cell.
 std::vector<int> litRows(const QImage& image, int col, int row) {
     std::vector<int> rows;
@@ -739,7 +762,7 @@ TEST(TerminalViewDrawingTest, TextLooksExactlyAsQtDrawsAtAFractionalScaleFactor)
 // The pixel tests again at device pixel ratio 2, in a child run of this binary.
 TEST(TerminalViewDrawingTest, PixelTestsHoldAtScaleFactorTwo) {
     testing::expectPassingAtScaleFactor(
-        "2", QStringLiteral("TerminalViewDrawingTest.*-*ScaleFactorTwo"), "19 tests");
+        "2", QStringLiteral("TerminalViewDrawingTest.*-*ScaleFactorTwo"), "20 tests");
 }
 
 } // namespace
