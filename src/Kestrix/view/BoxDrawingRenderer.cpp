@@ -343,6 +343,12 @@ bool covers(uint32_t codePoint) {
            codePoint == 0x23BF;
 }
 
+bool spansItsCell(uint32_t codePoint) {
+    // ─ ━ ═ and the scan lines.
+    return codePoint == 0x2500 || codePoint == 0x2501 || codePoint == 0x2550 ||
+           isScanLine(codePoint);
+}
+
 void draw(uint32_t codePoint, QPainter& context, QPointF cellOrigin, QSizeF cellSize, double scale,
           const QColor& color, int baseThicknessPx) {
     BoxDrawingCanvas canvas;

@@ -45,6 +45,10 @@ struct Lines {
 // Whether draw() has a drawing for the code point.
 bool covers(uint32_t codePoint);
 
+// Whether the character is straight lines from its cell's left edge to its right, and nothing
+// else: across several cells it draws the same as one cell as wide as them all.
+bool spansItsCell(uint32_t codePoint);
+
 // Draws one cell (or cell group) whose top-left corner is cellOrigin; baseThicknessPx is the
 // light-line thickness asked for. Code points it does not cover draw nothing.
 void draw(uint32_t codePoint, QPainter& context, QPointF cellOrigin, QSizeF cellSize, double scale,

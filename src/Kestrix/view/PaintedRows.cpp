@@ -20,7 +20,7 @@ void PaintedRows::remember(int row, const BufferLine& line, const KittyCacheStam
     // The cells go into the row's storage of the last time: an agent's rows keep their length.
     shown->cells.resize(static_cast<std::size_t>(line.dataSize()));
     for (int col = 0; col < line.dataSize(); ++col) {
-        shown->cells[static_cast<std::size_t>(col)] = line[col];
+        shown->cells[static_cast<std::size_t>(col)] = cellOf(line, col);
     }
 }
 
@@ -41,7 +41,7 @@ bool PaintedRows::shows(int row, const BufferLine& line, const KittyCacheStamp& 
         return false;
     }
     for (int col = 0; col < line.dataSize(); ++col) {
-        if (shown->cells[static_cast<std::size_t>(col)] != line[col]) {
+        if (shown->cells[static_cast<std::size_t>(col)] != cellOf(line, col)) {
             return false;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kestrix/buffer/BufferLine.h"
+#include "Kestrix/buffer/CellStyle.h"
 #include "Kestrix/view/KittyCacheStamp.h"
 
 #include <cstdint>
@@ -21,13 +22,25 @@ public:
     bool shows(int row, const BufferLine& line, const KittyCacheStamp& kitty) const;
 
 private:
+    // A cell by its character, width and style words: they compare at a fraction of the cost of
+    // the unpacked attribute, and as a whole they say the same.
+    struct Cell {
+        std::int32_t code = 0;
+        int width = 1;
+        CellStyle style;
+        friend bool operator==(const Cell&, const Cell&) = default;
+    };
     struct Row {
         std::uint64_t identity = 0;
         BufferLine::RenderLineMode renderMode = BufferLine::RenderLineMode::single;
         std::optional<std::vector<TerminalImagePtr>> images;
-        std::vector<CharData> cells;
+        std::vector<Cell> cells;
         KittyCacheStamp kitty;
     };
+
+    static Cell cellOf(const BufferLine& line, int col) {
+        return {line.codeAt(col), line.getWidth(col), line.styleAt(col)};
+    }
 
     std::vector<std::optional<Row>> rows_;
 };

@@ -438,7 +438,8 @@ protected:
 private:
     // Asks the GPU view for a frame: at once during an immediate paint, else on a later turn.
     void markGpuViewForDisplay();
-    // After an echo's repaint: spares the next echo a wait for the window system.
+    // After any paint of the view, the caret's blinking included: spares the next echo a wait
+    // for the window system.
     void settleBackingStoreAfter(const QRegion& painted);
     // After the first paint in a font: shapes the characters a keyboard types, from the one given
     // on, a few per turn of the event loop, so that their first echoes find them shaped.
@@ -573,6 +574,9 @@ private:
     bool paintingAtOnce_ = false;
     // The typed characters were shaped, or are being shaped, in the normal font of the set.
     bool typedCharactersShaped_ = false;
+    // A pixel of the last paint, in the window, and whether a turn is to settle the store there.
+    QRect settlePixel_;
+    bool settlePending_ = false;
     // The generation of the last feed, and since its first feed: the first screen of a new attach
     // does not wait for the frame timer, nor does its redraw at the view's size that follows.
     std::uint64_t lastFedGeneration_ = 0;

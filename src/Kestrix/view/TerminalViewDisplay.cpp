@@ -134,7 +134,6 @@ void TerminalView::updateDisplay(bool notifyAccessibility) {
         markGpuViewForDisplay();
     } else if (paintingAtOnce_) {
         repaint(dirty);
-        settleBackingStoreAfter(dirty);
     } else {
         update(dirty);
     }
@@ -229,19 +228,28 @@ void TerminalView::markGpuViewForDisplay() {
 
 void TerminalView::settleBackingStoreAfter(const QRegion& painted) {
     // X11's shared-memory backing store makes a round trip to the server before a paint may
-    // write where its last flush could still be read. An echo repaints the row of the one before,
-    // so that round trip is made here, once this one is on screen, rather than at the next echo.
-    // A begin and end of painting with nothing drawn makes it; a translucent window's would
-    // clear the pixel.
+    // write where its last flush could still be read. An echo repaints the row of the one before
+    // and the caret's cells, which its blinking flushes ten times a second, so that round trip is
+    // made here, once a paint is on screen, rather than at the next echo. A begin and end of
+    // painting with nothing drawn makes it; a translucent window's would clear the pixel.
     static const bool sharedMemoryStore = QGuiApplication::platformName() == u"xcb";
     if (!sharedMemoryStore || painted.isEmpty() ||
         window()->testAttribute(Qt::WA_TranslucentBackground)) {
         return;
     }
-    const QRegion pixel(QRect(mapTo(window(), painted.boundingRect().topLeft()), QSize(1, 1)));
-    QTimer::singleShot(0, this, [this, pixel] {
-        if (QBackingStore* store = backingStore()) {
-            store->beginPaint(pixel);
+    // The last paint is flushed last: a pixel of it settles the paints before it as well. A
+    // rectangle's corner is in the region, where its bounds' corner need not be.
+    settlePixel_ = QRect(mapTo(window(), painted.begin()->topLeft()), QSize(1, 1));
+    if (settlePending_) {
+        return;
+    }
+    settlePending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        settlePending_ = false;
+        // A window gone over to the GPU view in the meantime has a store of another kind.
+        QBackingStore* const store = backingStore();
+        if (store && !gpuView_) {
+            store->beginPaint(settlePixel_);
             store->endPaint();
         }
     });
@@ -664,6 +672,7 @@ void TerminalView::paintEvent(QPaintEvent* event) {
     if (event->region().intersects(caretView_->geometry())) {
         caretView_->paint(painter);
     }
+    settleBackingStoreAfter(event->region());
     if (!typedCharactersShaped_) {
         typedCharactersShaped_ = true;
         QTimer::singleShot(0, this, [this] { shapeTypedCharacters(u'!'); });

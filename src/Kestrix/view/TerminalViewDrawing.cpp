@@ -479,7 +479,8 @@ void TerminalView::drawRow(QPainter& painter, const QRegion& dirty, int row, dou
 
 void TerminalView::drawRunAttributes(QPainter& painter, const TextAttributes& attributes,
                                      const std::vector<QPointF>& glyphPositions) const {
-    if (attributes.isEmpty()) {
+    // Most runs have a colour and no line: they save no painter state and measure no font.
+    if (!attributes.isLined()) {
         return;
     }
     painter.save();
@@ -612,13 +613,27 @@ void TerminalView::drawBoxDrawings(QPainter& painter,
         std::max(static_cast<int>(std::lround(scale * cellDimension_.height)), 1) / scale;
     const long originXPx = std::lround(lineOrigin.x() * scale);
     const double originY = std::lround(lineOrigin.y() * scale) / scale;
-    for (const BoxDrawingRenderItem& item : items) {
+    for (std::size_t first = 0; first < items.size();) {
+        const BoxDrawingRenderItem& item = items[first];
+        // An agent's rules are rows of one line character: drawn as one wide cell, a run of an
+        // opaque one fills the pixels of its cells one by one, with a fill or two for the row.
+        int columns = item.columnWidth;
+        std::size_t next = first + 1;
+        if (item.foregroundColor.alpha() == 255 &&
+            BoxDrawingRenderer::spansItsCell(item.codePoint)) {
+            while (next < items.size() && items[next].codePoint == item.codePoint &&
+                   items[next].column == item.column + columns &&
+                   items[next].foregroundColor == item.foregroundColor) {
+                columns += items[next++].columnWidth;
+            }
+        }
         const QPointF cellOrigin((originXPx + item.column * cellWidthPx) / scale, originY);
-        const QSizeF cellSize(item.columnWidth * cellWidthPx / scale, cellHeight);
+        const QSizeF cellSize(columns * cellWidthPx / scale, cellHeight);
         QColor color = item.foregroundColor;
         color.setAlphaF(std::clamp(color.alphaF(), 0.0F, 1.0F));
         BoxDrawingRenderer::draw(item.codePoint, painter, cellOrigin, cellSize, scale, color,
                                  baseThickness);
+        first = next;
     }
     painter.restore();
 }

@@ -39,11 +39,8 @@ struct TextAttributes {
     // A line in the foreground colour along the top of the text (SGR 53).
     bool overline = false;
 
-    bool isEmpty() const {
-        return !foregroundColor && !backgroundColor && !underlineStyle && !underlineColor &&
-               !kestrixUnderlineStyle && !strikethroughStyle && !strikethroughColor &&
-               !selectionBackgroundColor && !overline;
-    }
+    // Whether lines go along its glyphs: an underline, a strikethrough or an overline.
+    bool isLined() const { return underlineStyle || strikethroughStyle || overline; }
 };
 
 // The underline shape of a run: the custom key when it holds a known style, else derived from the

@@ -30,6 +30,36 @@ std::vector<std::string> drawCell(uint32_t codePoint, int width, int height, int
     return rows;
 }
 
+// Four cells of a character at scale 1, white on black: drawn as one cell four wide, or one by
+// one.
+QImage drawFour(uint32_t codePoint, bool asOne) {
+    constexpr int width = 9;
+    constexpr int height = 18;
+    QImage image(4 * width, height, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    for (int cell = 0; cell < (asOne ? 1 : 4); ++cell) {
+        BoxDrawingRenderer::draw(codePoint, painter, QPointF(cell * width, 0),
+                                 QSizeF(asOne ? 4 * width : width, height), 1.0, Qt::white, 2);
+    }
+    return image;
+}
+
+// The characters said to span their cells draw a run of cells as one wide cell would, pixel for
+// pixel; the rule of an agent's screen is one of them, its corners and dashes are not.
+TEST(BoxDrawingRendererTest, ARunOfACharacterSpanningItsCellsDrawsAsOneWideCell) {
+    for (uint32_t codePoint = 0x23BA; codePoint <= 0x257F; ++codePoint) {
+        if (BoxDrawingRenderer::spansItsCell(codePoint)) {
+            EXPECT_EQ(drawFour(codePoint, true), drawFour(codePoint, false))
+                << std::hex << codePoint;
+        }
+    }
+    EXPECT_TRUE(BoxDrawingRenderer::spansItsCell(0x2500));
+    for (uint32_t codePoint : {0x2504u, 0x250Cu, 0x253Cu, 0x256Du}) {
+        EXPECT_FALSE(BoxDrawingRenderer::spansItsCell(codePoint)) << std::hex << codePoint;
+    }
+}
+
 TEST(BoxDrawingRendererTest, LightAndHeavyStrokesSitOnWholePixels) {
     const auto horizontal = drawCell(0x2500, 9, 18, 2);
     for (int y = 0; y < 18; ++y) {

@@ -225,6 +225,12 @@ TEST(TerminalViewDrawingTest, RowsDrawnAgainAsTheyWereKeepTheirPixels) {
     };
     const Case cases[] = {
         {"a key into the box", agentFrame("> a"), "", agentFrame("> ab"), {1}, {0, 2}},
+        {"the same text in another colour",
+         agentFrame("> a"),
+         "",
+         agentFrame("\x1b[32m> a\x1b[0m"),
+         {1},
+         {0, 2}},
         {"reverse video", agentFrame("> a"), "", "\x1b[?5h" + agentFrame("> a"), {0, 1, 2}, {}},
         {"a row painted otherwise",
          agentFrame("> a"),
@@ -333,6 +339,29 @@ TEST(TerminalViewDrawingTest, BoxLinesJoinAndFullBlockFillsItsCell) {
     }
     // The next cell stays untouched.
     EXPECT_EQ(pixelAt(image, cw * 1.5, ch * 1.5), QColor(0, 0, 0));
+}
+
+// A rule that changes colour along its cells keeps each cell's own colour.
+TEST(TerminalViewDrawingTest, ARuleInTwoColoursKeepsEachCellsColour) {
+    auto view = shownView();
+    const QImage image =
+        feedAndGrab(*view, "\x1b[38;2;250;0;0m\u2500\u2500\x1b[38;2;0;250;0m\u2500\u2500\x1b[0m");
+    const double ratio = image.devicePixelRatio();
+    const auto lineColour = [&](int col) {
+        const int x = static_cast<int>((col + 0.5) * cw * ratio);
+        for (int y = 0; y < static_cast<int>(ch * ratio); ++y) {
+            if (image.pixelColor(x, y) != QColor(0, 0, 0)) {
+                return image.pixelColor(x, y);
+            }
+        }
+        return QColor(0, 0, 0);
+    };
+    for (int col : {0, 1}) {
+        EXPECT_EQ(lineColour(col), QColor(250, 0, 0)) << col;
+    }
+    for (int col : {2, 3}) {
+        EXPECT_EQ(lineColour(col), QColor(0, 250, 0)) << col;
+    }
 }
 
 // Rows of lit pixels in the lower part of a blank underlined cell.
@@ -733,7 +762,7 @@ TEST(TerminalViewDrawingTest, TextLooksExactlyAsQtDrawsAtAFractionalScaleFactor)
 // The pixel tests again at device pixel ratio 2, in a child run of this binary.
 TEST(TerminalViewDrawingTest, PixelTestsHoldAtScaleFactorTwo) {
     testing::expectPassingAtScaleFactor(
-        "2", QStringLiteral("TerminalViewDrawingTest.*-*ScaleFactorTwo"), "19 tests");
+        "2", QStringLiteral("TerminalViewDrawingTest.*-*ScaleFactorTwo"), "20 tests");
 }
 
 } // namespace

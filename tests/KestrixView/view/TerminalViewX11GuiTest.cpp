@@ -3,12 +3,19 @@
 #include "OutboundRecorder.h"
 #include "ViewFixture.h"
 
+#include <QBackingStore>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QPaintEvent>
 #include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace kestrix {
 namespace {
@@ -111,6 +118,62 @@ TEST_F(FocusedViewX11Test, DragSelectsFromThePressAndCopies) {
     QGuiApplication::clipboard()->clear();
     EXPECT_EQ(keysThenX(QStringLiteral("ctrl+shift+c")), Events{});
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("beta"));
+}
+
+// The rectangles of the paints a widget takes.
+class PaintedRects : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            rects += static_cast<QPaintEvent*>(event)->region().rectCount();
+        }
+        return false;
+    }
+    int rects = 0;
+};
+
+// The requests a paint sends to the X server beyond its shared-memory puts, one a rectangle; the
+// turn before it runs what a paint before left to do.
+int requestsBesidesPuts(QWidget& view, const std::function<void()>& paint) {
+    xcb_connection_t* const connection =
+        qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    PaintedRects painted;
+    view.installEventFilter(&painted);
+    QTest::qWait(20);
+    const unsigned before = xcb_no_operation(connection).sequence;
+    paint();
+    const unsigned after = xcb_no_operation(connection).sequence;
+    view.removeEventFilter(&painted);
+    EXPECT_GT(painted.rects, 0);
+    return static_cast<int>(after - before) - painted.rects;
+}
+
+// The shared-memory store makes a round trip to the server before it paints where its last
+// flush may still be read. An echo repaints the cells of the one before and the caret's, which
+// a blinking caret flushes ten times a second: that trip is made on a later turn, not in the
+// echo's paint.
+TEST(TerminalViewX11Test, AnEchoPaintsWithoutARoundTripToTheServer) {
+    auto view = testing::shownView(30, 4);
+    view->feed(std::string_view("$ "));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->pendingDisplay(); }, 5000));
+    // Nothing flushed and not yet settled: a corner far from the caret paints as plainly as any.
+    QTest::qWait(20);
+    view->backingStore()->beginPaint(view->rect());
+    view->backingStore()->endPaint();
+    const QRect corner(view->width() - 2, view->height() - 2, 1, 1);
+    const int plain = std::min(requestsBesidesPuts(*view, [&] { view->repaint(corner); }),
+                               requestsBesidesPuts(*view, [&] { view->repaint(corner); }));
+    const auto echo = [&](std::string_view key) {
+        return requestsBesidesPuts(*view, [&] {
+            view->send(key);
+            view->feed(key);
+        });
+    };
+    EXPECT_EQ(echo("a"), plain);
+    EXPECT_EQ(echo("b"), plain);
+    view->caretView().update();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(echo("c"), plain);
 }
 
 TEST(TerminalViewX11Test, CopyInOneProcessPastesInAnother) {
