@@ -987,9 +987,8 @@ TEST_F(TmuxServiceIntegration, TheDiscoveryRoundListsTheSessionsAsTheListingDoes
     QStringList names;
     for (const TmuxSession& session : *round.listing)
         names.append(session.socketName.value_or("default") + "/" + session.name);
-    EXPECT_EQ(names,
-              QStringList({"default/sp ace", "so#ck/#{session_id}", "so#ck/h#sh",
-                           "so#ck/it's \"$(x)\" `y`", "so#ck/plain"}));
+    EXPECT_EQ(names, QStringList({"default/sp ace", "so#ck/#{session_id}", "so#ck/h#sh",
+                                  "so#ck/it's \"$(x)\" `y`", "so#ck/plain"}));
     const TmuxSession& spaced = round.listing->first();
     EXPECT_EQ(spaced.windowCount, 3);
     EXPECT_EQ(spaced.title, "second");
